@@ -1,0 +1,208 @@
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+
+#include "FramewrightCore/Preferences/PreferenceCoding.h"
+#include "FramewrightCore/Storage/AtomicFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtDebug>
+
+namespace {
+
+const QLatin1String formatKey("format");
+const QLatin1String formatName("lumatrope-preferences");
+const QLatin1String versionKey("version");
+const QLatin1String valuesKey("values");
+
+std::optional<QVariantMap> parse(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject root = document.object();
+    if (root.value(formatKey).toString() != formatName || !root.value(valuesKey).isObject())
+        return std::nullopt;
+    QVariantMap values;
+    const QJsonObject stored = root.value(valuesKey).toObject();
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        const auto value = PreferenceCoding::decode(it.value());
+        if (!value)
+            return std::nullopt;
+        values.insert(it.key(), *value);
+    }
+    return values;
+}
+
+// QVariant compares numbers across types (1 == 1.0), but a change of type is a change here.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    return a.metaType() == b.metaType() && a == b;
+}
+
+} // namespace
+
+PreferencesStore::PreferencesStore(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(filePath)
+{
+    load();
+}
+
+QString PreferencesStore::standardFilePath()
+{
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty() || !QDir::isAbsolutePath(configHome))
+        configHome = QDir::homePath() + QLatin1String("/.config");
+    return configHome + QLatin1String("/com.quillmoor.framewright/preferences.json");
+}
+
+void PreferencesStore::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Unreadable is not damaged: keep away from it rather than replace what we cannot see.
+        m_writable = false;
+        m_lastError = QStringLiteral("Could not read %1: %2").arg(m_filePath, file.errorString());
+        qWarning().noquote() << m_lastError;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (const auto values = parse(bytes)) {
+        m_persistent = *values;
+        return;
+    }
+
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = m_filePath + QLatin1String(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = m_filePath + QLatin1String(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (QFile::rename(m_filePath, aside)) {
+        AtomicFile::syncFolder(QFileInfo(m_filePath).absolutePath());
+        m_damagedFileMovedTo = aside;
+        qWarning().noquote() << "The preferences file was damaged and has been kept as" << aside;
+    } else {
+        m_writable = false;
+        m_lastError = QStringLiteral("The preferences file %1 is damaged and could not be moved aside").arg(m_filePath);
+        qWarning().noquote() << m_lastError;
+    }
+}
+
+bool PreferencesStore::persist()
+{
+    if (!m_writable)
+        return false;
+    QJsonObject values;
+    for (auto it = m_persistent.cbegin(); it != m_persistent.cend(); ++it)
+        values.insert(it.key(), PreferenceCoding::encode(it.value()));
+    const QJsonObject root{{formatKey, formatName}, {versionKey, 1}, {valuesKey, values}};
+
+    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
+        m_lastError = QStringLiteral("Could not create the folder of %1").arg(m_filePath);
+        return false;
+    }
+    const AtomicFile::Result result = AtomicFile::write(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    if (!result.ok) {
+        m_lastError = result.error;
+        qWarning().noquote() << "Could not save preferences:" << result.error;
+        return false;
+    }
+    m_lastError.clear();
+    return true;
+}
+
+void PreferencesStore::registerDefaults(const QVariantMap &defaults)
+{
+    QStringList changed;
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        const auto value = PreferenceCoding::normalized(it.value());
+        if (!value) {
+            qWarning() << "Preference default of unsupported type ignored:" << it.key();
+            continue;
+        }
+        if (!sameValue(m_registered.value(it.key()), *value)) {
+            m_registered.insert(it.key(), *value);
+            if (!m_persistent.contains(it.key()))
+                changed.append(it.key());
+        }
+    }
+    if (!changed.isEmpty())
+        Q_EMIT valuesChanged(changed);
+}
+
+QVariantMap PreferencesStore::completeView() const
+{
+    QVariantMap view = m_registered;
+    for (auto it = m_persistent.cbegin(); it != m_persistent.cend(); ++it)
+        view.insert(it.key(), it.value());
+    return view;
+}
+
+QVariant PreferencesStore::value(const QString &key) const
+{
+    const auto stored = m_persistent.constFind(key);
+    if (stored != m_persistent.cend())
+        return *stored;
+    return m_registered.value(key);
+}
+
+QVariant PreferencesStore::persistentValue(const QString &key) const
+{
+    return m_persistent.value(key);
+}
+
+bool PreferencesStore::set(const QString &key, const QVariant &value)
+{
+    return set(QVariantMap{{key, value}});
+}
+
+bool PreferencesStore::set(const QVariantMap &values)
+{
+    QVariantMap next = m_persistent;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!it.value().isValid()) {
+            next.remove(it.key());
+            continue;
+        }
+        const auto value = PreferenceCoding::normalized(it.value());
+        if (!value) {
+            m_lastError = QStringLiteral("A value of type %1 cannot be stored under \"%2\"")
+                              .arg(QString::fromLatin1(it.value().typeName()), it.key());
+            qWarning().noquote() << m_lastError;
+            return false;
+        }
+        next.insert(it.key(), *value);
+    }
+
+    QStringList changed;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!sameValue(m_persistent.value(it.key()), next.value(it.key())))
+            changed.append(it.key());
+    }
+    if (changed.isEmpty())
+        return true;
+    m_persistent = next;
+    const bool saved = persist();
+    Q_EMIT valuesChanged(changed);
+    return saved;
+}
+
+bool PreferencesStore::remove(const QString &key)
+{
+    return remove(QStringList{key});
+}
+
+bool PreferencesStore::remove(const QStringList &keys)
+{
+    QVariantMap removals;
+    for (const QString &key : keys)
+        removals.insert(key, QVariant());
+    return set(removals);
+}
