@@ -37,7 +37,7 @@ private Q_SLOTS:
         second.start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--second-instance"), folder.path(), QStringLiteral("/tmp/a b.png"), QStringLiteral("relative.png")});
         QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
-        QVERIFY(second.waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
         QCOMPARE(second.exitCode(), int(SingleInstance::Role::forwarded));
         const QStringList files = received.at(0).at(0).toStringList();
         QCOMPARE(files.size(), 2);
