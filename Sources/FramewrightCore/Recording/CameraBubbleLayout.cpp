@@ -33,8 +33,7 @@ QPointF anchor(const QRectF &bubble, const QRectF &area)
 {
     const double across = area.width() - bubble.width();
     const double up = area.height() - bubble.height();
-    return QPointF(across > 0 ? (bubble.x() - area.x()) / across : 1.0,
-                   up > 0 ? (bubble.y() - area.y()) / up : 0.0);
+    return QPointF(across > 0 ? (bubble.x() - area.x()) / across : 1.0, up > 0 ? (bubble.y() - area.y()) / up : 0.0);
 }
 
 QRectF frame(const QPointF &anchor, double side, const QRectF &area)

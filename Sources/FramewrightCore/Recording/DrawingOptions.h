@@ -14,54 +14,44 @@ enum class InkRedaction { solid, pixelate, blur };
 // The colour of click rings and of ink; the drawing layers choose the colour values.
 enum class ClickColor { ink, white, red, amber, blue };
 
-template<>
-struct OptionTable<InkTool> {
+template<> struct OptionTable<InkTool>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<InkTool, Raw>, 11> entries{{{InkTool::move, "move"},
-                                                                      {InkTool::pen, "pen"},
-                                                                      {InkTool::marker, "marker"},
-                                                                      {InkTool::arrow, "arrow"},
-                                                                      {InkTool::rectangle, "rectangle"},
-                                                                      {InkTool::circle, "circle"},
-                                                                      {InkTool::text, "text"},
-                                                                      {InkTool::step, "step"},
-                                                                      {InkTool::redact, "redact"},
-                                                                      {InkTool::laser, "laser"},
-                                                                      {InkTool::spotlight, "spotlight"}}};
+    static constexpr std::array<std::pair<InkTool, Raw>, 11> entries { { { InkTool::move, "move" },
+        { InkTool::pen, "pen" }, { InkTool::marker, "marker" }, { InkTool::arrow, "arrow" },
+        { InkTool::rectangle, "rectangle" }, { InkTool::circle, "circle" }, { InkTool::text, "text" },
+        { InkTool::step, "step" }, { InkTool::redact, "redact" }, { InkTool::laser, "laser" },
+        { InkTool::spotlight, "spotlight" } } };
 };
 
-template<>
-struct OptionTable<InkSize> {
+template<> struct OptionTable<InkSize>
+{
     using Raw = qint64;
-    static constexpr std::array<std::pair<InkSize, Raw>, 3> entries{
-        {{InkSize::small, 0}, {InkSize::medium, 1}, {InkSize::large, 2}}};
+    static constexpr std::array<std::pair<InkSize, Raw>, 3> entries { { { InkSize::small, 0 }, { InkSize::medium, 1 },
+        { InkSize::large, 2 } } };
 };
 
-template<>
-struct OptionTable<InkFadeDelay> {
+template<> struct OptionTable<InkFadeDelay>
+{
     using Raw = qint64;
-    static constexpr std::array<std::pair<InkFadeDelay, Raw>, 5> entries{{{InkFadeDelay::two, 2},
-                                                                          {InkFadeDelay::three, 3},
-                                                                          {InkFadeDelay::five, 5},
-                                                                          {InkFadeDelay::ten, 10},
-                                                                          {InkFadeDelay::never, 0}}};
+    static constexpr std::array<std::pair<InkFadeDelay, Raw>, 5> entries { { { InkFadeDelay::two, 2 },
+        { InkFadeDelay::three, 3 }, { InkFadeDelay::five, 5 }, { InkFadeDelay::ten, 10 },
+        { InkFadeDelay::never, 0 } } };
 };
 
-template<>
-struct OptionTable<InkRedaction> {
+template<> struct OptionTable<InkRedaction>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<InkRedaction, Raw>, 3> entries{
-        {{InkRedaction::solid, "solid"}, {InkRedaction::pixelate, "pixelate"}, {InkRedaction::blur, "blur"}}};
+    static constexpr std::array<std::pair<InkRedaction, Raw>, 3> entries { { { InkRedaction::solid, "solid" },
+        { InkRedaction::pixelate, "pixelate" }, { InkRedaction::blur, "blur" } } };
 };
 
-template<>
-struct OptionTable<ClickColor> {
+template<> struct OptionTable<ClickColor>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<ClickColor, Raw>, 5> entries{{{ClickColor::ink, "ink"},
-                                                                        {ClickColor::white, "white"},
-                                                                        {ClickColor::red, "red"},
-                                                                        {ClickColor::amber, "amber"},
-                                                                        {ClickColor::blue, "blue"}}};
+    static constexpr std::array<std::pair<ClickColor, Raw>, 5> entries { { { ClickColor::ink, "ink" },
+        { ClickColor::white, "white" }, { ClickColor::red, "red" }, { ClickColor::amber, "amber" },
+        { ClickColor::blue, "blue" } } };
 };
 
 namespace InkTools {

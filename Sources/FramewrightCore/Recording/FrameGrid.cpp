@@ -23,10 +23,8 @@ std::optional<qint64> slotIndex(MediaTime time, int fps)
 
 } // namespace
 
-FrameGrid::FrameGrid(int fps)
-    : m_fps(std::max(fps, 1))
-{
-}
+FrameGrid::FrameGrid(int fps) : m_fps(std::max(fps, 1))
+{ }
 
 std::optional<MediaTime> FrameGrid::time(MediaTime time)
 {

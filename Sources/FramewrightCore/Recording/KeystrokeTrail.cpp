@@ -16,7 +16,7 @@ bool isTypedText(const KeyStroke &stroke)
         return false;
     const QList<uint> codePoints = stroke.characters.toUcs4();
     return std::none_of(codePoints.begin(), codePoints.end(),
-                        [](uint c) { return QChar::category(char32_t(c)) == QChar::Other_Control; });
+        [](uint c) { return QChar::category(char32_t(c)) == QChar::Other_Control; });
 }
 
 // The last `count` characters, cut between graphemes so that no letter, accent or emoji is split.
@@ -46,7 +46,7 @@ void KeystrokeTrail::add(const KeyStroke &stroke, double time)
         m_typing = false;
     } else if (isTypedText(stroke)) {
         if (!m_typing)
-            m_caps = {QString()};
+            m_caps = { QString() };
         type(stroke.characters);
     } else if (stroke.keyCode == spaceKeyCode && !stroke.modifiers && m_typing) {
         type(QStringLiteral(" "));
@@ -58,7 +58,7 @@ void KeystrokeTrail::add(const KeyStroke &stroke, double time)
 
 void KeystrokeTrail::type(const QString &characters)
 {
-    m_caps = {lastCharacters(m_caps.value(0) + characters, typedLength)};
+    m_caps = { lastCharacters(m_caps.value(0) + characters, typedLength) };
     m_typing = true;
 }
 

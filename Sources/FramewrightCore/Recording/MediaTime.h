@@ -14,14 +14,10 @@ class MediaTime
 {
 public:
     constexpr MediaTime() = default; // zero
-    constexpr MediaTime(qint64 value, qint64 timescale)
-        : m_value(value)
-        , m_timescale(timescale)
-    {
-    }
+    constexpr MediaTime(qint64 value, qint64 timescale) : m_value(value), m_timescale(timescale) { }
 
     static constexpr MediaTime zero() { return {}; }
-    static constexpr MediaTime invalid() { return {0, 0}; }
+    static constexpr MediaTime invalid() { return { 0, 0 }; }
 
     constexpr qint64 value() const { return m_value; }
     constexpr qint64 timescale() const { return m_timescale; }

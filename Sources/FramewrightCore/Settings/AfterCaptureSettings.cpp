@@ -4,8 +4,8 @@
 
 QString AfterCaptureSettings::Key::name(CaptureKind kind, const QString &action)
 {
-    const QLatin1String kindWord = kind == CaptureKind::screenshot ? QLatin1String("Screenshot")
-                                                                   : QLatin1String("Recording");
+    const QLatin1String kindWord
+        = kind == CaptureKind::screenshot ? QLatin1String("Screenshot") : QLatin1String("Recording");
     return QLatin1String("after") + kindWord + action;
 }
 
@@ -61,9 +61,9 @@ QVariantMap AfterCaptureSettings::registrationDefaults()
 QVariantMap AfterCaptureSettings::migrations(const QVariantMap &persistent)
 {
     const std::pair<QString, QString (*)(CaptureKind)> replacements[] = {
-        {Key::shared.at(0), &Key::quickAccess},
-        {Key::shared.at(1), &Key::open},
-        {Key::shared.at(2), &Key::copy},
+        { Key::shared.at(0), &Key::quickAccess },
+        { Key::shared.at(1), &Key::open },
+        { Key::shared.at(2), &Key::copy },
     };
     QVariantMap result;
     for (const auto &[oldKey, newKey] : replacements) {

@@ -9,7 +9,8 @@
 // ("Screenshot" or "Recording") and the action; a recording is never pinned.
 struct AfterCaptureSettings
 {
-    struct Key {
+    struct Key
+    {
         static QString name(CaptureKind kind, const QString &action);
         static QString quickAccess(CaptureKind kind);
         static QString copy(CaptureKind kind);
@@ -18,9 +19,8 @@ struct AfterCaptureSettings
         static QString pin(CaptureKind kind);
 
         // The keys of older versions, each of which served both kinds.
-        static inline const QStringList shared{QStringLiteral("afterCaptureQuickAccess"),
-                                               QStringLiteral("afterCaptureOpenEditor"),
-                                               QStringLiteral("afterCaptureCopy")};
+        static inline const QStringList shared { QStringLiteral("afterCaptureQuickAccess"),
+            QStringLiteral("afterCaptureOpenEditor"), QStringLiteral("afterCaptureCopy") };
     };
 
     bool quickAccess = true;

@@ -16,65 +16,64 @@ enum class WindowPadding { none, small, medium, large };
 enum class WallpaperChoice { desktop, picture, color };
 enum class CaptureKind { screenshot, recording };
 
-template<>
-struct OptionTable<QuickAccessEdge> {
+template<> struct OptionTable<QuickAccessEdge>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<QuickAccessEdge, Raw>, 2> entries{
-        {{QuickAccessEdge::left, "left"}, {QuickAccessEdge::right, "right"}}};
+    static constexpr std::array<std::pair<QuickAccessEdge, Raw>, 2> entries { { { QuickAccessEdge::left, "left" },
+        { QuickAccessEdge::right, "right" } } };
 };
 
-template<>
-struct OptionTable<QuickAccessSize> {
+template<> struct OptionTable<QuickAccessSize>
+{
     using Raw = qint64;
-    static constexpr std::array<std::pair<QuickAccessSize, Raw>, 5> entries{{{QuickAccessSize::smallest, 0},
-                                                                             {QuickAccessSize::small, 1},
-                                                                             {QuickAccessSize::medium, 2},
-                                                                             {QuickAccessSize::large, 3},
-                                                                             {QuickAccessSize::largest, 4}}};
+    static constexpr std::array<std::pair<QuickAccessSize, Raw>, 5> entries { { { QuickAccessSize::smallest, 0 },
+        { QuickAccessSize::small, 1 }, { QuickAccessSize::medium, 2 }, { QuickAccessSize::large, 3 },
+        { QuickAccessSize::largest, 4 } } };
 };
 
-template<>
-struct OptionTable<QuickAccessCloseAction> {
+template<> struct OptionTable<QuickAccessCloseAction>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<QuickAccessCloseAction, Raw>, 2> entries{
-        {{QuickAccessCloseAction::close, "close"}, {QuickAccessCloseAction::saveAndClose, "saveAndClose"}}};
+    static constexpr std::array<std::pair<QuickAccessCloseAction, Raw>, 2> entries {
+        { { QuickAccessCloseAction::close, "close" }, { QuickAccessCloseAction::saveAndClose, "saveAndClose" } }
+    };
 };
 
-template<>
-struct OptionTable<SaveButtonBehavior> {
+template<> struct OptionTable<SaveButtonBehavior>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<SaveButtonBehavior, Raw>, 2> entries{
-        {{SaveButtonBehavior::exportFolder, "exportFolder"}, {SaveButtonBehavior::ask, "ask"}}};
+    static constexpr std::array<std::pair<SaveButtonBehavior, Raw>, 2> entries {
+        { { SaveButtonBehavior::exportFolder, "exportFolder" }, { SaveButtonBehavior::ask, "ask" } }
+    };
 };
 
-template<>
-struct OptionTable<WindowBackground> {
+template<> struct OptionTable<WindowBackground>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<WindowBackground, Raw>, 2> entries{
-        {{WindowBackground::wallpaper, "wallpaper"}, {WindowBackground::transparent, "transparent"}}};
+    static constexpr std::array<std::pair<WindowBackground, Raw>, 2> entries {
+        { { WindowBackground::wallpaper, "wallpaper" }, { WindowBackground::transparent, "transparent" } }
+    };
 };
 
-template<>
-struct OptionTable<WindowPadding> {
+template<> struct OptionTable<WindowPadding>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<WindowPadding, Raw>, 4> entries{{{WindowPadding::none, "none"},
-                                                                           {WindowPadding::small, "small"},
-                                                                           {WindowPadding::medium, "medium"},
-                                                                           {WindowPadding::large, "large"}}};
+    static constexpr std::array<std::pair<WindowPadding, Raw>, 4> entries { { { WindowPadding::none, "none" },
+        { WindowPadding::small, "small" }, { WindowPadding::medium, "medium" }, { WindowPadding::large, "large" } } };
 };
 
-template<>
-struct OptionTable<WallpaperChoice> {
+template<> struct OptionTable<WallpaperChoice>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<WallpaperChoice, Raw>, 3> entries{
-        {{WallpaperChoice::desktop, "desktop"}, {WallpaperChoice::picture, "picture"}, {WallpaperChoice::color, "color"}}};
+    static constexpr std::array<std::pair<WallpaperChoice, Raw>, 3> entries { { { WallpaperChoice::desktop, "desktop" },
+        { WallpaperChoice::picture, "picture" }, { WallpaperChoice::color, "color" } } };
 };
 
-template<>
-struct OptionTable<CaptureKind> {
+template<> struct OptionTable<CaptureKind>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<CaptureKind, Raw>, 2> entries{
-        {{CaptureKind::screenshot, "screenshot"}, {CaptureKind::recording, "recording"}}};
+    static constexpr std::array<std::pair<CaptureKind, Raw>, 2> entries { { { CaptureKind::screenshot, "screenshot" },
+        { CaptureKind::recording, "recording" } } };
 };
 
 namespace QuickAccessSizes {

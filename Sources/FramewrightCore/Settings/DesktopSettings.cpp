@@ -32,11 +32,11 @@ QVariantMap DesktopSettings::registrationDefaults()
 {
     const DesktopSettings defaults;
     return {
-        {Key::hideIconsWhileCapturing, defaults.hideIconsWhileCapturing},
-        {Key::wallpaper, Options::storedForm(defaults.wallpaper)},
-        {Key::pictureFile, QString()},
-        {Key::colorHex, defaults.colorHex},
-        {Key::followsSpaces, defaults.followsSpaces},
+        { Key::hideIconsWhileCapturing, defaults.hideIconsWhileCapturing },
+        { Key::wallpaper, Options::storedForm(defaults.wallpaper) },
+        { Key::pictureFile, QString() },
+        { Key::colorHex, defaults.colorHex },
+        { Key::followsSpaces, defaults.followsSpaces },
     };
 }
 
@@ -53,7 +53,7 @@ std::optional<DesktopSettings::Color> DesktopSettings::rgb(const QString &text)
     if (!allHex)
         return std::nullopt;
     const uint number = digits.toUInt(nullptr, 16);
-    return Color{((number >> 16) & 0xFF) / 255.0, ((number >> 8) & 0xFF) / 255.0, (number & 0xFF) / 255.0};
+    return Color { ((number >> 16) & 0xFF) / 255.0, ((number >> 8) & 0xFF) / 255.0, (number & 0xFF) / 255.0 };
 }
 
 QString DesktopSettings::hex(double red, double green, double blue)

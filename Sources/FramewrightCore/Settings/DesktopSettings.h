@@ -11,7 +11,8 @@
 // Built afresh from the complete preferences view; reading never fails.
 struct DesktopSettings
 {
-    struct Key {
+    struct Key
+    {
         static inline const QString hideIconsWhileCapturing = QStringLiteral("desktopHideIconsWhileCapturing");
         static inline const QString wallpaper = QStringLiteral("desktopWallpaper");
         static inline const QString pictureFile = QStringLiteral("desktopWallpaperPicture");
@@ -19,7 +20,8 @@ struct DesktopSettings
         static inline const QString followsSpaces = QStringLiteral("desktopFollowsSpaces");
     };
 
-    struct Color {
+    struct Color
+    {
         double red = 0;
         double green = 0;
         double blue = 0;

@@ -12,11 +12,11 @@ namespace FramewrightDefaults {
 QVariantMap ownDefaults()
 {
     return {
-        {QStringLiteral("captureCursor"), false},
-        {QStringLiteral("selfTimerSeconds"), qint64(3)},
-        {QStringLiteral("screenshotSounds"), true},
-        {QStringLiteral("overlayMagnifier"), true},
-        {QStringLiteral("overlayThirdsGrid"), true},
+        { QStringLiteral("captureCursor"), false },
+        { QStringLiteral("selfTimerSeconds"), qint64(3) },
+        { QStringLiteral("screenshotSounds"), true },
+        { QStringLiteral("overlayMagnifier"), true },
+        { QStringLiteral("overlayThirdsGrid"), true },
     };
 }
 
@@ -24,8 +24,10 @@ QVariantMap registrationSet()
 {
     QVariantMap set = ownDefaults();
     const QVariantMap parts[] = {
-        RecordingSettings::registrationDefaults(), QuickAccessSettings::registrationDefaults(),
-        AfterCaptureSettings::registrationDefaults(), ScreenshotSettings::registrationDefaults(),
+        RecordingSettings::registrationDefaults(),
+        QuickAccessSettings::registrationDefaults(),
+        AfterCaptureSettings::registrationDefaults(),
+        ScreenshotSettings::registrationDefaults(),
         DesktopSettings::registrationDefaults(),
     };
     for (const QVariantMap &part : parts) {

@@ -19,11 +19,13 @@
 //     };
 //
 // Raw values match exactly (case-sensitively); nothing else maps to a case.
-template<typename Enum>
-struct OptionTable;
+template<typename Enum> struct OptionTable;
 
 template<typename Enum>
-concept Option = requires { OptionTable<Enum>::entries; };
+concept Option = requires
+{
+    OptionTable<Enum>::entries;
+};
 
 template<typename Enum>
 concept TextOption = Option<Enum> && std::same_as<typename OptionTable<Enum>::Raw, std::string_view>;
@@ -33,8 +35,7 @@ concept NumberOption = Option<Enum> && std::same_as<typename OptionTable<Enum>::
 
 namespace Options {
 
-template<Option Enum>
-QList<Enum> allCases()
+template<Option Enum> QList<Enum> allCases()
 {
     QList<Enum> cases;
     for (const auto &entry : OptionTable<Enum>::entries)
@@ -42,8 +43,7 @@ QList<Enum> allCases()
     return cases;
 }
 
-template<TextOption Enum>
-QString rawValue(Enum value)
+template<TextOption Enum> QString rawValue(Enum value)
 {
     for (const auto &[option, raw] : OptionTable<Enum>::entries) {
         if (option == value)
@@ -52,8 +52,7 @@ QString rawValue(Enum value)
     return {};
 }
 
-template<NumberOption Enum>
-qint64 rawValue(Enum value)
+template<NumberOption Enum> qint64 rawValue(Enum value)
 {
     for (const auto &[option, raw] : OptionTable<Enum>::entries) {
         if (option == value)
@@ -62,8 +61,7 @@ qint64 rawValue(Enum value)
     return 0;
 }
 
-template<TextOption Enum>
-std::optional<Enum> fromRawValue(const QString &text)
+template<TextOption Enum> std::optional<Enum> fromRawValue(const QString &text)
 {
     for (const auto &[option, raw] : OptionTable<Enum>::entries) {
         if (text == QLatin1String(raw.data(), qsizetype(raw.size())))
@@ -72,8 +70,7 @@ std::optional<Enum> fromRawValue(const QString &text)
     return std::nullopt;
 }
 
-template<NumberOption Enum>
-std::optional<Enum> fromRawValue(qint64 number)
+template<NumberOption Enum> std::optional<Enum> fromRawValue(qint64 number)
 {
     for (const auto &[option, raw] : OptionTable<Enum>::entries) {
         if (number == raw)
@@ -83,8 +80,7 @@ std::optional<Enum> fromRawValue(qint64 number)
 }
 
 // The raw value as the preferences store keeps it: a QString or a qint64.
-template<Option Enum>
-QVariant storedForm(Enum value)
+template<Option Enum> QVariant storedForm(Enum value)
 {
     return QVariant(rawValue(value));
 }

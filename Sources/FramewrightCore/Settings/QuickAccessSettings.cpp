@@ -24,14 +24,14 @@ QVariantMap QuickAccessSettings::registrationDefaults()
 {
     const QuickAccessSettings defaults;
     return {
-        {Key::edge, Options::storedForm(defaults.edge)},
-        {Key::size, Options::storedForm(defaults.size)},
-        {Key::followsPointer, defaults.followsPointer},
-        {Key::autoClose, defaults.autoClose},
-        {Key::closeAfter, qint64(defaults.closeAfter)},
-        {Key::closeAction, Options::storedForm(defaults.closeAction)},
-        {Key::closeAfterDrag, defaults.closeAfterDrag},
-        {Key::saveButton, Options::storedForm(defaults.saveButton)},
+        { Key::edge, Options::storedForm(defaults.edge) },
+        { Key::size, Options::storedForm(defaults.size) },
+        { Key::followsPointer, defaults.followsPointer },
+        { Key::autoClose, defaults.autoClose },
+        { Key::closeAfter, qint64(defaults.closeAfter) },
+        { Key::closeAction, Options::storedForm(defaults.closeAction) },
+        { Key::closeAfterDrag, defaults.closeAfterDrag },
+        { Key::saveButton, Options::storedForm(defaults.saveButton) },
     };
 }
 
@@ -45,5 +45,5 @@ QVariantMap QuickAccessSettings::migrations(const QVariantMap &persistent)
     const auto size = QuickAccessSizes::fromThreeSizes(*oldSize);
     if (!size)
         return {};
-    return {{Key::size, Options::storedForm(*size)}};
+    return { { Key::size, Options::storedForm(*size) } };
 }

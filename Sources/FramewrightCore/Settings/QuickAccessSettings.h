@@ -10,7 +10,8 @@
 // Built afresh from the complete preferences view whenever it is needed; reading never fails.
 struct QuickAccessSettings
 {
-    struct Key {
+    struct Key
+    {
         static inline const QString edge = QStringLiteral("quickAccessEdge");
         static inline const QString size = QStringLiteral("quickAccessCardSize");
         static inline const QString followsPointer = QStringLiteral("quickAccessFollowsPointer");
@@ -22,9 +23,9 @@ struct QuickAccessSettings
     };
 
     // The automatic-close delays on offer, in seconds.
-    static inline const QList<int> closeDelays{5, 10, 15, 30, 60};
+    static inline const QList<int> closeDelays { 5, 10, 15, 30, 60 };
     // Keys of older versions, removed once their value has been carried over.
-    static inline const QStringList replacedKeys{QStringLiteral("quickAccessSize")};
+    static inline const QStringList replacedKeys { QStringLiteral("quickAccessSize") };
 
     QuickAccessEdge edge = QuickAccessEdge::left;
     QuickAccessSize size = QuickAccessSize::medium;

@@ -20,76 +20,72 @@ enum class AudioTracks { one, separate };
 enum class CameraShape { circle, roundedSquare };
 enum class CameraSize { small, medium, large };
 
-template<>
-struct OptionTable<RecordingFormat> {
+template<> struct OptionTable<RecordingFormat>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<RecordingFormat, Raw>, 2> entries{
-        {{RecordingFormat::video, "video"}, {RecordingFormat::gif, "gif"}}};
+    static constexpr std::array<std::pair<RecordingFormat, Raw>, 2> entries { { { RecordingFormat::video, "video" },
+        { RecordingFormat::gif, "gif" } } };
 };
 
-template<>
-struct OptionTable<ClickStyle> {
+template<> struct OptionTable<ClickStyle>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<ClickStyle, Raw>, 2> entries{
-        {{ClickStyle::outline, "outline"}, {ClickStyle::filled, "filled"}}};
+    static constexpr std::array<std::pair<ClickStyle, Raw>, 2> entries { { { ClickStyle::outline, "outline" },
+        { ClickStyle::filled, "filled" } } };
 };
 
-template<>
-struct OptionTable<KeystrokeLook> {
+template<> struct OptionTable<KeystrokeLook>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<KeystrokeLook, Raw>, 2> entries{
-        {{KeystrokeLook::light, "light"}, {KeystrokeLook::dark, "dark"}}};
+    static constexpr std::array<std::pair<KeystrokeLook, Raw>, 2> entries { { { KeystrokeLook::light, "light" },
+        { KeystrokeLook::dark, "dark" } } };
 };
 
-template<>
-struct OptionTable<KeystrokePosition> {
+template<> struct OptionTable<KeystrokePosition>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<KeystrokePosition, Raw>, 6> entries{
-        {{KeystrokePosition::topLeft, "topLeft"},
-         {KeystrokePosition::topCentre, "topCentre"},
-         {KeystrokePosition::topRight, "topRight"},
-         {KeystrokePosition::bottomLeft, "bottomLeft"},
-         {KeystrokePosition::bottomCentre, "bottomCentre"},
-         {KeystrokePosition::bottomRight, "bottomRight"}}};
+    static constexpr std::array<std::pair<KeystrokePosition, Raw>, 6> entries {
+        { { KeystrokePosition::topLeft, "topLeft" }, { KeystrokePosition::topCentre, "topCentre" },
+            { KeystrokePosition::topRight, "topRight" }, { KeystrokePosition::bottomLeft, "bottomLeft" },
+            { KeystrokePosition::bottomCentre, "bottomCentre" }, { KeystrokePosition::bottomRight, "bottomRight" } }
+    };
 };
 
-template<>
-struct OptionTable<KeystrokeKeys> {
+template<> struct OptionTable<KeystrokeKeys>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<KeystrokeKeys, Raw>, 2> entries{
-        {{KeystrokeKeys::shortcutsOnly, "shortcutsOnly"}, {KeystrokeKeys::allKeys, "allKeys"}}};
+    static constexpr std::array<std::pair<KeystrokeKeys, Raw>, 2> entries {
+        { { KeystrokeKeys::shortcutsOnly, "shortcutsOnly" }, { KeystrokeKeys::allKeys, "allKeys" } }
+    };
 };
 
-template<>
-struct OptionTable<LargestSize> {
+template<> struct OptionTable<LargestSize>
+{
     using Raw = qint64;
-    static constexpr std::array<std::pair<LargestSize, Raw>, 6> entries{{{LargestSize::original, 0},
-                                                                         {LargestSize::p2160, 2160},
-                                                                         {LargestSize::p1440, 1440},
-                                                                         {LargestSize::p1080, 1080},
-                                                                         {LargestSize::p720, 720},
-                                                                         {LargestSize::p480, 480}}};
+    static constexpr std::array<std::pair<LargestSize, Raw>, 6> entries { { { LargestSize::original, 0 },
+        { LargestSize::p2160, 2160 }, { LargestSize::p1440, 1440 }, { LargestSize::p1080, 1080 },
+        { LargestSize::p720, 720 }, { LargestSize::p480, 480 } } };
 };
 
-template<>
-struct OptionTable<AudioTracks> {
+template<> struct OptionTable<AudioTracks>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<AudioTracks, Raw>, 2> entries{
-        {{AudioTracks::one, "one"}, {AudioTracks::separate, "separate"}}};
+    static constexpr std::array<std::pair<AudioTracks, Raw>, 2> entries { { { AudioTracks::one, "one" },
+        { AudioTracks::separate, "separate" } } };
 };
 
-template<>
-struct OptionTable<CameraShape> {
+template<> struct OptionTable<CameraShape>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<CameraShape, Raw>, 2> entries{
-        {{CameraShape::circle, "circle"}, {CameraShape::roundedSquare, "roundedSquare"}}};
+    static constexpr std::array<std::pair<CameraShape, Raw>, 2> entries { { { CameraShape::circle, "circle" },
+        { CameraShape::roundedSquare, "roundedSquare" } } };
 };
 
-template<>
-struct OptionTable<CameraSize> {
+template<> struct OptionTable<CameraSize>
+{
     using Raw = std::string_view;
-    static constexpr std::array<std::pair<CameraSize, Raw>, 3> entries{
-        {{CameraSize::small, "small"}, {CameraSize::medium, "medium"}, {CameraSize::large, "large"}}};
+    static constexpr std::array<std::pair<CameraSize, Raw>, 3> entries { { { CameraSize::small, "small" },
+        { CameraSize::medium, "medium" }, { CameraSize::large, "large" } } };
 };
 
 namespace LargestSizes {

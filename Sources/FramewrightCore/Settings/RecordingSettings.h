@@ -15,7 +15,8 @@
 // back at start-up.
 struct RecordingSettings
 {
-    struct Key {
+    struct Key
+    {
         static inline const QString showControls = QStringLiteral("recordingShowControls");
         static inline const QString showTimeInMenuBar = QStringLiteral("recordingShowTimeInMenuBar");
         static inline const QString dimOutside = QStringLiteral("recordingDimOutside");
@@ -57,10 +58,11 @@ struct RecordingSettings
         static inline const QString gifQuality = QStringLiteral("recordingGIFQuality");
     };
 
-    static inline const QList<int> videoFrameRates{10, 15, 24, 25, 30, 48, 50, 60};
-    static inline const QList<int> gifFrameRates{5, 10, 15, 20, 25, 30, 40, 50, 60};
+    static inline const QList<int> videoFrameRates { 10, 15, 24, 25, 30, 48, 50, 60 };
+    static inline const QList<int> gifFrameRates { 5, 10, 15, 20, 25, 30, 40, 50, 60 };
     // None is the movie's own width.
-    static inline const QList<std::optional<int>> gifWidths{std::nullopt, 1200, 960, 800, 640, 500, 480, 320, 256, 200};
+    static inline const QList<std::optional<int>> gifWidths { std::nullopt, 1200, 960, 800, 640, 500, 480, 320, 256,
+        200 };
     // The closed range of click ring sizes, in points.
     static constexpr double clickSizeMinimum = 24;
     static constexpr double clickSizeMaximum = 64;

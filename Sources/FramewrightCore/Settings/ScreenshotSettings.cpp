@@ -22,14 +22,14 @@ QVariantMap ScreenshotSettings::registrationDefaults()
 {
     const ScreenshotSettings defaults;
     return {
-        {Key::format, ImageFormats::rawValue(defaults.format)},
-        {Key::convertToSRGB, defaults.convertToSRGB},
-        {Key::retinaAt1x, defaults.retinaAt1x},
-        {Key::border, defaults.border},
-        {Key::freezeScreen, defaults.freezeScreen},
-        {Key::snapToObjects, defaults.snapToObjects},
-        {Key::windowShadow, defaults.windowShadow},
-        {Key::windowBackground, Options::storedForm(defaults.windowBackground)},
-        {Key::windowPadding, Options::storedForm(defaults.windowPadding)},
+        { Key::format, ImageFormats::rawValue(defaults.format) },
+        { Key::convertToSRGB, defaults.convertToSRGB },
+        { Key::retinaAt1x, defaults.retinaAt1x },
+        { Key::border, defaults.border },
+        { Key::freezeScreen, defaults.freezeScreen },
+        { Key::snapToObjects, defaults.snapToObjects },
+        { Key::windowShadow, defaults.windowShadow },
+        { Key::windowBackground, Options::storedForm(defaults.windowBackground) },
+        { Key::windowPadding, Options::storedForm(defaults.windowPadding) },
     };
 }

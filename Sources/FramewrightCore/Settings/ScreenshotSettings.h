@@ -9,7 +9,8 @@
 // window screenshots. Built afresh from the complete preferences view; reading never fails.
 struct ScreenshotSettings
 {
-    struct Key {
+    struct Key
+    {
         static inline const QString format = QStringLiteral("screenshotFormat");
         static inline const QString convertToSRGB = QStringLiteral("screenshotConvertToSRGB");
         static inline const QString retinaAt1x = QStringLiteral("screenshotRetinaAt1x");

@@ -23,8 +23,7 @@ std::optional<double> realNumber(const QVariant &value);
 std::optional<QString> text(const QVariant &value);
 
 // The case whose raw value the stored value holds, by the kind of the raw values.
-template<Option Enum>
-std::optional<Enum> option(const QVariant &value)
+template<Option Enum> std::optional<Enum> option(const QVariant &value)
 {
     if constexpr (TextOption<Enum>) {
         if (const auto stored = text(value))
@@ -39,8 +38,7 @@ std::optional<Enum> option(const QVariant &value)
 // Replace the field only when the key holds a usable value; otherwise the field keeps what it had.
 void read(const QVariantMap &stored, const QString &key, bool &field);
 
-template<Option Enum>
-void read(const QVariantMap &stored, const QString &key, Enum &field)
+template<Option Enum> void read(const QVariantMap &stored, const QString &key, Enum &field)
 {
     if (const auto value = option<Enum>(stored.value(key)))
         field = *value;
