@@ -144,17 +144,24 @@ bool ScrollCaptureSession::ingestFrame(const QImage &frame, const ScrollCancella
         if (m_fixedBottom > 0)
             m_bottomBand = cut(source, h - m_fixedBottom, m_fixedBottom);
     }
+    // The head and the band above it are drawn one under the other, so they come from the same
+    // (topmost) frame; the same holds for the tail and the band below it. Bands that took in rows of
+    // the page would otherwise repeat or drop those rows.
     if (lo - headHeight >= newOffset) {
         if (newOffset < newMin)
             m_head = cut(source, m_fixedTop, newMin - newOffset);
         else
             m_head.reset();
+        if (m_fixedTop > 0)
+            m_topBand = cut(source, 0, m_fixedTop);
     }
     if (newEnd >= hi + tailHeight) {
         if (newMax < newEnd)
             m_tail = cut(source, m_fixedTop + newMax - newOffset, newEnd - newMax);
         else
             m_tail.reset();
+        if (m_fixedBottom > 0)
+            m_bottomBand = cut(source, h - m_fixedBottom, m_fixedBottom);
     }
 
     m_minY = newMin;

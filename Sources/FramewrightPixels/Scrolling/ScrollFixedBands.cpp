@@ -19,8 +19,9 @@ public:
         : p(previous), n(next), h(next.height()), columns(next.columns()), shift(shift)
     { }
 
-    // Rows from the edge that stand still: detailed rows mostly equal in place, with the plain rows
-    // right below them as long as the band stays within two fifths of the frame.
+    // Rows from the edge that stand still: detailed rows mostly equal in place and plain rows equal in
+    // place, as long as the band stays within two fifths of the frame; past that, only up to the last
+    // detailed row.
     template<typename RowAt> qint64 scan(RowAt rowAt) const
     {
         const qint64 limit = (2 * h) / 5;
@@ -49,8 +50,11 @@ public:
             if (detailedCells > 0)
                 band = i + 1;
         }
+        // A band of plain rows alone counts too: a plain bar (a border, an empty status bar) that is not
+        // cut off would be stitched in again with every step. Should the rows be plain page content
+        // instead, nothing is lost, as the bands are always taken from the outermost frame.
         if (stop <= limit)
-            return band > 0 ? stop : 0;
+            return stop;
         return band <= limit ? band : 0;
     }
 
