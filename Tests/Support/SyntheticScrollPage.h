@@ -139,8 +139,10 @@ public:
     {
         std::mt19937_64 rng(seed);
         int top = 0;
+        bool afterFlat = false;
         while (top < height) {
-            const int roll = int(rng() % 100);
+            // Two flat areas in a row could fill a whole viewport with nothing to match on.
+            const int roll = afterFlat ? int(rng() % 65) : int(rng() % 100);
             Section s;
             const quint64 sectionSeed = rng();
             if (roll < 50) {
@@ -165,6 +167,7 @@ public:
             s.top = top;
             s.seed = sectionSeed;
             s.height = std::min(s.height, height - top);
+            afterFlat = s.kind == SectionKind::flat;
             top += s.height;
             m_sections.push_back(s);
         }
