@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +58,18 @@ qint64 statusKilobytes(const char *field)
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// Composing writes into fresh memory, whose first touch costs what the machine's page faults cost.
+double firstTouchMsPer100MB()
+{
+    const size_t bytes = size_t(100) << 20;
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<char> memory(bytes);
+    for (size_t i = 0; i < bytes; i += 4096)
+        memory[i] = char(i);
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 struct SpeedResult
@@ -126,11 +137,11 @@ int memoryRun()
     ScrollCaptureSession session = newSession();
     int offset = 0;
     int frame = 0;
-    while (session.height() < memoryTargetRows) {
+    for (;;) {
         session.ingest(scene.frame(offset, frame++));
-        offset = std::min(offset + scene.body() / 2, scene.maximumOffset());
-        if (offset == scene.maximumOffset() && frame > 1 && session.height() >= memoryTargetRows - scene.body())
+        if (session.height() >= memoryTargetRows || offset == scene.maximumOffset())
             break;
+        offset = std::min(offset + scene.body() / 2, scene.maximumOffset());
     }
     const qint64 afterStitch = statusKilobytes("VmHWM");
     const QImage tall = session.image();
@@ -218,6 +229,9 @@ int main(int argc, char **argv)
         std::printf("%-22s %8d %12.2f %10.2f %14lld %14.1f\n", qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)),
             r.frames, r.medianMs, r.p90Ms, (long long)r.height, r.composeMs);
     }
+
+    std::printf("(compose: new memory for the image; first touch of 100 MB takes %.0f ms on this machine)\n",
+        firstTouchMsPer100MB());
 
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--memory-run") });
