@@ -134,34 +134,30 @@ bool ScrollCaptureSession::ingestFrame(const QImage &frame, const ScrollCancella
         m_maxY = hi;
     }
 
-    if (newTop < lo) {
+    // The head and the band above it are drawn one under the other, so both come from the topmost
+    // frame; the same holds for the tail and the band below it. Bands that took in rows of the page
+    // would otherwise repeat or drop those rows.
+    const bool topmost = newTop < lo || lo - headHeight >= newOffset;
+    const bool bottommost = hi < newBottom || newEnd >= hi + tailHeight;
+    if (newTop < lo)
         m_strips.push_back({ newTop, cut(source, m_fixedTop + stillTop, lo - newTop) });
-        if (m_fixedTop > 0)
-            m_topBand = cut(source, 0, m_fixedTop);
-    }
-    if (hi < newBottom) {
+    if (hi < newBottom)
         m_strips.push_back({ hi, cut(source, m_fixedTop + hi - newOffset, newBottom - hi) });
-        if (m_fixedBottom > 0)
-            m_bottomBand = cut(source, h - m_fixedBottom, m_fixedBottom);
-    }
-    // The head and the band above it are drawn one under the other, so they come from the same
-    // (topmost) frame; the same holds for the tail and the band below it. Bands that took in rows of
-    // the page would otherwise repeat or drop those rows.
+    if (topmost && m_fixedTop > 0)
+        m_topBand = cut(source, 0, m_fixedTop);
+    if (bottommost && m_fixedBottom > 0)
+        m_bottomBand = cut(source, h - m_fixedBottom, m_fixedBottom);
     if (lo - headHeight >= newOffset) {
         if (newOffset < newMin)
             m_head = cut(source, m_fixedTop, newMin - newOffset);
         else
             m_head.reset();
-        if (m_fixedTop > 0)
-            m_topBand = cut(source, 0, m_fixedTop);
     }
     if (newEnd >= hi + tailHeight) {
         if (newMax < newEnd)
             m_tail = cut(source, m_fixedTop + newMax - newOffset, newEnd - newMax);
         else
             m_tail.reset();
-        if (m_fixedBottom > 0)
-            m_bottomBand = cut(source, h - m_fixedBottom, m_fixedBottom);
     }
 
     m_minY = newMin;
