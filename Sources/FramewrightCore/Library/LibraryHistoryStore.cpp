@@ -45,12 +45,15 @@ LibraryResult<QByteArray> readWholeFile(const QString &path)
     if (fd < 0)
         return LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not open"), path));
     struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const LibraryStoreError error = LibraryStoreError::fileSystem(S_ISREG(info.st_mode)
-                ? systemError(QStringLiteral("Could not read"), path)
-                : QStringLiteral("Could not read %1: not a file").arg(path));
+    if (::fstat(fd, &info) != 0) {
+        const LibraryStoreError error
+            = LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), path));
         ::close(fd);
         return error;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return LibraryStoreError::fileSystem(QStringLiteral("Could not read %1: not a file").arg(path));
     }
     QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
     qsizetype size = 0;
@@ -120,17 +123,20 @@ LibraryResult<void> LibraryHistoryStore::prepare()
     return {};
 }
 
-LibraryResult<LibraryIndexDocument> LibraryHistoryStore::readIndexDocument(QByteArray &bytes) const
+LibraryResult<QByteArray> LibraryHistoryStore::readIndexBytes() const
 {
     struct stat info = {};
     if (::stat(QFile::encodeName(m_indexPath).constData(), &info) != 0) {
-        if (errno == ENOENT) {
-            bytes = QByteArrayLiteral("[]");
-            return LibraryIndexDocument::parse(bytes);
-        }
+        if (errno == ENOENT)
+            return QByteArrayLiteral("[]");
         return LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), m_indexPath));
     }
-    LibraryResult<QByteArray> read = readWholeFile(m_indexPath);
+    return readWholeFile(m_indexPath);
+}
+
+LibraryResult<LibraryIndexDocument> LibraryHistoryStore::readIndexDocument(QByteArray &bytes) const
+{
+    LibraryResult<QByteArray> read = readIndexBytes();
     if (!read)
         return read.error();
     bytes = std::move(read).value();
@@ -139,13 +145,7 @@ LibraryResult<LibraryIndexDocument> LibraryHistoryStore::readIndexDocument(QByte
 
 LibraryResult<QList<LibraryItem>> LibraryHistoryStore::readIndex() const
 {
-    struct stat info = {};
-    if (::stat(QFile::encodeName(m_indexPath).constData(), &info) != 0) {
-        if (errno == ENOENT)
-            return QList<LibraryItem>();
-        return LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), m_indexPath));
-    }
-    const LibraryResult<QByteArray> bytes = readWholeFile(m_indexPath);
+    const LibraryResult<QByteArray> bytes = readIndexBytes();
     if (!bytes)
         return bytes.error();
     LibraryResult<QList<LibraryItem>> items = LibraryIndexCoding::decode(bytes.value());
@@ -193,10 +193,8 @@ LibraryResult<QString> LibraryHistoryStore::makeFileName(const CaptureFileName &
 {
     const QString folder = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const AtomicFile::Result created = m_files->makeFolder(m_mediaPath + QLatin1Char('/') + folder);
-    if (!created.ok) {
-        discardNewRevision(folder + QLatin1Char('/'));
+    if (!created.ok)
         return LibraryStoreError::fileSystem(created.error);
-    }
     return folder + QLatin1Char('/') + name.fileName(extension);
 }
 

@@ -105,7 +105,9 @@ public:
     static bool isTrustedFileName(const QString &fileName);
 
 private:
-    // The index as a checked document over `bytes` (empty when there is no index).
+    // The index's bytes; an empty array when there is no index.
+    LibraryResult<QByteArray> readIndexBytes() const;
+    // The index as a checked document over `bytes`.
     LibraryResult<LibraryIndexDocument> readIndexDocument(QByteArray &bytes) const;
     LibraryResult<QList<LibraryItem>> readIndex() const;
     LibraryResult<void> writeIndex(
