@@ -606,6 +606,15 @@ private Q_SLOTS:
         QCOMPARE(revisionFolders().size(), 2); // the old folder kept its hidden file
     }
 
+    void lostMediaFolderIsMadeAgain()
+    {
+        const LibraryItem item = addImage();
+        QVERIFY(QDir(store().mediaPath()).removeRecursively());
+        const auto replaced = store().replaceImage(item.id, otherPngBytes, 2, 2, std::nullopt);
+        QVERIFY(replaced.ok());
+        QCOMPARE(contents(store().filePath(replaced->value())), otherPngBytes);
+    }
+
     void removeItemLeavesTheFile()
     {
         const LibraryItem keep = addImage(utc(4));

@@ -191,6 +191,9 @@ LibraryResult<void> LibraryHistoryStore::save(QList<LibraryItem> items)
 
 LibraryResult<QString> LibraryHistoryStore::makeFileName(const CaptureFileName &name, const QString &extension)
 {
+    // The media folder may have gone since the store was prepared.
+    if (auto prepared = prepare(); !prepared)
+        return prepared.error();
     const QString folder = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const AtomicFile::Result created = m_files->makeFolder(m_mediaPath + QLatin1Char('/') + folder);
     if (!created.ok)
