@@ -1,0 +1,25 @@
+#include "FramewrightPixels/ObjectSnap/ObjectSnapSearcher.h"
+
+#include "FramewrightPixels/ObjectSnap/ObjectSearch.h"
+#include "FramewrightPixels/ObjectSnap/SnapFill.h"
+
+namespace ObjectSnap {
+
+Searcher::Searcher(PixelGrid grid, const SearchLimits &limits)
+    : m_grid(std::move(grid))
+    , m_limits(limits)
+    , m_fill(std::make_unique<Fill>(m_grid.pixelCount(),
+          Fill::capacityFor(m_grid.pixelCount(), limits.maximumPixels, TextLines::inkLimitFor(limits.minimumSide))))
+{ }
+
+Searcher::~Searcher() = default;
+Searcher::Searcher(Searcher &&) noexcept = default;
+Searcher &Searcher::operator=(Searcher &&) noexcept = default;
+
+std::optional<PixelRect> Searcher::object(int x, int y, std::span<const int> levels)
+{
+    ObjectSearch search(m_grid, *m_fill, m_limits, x, y);
+    return search.run(levels);
+}
+
+} // namespace ObjectSnap
