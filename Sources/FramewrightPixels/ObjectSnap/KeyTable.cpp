@@ -4,16 +4,14 @@
 
 namespace ObjectSnap {
 
-KeyTable::KeyTable() : m_counts(Colour::keyCount, 0), m_firsts(Colour::keyCount, 0)
-{
-    m_touched.reserve(Colour::keyCount);
-}
+KeyTable::KeyTable() : m_counts(Colour::keyCount, 0)
+{ }
 
 qint64 KeyTable::topThreeSum() const
 {
     quint32 first = 0, second = 0, third = 0;
-    for (const quint16 key : m_touched) {
-        const quint32 count = m_counts[key];
+    for (const Touched &touched : m_touched) {
+        const quint32 count = m_counts[touched.key];
         if (count > first) {
             third = second;
             second = first;
@@ -32,10 +30,10 @@ qsizetype KeyTable::mostFrequentFirstSample() const
 {
     quint32 best = 0;
     qsizetype sample = -1;
-    for (const quint16 key : m_touched) {
-        if (m_counts[key] > best) {
-            best = m_counts[key];
-            sample = m_firsts[key];
+    for (const Touched &touched : m_touched) {
+        if (m_counts[touched.key] > best) {
+            best = m_counts[touched.key];
+            sample = touched.firstSample;
         }
     }
     return sample;
@@ -43,8 +41,8 @@ qsizetype KeyTable::mostFrequentFirstSample() const
 
 void KeyTable::clear()
 {
-    for (const quint16 key : m_touched)
-        m_counts[key] = 0;
+    for (const Touched &touched : m_touched)
+        m_counts[touched.key] = 0;
     m_touched.clear();
 }
 

@@ -16,10 +16,8 @@ public:
     void add(int key, qsizetype pixelIndex)
     {
         quint32 &count = m_counts[size_t(key)];
-        if (count++ == 0) {
-            m_firsts[size_t(key)] = pixelIndex;
-            m_touched.push_back(quint16(key));
-        }
+        if (count++ == 0)
+            m_touched.push_back({ quint16(key), pixelIndex });
     }
 
     int distinct() const { return int(m_touched.size()); }
@@ -31,9 +29,13 @@ public:
     void clear();
 
 private:
+    struct Touched
+    {
+        quint16 key;
+        qsizetype firstSample;
+    };
     std::vector<quint32> m_counts;
-    std::vector<qsizetype> m_firsts;
-    std::vector<quint16> m_touched;
+    std::vector<Touched> m_touched; // in the order the keys were first sampled
 };
 
 } // namespace ObjectSnap
