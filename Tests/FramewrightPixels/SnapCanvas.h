@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 // Synthetic snapshots for the snapping tests: opaque colours painted into an RGBA byte grid.
@@ -54,6 +55,58 @@ public:
         for (int y = rect.minY; y < rect.maxY; ++y)
             for (int x = rect.minX; x < rect.maxX; ++x)
                 set(x, y, { random.bounded(256), random.bounded(256), random.bounded(256) });
+    }
+
+    // A desktop-like jumble: flat panels with borders, shaded panels, soft edges, photographs and
+    // rings of text, at random places and sizes.
+    void randomScene(QRandomGenerator &random)
+    {
+        const auto colour = [&] { return Rgb { random.bounded(256), random.bounded(256), random.bounded(256) }; };
+        fill({ 0, 0, m_width, m_height }, colour());
+        const int shapes = 3 + random.bounded(10);
+        for (int i = 0; i < shapes; ++i) {
+            const int x = random.bounded(m_width), y = random.bounded(m_height);
+            const PixelRect rect { x, y, std::min(m_width, x + 4 + random.bounded(m_width)),
+                std::min(m_height, y + 4 + random.bounded(m_height)) };
+            const Rgb base = colour();
+            switch (random.bounded(5)) {
+            case 0:
+                fill(rect, base);
+                ring(rect, 1, colour());
+                break;
+            case 1: { // shading along x or y in steps of 0 to 3
+                const bool across = random.bounded(2) == 0;
+                const int step = random.bounded(4);
+                for (int py = rect.minY; py < rect.maxY; ++py)
+                    for (int px = rect.minX; px < rect.maxX; ++px) {
+                        const int t = (across ? px - rect.minX : py - rect.minY) * step / 2;
+                        set(px, py, { (base.r + t) % 256, (base.g + t / 2) % 256, (base.b + t) % 256 });
+                    }
+                break;
+            }
+            case 2: // a soft edge: bands a few levels apart
+                for (int band = 0; band < 6; ++band)
+                    fill({ rect.minX + band, rect.minY + band, std::max(rect.minX + band, rect.maxX - band),
+                             std::max(rect.minY + band, rect.maxY - band) },
+                        { std::min(255, base.r + 3 * band), std::min(255, base.g + 3 * band),
+                            std::min(255, base.b + 2 * band) });
+                break;
+            case 3: // a photograph: grain over a smooth field
+                for (int py = rect.minY; py < rect.maxY; ++py)
+                    for (int px = rect.minX; px < rect.maxX; ++px) {
+                        const int grain = random.bounded(7) - 3;
+                        set(px, py,
+                            { std::clamp(base.r + (px - rect.minX) + grain, 0, 255),
+                                std::clamp(base.g + (py - rect.minY) + grain, 0, 255),
+                                std::clamp(base.b + grain, 0, 255) });
+                    }
+                break;
+            default:
+                for (int top = rect.minY; top + 14 <= rect.maxY; top += 18)
+                    for (int left = rect.minX; left + 10 <= rect.maxX; left += 13)
+                        ring({ left, top, left + 10, top + 14 }, 2, base);
+            }
+        }
     }
 
     PixelGrid grid() const { return PixelGrid(m_width, m_height, m_bytes); }

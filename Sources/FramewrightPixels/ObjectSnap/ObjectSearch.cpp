@@ -1,6 +1,7 @@
 #include "FramewrightPixels/ObjectSnap/ObjectSearch.h"
 
 #include "FramewrightPixels/ObjectSnap/ColourStatistics.h"
+#include "FramewrightPixels/ObjectSnap/EdgeMasks.h"
 #include "FramewrightPixels/ObjectSnap/PixelColour.h"
 #include "FramewrightPixels/ObjectSnap/SnapFill.h"
 
@@ -13,11 +14,15 @@ namespace {
 constexpr int pageReach = 64;
 // Only floods below this level mark pages.
 constexpr int pageLevelLimit = 3;
+// Regions up to this many pixels are flooded pixel by pixel even when row masks exist.
+constexpr qint64 smallRegion = 4096;
 } // namespace
 
-ObjectSearch::ObjectSearch(const PixelGrid &grid, Fill &fill, const SearchLimits &limits, int x, int y)
+ObjectSearch::ObjectSearch(
+    const PixelGrid &grid, Fill &fill, const EdgeMasks *masks, const SearchLimits &limits, int x, int y)
     : m_grid(grid)
     , m_fill(fill)
+    , m_masks(masks)
     , m_text(grid, fill, limits.minimumSide, limits.maximumPixels)
     , m_minimumSide(limits.minimumSide)
     , m_maximumPixels(limits.maximumPixels)
@@ -49,19 +54,22 @@ bool ObjectSearch::continuesRun(int x, int y, int dx, int dy, int tolerance) con
     return Colour::within(to, m_grid.pixel(x - 2 * dx, y - 2 * dy), tolerance);
 }
 
-ObjectSearch::Surface ObjectSearch::surface(int seedX, int seedY, int tolerance)
+ObjectSearch::SurfaceKind ObjectSearch::kindOf(qint64 edgeRejections, qint64 driftRejections)
+{
+    // Mostly drift: the flood stopped because shading carried the colour away from the seed.
+    return edgeRejections + driftRejections < 10 * driftRejections ? SurfaceKind::gradient : SurfaceKind::solid;
+}
+
+template<typename LocalTest>
+ObjectSearch::Flood ObjectSearch::depthFirst(int seedX, int seedY, int tolerance, qint64 limit, const LocalTest &passes)
 {
     const int width = m_grid.width();
     const int height = m_grid.height();
     uchar *seen = m_fill.seen();
-    const uchar *page = m_fill.page();
     quint32 *visited = m_fill.visited();
     Fill::Point *stack = m_fill.stack();
 
     const qsizetype seedIndex = qsizetype(seedY) * width + seedX;
-    if (page[seedIndex] != 0 && page[seedIndex] <= tolerance)
-        return { SurfaceKind::page, {}, 0 };
-
     const uchar *seed = m_grid.pixelAt(seedIndex);
     const qint64 drift = 3 * qint64(tolerance);
     seen[seedIndex] = 1;
@@ -69,28 +77,25 @@ ObjectSearch::Surface ObjectSearch::surface(int seedX, int seedY, int tolerance)
     stack[0] = { seedX, seedY };
     qsizetype taken = 1;
     qsizetype pending = 1;
-    PixelRect bounds { seedX, seedY, seedX + 1, seedY + 1 };
-    qint64 edgeRejections = 0;
-    qint64 driftRejections = 0;
+    Flood flood;
+    flood.box = { seedX, seedY, seedX + 1, seedY + 1 };
 
+    // The pixel taken next is the last one pushed; the rejection counts depend on this order.
     while (pending > 0) {
-        if (taken > m_maximumPixels) {
-            // A level of 0 could not mark anything (the mark is the level), so it leaves pages alone.
-            if (tolerance >= 1 && tolerance < pageLevelLimit)
-                markPage(seedX, seedY, tolerance);
+        if (taken > limit) {
             m_fill.clearSeen(taken);
-            return { SurfaceKind::page, {}, 0 };
+            return Flood { true, {}, 0, 0, 0 };
         }
         const Fill::Point p = stack[--pending];
-        bounds = bounds.united({ p.x, p.y, p.x + 1, p.y + 1 });
+        flood.box = flood.box.united({ p.x, p.y, p.x + 1, p.y + 1 });
         const qsizetype index = qsizetype(p.y) * width + p.x;
-        const auto visit = [&](int dx, int dy, qsizetype neighbour) {
+        const auto visit = [&](int dx, int dy, EdgeMasks::Direction direction, qsizetype neighbour) {
             if (seen[neighbour])
                 return;
-            if (!continuesRun(p.x, p.y, dx, dy, tolerance)) {
-                ++edgeRejections;
+            if (!passes(p.x, p.y, index, dx, dy, direction)) {
+                ++flood.edgeRejections;
             } else if (Colour::maximumDifference(m_grid.pixelAt(neighbour), seed) > drift) {
-                ++driftRejections;
+                ++flood.driftRejections;
             } else {
                 seen[neighbour] = 1;
                 visited[taken++] = quint32(neighbour);
@@ -98,22 +103,73 @@ ObjectSearch::Surface ObjectSearch::surface(int seedX, int seedY, int tolerance)
             }
         };
         if (p.x > 0)
-            visit(-1, 0, index - 1);
+            visit(-1, 0, EdgeMasks::left, index - 1);
         if (p.x + 1 < width)
-            visit(1, 0, index + 1);
+            visit(1, 0, EdgeMasks::right, index + 1);
         if (p.y > 0)
-            visit(0, -1, index - width);
+            visit(0, -1, EdgeMasks::up, index - width);
         if (p.y + 1 < height)
-            visit(0, 1, index + width);
+            visit(0, 1, EdgeMasks::down, index + width);
     }
     m_fill.clearSeen(taken);
-    // Mostly drift: the flood stopped because shading carried the colour away from the seed.
-    if (edgeRejections + driftRejections < 10 * driftRejections)
-        return { SurfaceKind::gradient, bounds, 0 };
-    return { SurfaceKind::solid, bounds, taken };
+    flood.pixels = taken;
+    return flood;
 }
 
-void ObjectSearch::markPage(int seedX, int seedY, int tolerance)
+ObjectSearch::Surface ObjectSearch::surface(int seedX, int seedY, int tolerance)
+{
+    const uchar mark = m_fill.page()[qsizetype(seedY) * m_grid.width() + seedX];
+    if (mark != 0 && mark <= tolerance)
+        return { SurfaceKind::page, {}, 0 };
+
+    const auto finished = [](const Flood &flood) {
+        return Surface { kindOf(flood.edgeRejections, flood.driftRejections), flood.box, flood.pixels };
+    };
+    const int slot = m_masks ? m_masks->slot(tolerance) : -1;
+    if (slot < 0) {
+        const auto passes = [this, tolerance](int x, int y, qsizetype, int dx, int dy, EdgeMasks::Direction) {
+            return continuesRun(x, y, dx, dy, tolerance);
+        };
+        const Flood flood = depthFirst(seedX, seedY, tolerance, m_maximumPixels, passes);
+        if (!flood.exceeded)
+            return finished(flood);
+        // A level of 0 could not mark anything (the mark is the level), so it leaves pages alone.
+        if (tolerance >= 1 && tolerance < pageLevelLimit)
+            markPage(seedX, seedY, tolerance, passes);
+        return { SurfaceKind::page, {}, 0 };
+    }
+
+    const EdgeMasks &masks = *m_masks;
+    const auto passes = [&masks, slot](int, int, qsizetype index, int, int, EdgeMasks::Direction direction) {
+        return (masks.steps(slot, index) >> direction) & 1;
+    };
+    const auto page = [&] {
+        if (tolerance >= 1 && tolerance < pageLevelLimit)
+            markPage(seedX, seedY, tolerance, passes);
+        return Surface { SurfaceKind::page, {}, 0 };
+    };
+    // Small regions (letters, icons, buttons) are flooded pixel by pixel; larger ones a row at a time.
+    const qint64 budget = std::min<qint64>(m_maximumPixels, smallRegion);
+    Flood flood = depthFirst(seedX, seedY, tolerance, budget, passes);
+    if (!flood.exceeded)
+        return finished(flood);
+    if (budget >= m_maximumPixels)
+        return page();
+    const BitFlood::Result region = m_fill.bitFlood(m_grid.width(), m_grid.height())
+                                        .run(m_grid, masks, slot, seedX, seedY, tolerance, m_maximumPixels);
+    if (region.exceeded)
+        return page();
+    // The failures inside the region count only when the flood meets them before it takes the
+    // neighbour; when counting none or all of them gives the same kind, the order cannot matter.
+    const SurfaceKind fewest = kindOf(region.edgeRejections, region.driftRejections);
+    const SurfaceKind most = kindOf(region.edgeRejections + region.innerFailures, region.driftRejections);
+    if (fewest == most)
+        return { fewest, region.bounds, region.pixels };
+    flood = depthFirst(seedX, seedY, tolerance, m_maximumPixels, passes);
+    return finished(flood);
+}
+
+template<typename LocalTest> void ObjectSearch::markPage(int seedX, int seedY, int tolerance, const LocalTest &passes)
 {
     const int width = m_grid.width();
     uchar *page = m_fill.page();
@@ -136,21 +192,21 @@ void ObjectSearch::markPage(int seedX, int seedY, int tolerance)
         const qsizetype index = marks[next++];
         const int x = int(index % width);
         const int y = int(index / width);
-        const auto visit = [&](int dx, int dy) {
+        const auto visit = [&](int dx, int dy, EdgeMasks::Direction direction) {
             const qsizetype neighbour = index + qsizetype(dy) * width + dx;
-            if (page[neighbour] != 0 || !continuesRun(x, y, dx, dy, tolerance)
+            if (page[neighbour] != 0 || !passes(x, y, index, dx, dy, direction)
                 || Colour::maximumDifference(m_grid.pixelAt(neighbour), seed) > drift)
                 return;
             mark(neighbour);
         };
         if (x > minX)
-            visit(-1, 0);
+            visit(-1, 0, EdgeMasks::left);
         if (x < maxX)
-            visit(1, 0);
+            visit(1, 0, EdgeMasks::right);
         if (y > minY)
-            visit(0, -1);
+            visit(0, -1, EdgeMasks::up);
         if (y < maxY)
-            visit(0, 1);
+            visit(0, 1, EdgeMasks::down);
     }
 }
 

@@ -9,13 +9,15 @@
 
 namespace ObjectSnap {
 
+class EdgeMasks;
 class Fill;
 
 // One object search at one pointer pixel, over work buffers it borrows clean and returns clean.
 class ObjectSearch
 {
 public:
-    ObjectSearch(const PixelGrid &grid, Fill &fill, const SearchLimits &limits, int x, int y);
+    // masks: the local-test masks of the still, or nothing to test pixel by pixel.
+    ObjectSearch(const PixelGrid &grid, Fill &fill, const EdgeMasks *masks, const SearchLimits &limits, int x, int y);
     ~ObjectSearch();
     ObjectSearch(const ObjectSearch &) = delete;
     ObjectSearch &operator=(const ObjectSearch &) = delete;
@@ -40,8 +42,21 @@ private:
         qint64 pixels;
     };
 
+    // A flood from the seed that stopped after limit pixels (exceeded) or ran out.
+    struct Flood
+    {
+        bool exceeded = false;
+        PixelRect box;
+        qint64 pixels = 0;
+        qint64 edgeRejections = 0;
+        qint64 driftRejections = 0;
+    };
+
     Surface surface(int seedX, int seedY, int tolerance);
-    void markPage(int seedX, int seedY, int tolerance);
+    template<typename LocalTest>
+    Flood depthFirst(int seedX, int seedY, int tolerance, qint64 limit, const LocalTest &passes);
+    template<typename LocalTest> void markPage(int seedX, int seedY, int tolerance, const LocalTest &passes);
+    static SurfaceKind kindOf(qint64 edgeRejections, qint64 driftRejections);
     // Whether neighbour (x + dx, y + dy) of pixel (x, y) continues the colour run it is reached along.
     bool continuesRun(int x, int y, int dx, int dy, int tolerance) const;
     PixelRect withRim(const PixelRect &bounds, int tolerance) const;
@@ -54,6 +69,7 @@ private:
 
     const PixelGrid &m_grid;
     Fill &m_fill;
+    const EdgeMasks *m_masks;
     TextLines m_text;
     const qint64 m_minimumSide;
     const qint64 m_maximumPixels;

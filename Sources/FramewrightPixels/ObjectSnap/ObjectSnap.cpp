@@ -23,7 +23,7 @@ std::optional<PixelRect> object(
         return std::nullopt;
     Fill fill(grid.pixelCount(),
         Fill::capacityFor(grid.pixelCount(), limits.maximumPixels, TextLines::inkLimitFor(limits.minimumSide)));
-    ObjectSearch search(grid, fill, limits, x, y);
+    ObjectSearch search(grid, fill, nullptr, limits, x, y);
     return search.run(levels);
 }
 

@@ -1,13 +1,15 @@
 #include "FramewrightPixels/ObjectSnap/ObjectSnapSearcher.h"
 
+#include "FramewrightPixels/ObjectSnap/EdgeMasks.h"
 #include "FramewrightPixels/ObjectSnap/ObjectSearch.h"
 #include "FramewrightPixels/ObjectSnap/SnapFill.h"
 
 namespace ObjectSnap {
 
-Searcher::Searcher(PixelGrid grid, const SearchLimits &limits)
+Searcher::Searcher(PixelGrid grid, const SearchLimits &limits, std::span<const int> preparedLevels)
     : m_grid(std::move(grid))
     , m_limits(limits)
+    , m_masks(std::make_unique<EdgeMasks>(m_grid, preparedLevels))
     , m_fill(std::make_unique<Fill>(m_grid.pixelCount(),
           Fill::capacityFor(m_grid.pixelCount(), limits.maximumPixels, TextLines::inkLimitFor(limits.minimumSide))))
 { }
@@ -18,7 +20,7 @@ Searcher &Searcher::operator=(Searcher &&) noexcept = default;
 
 std::optional<PixelRect> Searcher::object(int x, int y, std::span<const int> levels)
 {
-    ObjectSearch search(m_grid, *m_fill, m_limits, x, y);
+    ObjectSearch search(m_grid, *m_fill, m_masks.get(), m_limits, x, y);
     return search.run(levels);
 }
 

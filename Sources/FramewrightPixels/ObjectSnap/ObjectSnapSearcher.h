@@ -6,6 +6,7 @@
 
 namespace ObjectSnap {
 
+class EdgeMasks;
 class Fill;
 
 // Object searches over one still, again and again: the grid, the limits and the work buffers are set
@@ -15,7 +16,9 @@ class Fill;
 class Searcher
 {
 public:
-    Searcher(PixelGrid grid, const SearchLimits &limits);
+    // Prepares the still for searches at the given tolerance levels; searches at other levels are
+    // answered alike, only more slowly.
+    Searcher(PixelGrid grid, const SearchLimits &limits, std::span<const int> preparedLevels = objectLevels);
     ~Searcher();
     Searcher(Searcher &&) noexcept;
     Searcher &operator=(Searcher &&) noexcept;
@@ -31,6 +34,7 @@ public:
 private:
     PixelGrid m_grid;
     SearchLimits m_limits;
+    std::unique_ptr<EdgeMasks> m_masks;
     std::unique_ptr<Fill> m_fill;
 };
 

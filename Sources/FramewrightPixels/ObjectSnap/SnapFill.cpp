@@ -43,6 +43,13 @@ void Fill::reserve(qsizetype capacity)
     m_capacity = capacity;
 }
 
+BitFlood &Fill::bitFlood(int width, int height)
+{
+    if (!m_bitFlood)
+        m_bitFlood = std::make_unique<BitFlood>(width, height);
+    return *m_bitFlood;
+}
+
 void Fill::clearPageMarks()
 {
     uchar *marks = m_page.get();

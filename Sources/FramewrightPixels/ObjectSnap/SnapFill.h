@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FramewrightPixels/ObjectSnap/BitFlood.h"
 #include "FramewrightPixels/ObjectSnap/KeyTable.h"
 #include "FramewrightPixels/ObjectSnap/PixelRect.h"
 
@@ -59,6 +60,9 @@ public:
     std::vector<PixelRect> glyphs; // components met along a line's middle row
     std::vector<PixelRect> pieces; // components met below or above a heading
 
+    // The row-bitset flood of large regions, made on first use.
+    BitFlood &bitFlood(int width, int height);
+
 private:
     struct FreeDeleter
     {
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<uchar[], FreeDeleter> m_page;
     std::unique_ptr<quint32[]> m_visited;
     std::unique_ptr<Point[]> m_stack;
+    std::unique_ptr<BitFlood> m_bitFlood;
 };
 
 } // namespace ObjectSnap
