@@ -28,6 +28,101 @@ void paintTextRows(SnapCanvas &canvas, const PixelRect &rect)
                 canvas.set(x, y, SnapCanvas::black);
 }
 
+// The rectangle tools written out plainly, one pixel and one column at a time, as the reference.
+bool near(const PixelGrid &grid, int ax, int ay, int bx, int by, int t)
+{
+    const uchar *a = grid.pixel(ax, ay);
+    const uchar *b = grid.pixel(bx, by);
+    return std::abs(a[0] - b[0]) <= t && std::abs(a[1] - b[1]) <= t && std::abs(a[2] - b[2]) <= t;
+}
+
+std::optional<PixelRect> referenceTrim(const PixelRect &rect, const PixelGrid &grid, int t)
+{
+    const PixelRect r { std::max(rect.minX, 0), std::max(rect.minY, 0), std::min(rect.maxX, grid.width()),
+        std::min(rect.maxY, grid.height()) };
+    if (r.isEmpty())
+        return std::nullopt;
+    const auto rowSmooth = [&](int y) {
+        for (int x = r.minX; x + 1 < r.maxX; ++x)
+            if (!near(grid, x, y, x + 1, y, t))
+                return false;
+        return true;
+    };
+    const auto columnSmooth = [&](int x) {
+        for (int y = r.minY; y + 1 < r.maxY; ++y)
+            if (!near(grid, x, y, x, y + 1, t))
+                return false;
+        return true;
+    };
+    int top = r.minY;
+    while (top < r.maxY && rowSmooth(top) && (top == r.minY || near(grid, r.minX, top, r.minX, top - 1, t)))
+        ++top;
+    int bottom = r.maxY;
+    while (bottom > top && rowSmooth(bottom - 1)
+        && (bottom - 1 == r.maxY - 1 || near(grid, r.minX, bottom - 1, r.minX, bottom, t)))
+        --bottom;
+    int left = r.minX;
+    while (left < r.maxX && columnSmooth(left) && (left == r.minX || near(grid, left, r.minY, left - 1, r.minY, t)))
+        ++left;
+    int right = r.maxX;
+    while (right > left && columnSmooth(right - 1)
+        && (right - 1 == r.maxX - 1 || near(grid, right - 1, r.minY, right, r.minY, t)))
+        --right;
+    if (right - left < 1 || bottom - top < 1)
+        return std::nullopt;
+    return PixelRect { left, top, right, bottom };
+}
+
+std::optional<PixelRect> referenceGrow(
+    const PixelRect &rect, const PixelGrid &grid, int gapX, int gapY, int t, qint64 maximumPixels)
+{
+    PixelRect r { std::max(rect.minX, 0), std::max(rect.minY, 0), std::min(rect.maxX, grid.width()),
+        std::min(rect.maxY, grid.height()) };
+    if (r.minX > r.maxX || r.minY > r.maxY)
+        return std::nullopt;
+    const auto rowEven = [&](int y) {
+        for (int x = r.minX; x < r.maxX; ++x)
+            if (!near(grid, x, y, r.minX, y, t))
+                return false;
+        return true;
+    };
+    const auto columnEven = [&](int x) {
+        for (int y = r.minY; y < r.maxY; ++y)
+            if (!near(grid, x, y, x, r.minY, t))
+                return false;
+        return true;
+    };
+    const auto walk = [](int start, int step, int limit, int gap, const auto &isEven) {
+        int found = -1, evens = 0;
+        for (int line = start; line >= 0 && line < limit; line += step) {
+            if (isEven(line)) {
+                if (++evens >= gap)
+                    break;
+            } else {
+                found = line;
+                evens = 0;
+            }
+        }
+        return found;
+    };
+    for (;;) {
+        bool moved = false;
+        int found;
+        if (r.minY >= 1 && gapY >= 1 && (found = walk(r.minY - 1, -1, grid.height(), gapY, rowEven)) >= 0)
+            r.minY = found, moved = true;
+        if (r.maxY < grid.height() && gapY >= 1 && (found = walk(r.maxY, 1, grid.height(), gapY, rowEven)) >= 0)
+            r.maxY = found + 1, moved = true;
+        if (r.minX >= 1 && gapX >= 1 && (found = walk(r.minX - 1, -1, grid.width(), gapX, columnEven)) >= 0)
+            r.minX = found, moved = true;
+        if (r.maxX < grid.width() && gapX >= 1 && (found = walk(r.maxX, 1, grid.width(), gapX, columnEven)) >= 0)
+            r.maxX = found + 1, moved = true;
+        if (qint64(r.width()) * r.height() > maximumPixels)
+            return std::nullopt;
+        if (!moved)
+            return r;
+    }
+}
+
 } // namespace
 
 class RectangleToolsTest : public QObject
@@ -225,6 +320,30 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(ObjectSnap::colours(rect, canvas.grid()), expected);
+    }
+
+    void toolsMatchThePlainReference()
+    {
+        // Random scenes and rectangles: the tools, which scan columns sixteen at a time, answer as the
+        // plain pixel-by-pixel reading does.
+        QRandomGenerator random(31337);
+        for (int round = 0; round < 60; ++round) {
+            const int width = 1 + random.bounded(round % 3 == 0 ? 150 : 50);
+            const int height = 1 + random.bounded(round % 3 == 0 ? 100 : 40);
+            SnapCanvas canvas(width, height);
+            canvas.randomScene(random);
+            const PixelGrid grid = canvas.grid();
+            for (int i = 0; i < 40; ++i) {
+                const int x = random.bounded(-5, width + 5), y = random.bounded(-5, height + 5);
+                const PixelRect rect { x, y, x + random.bounded(-3, width + 3), y + random.bounded(-3, height + 3) };
+                const int t = random.bounded(-1, 30);
+                QCOMPARE(ObjectSnap::trim(rect, grid, t), referenceTrim(rect, grid, t));
+                const int gapX = random.bounded(-1, 8), gapY = random.bounded(-1, 8);
+                const qint64 limit = random.bounded(4) == 0 ? random.bounded(width * height + 1) : width * height;
+                QCOMPARE(ObjectSnap::grow(rect, grid, gapX, gapY, t, limit),
+                    referenceGrow(rect, grid, gapX, gapY, t, limit));
+            }
+        }
     }
 
     void coloursOfNoise()

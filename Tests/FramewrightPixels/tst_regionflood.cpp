@@ -103,6 +103,14 @@ private Q_SLOTS:
                 const qint64 limit = random.bounded(4) == 0 ? random.bounded(width * height + 1) : width * height;
                 const ReferenceFlood expected = referenceFlood(grid, x, y, t, limit);
                 const BitFlood::Result found = flood.run(grid, masks, masks.slot(t), x, y, t, limit);
+                // Following the depth-first order over the region meets exactly the flood's edge
+                // rejections; asked about a threshold, it answers on the right side of it.
+                const qint64 total = found.innerFailures;
+                const qint64 met = found.exceeded ? 0 : flood.orderedInnerFailures(masks, masks.slot(t), x, y);
+                const qint64 threshold = random.bounded(int(total) + 2);
+                const qint64 side
+                    = found.exceeded ? 0 : flood.orderedInnerFailures(masks, masks.slot(t), x, y, threshold, total);
+                flood.reset();
                 const QByteArray where
                     = QStringLiteral("round %1, seed %2, %3, level %4").arg(round).arg(x).arg(y).arg(t).toUtf8();
                 QVERIFY2(found.exceeded == expected.exceeded, where.constData());
@@ -116,7 +124,10 @@ private Q_SLOTS:
                 QVERIFY2(found.bounds == expected.bounds, where.constData());
                 QVERIFY2(found.driftRejections == expected.driftRejections, where.constData());
                 QVERIFY2(found.edgeRejections <= expected.edgeRejections, where.constData());
-                QVERIFY2(expected.edgeRejections <= found.edgeRejections + found.innerFailures, where.constData());
+                QVERIFY2(expected.edgeRejections <= found.edgeRejections + found.innerPairs, where.constData());
+                QVERIFY2(found.innerPairs <= found.innerFailures, where.constData());
+                QVERIFY2(expected.edgeRejections == found.edgeRejections + met, where.constData());
+                QVERIFY2((side >= threshold) == (met >= threshold), where.constData());
             }
         }
         // The scenes must reach every case.

@@ -2,6 +2,7 @@
 
 #include "FramewrightPixels/ObjectSnap/EdgeMasks.h"
 #include "FramewrightPixels/ObjectSnap/PixelColour.h"
+#include "FramewrightPixels/ObjectSnap/WordBits.h"
 
 #include <algorithm>
 #include <bit>
@@ -54,11 +55,7 @@ quint64 spreadDown(quint64 g, quint64 enter)
 
 int popCount(quint64 bits)
 {
-    // Written out: without a POPCNT target the library call costs more than this.
-    bits -= (bits >> 1) & 0x5555555555555555ull;
-    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
-    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return int((bits * 0x0101010101010101ull) >> 56);
+    return WordBits::count(bits);
 }
 
 } // namespace
@@ -85,6 +82,7 @@ BitFlood::BitFlood(int width, int height)
     }
     m_queue.reserve(size_t(height));
     m_touched.reserve(size_t(height));
+    m_ordered.reserve(width, height);
 }
 
 void BitFlood::touch(int y)
@@ -188,7 +186,7 @@ BitFlood::Result BitFlood::run(
                     break;
                 continue;
             }
-            const quint64 fromLeft = w > 0 && masks.passes(slot, EdgeMasks::right, w * 64 - 1, y) ? 1 : 0;
+            const quint64 fromLeft = w > 0 ? masks.word(slot, EdgeMasks::right, y, w - 1) >> 63 : 0;
             const quint64 enter
                 = ((masks.word(slot, EdgeMasks::right, y, w) << 1) | fromLeft) & allowed(y, w) & ~inside[w];
             g |= carry & enter & 1;
@@ -211,8 +209,7 @@ BitFlood::Result BitFlood::run(
                     break;
                 continue;
             }
-            const quint64 fromRight
-                = w + 1 < words && masks.passes(slot, EdgeMasks::left, (w + 1) * 64, y) ? quint64(1) << 63 : 0;
+            const quint64 fromRight = w + 1 < words ? masks.word(slot, EdgeMasks::left, y, w + 1) << 63 : 0;
             const quint64 enter
                 = ((masks.word(slot, EdgeMasks::left, y, w) >> 1) | fromRight) & allowed(y, w) & ~inside[w];
             g |= carry & enter & (quint64(1) << 63);
@@ -268,8 +265,8 @@ BitFlood::Result BitFlood::run(
     }
 
     result.bounds = { minX, minY, maxX + 1, maxY + 1 };
+    m_bounds = result.bounds;
     countRejections(masks, slot, result);
-    reset();
     return result;
 }
 
@@ -289,14 +286,32 @@ void BitFlood::countRejections(const EdgeMasks &masks, int slot, Result &result)
                 continue;
             const quint64 rightInside = (region >> 1) | (w + 1 < words ? inside[w + 1] << 63 : 0);
             const quint64 leftInside = (region << 1) | (w > 0 ? inside[w - 1] >> 63 : 0);
-            tally(region & m_leftValid[size_t(w)], masks.word(slot, EdgeMasks::left, y, w), leftInside);
-            tally(region & m_rightValid[size_t(w)], masks.word(slot, EdgeMasks::right, y, w), rightInside);
+            const quint64 *steps = masks.words(slot, y, w);
+            tally(region & m_leftValid[size_t(w)], steps[EdgeMasks::left], leftInside);
+            tally(region & m_rightValid[size_t(w)], steps[EdgeMasks::right], rightInside);
+            // A pair of neighbours whose steps fail one or both ways: the flood meets the failure
+            // at most once, from whichever of the two it takes off the stack first.
+            const quint64 nextLeft = (steps[EdgeMasks::left] >> 1)
+                | (w + 1 < words ? masks.word(slot, EdgeMasks::left, y, w + 1) << 63 : 0);
+            result.innerPairs
+                += popCount(region & m_rightValid[size_t(w)] & rightInside & ~(steps[EdgeMasks::right] & nextLeft));
             if (y > 0)
-                tally(region, masks.word(slot, EdgeMasks::up, y, w), m_inside[size_t(y - 1) * words + size_t(w)]);
-            if (y + 1 < m_height)
-                tally(region, masks.word(slot, EdgeMasks::down, y, w), m_inside[size_t(y + 1) * words + size_t(w)]);
+                tally(region, steps[EdgeMasks::up], m_inside[size_t(y - 1) * words + size_t(w)]);
+            if (y + 1 < m_height) {
+                const quint64 below = m_inside[size_t(y + 1) * words + size_t(w)];
+                tally(region, steps[EdgeMasks::down], below);
+                const quint64 upFromBelow = masks.word(slot, EdgeMasks::up, y + 1, w);
+                result.innerPairs += popCount(region & below & ~(steps[EdgeMasks::down] & upFromBelow));
+            }
         }
     }
+}
+
+qint64 BitFlood::orderedInnerFailures(
+    const EdgeMasks &masks, int slot, int seedX, int seedY, qint64 decisive, qint64 innerFailures)
+{
+    m_ordered.load(m_inside.data(), m_words, m_height, m_bounds, masks, slot);
+    return m_ordered.count(seedX, seedY, decisive, innerFailures);
 }
 
 void BitFlood::reset()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "FramewrightPixels/ObjectSnap/OrderedFlood.h"
 #include "FramewrightPixels/ObjectSnap/PixelGrid.h"
 #include "FramewrightPixels/ObjectSnap/PixelRect.h"
 
+#include <limits>
 #include <vector>
 
 namespace ObjectSnap {
@@ -29,18 +31,29 @@ public:
         qint64 edgeRejections = 0; // steps out of the region that fail the local test
         qint64 driftRejections = 0; // steps out of the region that pass it but drift too far
         qint64 innerFailures = 0; // steps between two pixels of the region that fail the local test
+        qint64 innerPairs = 0; // neighbours in the region with a failing step one way or both: the most
+                               // inner failures a flood can meet
     };
 
-    // slot: where masks keep the local test of this tolerance.
+    // slot: where masks keep the local test of this tolerance. A region within the limit stays in
+    // the buffers, for orderedInnerFailures, until reset().
     Result run(
         const PixelGrid &grid, const EdgeMasks &masks, int slot, int seedX, int seedY, int tolerance, qint64 limit);
+
+    // The inner failures the depth-first flood from the seed meets over the region of the last run
+    // (see OrderedFlood::count).
+    static constexpr qint64 countAll = OrderedFlood::countAll;
+    qint64 orderedInnerFailures(
+        const EdgeMasks &masks, int slot, int seedX, int seedY, qint64 decisive = countAll, qint64 innerFailures = 0);
+
+    // Clears what the last run left in the buffers.
+    void reset();
 
 private:
     quint64 allowed(int y, int w);
     void touch(int y);
     void enqueue(int y);
     void countRejections(const EdgeMasks &masks, int slot, Result &result) const;
-    void reset();
 
     int m_width;
     int m_height;
@@ -50,6 +63,7 @@ private:
     qint64 m_drift = 0;
 
     std::vector<quint64> m_inside; // the region so far
+    PixelRect m_bounds; // of the last region within the limit
     std::vector<quint64> m_pending; // reached, not yet spread along its row
     std::vector<quint64> m_allowed; // within the drift of the seed, per word once known
     std::vector<uchar> m_allowedKnown;
@@ -60,6 +74,8 @@ private:
     std::vector<quint64> m_spread;
     std::vector<quint64> m_rightValid; // columns with a right neighbour
     std::vector<quint64> m_leftValid; // columns with a left neighbour
+
+    OrderedFlood m_ordered;
 };
 
 } // namespace ObjectSnap

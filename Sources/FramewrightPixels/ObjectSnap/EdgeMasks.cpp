@@ -40,6 +40,29 @@ void maximumDifferences(const uchar *a, const uchar *b, int count, uchar *out)
     }
 }
 
+// Sets bit x of the words at words[4 × (x / 64)] when values[x] <= level, for x < count.
+void thresholdBits(const uchar *values, int count, int level, quint64 *words)
+{
+    if (level < 0)
+        return;
+    int x = 0;
+#if defined(__SSE2__)
+    if (level < 255) {
+        const __m128i limit = _mm_set1_epi8(char(level));
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 16 <= count; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(values + x));
+            const quint64 bits = quint64(quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, limit), zero))));
+            words[(x >> 6) * 4] |= bits << (x & 63);
+        }
+    }
+#endif
+    for (; x < count; ++x) {
+        if (values[x] <= level)
+            words[(x >> 6) * 4] |= quint64(1) << (x & 63);
+    }
+}
+
 } // namespace
 
 EdgeMasks::EdgeMasks(const PixelGrid &grid, std::span<const int> levels)
@@ -51,9 +74,11 @@ EdgeMasks::EdgeMasks(const PixelGrid &grid, std::span<const int> levels)
     }
     const int width = m_width;
     const int height = m_height;
+    m_wordsPerRow = (width + 63) / 64;
+    for (size_t slot = 0; slot < m_levels.size(); ++slot)
+        m_masks.emplace_back(size_t(height) * size_t(m_wordsPerRow) * 4, 0);
     if (m_levels.empty() || width < 1 || height < 1)
         return;
-    m_bits.assign(size_t(grid.pixelCount()), 0);
 
     // Differences along the row at distances 1 to 3, and from the row down to each of the next three
     // rows, kept for this row and the two above it.
@@ -123,32 +148,20 @@ EdgeMasks::EdgeMasks(const PixelGrid &grid, std::span<const int> levels)
             local[up][size_t(x)] = uchar(toUp);
         }
 
-        quint16 *bits = m_bits.data() + qsizetype(y) * width;
         for (size_t slot = 0; slot < m_levels.size(); ++slot) {
-            const int level = m_levels[slot];
-            for (int direction = 0; direction < 4; ++direction) {
-                const uchar *values = local[size_t(direction)].data();
-                const quint16 bit = quint16(1u << (4 * slot + size_t(direction)));
-                for (int x = 0; x < width; ++x)
-                    bits[x] |= values[x] <= level ? bit : 0;
+            quint64 *rowWords = m_masks[slot].data() + qsizetype(y) * m_wordsPerRow * 4;
+            for (int direction = 0; direction < 4; ++direction)
+                thresholdBits(local[size_t(direction)].data(), width, m_levels[slot], rowWords + direction);
+            // A step out of the grid never passes, whatever the level.
+            rowWords[left] &= ~quint64(1);
+            rowWords[size_t((width - 1) >> 6) * 4 + right] &= ~(quint64(1) << ((width - 1) & 63));
+            for (int w = 0; w < m_wordsPerRow; ++w) {
+                if (y == 0)
+                    rowWords[size_t(w) * 4 + up] = 0;
+                if (y + 1 == height)
+                    rowWords[size_t(w) * 4 + down] = 0;
             }
         }
-        // A step out of the grid never passes, whatever the level.
-        quint16 leftBits = 0, rightBits = 0, upBits = 0, downBits = 0;
-        for (size_t slot = 0; slot < m_levels.size(); ++slot) {
-            leftBits |= quint16(1u << (4 * slot + left));
-            rightBits |= quint16(1u << (4 * slot + right));
-            upBits |= quint16(1u << (4 * slot + up));
-            downBits |= quint16(1u << (4 * slot + down));
-        }
-        bits[0] &= quint16(~leftBits);
-        bits[width - 1] &= quint16(~rightBits);
-        if (y == 0)
-            for (int x = 0; x < width; ++x)
-                bits[x] &= quint16(~upBits);
-        if (y + 1 == height)
-            for (int x = 0; x < width; ++x)
-                bits[x] &= quint16(~downBits);
     }
 }
 
@@ -161,27 +174,12 @@ int EdgeMasks::slot(int tolerance) const
     return -1;
 }
 
-quint64 EdgeMasks::word(int slot, Direction direction, int y, int w) const
+qsizetype EdgeMasks::byteSize() const
 {
-    const int first = w * 64;
-    const int count = std::min(64, m_width - first);
-    const quint16 *bits = m_bits.data() + qsizetype(y) * m_width + first;
-    const int bit = 4 * slot + int(direction);
-    quint64 result = 0;
-    int i = 0;
-#if defined(__SSE2__)
-    // Move the bit to the top of each 16-bit value; packing keeps the sign, and the byte mask
-    // collects the tops.
-    const __m128i shift = _mm_cvtsi32_si128(15 - bit);
-    for (; i + 16 <= count; i += 16) {
-        const __m128i a = _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bits + i)), shift);
-        const __m128i b = _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bits + i + 8)), shift);
-        result |= quint64(quint32(_mm_movemask_epi8(_mm_packs_epi16(a, b)))) << i;
-    }
-#endif
-    for (; i < count; ++i)
-        result |= quint64((bits[i] >> bit) & 1) << i;
-    return result;
+    qsizetype bytes = 0;
+    for (const auto &masks : m_masks)
+        bytes += qsizetype(masks.size() * sizeof(quint64));
+    return bytes;
 }
 
 } // namespace ObjectSnap

@@ -11,8 +11,9 @@ namespace ObjectSnap {
 // four tolerance levels: the step from a pixel to its neighbour passes when the neighbour lies in the
 // grid and is within the level of the pixel it is reached from and of the one or two pixels behind
 // that. The test does not depend on the pointer, so it is worked out once per still instead of in
-// every flood. Each pixel keeps four bits per level in one 16-bit value, so a flood reads one value
-// per pixel it takes.
+// every flood. Each level keeps one bit per pixel and direction, 64 pixels of a row to a word, with the
+// four directions of the same pixels side by side: a flood that takes a pixel reads one cache line,
+// and one that spreads along a row reads the words as they are.
 class EdgeMasks
 {
 public:
@@ -25,22 +26,27 @@ public:
     // The slot of a prepared level, or -1.
     int slot(int tolerance) const;
 
-    // The four direction bits (1 << Direction) of the pixel with this index, at a level's slot.
-    int steps(int slot, qsizetype index) const { return (m_bits[size_t(index)] >> (4 * slot)) & 15; }
-    bool passes(int slot, Direction direction, int x, int y) const
+    int wordsPerRow() const { return m_wordsPerRow; }
+    // The words of pixels 64 × w to 64 × w + 63 of row y, one per direction in Direction order.
+    const quint64 *words(int slot, int y, int w) const
     {
-        return (steps(slot, qsizetype(y) * m_width + x) >> direction) & 1;
+        return m_masks[size_t(slot)].data() + (qsizetype(y) * m_wordsPerRow + w) * 4;
     }
     // Bit i: the step in this direction from pixel (64 × w + i, y) passes.
-    quint64 word(int slot, Direction direction, int y, int w) const;
+    quint64 word(int slot, Direction direction, int y, int w) const { return words(slot, y, w)[direction]; }
+    bool passes(int slot, Direction direction, int x, int y) const
+    {
+        return (word(slot, direction, y, x >> 6) >> (x & 63)) & 1;
+    }
 
-    qsizetype byteSize() const { return qsizetype(m_bits.size() * sizeof(quint16)); }
+    qsizetype byteSize() const;
 
 private:
     int m_width = 0;
     int m_height = 0;
+    int m_wordsPerRow = 0;
     std::vector<int> m_levels;
-    std::vector<quint16> m_bits;
+    std::vector<std::vector<quint64>> m_masks; // per level: rows × words per row × 4 directions
 };
 
 } // namespace ObjectSnap

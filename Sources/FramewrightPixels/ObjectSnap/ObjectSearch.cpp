@@ -1,5 +1,6 @@
 #include "FramewrightPixels/ObjectSnap/ObjectSearch.h"
 
+#include "FramewrightPixels/ObjectSnap/BitFlood.h"
 #include "FramewrightPixels/ObjectSnap/ColourStatistics.h"
 #include "FramewrightPixels/ObjectSnap/EdgeMasks.h"
 #include "FramewrightPixels/ObjectSnap/PixelColour.h"
@@ -140,8 +141,8 @@ ObjectSearch::Surface ObjectSearch::surface(int seedX, int seedY, int tolerance)
     }
 
     const EdgeMasks &masks = *m_masks;
-    const auto passes = [&masks, slot](int, int, qsizetype index, int, int, EdgeMasks::Direction direction) {
-        return (masks.steps(slot, index) >> direction) & 1;
+    const auto passes = [&masks, slot](int x, int y, qsizetype, int, int, EdgeMasks::Direction direction) {
+        return masks.passes(slot, direction, x, y);
     };
     const auto page = [&] {
         if (tolerance >= 1 && tolerance < pageLevelLimit)
@@ -155,18 +156,24 @@ ObjectSearch::Surface ObjectSearch::surface(int seedX, int seedY, int tolerance)
         return finished(flood);
     if (budget >= m_maximumPixels)
         return page();
-    const BitFlood::Result region = m_fill.bitFlood(m_grid.width(), m_grid.height())
-                                        .run(m_grid, masks, slot, seedX, seedY, tolerance, m_maximumPixels);
+    BitFlood &rows = m_fill.bitFlood(m_grid.width(), m_grid.height());
+    const BitFlood::Result region = rows.run(m_grid, masks, slot, seedX, seedY, tolerance, m_maximumPixels);
     if (region.exceeded)
         return page();
-    // The failures inside the region count only when the flood meets them before it takes the
-    // neighbour; when counting none or all of them gives the same kind, the order cannot matter.
+    // A failure inside the region counts only when the flood meets it before it takes the neighbour,
+    // so at most once per pair of neighbours; when counting none or all of those gives the same kind,
+    // the order does not matter. Otherwise the depth-first order is followed over the region now known.
     const SurfaceKind fewest = kindOf(region.edgeRejections, region.driftRejections);
-    const SurfaceKind most = kindOf(region.edgeRejections + region.innerFailures, region.driftRejections);
-    if (fewest == most)
-        return { fewest, region.bounds, region.pixels };
-    flood = depthFirst(seedX, seedY, tolerance, m_maximumPixels, passes);
-    return finished(flood);
+    const SurfaceKind most = kindOf(region.edgeRejections + region.innerPairs, region.driftRejections);
+    SurfaceKind kind = fewest;
+    if (fewest != most) {
+        // Solid once edge + drift rejections reach ten times the drift rejections.
+        const qint64 decisive = 9 * region.driftRejections - region.edgeRejections;
+        const qint64 met = rows.orderedInnerFailures(masks, slot, seedX, seedY, decisive, region.innerFailures);
+        kind = kindOf(region.edgeRejections + met, region.driftRejections);
+    }
+    rows.reset();
+    return { kind, region.bounds, region.pixels };
 }
 
 template<typename LocalTest> void ObjectSearch::markPage(int seedX, int seedY, int tolerance, const LocalTest &passes)

@@ -1,5 +1,6 @@
 #include "FramewrightPixels/ObjectSnap/ObjectSnapSearcher.h"
 
+#include "FramewrightPixels/ObjectSnap/BitFlood.h"
 #include "FramewrightPixels/ObjectSnap/EdgeMasks.h"
 #include "FramewrightPixels/ObjectSnap/ObjectSearch.h"
 #include "FramewrightPixels/ObjectSnap/SnapFill.h"
@@ -12,7 +13,10 @@ Searcher::Searcher(PixelGrid grid, const SearchLimits &limits, std::span<const i
     , m_masks(std::make_unique<EdgeMasks>(m_grid, preparedLevels))
     , m_fill(std::make_unique<Fill>(m_grid.pixelCount(),
           Fill::capacityFor(m_grid.pixelCount(), limits.maximumPixels, TextLines::inkLimitFor(limits.minimumSide))))
-{ }
+{
+    // Everything a search may need is made now, once per still, so that no search pays for it.
+    m_fill->bitFlood(m_grid.width(), m_grid.height());
+}
 
 Searcher::~Searcher() = default;
 Searcher::Searcher(Searcher &&) noexcept = default;

@@ -1,5 +1,7 @@
 #include "FramewrightPixels/ObjectSnap/SnapFill.h"
 
+#include "FramewrightPixels/ObjectSnap/BitFlood.h"
+
 #include <algorithm>
 #include <new>
 
@@ -17,6 +19,8 @@ Fill::Fill(qsizetype count, qsizetype capacity) : m_count(count), m_seen(zeroByt
     glyphs.reserve(200);
     pieces.reserve(40);
 }
+
+Fill::~Fill() = default;
 
 std::unique_ptr<uchar[], Fill::FreeDeleter> Fill::zeroBytes(qsizetype count)
 {

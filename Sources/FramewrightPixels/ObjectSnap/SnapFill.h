@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FramewrightPixels/ObjectSnap/BitFlood.h"
+#include "FramewrightPixels/ObjectSnap/FloodPoint.h"
 #include "FramewrightPixels/ObjectSnap/KeyTable.h"
 #include "FramewrightPixels/ObjectSnap/PixelRect.h"
 
@@ -12,6 +12,8 @@
 
 namespace ObjectSnap {
 
+class BitFlood;
+
 // The work buffers of object searches over one grid, shared by the region floods and by the ink
 // floods of the heading search. Every flood clears again exactly the `seen` bytes it set, and a search
 // removes its page marks before it returns, so the buffers are clean between searches and can be
@@ -19,15 +21,14 @@ namespace ObjectSnap {
 class Fill
 {
 public:
-    struct Point
-    {
-        int x;
-        int y;
-    };
+    using Point = FloodPoint;
 
     // count: the grid's pixels; capacity: entries of each flood list (a flood with limit L holds at
     // most L + 4 pixels, and never more pixels than the grid has).
     Fill(qsizetype count, qsizetype capacity);
+    ~Fill();
+    Fill(const Fill &) = delete;
+    Fill &operator=(const Fill &) = delete;
 
     // Makes the lists hold at least capacity entries (no more than count + 5 are ever needed).
     void reserve(qsizetype capacity);
