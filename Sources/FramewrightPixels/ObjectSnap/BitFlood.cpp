@@ -66,6 +66,8 @@ BitFlood::BitFlood(int width, int height)
     , m_words((width + 63) / 64)
     , m_inside(size_t(height) * m_words, 0)
     , m_pending(size_t(height) * m_words, 0)
+    , m_pendingFirst(size_t(height), std::numeric_limits<int>::max())
+    , m_pendingLast(size_t(height), -1)
     , m_allowed(size_t(height) * m_words, 0)
     , m_allowedKnown(size_t(height) * m_words, 0)
     , m_rowState(size_t(height), 0)
@@ -103,6 +105,14 @@ void BitFlood::enqueue(int y)
     }
 }
 
+void BitFlood::addPending(int y, int w, quint64 bits)
+{
+    m_pending[size_t(y) * m_words + size_t(w)] |= bits;
+    m_pendingFirst[size_t(y)] = std::min(m_pendingFirst[size_t(y)], w);
+    m_pendingLast[size_t(y)] = std::max(m_pendingLast[size_t(y)], w);
+    enqueue(y);
+}
+
 quint64 BitFlood::allowed(int y, int w)
 {
     const size_t index = size_t(y) * m_words + size_t(w);
@@ -114,6 +124,12 @@ quint64 BitFlood::allowed(int y, int w)
     const uchar *pixels = m_grid->pixel(first, y);
     quint64 bits = 0;
     int i = 0;
+    if (m_masks->uniform(y, w)) {
+        // One colour all along: one test answers for the whole word.
+        if (Colour::maximumDifference(pixels, m_seed) <= m_drift)
+            bits = count == 64 ? ~quint64(0) : (quint64(1) << count) - 1;
+        i = count;
+    }
 #if defined(__SSE2__)
     if (m_drift >= 0 && m_drift < 255) {
         const __m128i seed
@@ -143,6 +159,7 @@ BitFlood::Result BitFlood::run(
     const PixelGrid &grid, const EdgeMasks &masks, int slot, int seedX, int seedY, int tolerance, qint64 limit)
 {
     m_grid = &grid;
+    m_masks = &masks;
     m_seed = grid.pixel(seedX, seedY);
     m_drift = 3 * qint64(tolerance);
     const int words = m_words;
@@ -151,8 +168,7 @@ BitFlood::Result BitFlood::run(
     int minX = std::numeric_limits<int>::max(), minY = minX, maxX = -1, maxY = -1;
 
     touch(seedY);
-    m_pending[size_t(seedY) * words + size_t(seedX >> 6)] |= quint64(1) << (seedX & 63);
-    enqueue(seedY);
+    addPending(seedY, seedX >> 6, quint64(1) << (seedX & 63));
 
     while (!m_queue.empty()) {
         const int y = m_queue.back();
@@ -162,7 +178,11 @@ BitFlood::Result BitFlood::run(
         quint64 *inside = m_inside.data() + size_t(y) * words;
 
         int lo = -1, hi = -1;
-        for (int w = 0; w < words; ++w) {
+        const int firstPending = m_pendingFirst[size_t(y)];
+        const int lastPending = m_pendingLast[size_t(y)];
+        m_pendingFirst[size_t(y)] = std::numeric_limits<int>::max();
+        m_pendingLast[size_t(y)] = -1;
+        for (int w = firstPending; w <= lastPending; ++w) {
             const quint64 sources = pending[w] & ~inside[w];
             pending[w] = 0;
             m_sources[size_t(w)] = sources;
@@ -241,20 +261,16 @@ BitFlood::Result BitFlood::run(
                 if (quint64 down = joined & masks.word(slot, EdgeMasks::down, y, w)) {
                     const size_t below = size_t(y + 1) * words + size_t(w);
                     down &= allowed(y + 1, w) & ~m_inside[below];
-                    if (down) {
-                        m_pending[below] |= down;
-                        enqueue(y + 1);
-                    }
+                    if (down)
+                        addPending(y + 1, w, down);
                 }
             }
             if (y > 0) {
                 if (quint64 up = joined & masks.word(slot, EdgeMasks::up, y, w)) {
                     const size_t above = size_t(y - 1) * words + size_t(w);
                     up &= allowed(y - 1, w) & ~m_inside[above];
-                    if (up) {
-                        m_pending[above] |= up;
-                        enqueue(y - 1);
-                    }
+                    if (up)
+                        addPending(y - 1, w, up);
                 }
             }
         }
@@ -322,6 +338,8 @@ void BitFlood::reset()
         std::fill_n(m_inside.begin() + qsizetype(start), words, 0);
         std::fill_n(m_pending.begin() + qsizetype(start), words, 0);
         std::fill_n(m_allowedKnown.begin() + qsizetype(start), words, 0);
+        m_pendingFirst[size_t(y)] = std::numeric_limits<int>::max();
+        m_pendingLast[size_t(y)] = -1;
         m_rowState[size_t(y)] = 0;
     }
     m_touched.clear();

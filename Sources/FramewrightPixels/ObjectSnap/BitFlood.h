@@ -53,18 +53,22 @@ private:
     quint64 allowed(int y, int w);
     void touch(int y);
     void enqueue(int y);
+    void addPending(int y, int w, quint64 bits);
     void countRejections(const EdgeMasks &masks, int slot, Result &result) const;
 
     int m_width;
     int m_height;
     int m_words;
     const PixelGrid *m_grid = nullptr;
+    const EdgeMasks *m_masks = nullptr;
     const uchar *m_seed = nullptr;
     qint64 m_drift = 0;
 
     std::vector<quint64> m_inside; // the region so far
     PixelRect m_bounds; // of the last region within the limit
     std::vector<quint64> m_pending; // reached, not yet spread along its row
+    std::vector<int> m_pendingFirst; // per row, the first and last word with pending pixels
+    std::vector<int> m_pendingLast;
     std::vector<quint64> m_allowed; // within the drift of the seed, per word once known
     std::vector<uchar> m_allowedKnown;
     std::vector<uchar> m_rowState; // queued, touched

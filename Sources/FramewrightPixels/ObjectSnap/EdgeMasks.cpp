@@ -77,6 +77,7 @@ EdgeMasks::EdgeMasks(const PixelGrid &grid, std::span<const int> levels)
     m_wordsPerRow = (width + 63) / 64;
     for (size_t slot = 0; slot < m_levels.size(); ++slot)
         m_masks.emplace_back(size_t(height) * size_t(m_wordsPerRow) * 4, 0);
+    m_uniform.assign(size_t(height) * size_t(m_wordsPerRow), 0);
     if (m_levels.empty() || width < 1 || height < 1)
         return;
 
@@ -101,6 +102,13 @@ EdgeMasks::EdgeMasks(const PixelGrid &grid, std::span<const int> levels)
             if (y + distance < height)
                 maximumDifferences(
                     row, grid.pixel(0, y + distance), width, below[size_t(y % 3)][size_t(distance)].data());
+        }
+        for (int w = 0; w < m_wordsPerRow; ++w) {
+            const int first = w * 64;
+            const int last = std::min(width, first + 64) - 1;
+            const uchar *steps = along[1].data();
+            m_uniform[size_t(y) * size_t(m_wordsPerRow) + size_t(w)]
+                = std::all_of(steps + first, steps + last, [](uchar difference) { return difference == 0; });
         }
         // A step from x to x + 1 compares the new pixel with x, x - 1 and x - 2; a step from x to x - 1
         // with x, x + 1 and x + 2; only those that lie in the grid.
@@ -176,7 +184,7 @@ int EdgeMasks::slot(int tolerance) const
 
 qsizetype EdgeMasks::byteSize() const
 {
-    qsizetype bytes = 0;
+    qsizetype bytes = qsizetype(m_uniform.size());
     for (const auto &masks : m_masks)
         bytes += qsizetype(masks.size() * sizeof(quint64));
     return bytes;

@@ -39,6 +39,9 @@ public:
         return (word(slot, direction, y, x >> 6) >> (x & 63)) & 1;
     }
 
+    // Whether the pixels 64 × w to 64 × w + 63 of row y (those in the grid) all have one colour.
+    bool uniform(int y, int w) const { return m_uniform[size_t(y) * size_t(m_wordsPerRow) + size_t(w)]; }
+
     qsizetype byteSize() const;
 
 private:
@@ -47,6 +50,7 @@ private:
     int m_wordsPerRow = 0;
     std::vector<int> m_levels;
     std::vector<std::vector<quint64>> m_masks; // per level: rows × words per row × 4 directions
+    std::vector<uchar> m_uniform; // per row and word
 };
 
 } // namespace ObjectSnap

@@ -8,6 +8,9 @@ namespace ObjectSnap::WordBits {
 // Written out: without a POPCNT target the library call costs more than this.
 inline int count(quint64 bits)
 {
+    // Regions are mostly empty or full words.
+    if (bits == 0 || bits == ~quint64(0))
+        return bits ? 64 : 0;
     bits -= (bits >> 1) & 0x5555555555555555ull;
     bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
     bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
