@@ -14,6 +14,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -166,30 +170,47 @@ QImage desktop()
     return image;
 }
 
-struct Figures
+struct Spread
 {
-    double median, p90, p99, worst, mean;
-    int found;
+    double median, p90, p99, worst;
 };
 
-Figures searchAll(ObjectSnap::Searcher &searcher, const std::vector<std::pair<int, int>> &points)
+Spread spreadOf(std::vector<double> times)
 {
-    std::vector<double> times;
-    times.reserve(points.size());
-    int found = 0;
-    for (const auto &[x, y] : points) {
-        const Clock::time_point start = Clock::now();
-        const std::optional<PixelRect> object = searcher.object(x, y);
-        times.push_back(millisecondsSince(start));
-        found += object ? 1 : 0;
-    }
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    const auto at = [&](double share) { return sorted[std::min(sorted.size() - 1, size_t(share * sorted.size()))]; };
-    double total = 0;
-    for (const double t : times)
-        total += t;
-    return { at(0.5), at(0.9), at(0.99), sorted.back(), total / double(times.size()), found };
+    std::sort(times.begin(), times.end());
+    const auto at
+        = [&](double share) { return times[std::min(times.size() - 1, size_t(share * double(times.size())))]; };
+    return { at(0.5), at(0.9), at(0.99), times.back() };
+}
+
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double loadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
+// The cost of touching fresh memory for the first time on this machine: in virtual machines it can
+// dwarf the work of a search, so the figure puts the preparation times in proportion.
+double firstTouchMillisecondsPer64MiB()
+{
+    const size_t size = size_t(64) << 20;
+    char *memory = static_cast<char *>(std::malloc(size));
+    if (!memory)
+        return -1;
+    const Clock::time_point start = Clock::now();
+    for (size_t i = 0; i < size; i += 4096)
+        memory[i] = char(i >> 12);
+    asm volatile("" : : "r"(memory) : "memory"); // the pages must really be written
+    const double time = millisecondsSince(start);
+    std::free(memory);
+    return time;
 }
 
 } // namespace
@@ -197,41 +218,60 @@ Figures searchAll(ObjectSnap::Searcher &searcher, const std::vector<std::pair<in
 int main()
 {
     const long baseline = peakKilobytes();
+    const double loadBefore = loadAverage();
     const Clock::time_point paintStart = Clock::now();
     const QImage still = desktop();
     const double paintTime = millisecondsSince(paintStart);
-    const long withStill = peakKilobytes();
 
     QRandomGenerator random(1000);
     std::vector<std::pair<int, int>> points;
     for (int i = 0; i < 1000; ++i)
         points.emplace_back(random.bounded(still.width()), random.bounded(still.height()));
 
-    std::printf("Object snapping on a %d x %d desktop-like still (synthetic scene painted in %.0f ms)\n\n",
+    std::printf("Object snapping on a %d x %d desktop-like still: windows, text, a photograph, a shaded\n"
+                "wallpaper with soft shadows (synthetic, painted in %.0f ms); 1,000 random pointer positions.\n\n",
         still.width(), still.height(), paintTime);
-    std::printf("%-6s %-28s %10s %10s %10s %10s %10s %10s %8s\n", "scale", "limits (side, pixels, rim)", "prepare",
-        "median", "p90", "p99", "worst", "mean", "found");
+    std::printf("%-5s %-20s %-24s %-44s %s\n", "scale", "limits", "preparation (ms)", "search wall time (ms)",
+        "search CPU time (ms)");
+    std::printf("%-5s %-20s %7s %7s %8s %10s %10s %10s %10s %10s %10s %8s\n", "", "side/pixels/rim", "grid", "search",
+        "total", "median", "p90", "p99", "worst", "median", "worst", "found");
     for (const double scale : { 2.0, 1.0 }) {
-        const Clock::time_point prepareStart = Clock::now();
+        const Clock::time_point gridStart = Clock::now();
         std::optional<PixelGrid> grid = PixelGrid::fromImage(still);
         if (!grid)
             return 1;
+        const double gridTime = millisecondsSince(gridStart);
+        const Clock::time_point searcherStart = Clock::now();
         const ObjectSnap::SearchLimits limits
             = ObjectSnap::SearchLimits::forSelection(grid->width(), grid->height(), scale);
         ObjectSnap::Searcher searcher(std::move(*grid), limits);
-        const double prepareTime = millisecondsSince(prepareStart);
+        const double searcherTime = millisecondsSince(searcherStart);
 
-        const Figures figures = searchAll(searcher, points);
+        std::vector<double> wall, cpu;
+        int found = 0;
+        for (const auto &[x, y] : points) {
+            const double cpuStart = threadMilliseconds();
+            const Clock::time_point start = Clock::now();
+            const std::optional<PixelRect> object = searcher.object(x, y);
+            wall.push_back(millisecondsSince(start));
+            cpu.push_back(threadMilliseconds() - cpuStart);
+            found += object ? 1 : 0;
+        }
+        const Spread w = spreadOf(wall);
+        const Spread c = spreadOf(cpu);
         char limitText[64];
-        std::snprintf(limitText, sizeof limitText, "%d, %lld, %d", limits.minimumSide,
+        std::snprintf(limitText, sizeof limitText, "%d/%lld/%d", limits.minimumSide,
             static_cast<long long>(limits.maximumPixels), limits.rim);
-        std::printf("%-6.1f %-28s %8.1f ms %7.2f ms %7.2f ms %7.2f ms %7.2f ms %7.2f ms %4d/%zu\n", scale, limitText,
-            prepareTime, figures.median, figures.p90, figures.p99, figures.worst, figures.mean, figures.found,
-            points.size());
+        std::printf("%-5.1f %-20s %7.1f %7.1f %8.1f %10.2f %10.2f %10.2f %10.2f %10.2f %10.2f %4d/%zu\n", scale,
+            limitText, gridTime, searcherTime, gridTime + searcherTime, w.median, w.p90, w.p99, w.worst, c.median,
+            c.worst, found, points.size());
     }
     const long peak = peakKilobytes();
-    std::printf("\nPeak memory (ru_maxrss): %.1f MiB in all; %.1f MiB before the still, %.1f MiB with the still.\n",
-        peak / 1024.0, baseline / 1024.0, withStill / 1024.0);
-    std::printf("Target: median under 4 ms, worst under 16 ms per search.\n");
+    const double firstTouch = firstTouchMillisecondsPer64MiB();
+    std::printf("\nPeak memory (ru_maxrss): %.1f MiB for the process; %.1f MiB before the still was painted.\n",
+        double(peak) / 1024.0, double(baseline) / 1024.0);
+    std::printf("Machine: load average %.1f before, %.1f after; first touch of 64 MiB of fresh memory: %.0f ms.\n",
+        loadBefore, loadAverage(), firstTouch);
+    std::printf("Target: search median under 4 ms, worst under 16 ms.\n");
     return 0;
 }

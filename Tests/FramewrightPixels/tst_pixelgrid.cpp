@@ -121,6 +121,29 @@ private Q_SLOTS:
         QCOMPARE(int(grid->pixel(0, 0)[2]), colour.blue());
     }
 
+    void gridOwnsItsBytes()
+    {
+        // An image over memory it does not own, already in the grid's format: the grid copies it.
+        std::vector<uchar> memory(2 * 2 * 4, 10);
+        {
+            const QImage borrowed(memory.data(), 2, 2, 8, QImage::Format_RGBA8888_Premultiplied);
+            const std::optional<PixelGrid> grid = PixelGrid::fromImage(borrowed);
+            QVERIFY(grid);
+            std::fill(memory.begin(), memory.end(), 99);
+            QCOMPARE(int(grid->pixel(1, 1)[0]), 10);
+        }
+        // A converted image lends its buffer, and copies of the grid share it.
+        QImage image(3, 1, QImage::Format_RGB32);
+        image.fill(QColor(1, 2, 3));
+        std::optional<PixelGrid> grid = PixelGrid::fromImage(image);
+        QVERIFY(grid);
+        const PixelGrid copy = *grid;
+        grid.reset();
+        image.fill(Qt::white);
+        QCOMPARE(pixelBytes(copy, 2, 0), QByteArray("\x01\x02\x03\xff", 4));
+        QCOMPARE(copy.bytes().size(), 12);
+    }
+
     void noGridWithoutPixels()
     {
         QVERIFY(!PixelGrid::fromImage(QImage()));

@@ -124,10 +124,11 @@ quint64 BitFlood::allowed(int y, int w)
     const uchar *pixels = m_grid->pixel(first, y);
     quint64 bits = 0;
     int i = 0;
-    if (m_masks->uniform(y, w)) {
-        // One colour all along: one test answers for the whole word.
-        if (Colour::maximumDifference(pixels, m_seed) <= m_drift)
-            bits = count == 64 ? ~quint64(0) : (quint64(1) << count) - 1;
+    const quint64 valid = count == 64 ? ~quint64(0) : (quint64(1) << count) - 1;
+    if ((m_masks->sameAsLeft(y, w) | 1) == valid) {
+        // One colour all along: its first pixel, kept beside the masks, answers for the word.
+        if (Colour::maximumDifference(m_masks->firstPixel(y, w), m_seed) <= m_drift)
+            bits = valid;
         i = count;
     }
 #if defined(__SSE2__)

@@ -77,7 +77,8 @@ EdgeMasks::EdgeMasks(const PixelGrid &grid, std::span<const int> levels)
     m_wordsPerRow = (width + 63) / 64;
     for (size_t slot = 0; slot < m_levels.size(); ++slot)
         m_masks.emplace_back(size_t(height) * size_t(m_wordsPerRow) * 4, 0);
-    m_uniform.assign(size_t(height) * size_t(m_wordsPerRow), 0);
+    m_sameAsLeft.assign(size_t(height) * size_t(m_wordsPerRow), 0);
+    m_firstPixels.assign(size_t(height) * size_t(m_wordsPerRow) * 4, 0);
     if (m_levels.empty() || width < 1 || height < 1)
         return;
 
@@ -103,13 +104,15 @@ EdgeMasks::EdgeMasks(const PixelGrid &grid, std::span<const int> levels)
                 maximumDifferences(
                     row, grid.pixel(0, y + distance), width, below[size_t(y % 3)][size_t(distance)].data());
         }
-        for (int w = 0; w < m_wordsPerRow; ++w) {
-            const int first = w * 64;
-            const int last = std::min(width, first + 64) - 1;
-            const uchar *steps = along[1].data();
-            m_uniform[size_t(y) * size_t(m_wordsPerRow) + size_t(w)]
-                = std::all_of(steps + first, steps + last, [](uchar difference) { return difference == 0; });
+        // Equal colour (all channels, alpha aside) to the left: the distance-1 difference is zero.
+        quint64 *same = m_sameAsLeft.data() + size_t(y) * size_t(m_wordsPerRow);
+        for (int x = 1; x < width; ++x) {
+            if ((x & 63) != 0 && along[1][size_t(x - 1)] == 0)
+                same[x >> 6] |= quint64(1) << (x & 63);
         }
+        for (int w = 0; w < m_wordsPerRow; ++w)
+            std::copy_n(row + size_t(w) * 64 * 4, 4,
+                m_firstPixels.begin() + qsizetype((size_t(y) * size_t(m_wordsPerRow) + size_t(w)) * 4));
         // A step from x to x + 1 compares the new pixel with x, x - 1 and x - 2; a step from x to x - 1
         // with x, x + 1 and x + 2; only those that lie in the grid.
         for (int x = 0; x < width; ++x) {
@@ -184,7 +187,7 @@ int EdgeMasks::slot(int tolerance) const
 
 qsizetype EdgeMasks::byteSize() const
 {
-    qsizetype bytes = qsizetype(m_uniform.size());
+    qsizetype bytes = qsizetype(m_sameAsLeft.size() * sizeof(quint64) + m_firstPixels.size());
     for (const auto &masks : m_masks)
         bytes += qsizetype(masks.size() * sizeof(quint64));
     return bytes;

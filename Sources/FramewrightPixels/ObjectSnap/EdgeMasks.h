@@ -39,8 +39,15 @@ public:
         return (word(slot, direction, y, x >> 6) >> (x & 63)) & 1;
     }
 
-    // Whether the pixels 64 × w to 64 × w + 63 of row y (those in the grid) all have one colour.
-    bool uniform(int y, int w) const { return m_uniform[size_t(y) * size_t(m_wordsPerRow) + size_t(w)]; }
+    // Bit i: pixel 64 × w + i of row y has exactly the colour of the pixel to its left (never for the
+    // first pixel of a word). A word holds runs of one colour, each starting at a clear bit.
+    quint64 sameAsLeft(int y, int w) const { return m_sameAsLeft[size_t(y) * size_t(m_wordsPerRow) + size_t(w)]; }
+    // The four bytes of the first pixel of the word, kept apart from the grid so that a word of one
+    // colour is judged without reading its pixels.
+    const uchar *firstPixel(int y, int w) const
+    {
+        return m_firstPixels.data() + (size_t(y) * size_t(m_wordsPerRow) + size_t(w)) * 4;
+    }
 
     qsizetype byteSize() const;
 
@@ -50,7 +57,8 @@ private:
     int m_wordsPerRow = 0;
     std::vector<int> m_levels;
     std::vector<std::vector<quint64>> m_masks; // per level: rows × words per row × 4 directions
-    std::vector<uchar> m_uniform; // per row and word
+    std::vector<quint64> m_sameAsLeft; // per row and word
+    std::vector<uchar> m_firstPixels; // per row and word, four bytes
 };
 
 } // namespace ObjectSnap

@@ -16,6 +16,7 @@ Searcher::Searcher(PixelGrid grid, const SearchLimits &limits, std::span<const i
 {
     // Everything a search may need is made now, once per still, so that no search pays for it.
     m_fill->bitFlood(m_grid.width(), m_grid.height());
+    m_fill->touchMarks();
 }
 
 Searcher::~Searcher() = default;

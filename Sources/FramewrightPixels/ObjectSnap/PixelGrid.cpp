@@ -37,10 +37,23 @@ std::optional<PixelGrid> PixelGrid::fromImage(const QImage &image)
     if (source.isNull() || source.width() != width || source.height() != height)
         return std::nullopt;
 
+    // A converted image's rows of four-byte pixels need no padding, so its own buffer can be the
+    // grid. The caller's buffer is copied instead: it may be memory the image does not own.
+    if (source.constBits() != image.constBits() && source.bytesPerLine() == qsizetype(width) * 4)
+        return PixelGrid(std::move(source));
     const qsizetype rowBytes = qsizetype(width) * 4;
     QByteArray bytes(rowBytes * height, Qt::Uninitialized);
     char *out = bytes.data();
     for (int y = 0; y < height; ++y)
         std::memcpy(out + rowBytes * y, source.constScanLine(y), size_t(rowBytes));
     return PixelGrid(width, height, std::move(bytes));
+}
+
+PixelGrid::PixelGrid(QImage image) : m_width(image.width()), m_height(image.height()), m_image(std::move(image))
+{
+    // Only the const accessors are used from here on, so the image never detaches and the bytes
+    // stay where they are; copies of the grid share them.
+    const QImage &stored = m_image;
+    m_data = stored.constBits();
+    m_bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(m_data), stored.sizeInBytes());
 }

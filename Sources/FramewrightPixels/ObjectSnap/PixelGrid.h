@@ -34,8 +34,11 @@ public:
     qsizetype bytesPerRow() const { return qsizetype(m_width) * 4; }
 
 private:
+    PixelGrid(QImage image); // keeps a tightly packed RGBA8888 premultiplied image as the bytes
+
     int m_width = 0;
     int m_height = 0;
+    QImage m_image; // the storage of bytes when the grid was made from an image
     QByteArray m_bytes;
     const uchar *m_data = nullptr;
 };

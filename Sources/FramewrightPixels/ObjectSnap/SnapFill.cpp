@@ -3,6 +3,7 @@
 #include "FramewrightPixels/ObjectSnap/BitFlood.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace ObjectSnap {
@@ -34,6 +35,12 @@ std::unique_ptr<uchar[], Fill::FreeDeleter> Fill::zeroBytes(qsizetype count)
 qsizetype Fill::capacityFor(qsizetype count, qint64 floodLimit, qint64 inkLimit)
 {
     return qsizetype(std::min<qint64>(count, std::max({ floodLimit, inkLimit, qint64(0) }))) + 5;
+}
+
+void Fill::touchMarks()
+{
+    std::memset(m_seen.get(), 0, size_t(std::max<qsizetype>(m_count, 1)));
+    std::memset(m_page.get(), 0, size_t(std::max<qsizetype>(m_count, 1)));
 }
 
 void Fill::reserve(qsizetype capacity)

@@ -30,6 +30,9 @@ public:
     Fill(const Fill &) = delete;
     Fill &operator=(const Fill &) = delete;
 
+    // Writes the pixel marks once, so that the first searches over a still do not pay for fresh pages.
+    void touchMarks();
+
     // Makes the lists hold at least capacity entries (no more than count + 5 are ever needed).
     void reserve(qsizetype capacity);
     qsizetype capacity() const { return m_capacity; }
