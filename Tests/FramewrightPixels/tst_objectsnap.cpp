@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <thread>
 #include <vector>
 
 using ObjectSnap::SearchLimits;
@@ -196,17 +197,51 @@ private Q_SLOTS:
             fresh.push_back(ObjectSnap::object(x, y, grid, ObjectSnap::objectLevels, limits));
 
         ObjectSnap::Searcher searcher(grid, limits);
+        ObjectSnap::Searcher sibling = searcher.sibling();
         for (size_t i = 0; i < points.size(); ++i)
             QCOMPARE(searcher.object(points[i].first, points[i].second), fresh[i]);
-        for (size_t i = points.size(); i-- > 0;)
+        for (size_t i = points.size(); i-- > 0;) {
             QCOMPARE(searcher.object(points[i].first, points[i].second), fresh[i]);
+            QCOMPARE(sibling.object(points[i].first, points[i].second), fresh[i]);
+        }
         QVERIFY(std::count(fresh.begin(), fresh.end(), std::nullopt) < int(fresh.size()));
+    }
+
+    void siblingsSearchSideBySide()
+    {
+        // A hover and a click search at the same time on two threads, sharing the still and its masks.
+        QRandomGenerator random(8);
+        SnapCanvas canvas(260, 180);
+        canvas.randomScene(random);
+        const PixelGrid grid = canvas.grid();
+        const SearchLimits limits = SearchLimits::forSelection(260, 180, 1.0);
+        ObjectSnap::Searcher hover(grid, limits);
+        ObjectSnap::Searcher click = hover.sibling();
+        std::vector<std::pair<int, int>> points;
+        for (int i = 0; i < 60; ++i)
+            points.emplace_back(random.bounded(260), random.bounded(180));
+        std::vector<std::optional<PixelRect>> hovered(points.size()), clicked(points.size());
+        std::thread other([&] {
+            for (size_t i = 0; i < points.size(); ++i)
+                clicked[i] = click.object(points[i].first, points[i].second);
+        });
+        for (size_t i = 0; i < points.size(); ++i)
+            hovered[i] = hover.object(points[i].first, points[i].second);
+        other.join();
+        for (size_t i = 0; i < points.size(); ++i) {
+            const std::optional<PixelRect> expected
+                = ObjectSnap::object(points[i].first, points[i].second, grid, ObjectSnap::objectLevels, limits);
+            QCOMPARE(hovered[i], expected);
+            QCOMPARE(clicked[i], expected);
+        }
     }
 
     void tinyGrids_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
+        QTest::newRow("no pixels") << 0 << 0;
+        QTest::newRow("no columns") << 0 << 3;
         QTest::newRow("1 x 1") << 1 << 1;
         QTest::newRow("1 x 9") << 1 << 9;
         QTest::newRow("9 x 1") << 9 << 1;

@@ -7,6 +7,8 @@
 #include <QColorSpace>
 #include <QTest>
 
+#include <limits>
+
 class PixelGridTest : public QObject
 {
     Q_OBJECT
@@ -187,6 +189,9 @@ private Q_SLOTS:
         QTest::newRow("small at 1x") << 100 << 100 << 1.0 << 12 << qint64(4000) << 4;
         QTest::newRow("halves round away") << 1000 << 10 << 1.125 << 14 << qint64(4000) << 5;
         QTest::newRow("1.25") << 1920 << 1080 << 1.25 << 15 << qint64(829'440) << 5;
+        QTest::newRow("no scale yet") << 100 << 100 << std::numeric_limits<double>::infinity() << 12 << qint64(4000)
+                                      << 4;
+        QTest::newRow("zero scale") << 100 << 100 << 0.0 << 12 << qint64(4000) << 4;
     }
 
     void selectionLimits()

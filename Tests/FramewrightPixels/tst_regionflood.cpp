@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <cstring>
 #include <vector>
 
 using ObjectSnap::BitFlood;
@@ -145,6 +146,14 @@ private Q_SLOTS:
         const EdgeMasks masks(grid, levels);
         QCOMPARE(masks.slot(5), -1);
         const int steps[4][2] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
+        for (int y = 0; y < grid.height(); ++y) {
+            for (int x = 0; x < grid.width(); ++x) {
+                const bool same = x % 64 != 0 && std::memcmp(grid.pixel(x, y), grid.pixel(x - 1, y), 3) == 0;
+                QCOMPARE(bool((masks.sameAsLeft(y, x / 64) >> (x % 64)) & 1), same);
+                if (x % 64 == 0)
+                    QCOMPARE(std::memcmp(masks.firstPixel(y, x / 64), grid.pixel(x, y), 4), 0);
+            }
+        }
         for (const int t : levels) {
             for (int y = 0; y < grid.height(); ++y) {
                 for (int x = 0; x < grid.width(); ++x) {

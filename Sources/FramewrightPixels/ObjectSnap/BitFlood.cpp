@@ -107,6 +107,7 @@ void BitFlood::enqueue(int y)
 
 void BitFlood::addPending(int y, int w, quint64 bits)
 {
+    touch(y);
     m_pending[size_t(y) * m_words + size_t(w)] |= bits;
     m_pendingFirst[size_t(y)] = std::min(m_pendingFirst[size_t(y)], w);
     m_pendingLast[size_t(y)] = std::max(m_pendingLast[size_t(y)], w);
@@ -168,7 +169,6 @@ BitFlood::Result BitFlood::run(
     Result result;
     int minX = std::numeric_limits<int>::max(), minY = minX, maxX = -1, maxY = -1;
 
-    touch(seedY);
     addPending(seedY, seedX >> 6, quint64(1) << (seedX & 63));
 
     while (!m_queue.empty()) {

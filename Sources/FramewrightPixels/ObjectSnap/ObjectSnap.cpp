@@ -9,6 +9,9 @@ namespace ObjectSnap {
 
 SearchLimits SearchLimits::forSelection(int gridWidth, int gridHeight, double pixelsPerPoint)
 {
+    // A scale that is no number of pixels per point (no view width yet) counts as one.
+    if (!std::isfinite(pixelsPerPoint) || pixelsPerPoint <= 0 || pixelsPerPoint > 1e6)
+        pixelsPerPoint = 1;
     SearchLimits limits;
     limits.minimumSide = int(std::round(pixelsPerPoint * 12));
     limits.rim = int(std::round(pixelsPerPoint * 4));
