@@ -7,9 +7,9 @@ namespace ObjectSnap {
 
 class KeyTable;
 
-// How colourful a rectangle is, from every second row and column: the share in per cent of the
-// samples taken by the three most frequent 15-bit keys, and the number of keys sampled. A flat area
-// gives a high top and few keys, a photograph a low top and many.
+// How colourful a rectangle is (for the object search within this module), from every second row and
+// column: the share in per cent of the samples taken by the three most frequent 15-bit keys, and the
+// number of keys sampled. A flat area gives a high top and few keys, a photograph a low top and many.
 struct ColourStatistics
 {
     int top = 100;

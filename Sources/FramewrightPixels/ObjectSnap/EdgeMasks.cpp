@@ -185,12 +185,4 @@ int EdgeMasks::slot(int tolerance) const
     return -1;
 }
 
-qsizetype EdgeMasks::byteSize() const
-{
-    qsizetype bytes = qsizetype(m_sameAsLeft.size() * sizeof(quint64) + m_firstPixels.size());
-    for (const auto &masks : m_masks)
-        bytes += qsizetype(masks.size() * sizeof(quint64));
-    return bytes;
-}
-
 } // namespace ObjectSnap

@@ -49,8 +49,6 @@ public:
         return m_firstPixels.data() + (size_t(y) * size_t(m_wordsPerRow) + size_t(w)) * 4;
     }
 
-    qsizetype byteSize() const;
-
 private:
     int m_width = 0;
     int m_height = 0;

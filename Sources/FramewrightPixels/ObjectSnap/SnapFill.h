@@ -35,7 +35,6 @@ public:
 
     // Makes the lists hold at least capacity entries (no more than count + 5 are ever needed).
     void reserve(qsizetype capacity);
-    qsizetype capacity() const { return m_capacity; }
 
     // The flood list capacity a search with these limits needs on a grid of count pixels.
     static qsizetype capacityFor(qsizetype count, qint64 floodLimit, qint64 inkLimit);
