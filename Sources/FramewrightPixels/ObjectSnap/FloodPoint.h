@@ -1,0 +1,12 @@
+#pragma once
+
+namespace ObjectSnap {
+
+// A pixel waiting on a flood's stack.
+struct FloodPoint
+{
+    int x;
+    int y;
+};
+
+} // namespace ObjectSnap
