@@ -5,16 +5,14 @@
 #include <optional>
 
 // A short sound held in memory: interleaved signed 16-bit little-endian samples.
-struct PcmClip {
+struct PcmClip
+{
     int sampleRate = 0;
     int channels = 0;
     QByteArray samples;
 
     bool isValid() const { return sampleRate > 0 && channels > 0 && !samples.isEmpty(); }
-    double seconds() const
-    {
-        return isValid() ? double(samples.size()) / (2.0 * channels * sampleRate) : 0.0;
-    }
+    double seconds() const { return isValid() ? double(samples.size()) / (2.0 * channels * sampleRate) : 0.0; }
 };
 
 namespace PcmClipCoding {

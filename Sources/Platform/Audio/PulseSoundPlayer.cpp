@@ -10,8 +10,10 @@ constexpr double targetLatencySeconds = 0.02;
 
 } // namespace
 
-struct PulseSoundPlayer::State {
-    struct Voice {
+struct PulseSoundPlayer::State
+{
+    struct Voice
+    {
         State *owner = nullptr;
         int id = 0;
         pa_stream *stream = nullptr;
@@ -50,7 +52,7 @@ struct PulseSoundPlayer::State {
         releaseStream(voice);
         if (!voice.clip.isValid())
             return;
-        pa_sample_spec spec{};
+        pa_sample_spec spec {};
         spec.format = PA_SAMPLE_S16LE;
         spec.rate = uint32_t(voice.clip.sampleRate);
         spec.channels = uint8_t(voice.clip.channels);
@@ -63,7 +65,7 @@ struct PulseSoundPlayer::State {
         if (!voice.stream)
             return;
         pa_stream_set_state_callback(voice.stream, &State::streamStateChanged, &voice);
-        pa_buffer_attr attributes{};
+        pa_buffer_attr attributes {};
         attributes.maxlength = uint32_t(-1);
         attributes.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(targetLatencySeconds * PA_USEC_PER_SEC), &spec));
         attributes.prebuf = uint32_t(-1);
@@ -122,8 +124,7 @@ struct PulseSoundPlayer::State {
     }
 };
 
-PulseSoundPlayer::PulseSoundPlayer()
-    : d(std::make_unique<State>())
+PulseSoundPlayer::PulseSoundPlayer() : d(std::make_unique<State>())
 {
     d->loop = pa_threaded_mainloop_new();
     if (!d->loop)

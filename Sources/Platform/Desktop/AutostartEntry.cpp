@@ -1,27 +1,17 @@
 #include "Platform/Desktop/AutostartEntry.h"
 
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "Platform/Paths/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace AutostartEntry {
-namespace {
-
-QString configHome()
-{
-    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (home.isEmpty() || !QDir::isAbsolutePath(home))
-        home = QDir::homePath() + QLatin1String("/.config");
-    return home;
-}
-
-} // namespace
 
 QString filePath()
 {
-    return configHome() + QLatin1String("/autostart/lumatrope.desktop");
+    return Paths::autostartFile();
 }
 
 QString execValue(const QString &executablePath)

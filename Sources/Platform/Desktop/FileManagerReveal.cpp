@@ -26,17 +26,17 @@ void reveal(const QString &filePath, std::function<void(const QUrl &folder)> ope
         fallback();
         return;
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    message << QStringList{fileUrl.toString(QUrl::FullyEncoded)} << QString();
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    message << QStringList { fileUrl.toString(QUrl::FullyEncoded) } << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), nullptr);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [fallback = std::move(fallback)](QDBusPendingCallWatcher *call) {
-                         if (call->isError())
-                             fallback();
-                         call->deleteLater();
-                     });
+        [fallback = std::move(fallback)](QDBusPendingCallWatcher *call) {
+            if (call->isError())
+                fallback();
+            call->deleteLater();
+        });
 }
 
 } // namespace FileManagerReveal

@@ -13,11 +13,7 @@ namespace {
 class Reader
 {
 public:
-    Reader(const QByteArray &data, bool bigEndian)
-        : m_data(data)
-        , m_bigEndian(bigEndian)
-    {
-    }
+    Reader(const QByteArray &data, bool bigEndian) : m_data(data), m_bigEndian(bigEndian) { }
 
     bool has(qsizetype count) const { return m_pos + count <= m_data.size(); }
     void skip(qsizetype count) { m_pos += count; }
@@ -105,7 +101,7 @@ QHash<QByteArray, QVariant> current()
     xcb_connection_t *c = X11Connection::connection();
     if (!c)
         return {};
-    const QList<xcb_atom_t> atoms = X11Connection::atoms({"_XSETTINGS_S0", "_XSETTINGS_SETTINGS"});
+    const QList<xcb_atom_t> atoms = X11Connection::atoms({ "_XSETTINGS_S0", "_XSETTINGS_SETTINGS" });
     if (atoms[0] == 0 || atoms[1] == 0)
         return {};
     xcb_window_t owner = XCB_NONE;
@@ -120,8 +116,8 @@ QHash<QByteArray, QVariant> current()
     const auto cookie = xcb_get_property(c, 0, owner, atoms[1], atoms[1], 0, 1u << 20);
     if (xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr)) {
         if (reply->format == 8)
-            data = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
-                              xcb_get_property_value_length(reply));
+            data = QByteArray(
+                static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
         std::free(reply);
     }
     return parse(data);

@@ -10,7 +10,8 @@
 namespace X11Keyboard {
 namespace {
 
-struct KeySymbolsDeleter {
+struct KeySymbolsDeleter
+{
     void operator()(xcb_key_symbols_t *symbols) const { xcb_key_symbols_free(symbols); }
 };
 using KeySymbolsPtr = std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter>;
@@ -40,8 +41,8 @@ QList<Combination> grabbedCombinations(const QList<Combination> &candidates)
         return held;
     // A connection of its own: probing on the application's connection would replace, and then
     // release, the application's own hot-key grabs.
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
-                                                                            &xcb_disconnect);
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
     xcb_connection_t *c = connection.get();
     if (xcb_connection_has_error(c))
         return held;
@@ -59,8 +60,8 @@ QList<Combination> grabbedCombinations(const QList<Combination> &candidates)
             continue;
         bool isHeld = false;
         for (const xcb_keycode_t *code = codes.get(); *code != XCB_NO_SYMBOL && !isHeld; ++code) {
-            const auto cookie = xcb_grab_key_checked(c, 1, root, combination.modifiers, *code,
-                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            const auto cookie = xcb_grab_key_checked(
+                c, 1, root, combination.modifiers, *code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
                 isHeld = error->error_code == badAccess;
                 std::free(error);

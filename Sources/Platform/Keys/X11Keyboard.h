@@ -21,7 +21,8 @@ inline constexpr quint16 mod4Mask = 0x0040; // Super
 std::optional<quint32> baseKeysym(quint32 x11KeyCode);
 
 // One key combination as the X server grabs it.
-struct Combination {
+struct Combination
+{
     quint32 keysym = 0;
     quint16 modifiers = 0; // X modifier mask
     bool operator==(const Combination &) const = default;

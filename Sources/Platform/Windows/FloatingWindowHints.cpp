@@ -14,10 +14,10 @@ constexpr quint32 allDesktops = 0xFFFFFFFF;
 constexpr quint32 netWmStateAdd = 1;
 constexpr quint32 sourceApplication = 1;
 
-void sendToRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
-                std::initializer_list<quint32> data)
+void sendToRoot(
+    xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb_atom_t type, std::initializer_list<quint32> data)
 {
-    xcb_client_message_event_t event{};
+    xcb_client_message_event_t event {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
@@ -26,7 +26,7 @@ void sendToRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb
     for (quint32 value : data)
         event.data.data32[i++] = value;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&event));
+        reinterpret_cast<const char *>(&event));
 }
 
 bool isMapped(xcb_connection_t *c, xcb_window_t window)
@@ -48,20 +48,19 @@ void apply(QWindow *window)
     if (!c || !window)
         return;
     const auto id = xcb_window_t(window->winId());
-    const QList<xcb_atom_t> a = X11Connection::atoms({"_NET_WM_STATE", "_NET_WM_STATE_STICKY",
-                                                      "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                                                      "_NET_WM_STATE_ABOVE", "_NET_WM_DESKTOP"});
+    const QList<xcb_atom_t> a = X11Connection::atoms({ "_NET_WM_STATE", "_NET_WM_STATE_STICKY",
+        "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE", "_NET_WM_DESKTOP" });
     const xcb_atom_t netWmState = a[0];
-    const QList<xcb_atom_t> wanted{a[1], a[2], a[3], a[4]};
+    const QList<xcb_atom_t> wanted { a[1], a[2], a[3], a[4] };
     const xcb_atom_t netWmDesktopAtom = a[5];
     if (std::find(a.begin(), a.end(), xcb_atom_t(0)) != a.end())
         return;
 
     if (isMapped(c, id)) {
         const xcb_window_t root = X11Connection::rootWindow();
-        sendToRoot(c, root, id, netWmState, {netWmStateAdd, wanted[0], wanted[1], sourceApplication, 0});
-        sendToRoot(c, root, id, netWmState, {netWmStateAdd, wanted[2], wanted[3], sourceApplication, 0});
-        sendToRoot(c, root, id, netWmDesktopAtom, {allDesktops, sourceApplication, 0, 0, 0});
+        sendToRoot(c, root, id, netWmState, { netWmStateAdd, wanted[0], wanted[1], sourceApplication, 0 });
+        sendToRoot(c, root, id, netWmState, { netWmStateAdd, wanted[2], wanted[3], sourceApplication, 0 });
+        sendToRoot(c, root, id, netWmDesktopAtom, { allDesktops, sourceApplication, 0, 0, 0 });
     } else {
         // Merge with what Qt (or anyone) put there already; Qt merges the same way when it maps.
         QList<quint32> state = X11Connection::cardinalProperty(id, netWmState, XCB_ATOM_ATOM);
@@ -69,8 +68,8 @@ void apply(QWindow *window)
             if (!state.contains(atom))
                 state.append(atom);
         }
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, uint32_t(state.size()),
-                            state.constData());
+        xcb_change_property(
+            c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, uint32_t(state.size()), state.constData());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmDesktopAtom, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     }
     xcb_flush(c);

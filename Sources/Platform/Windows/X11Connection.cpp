@@ -46,7 +46,7 @@ QList<xcb_atom_t> atoms(std::initializer_list<const char *> names)
 
 xcb_atom_t atom(const char *name)
 {
-    return atoms({name}).value(0);
+    return atoms({ name }).value(0);
 }
 
 QByteArray atomName(xcb_atom_t atom)
