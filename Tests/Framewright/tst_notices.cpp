@@ -4,8 +4,11 @@
 #include "Framewright/Design/NoticeView.h"
 #include "Framewright/Design/Notices.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -110,6 +113,19 @@ private Q_SLOTS:
         QCOMPARE(panel->accessibleName(), QStringLiteral("Copied. The capture is on the clipboard."));
         QVERIFY(!Notices::view(panel)->actionButton());
         QVERIFY(!Notices::view(panel)->laterButton());
+    }
+
+    void followsThePointerToItsScreen()
+    {
+        auto notices = makeNotices();
+        QCOMPARE(QGuiApplication::screens().size(), 2);
+        QScreen *right = QGuiApplication::screens().at(1);
+        m_pointer = right->geometry().center();
+        notices->show(QStringLiteral("Here"), QString(), QStringLiteral("checkmark"));
+        const QRect card = Notices::cardFrame(notices->transientPanel());
+        const QRect area = right->availableGeometry();
+        QCOMPARE(card.x(), int(std::round(area.x() + area.width() / 2.0 - 190)));
+        QCOMPARE(card.y(), area.y() + 12);
     }
 
     void dismissesAfterFourSeconds()
@@ -322,5 +338,20 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NoticesTest)
+int main(int argc, char *argv[])
+{
+    // Two screens side by side; the second is not the primary one.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("screens.json")));
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(R"({"screens": [
+        {"name": "Left", "x": 0, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96, "dpr": 1},
+        {"name": "Right", "x": 1280, "y": 100, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(file.fileName()));
+    QApplication app(argc, argv);
+    NoticesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_notices.moc"

@@ -145,6 +145,7 @@ void HUDPanel::refit()
     const QRect old = geometry();
     const int bottom = old.y() + old.height();
     setGeometry(QRect(QPoint(old.x(), bottom - size.height()), size));
+    m_layout->activate(); // the root takes its new size now, not at the next layout pass
     update();
 }
 
