@@ -1,6 +1,7 @@
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Framewright/Shell/LoginItem.h"
 #include "Framewright/Shell/ScreenHelpers.h"
+#include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Desktop/AutostartEntry.h"
 #include "Platform/Desktop/DisplayIdentity.h"
@@ -83,6 +84,9 @@ private Q_SLOTS:
             QCOMPARE(ScreenHelpers::screenForDisplayID(id), screen);
         }
         QCOMPARE(ScreenHelpers::screenForDisplayID(DisplayIdentity::displayID(QStringLiteral("HDMI-9"))), nullptr);
+        QScreen *right = QGuiApplication::screens().at(1);
+        QCOMPARE(ScreenHelpers::screen(CaptureRegion(ScreenHelpers::displayID(right), QRectF(0, 0, 10, 10))), right);
+        QCOMPARE(ScreenHelpers::screen(CaptureRegion(12345, QRectF(0, 0, 10, 10))), nullptr);
     }
 };
 

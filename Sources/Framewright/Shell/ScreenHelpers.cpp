@@ -1,5 +1,6 @@
 #include "Framewright/Shell/ScreenHelpers.h"
 
+#include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "Platform/Desktop/DisplayIdentity.h"
 
 #include <QCursor>
@@ -24,6 +25,11 @@ QScreen *screenAt(const QPoint &point)
 QScreen *pointerScreen()
 {
     return screenAt(QCursor::pos());
+}
+
+QScreen *screen(const CaptureRegion &region)
+{
+    return screenForDisplayID(region.displayID);
 }
 
 quint32 displayID(const QScreen *screen)

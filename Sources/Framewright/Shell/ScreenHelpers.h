@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QtGlobal>
 
+struct CaptureRegion;
 class QScreen;
 
 // The screens as the floating panels need them.
@@ -14,6 +15,10 @@ namespace ScreenHelpers {
 QScreen *screenAt(const QPoint &globalPoint);
 // The screen under the pointer.
 QScreen *pointerScreen();
+
+// The screen that shows a capture area: the screen of its display identifier; null for a display
+// that is no longer connected (the area is then no longer available).
+QScreen *screen(const CaptureRegion &region);
 
 // A screen's display identifier (see Platform/Desktop/DisplayIdentity.h).
 quint32 displayID(const QScreen *screen);
