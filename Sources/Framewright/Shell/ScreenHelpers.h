@@ -20,7 +20,7 @@ QScreen *pointerScreen();
 // that is no longer connected (the area is then no longer available).
 QScreen *screen(const CaptureRegion &region);
 
-// A screen's display identifier (see Platform/Desktop/DisplayIdentity.h).
+// A screen's display identifier (see Platform/Screens/DisplayIdentifier.h).
 quint32 displayID(const QScreen *screen);
 // The connected screen with that display identifier; null when none has it (a disconnected
 // display). A capture area's screen is the screen of its displayID.
