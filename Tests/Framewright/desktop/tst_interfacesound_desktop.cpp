@@ -2,6 +2,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Audio/PulseSoundPlayer.h"
 #include "Support/IsolatedEnvironment.h"
+#include "Support/SinkRecorder.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -9,19 +10,6 @@
 #include <QtEndian>
 
 using Sound = InterfaceSound::Sound;
-
-namespace {
-
-int peak(const QByteArray &samples)
-{
-    int loudest = 0;
-    for (qsizetype i = 0; i + 1 < samples.size(); i += 2)
-        loudest = qMax(loudest,
-            std::abs(int(qFromLittleEndian<qint16>(reinterpret_cast<const uchar *>(samples.constData() + i)))));
-    return loudest;
-}
-
-} // namespace
 
 class InterfaceSoundDesktopTest : public QObject
 {
@@ -35,21 +23,14 @@ private Q_SLOTS:
         preferences.registerDefaults({ { InterfaceSound::settingKey, true } });
         InterfaceSound sounds(preferences);
 
-        QProcess recorder;
-        recorder.start(QStringLiteral("parec"),
-            { QStringLiteral("-d"), QStringLiteral("fw_null.monitor"), QStringLiteral("--format=s16le"),
-                QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10") });
-        QVERIFY(recorder.waitForStarted());
-        QByteArray recorded;
-        auto drain = [&] { recorded += recorder.readAllStandardOutput(); };
-        QTRY_VERIFY_WITH_TIMEOUT((drain(), recorded.size() > 4800), 10000);
-        QCOMPARE(peak(recorded), 0);
+        SinkRecorder recorder;
+        QVERIFY(recorder.start());
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedBytes() > 4800, 10000);
+        QCOMPARE(recorder.peak(), 0);
 
         sounds.play(Sound::shutter);
-        QTRY_VERIFY_WITH_TIMEOUT((drain(), peak(recorded) > 3000), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.peak() > 3000, 10000);
         QCOMPARE(sounds.player().startedCount(int(Sound::shutter)), 1);
-        recorder.kill();
-        recorder.waitForFinished();
     }
 
     void theSettingSilencesEverySound()

@@ -1,4 +1,5 @@
 #include "Platform/Audio/PulseSoundPlayer.h"
+#include "Support/SinkRecorder.h"
 
 #include <QProcess>
 #include <QTest>
@@ -22,17 +23,6 @@ PcmClip sine(double seconds, double frequency)
     return clip;
 }
 
-// The loudest sample of signed 16-bit little-endian audio.
-int peak(const QByteArray &samples)
-{
-    int loudest = 0;
-    for (qsizetype i = 0; i + 1 < samples.size(); i += 2) {
-        const int value = qFromLittleEndian<qint16>(reinterpret_cast<const uchar *>(samples.constData() + i));
-        loudest = qMax(loudest, std::abs(value));
-    }
-    return loudest;
-}
-
 // Our playback streams on the server now.
 int ourSinkInputs()
 {
@@ -52,24 +42,17 @@ private Q_SLOTS:
     void aSoundReachesTheSink()
     {
         // Record what the null sink plays, from before the sound starts.
-        QProcess recorder;
-        recorder.start(QStringLiteral("parec"),
-            { QStringLiteral("-d"), QStringLiteral("fw_null.monitor"), QStringLiteral("--format=s16le"),
-                QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10") });
-        QVERIFY(recorder.waitForStarted());
-        QByteArray recorded;
-        auto drain = [&] { recorded += recorder.readAllStandardOutput(); };
+        SinkRecorder recorder;
+        QVERIFY(recorder.start());
         // The recorder is running once silence flows in.
-        QTRY_VERIFY_WITH_TIMEOUT((drain(), recorded.size() > 4800), 10000);
-        QCOMPARE(peak(recorded), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedBytes() > 4800, 10000);
+        QCOMPARE(recorder.peak(), 0);
 
         PulseSoundPlayer player;
         QTRY_VERIFY_WITH_TIMEOUT(player.isConnected(), 10000);
         player.play(1, sine(0.3, 880));
-        QTRY_VERIFY_WITH_TIMEOUT((drain(), peak(recorded) > 4000), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.peak() > 4000, 10000);
         QCOMPARE(player.startedCount(1), 1);
-        recorder.kill();
-        recorder.waitForFinished();
     }
 
     void aSoundAskedForWhileConnectingPlaysOnceConnected()
