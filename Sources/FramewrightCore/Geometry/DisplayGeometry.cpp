@@ -1,0 +1,16 @@
+#include "FramewrightCore/Geometry/DisplayGeometry.h"
+
+#include "FramewrightCore/Geometry/Rects.h"
+
+#include <cmath>
+
+DisplayGeometry::DisplayGeometry(std::uint32_t id, const QRectF &globalFrame, double backingScale)
+    : displayID(id)
+    , frame(Rects::integral(globalFrame))
+    , scale(std::isnan(backingScale) || backingScale < 1 ? 1.0 : backingScale)
+{ }
+
+bool operator==(const DisplayGeometry &a, const DisplayGeometry &b)
+{
+    return a.displayID == b.displayID && Rects::equal(a.frame, b.frame) && a.scale == b.scale;
+}
