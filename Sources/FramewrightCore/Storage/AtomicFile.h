@@ -10,15 +10,31 @@
 // renamed over the target, and then the folder itself is flushed so the rename survives power loss.
 namespace AtomicFile {
 
-struct Result {
+struct Result
+{
     bool ok = false;
     QString error; // empty when ok
+    // The target was replaced. With ok false, only flushing the folder failed: the new contents are
+    // in place but may not survive a power loss, and the caller must not treat the old as current.
+    bool replaced = false;
 };
 
 Result write(const QString &path, const QByteArray &bytes);
 
 // Flushes a folder's entry table to disk (after a rename or a removal inside it).
 bool syncFolder(const QString &folderPath);
+
+// Copies a file the same way as write(): into a temporary file beside the target, flushed, renamed
+// over the target, folder flushed. The source is read in pieces, so any size can be copied.
+Result copy(const QString &sourcePath, const QString &targetPath);
+
+// Makes a hard link to an existing file and flushes the folder that holds the link. Fails when the
+// link path exists already or the file system cannot link (another device, no hard links).
+Result link(const QString &existingPath, const QString &linkPath);
+
+// Creates a folder with every missing folder above it, flushing each new entry into its parent, so
+// that files later put into it are not lost with their folder after a power loss.
+Result createFolder(const QString &folderPath);
 
 // Tests simulate a crash between the flushed temporary file and the rename: when the hook answers
 // false, write() stops there and reports failure, leaving the temporary file behind as a crash would.

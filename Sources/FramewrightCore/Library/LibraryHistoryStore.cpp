@@ -1,0 +1,443 @@
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+
+#include "FramewrightCore/Library/LibraryIndexCoding.h"
+#include "FramewrightCore/Notes/CaptureNote.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype nameLimit = 160;
+
+QString systemError(const QString &what, const QString &path)
+{
+    return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// The extension of a path's last component, without the dot; empty for none (".hidden" has none).
+QString pathExtension(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return QString();
+    return name.mid(dot + 1);
+}
+
+bool isRevisionFolderName(const QString &name)
+{
+    return name.size() == 36 && !QUuid::fromString(name).isNull();
+}
+
+LibraryResult<QByteArray> readWholeFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not open"), path));
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const LibraryStoreError error = LibraryStoreError::fileSystem(S_ISREG(info.st_mode)
+                ? systemError(QStringLiteral("Could not read"), path)
+                : QStringLiteral("Could not read %1: not a file").arg(path));
+        ::close(fd);
+        return error;
+    }
+    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const LibraryStoreError error
+                = LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), path));
+            ::close(fd);
+            return error;
+        }
+        if (got == 0)
+            break;
+        size += got;
+    }
+    ::close(fd);
+    bytes.truncate(size);
+    return bytes;
+}
+
+QList<LibraryItem>::iterator findRecord(QList<LibraryItem> &items, const QUuid &id)
+{
+    return std::find_if(items.begin(), items.end(), [&](const LibraryItem &item) { return item.id == id; });
+}
+
+} // namespace
+
+LibraryHistoryStore::LibraryHistoryStore(const QString &rootPath, std::shared_ptr<LibraryFileOperations> files)
+    : m_rootPath(rootPath)
+    , m_mediaPath(rootPath + QLatin1String("/LibraryMedia"))
+    , m_indexPath(rootPath + QLatin1String("/history.json"))
+    , m_files(files ? std::move(files) : std::make_shared<LibraryFileOperations>())
+{ }
+
+bool LibraryHistoryStore::isTrustedFileName(const QString &fileName)
+{
+    const qsizetype slash = fileName.indexOf(QLatin1Char('/'));
+    if (slash < 0 || fileName.indexOf(QLatin1Char('/'), slash + 1) >= 0 || fileName.contains(QChar(0)))
+        return false;
+    const QStringView folder = QStringView(fileName).left(slash);
+    const QStringView file = QStringView(fileName).mid(slash + 1);
+    auto acceptable = [](QStringView part) { return !part.isEmpty() && part != u"." && part != u".."; };
+    return acceptable(folder) && acceptable(file);
+}
+
+QString LibraryHistoryStore::filePath(const LibraryItem &item) const
+{
+    if (!isTrustedFileName(item.fileName))
+        return QString();
+    return m_mediaPath + QLatin1Char('/') + item.fileName;
+}
+
+LibraryResult<void> LibraryHistoryStore::prepare()
+{
+    const AtomicFile::Result created = m_files->createFolder(m_mediaPath);
+    if (!created.ok)
+        return LibraryStoreError::fileSystem(created.error);
+    return {};
+}
+
+LibraryResult<QList<LibraryItem>> LibraryHistoryStore::readIndex() const
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(m_indexPath).constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return QList<LibraryItem>();
+        return LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), m_indexPath));
+    }
+    LibraryResult<QByteArray> bytes = readWholeFile(m_indexPath);
+    if (!bytes)
+        return bytes.error();
+    LibraryResult<QList<LibraryItem>> items = LibraryIndexCoding::decode(bytes.value());
+    if (!items)
+        return items;
+    LibraryIndexCoding::sortNewestFirst(items.value());
+    return items;
+}
+
+LibraryResult<QList<LibraryItem>> LibraryHistoryStore::load() const
+{
+    return readIndex();
+}
+
+LibraryResult<void> LibraryHistoryStore::save(QList<LibraryItem> items)
+{
+    if (auto prepared = prepare(); !prepared)
+        return prepared;
+    LibraryIndexCoding::sortNewestFirst(items);
+    const LibraryResult<QByteArray> bytes = LibraryIndexCoding::encode(items);
+    if (!bytes)
+        return bytes.error();
+    const AtomicFile::Result written = m_files->writeFile(m_indexPath, bytes.value());
+    if (!written.ok) {
+        // Once the new index has replaced the old one it is the library, flushed or not: reporting
+        // failure now would have the caller discard files that the index names.
+        if (written.replaced) {
+            qWarning().noquote() << "The library index was replaced but may not be on disk yet:" << written.error;
+            return {};
+        }
+        return LibraryStoreError::fileSystem(written.error);
+    }
+    return {};
+}
+
+LibraryResult<QString> LibraryHistoryStore::makeFileName(const CaptureFileName &name, const QString &extension)
+{
+    const QString folder = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const AtomicFile::Result created = m_files->createFolder(m_mediaPath + QLatin1Char('/') + folder);
+    if (!created.ok) {
+        discardNewRevision(folder + QLatin1Char('/'));
+        return LibraryStoreError::fileSystem(created.error);
+    }
+    return folder + QLatin1Char('/') + name.fileName(extension);
+}
+
+void LibraryHistoryStore::removeOldRevision(const QString &fileName) const
+{
+    if (!isTrustedFileName(fileName))
+        return;
+    const qsizetype slash = fileName.indexOf(QLatin1Char('/'));
+    const QString folderName = fileName.left(slash);
+    const QString folder = m_mediaPath + QLatin1Char('/') + folderName;
+    struct stat info
+    {
+    };
+    // Only a real folder directly inside the media folder; a link could lead anywhere.
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    ::unlink(QFile::encodeName(m_mediaPath + QLatin1Char('/') + fileName).constData());
+    // rmdir removes the folder only when nothing at all, hidden entries included, is left in it.
+    if (isRevisionFolderName(folderName))
+        ::rmdir(QFile::encodeName(folder).constData());
+}
+
+void LibraryHistoryStore::discardNewRevision(const QString &fileName) const
+{
+    // The folder is one this operation has just made under a fresh UUID: everything in it is ours.
+    const QString folderName = fileName.left(fileName.indexOf(QLatin1Char('/')));
+    if (!isRevisionFolderName(folderName))
+        return;
+    QDir(m_mediaPath + QLatin1Char('/') + folderName).removeRecursively();
+}
+
+QString LibraryHistoryStore::normalizedExtension(const QString &extension)
+{
+    const QString normalized = extension.trimmed().toLower();
+    return normalized.isEmpty() ? QStringLiteral("dat") : normalized;
+}
+
+LibraryResult<LibraryMediaKind> LibraryHistoryStore::kindForMediaFile(const QString &path)
+{
+    const QString extension = pathExtension(path);
+    const QString normalized = normalizedExtension(extension);
+    if (normalized == u"gif")
+        return LibraryMediaKind::gif;
+    if (normalized == u"mov" || normalized == u"mp4" || normalized == u"m4v")
+        return LibraryMediaKind::movie;
+    return LibraryStoreError::unsupportedMediaExtension(extension);
+}
+
+LibraryResult<LibraryItem> LibraryHistoryStore::addImage(const QByteArray &pngData, qint64 pixelWidth,
+    qint64 pixelHeight, std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app,
+    const QDateTime &createdAt, const std::optional<CaptureFileName> &captureFileName)
+{
+    if (auto prepared = prepare(); !prepared)
+        return prepared.error();
+    LibraryResult<QList<LibraryItem>> items = readIndex();
+    if (!items)
+        return items.error();
+    const CaptureFileName name
+        = captureFileName.value_or(CaptureFileName::dated(createdAt, std::nullopt, QTimeZone::systemTimeZone()));
+    const LibraryResult<QString> fileName = makeFileName(name, QStringLiteral("png"));
+    if (!fileName)
+        return fileName.error();
+
+    const LibraryItem item(QUuid::createUuid(), LibraryMediaKind::image, fileName.value(), createdAt, pixelWidth,
+        pixelHeight, std::nullopt, std::nullopt, source, app, std::nullopt, name);
+    const AtomicFile::Result written = m_files->writeFile(m_mediaPath + QLatin1Char('/') + item.fileName, pngData);
+    if (!written.ok) {
+        discardNewRevision(item.fileName);
+        return LibraryStoreError::fileSystem(written.error);
+    }
+    items.value().prepend(item);
+    if (auto saved = save(std::move(items).value()); !saved) {
+        discardNewRevision(item.fileName);
+        return saved.error();
+    }
+    return item;
+}
+
+LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sourcePath,
+    std::optional<LibraryMediaKind> kind, std::optional<LibraryCaptureSource> source,
+    const std::optional<CaptureApp> &app, const QDateTime &createdAt,
+    const std::optional<CaptureFileName> &captureFileName)
+{
+    if (auto prepared = prepare(); !prepared)
+        return prepared.error();
+    LibraryResult<QList<LibraryItem>> items = readIndex();
+    if (!items)
+        return items.error();
+    if (!kind) {
+        const LibraryResult<LibraryMediaKind> found = kindForMediaFile(sourcePath);
+        if (!found)
+            return found.error();
+        kind = found.value();
+    }
+    const QString extension = normalizedExtension(pathExtension(sourcePath));
+    const CaptureFileName name
+        = captureFileName.value_or(CaptureFileName::dated(createdAt, std::nullopt, QTimeZone::systemTimeZone()));
+    const LibraryResult<QString> fileName = makeFileName(name, extension);
+    if (!fileName)
+        return fileName.error();
+
+    const LibraryItem item(QUuid::createUuid(), *kind, fileName.value(), createdAt, std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt, source, app, std::nullopt, name);
+    const AtomicFile::Result copied = m_files->copyFile(sourcePath, m_mediaPath + QLatin1Char('/') + item.fileName);
+    if (!copied.ok) {
+        discardNewRevision(item.fileName);
+        return LibraryStoreError::fileSystem(copied.error);
+    }
+    items.value().prepend(item);
+    if (auto saved = save(std::move(items).value()); !saved) {
+        discardNewRevision(item.fileName);
+        return saved.error();
+    }
+    return item;
+}
+
+LibraryResult<int> LibraryHistoryStore::updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts)
+{
+    LibraryResult<QList<LibraryItem>> items = readIndex();
+    if (!items)
+        return items.error();
+    int changed = 0;
+    for (LibraryItem &item : items.value()) {
+        const auto entry = texts.constFind(item.id);
+        if (entry == texts.cend() || entry->fileName != item.fileName)
+            continue;
+        item.ocrText = entry->text;
+        ++changed;
+    }
+    if (changed > 0) {
+        if (auto saved = save(std::move(items).value()); !saved)
+            return saved.error();
+    }
+    return changed;
+}
+
+LibraryResult<bool> LibraryHistoryStore::updateOCRText(
+    const QString &text, const QUuid &id, const QString &matchingFileName)
+{
+    const LibraryResult<int> changed = updateOCRTexts({ { id, LibraryOCRUpdate { matchingFileName, text } } });
+    if (!changed)
+        return changed.error();
+    return changed.value() == 1;
+}
+
+LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateNote(
+    const std::optional<QString> &note, const QUuid &id)
+{
+    LibraryResult<QList<LibraryItem>> items = readIndex();
+    if (!items)
+        return items.error();
+    const auto record = findRecord(items.value(), id);
+    if (record == items.value().end())
+        return std::optional<LibraryItem>();
+    const std::optional<QString> cleaned = CaptureNote::cleaned(note);
+    if (cleaned == record->note)
+        return std::optional<LibraryItem>(*record);
+    record->note = cleaned;
+    const LibraryItem changed = *record;
+    if (auto saved = save(std::move(items).value()); !saved)
+        return saved.error();
+    return std::optional<LibraryItem>(changed);
+}
+
+LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::replaceImage(const QUuid &id, const QByteArray &pngData,
+    qint64 pixelWidth, qint64 pixelHeight, const std::optional<QString> &ocrText)
+{
+    LibraryResult<QList<LibraryItem>> items = readIndex();
+    if (!items)
+        return items.error();
+    const auto record = findRecord(items.value(), id);
+    if (record == items.value().end())
+        return std::optional<LibraryItem>();
+    const QString oldFileName = record->fileName;
+
+    CaptureFileName name;
+    if (!record->captureFileName)
+        name = CaptureFileName::dated(record->createdAt, std::nullopt, QTimeZone::systemTimeZone());
+    else
+        name = record->captureFileName->withoutAutomaticTitle();
+    const LibraryResult<QString> fileName = makeFileName(name, QStringLiteral("png"));
+    if (!fileName)
+        return fileName.error();
+
+    record->captureFileName = name;
+    record->fileName = fileName.value();
+    record->pixelWidth = pixelWidth;
+    record->pixelHeight = pixelHeight;
+    record->ocrText = ocrText;
+    const LibraryItem changed = *record;
+
+    const AtomicFile::Result written = m_files->writeFile(m_mediaPath + QLatin1Char('/') + changed.fileName, pngData);
+    if (!written.ok) {
+        discardNewRevision(changed.fileName);
+        return LibraryStoreError::fileSystem(written.error);
+    }
+    if (auto saved = save(std::move(items).value()); !saved) {
+        discardNewRevision(changed.fileName);
+        return saved.error();
+    }
+    removeOldRevision(oldFileName);
+    return std::optional<LibraryItem>(changed);
+}
+
+LibraryResult<std::optional<QString>> LibraryHistoryStore::removeItem(const QUuid &id)
+{
+    LibraryResult<QList<LibraryItem>> items = readIndex();
+    if (!items)
+        return items.error();
+    const auto record = findRecord(items.value(), id);
+    if (record == items.value().end())
+        return std::optional<QString>();
+    const LibraryItem removed = *record;
+    items.value().erase(record);
+    if (auto saved = save(std::move(items).value()); !saved)
+        return saved.error();
+    return std::optional<QString>(filePath(removed));
+}
+
+LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateCaptureFileName(
+    const CaptureFileName &name, const QUuid &id, const std::optional<QString> &matchingFileName)
+{
+    LibraryResult<QList<LibraryItem>> items = readIndex();
+    if (!items)
+        return items.error();
+    const auto record = findRecord(items.value(), id);
+    if (record == items.value().end())
+        return std::optional<LibraryItem>();
+
+    const bool namedByUser
+        = record->captureFileName && record->captureFileName->origin == CaptureFileName::Origin::manual;
+    const bool applies = name.origin == CaptureFileName::Origin::manual
+        || (!namedByUser && matchingFileName && *matchingFileName == record->fileName);
+    if (!applies)
+        return std::optional<LibraryItem>();
+    const std::optional<QString> stem = CaptureFileName::cleanedStem(name.stem, nameLimit);
+    if (!stem)
+        return std::optional<LibraryItem>();
+
+    const QString oldFileName = record->fileName;
+    const QString oldPath = filePath(*record);
+    const CaptureFileName newName(*stem, name.origin);
+    const LibraryResult<QString> fileName = makeFileName(newName, pathExtension(oldFileName));
+    if (!fileName)
+        return fileName.error();
+    const QString newPath = m_mediaPath + QLatin1Char('/') + fileName.value();
+
+    if (oldPath.isEmpty()) {
+        discardNewRevision(fileName.value());
+        return LibraryStoreError::fileSystem(QStringLiteral("The file of record %1 is not in the library: %2")
+                                                 .arg(id.toString(QUuid::WithoutBraces), oldFileName));
+    }
+    if (!m_files->linkFile(oldPath, newPath).ok) {
+        const AtomicFile::Result copied = m_files->copyFile(oldPath, newPath);
+        if (!copied.ok) {
+            discardNewRevision(fileName.value());
+            return LibraryStoreError::fileSystem(copied.error);
+        }
+    }
+
+    record->fileName = fileName.value();
+    record->captureFileName = newName;
+    const LibraryItem changed = *record;
+    if (auto saved = save(std::move(items).value()); !saved) {
+        discardNewRevision(changed.fileName);
+        return saved.error();
+    }
+    removeOldRevision(oldFileName);
+    return std::optional<LibraryItem>(changed);
+}

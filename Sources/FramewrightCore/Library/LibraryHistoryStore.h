@@ -1,0 +1,117 @@
+#pragma once
+
+#include "FramewrightCore/Library/LibraryFileOperations.h"
+#include "FramewrightCore/Library/LibraryItem.h"
+#include "FramewrightCore/Library/LibraryStoreError.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+// A recognised text for one record, and the file it was read from.
+struct LibraryOCRUpdate
+{
+    QString fileName;
+    QString text;
+};
+
+// Owns the capture library on disk: the root folder with the media folder "LibraryMedia" (one
+// folder per stored file revision, named by a fresh upper-case UUID) and the index "history.json".
+//
+// The index is the only record of the library and nothing is kept in memory: every change reads the
+// index afresh, changes the list and writes the whole index atomically and durably. A stored file is
+// never rewritten in place; a new picture or a new name goes into a new revision folder, written and
+// flushed before the index names it, and the old revision is removed only after the index no longer
+// names it. When a step fails, what the operation put on disk for the new revision is taken away and
+// the index stays as it was. A damaged index is never repaired or overwritten: every read and every
+// change fails until it is mended or removed. A missing index is an empty library.
+//
+// A record's fileName from the index is trusted only in the form "<revision folder>/<file name>"
+// (exactly one separator, neither part empty, "." or ".."). Any other record still loads, but its
+// file counts as missing: filePath() answers empty and the store never removes, links or copies it.
+//
+// Not thread-safe; used from one thread. Nothing guards against a second process writing the same
+// library (each change would read, change and write the whole index, and the last writer would
+// win); the application's single-instance guard keeps one writer per user.
+class LibraryHistoryStore
+{
+public:
+    explicit LibraryHistoryStore(const QString &rootPath,
+        std::shared_ptr<LibraryFileOperations> files = std::make_shared<LibraryFileOperations>());
+
+    QString rootPath() const { return m_rootPath; }
+    QString mediaPath() const { return m_mediaPath; } // rootPath + "/LibraryMedia"
+    QString indexPath() const { return m_indexPath; } // rootPath + "/history.json"
+
+    // Creates the media folder with every missing folder above it.
+    LibraryResult<void> prepare();
+
+    // The records, newest first.
+    LibraryResult<QList<LibraryItem>> load() const;
+
+    // Stores a PNG picture as a new record. Without a name, the capture gets the dated name of
+    // createdAt in the current time zone.
+    LibraryResult<LibraryItem> addImage(const QByteArray &pngData, qint64 pixelWidth, qint64 pixelHeight,
+        std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app, const QDateTime &createdAt,
+        const std::optional<CaptureFileName> &captureFileName = std::nullopt);
+
+    // Copies a movie or GIF file (or, with a kind given, any file) into the library as a new record;
+    // the source stays where it is. Without a kind, the extension decides: gif, mov, mp4, m4v; any other
+    // fails with unsupportedMediaExtension before anything is made.
+    LibraryResult<LibraryItem> addMediaFile(const QString &sourcePath, std::optional<LibraryMediaKind> kind,
+        std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app, const QDateTime &createdAt,
+        const std::optional<CaptureFileName> &captureFileName = std::nullopt);
+
+    // Stores recognised texts for the records whose id and fileName match (a text read from a file
+    // that has since been replaced or renamed changes nothing). Answers how many records changed;
+    // writes only when that is above zero.
+    LibraryResult<int> updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts);
+    LibraryResult<bool> updateOCRText(const QString &text, const QUuid &id, const QString &matchingFileName);
+
+    // Sets, or with a blank note clears, a record's note. None when there is no such record.
+    LibraryResult<std::optional<LibraryItem>> updateNote(const std::optional<QString> &note, const QUuid &id);
+
+    // Replaces a record's picture by a new PNG revision; the recognised text becomes `ocrText` (none:
+    // not read yet). An automatic name loses its found title, since it may no longer fit the picture.
+    LibraryResult<std::optional<LibraryItem>> replaceImage(const QUuid &id, const QByteArray &pngData,
+        qint64 pixelWidth, qint64 pixelHeight, const std::optional<QString> &ocrText);
+
+    // Takes a record out of the index and answers the path of its file, which stays on disk for the
+    // caller to dispose of (an empty path when the record's fileName is not trusted). None when
+    // there is no such record.
+    LibraryResult<std::optional<QString>> removeItem(const QUuid &id);
+
+    // Gives a record's file a new name in a new revision folder (hard-linked, or copied where linking
+    // fails). A manual name always applies; a date or automatic name never replaces a manual one and
+    // applies only while the record's fileName still equals matchingFileName. None when the name does
+    // not apply, cleans to nothing, or there is no such record.
+    LibraryResult<std::optional<LibraryItem>> updateCaptureFileName(
+        const CaptureFileName &name, const QUuid &id, const std::optional<QString> &matchingFileName);
+
+    // The path of a record's file; empty when its fileName is not trusted.
+    QString filePath(const LibraryItem &item) const;
+
+    // Writes the index: the records sorted newest first, encoded, written atomically and durably.
+    LibraryResult<void> save(QList<LibraryItem> items);
+
+    // "<revision folder>/<file name>" with exactly one separator and no empty, "." or ".." part.
+    static bool isTrustedFileName(const QString &fileName);
+
+private:
+    LibraryResult<QList<LibraryItem>> readIndex() const;
+    LibraryResult<QString> makeFileName(const CaptureFileName &name, const QString &extension);
+    void removeOldRevision(const QString &fileName) const;
+    void discardNewRevision(const QString &fileName) const;
+    static QString normalizedExtension(const QString &extension);
+    static LibraryResult<LibraryMediaKind> kindForMediaFile(const QString &path);
+
+    QString m_rootPath;
+    QString m_mediaPath;
+    QString m_indexPath;
+    std::shared_ptr<LibraryFileOperations> m_files;
+};
