@@ -1,5 +1,7 @@
 #include "Framewright/Permissions/InkButton.h"
 
+#include "Framewright/Design/Theme.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,13 +65,13 @@ void InkButton::paintEvent(QPaintEvent *)
     plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
     painter.save();
     painter.setOpacity(painter.opacity() * plateOpacity(isDown(), m_hovered && isEnabled()));
-    painter.fillPath(plate, palette().color(QPalette::Highlight));
+    painter.fillPath(plate, Theme::accentInk().resolve(palette()));
     painter.restore();
     if (hasFocus()) {
-        painter.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
+        painter.setPen(QPen(Theme::onAccent().resolve(palette()), 1, Qt::DotLine));
         painter.drawPath(plate);
     }
-    painter.setPen(palette().color(QPalette::HighlightedText));
+    painter.setPen(Theme::onAccent().resolve(palette()));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -1,5 +1,6 @@
 #include "Framewright/Permissions/PermissionWindow.h"
 
+#include "Framewright/Design/Theme.h"
 #include "Framewright/Permissions/InkButton.h"
 #include "Framewright/Permissions/PermissionTexts.h"
 
@@ -24,12 +25,7 @@ QFont sizedFont(const QFont &base, int pixelSize, QFont::Weight weight = QFont::
     return font;
 }
 
-QColor secondaryInk(const QPalette &palette)
-{
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.62);
-    return color;
-}
+QColor secondaryInk(const QPalette &palette) { return Theme::ink2().resolve(palette); }
 
 // The step's number in a small filled circle.
 class StepNumber : public QWidget
@@ -43,10 +39,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::Button));
+        painter.setBrush(Theme::raised().resolve(palette()));
         painter.drawEllipse(rect());
-        painter.setPen(palette().color(QPalette::ButtonText));
-        painter.setFont(sizedFont(font(), 11, QFont::DemiBold));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(Theme::tabular(sizedFont(font(), 11, QFont::DemiBold)));
         painter.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
     }
 
