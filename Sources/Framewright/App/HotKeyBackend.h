@@ -9,8 +9,8 @@ class HotKeyBackend
 {
 public:
     enum class Grab {
-        held,       // the combination reports presses from now on
-        taken,      // another client holds it
+        held, // the combination reports presses from now on
+        taken, // another client holds it
         impossible, // no server, or no key for the combination
     };
 

@@ -1,9 +1,8 @@
 #include "Framewright/App/HotKeyRegistration.h"
 
 HotKeyRegistration HotKeyRegistration::run(const QList<CaptureAction> &actions,
-                                           const QHash<CaptureAction, Shortcut> &shortcuts,
-                                           const QSet<CaptureAction> &whileRecording, bool recordingActive,
-                                           const std::function<HotKeyBackend::Grab(CaptureAction, const Shortcut &)> &grab)
+    const QHash<CaptureAction, Shortcut> &shortcuts, const QSet<CaptureAction> &whileRecording, bool recordingActive,
+    const std::function<HotKeyBackend::Grab(CaptureAction, const Shortcut &)> &grab)
 {
     HotKeyRegistration result;
     QSet<Shortcut> taken;

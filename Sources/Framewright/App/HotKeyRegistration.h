@@ -10,7 +10,8 @@
 
 // One registration of the hot keys: which actions got one and which found their combination held by
 // another client.
-struct HotKeyRegistration {
+struct HotKeyRegistration
+{
     QSet<CaptureAction> unavailable;
     QList<CaptureAction> registered; // in registration order
     QSet<Shortcut> held;
@@ -20,6 +21,6 @@ struct HotKeyRegistration {
     // that several share (the later ones get no hot key and are not reported). Each remaining
     // combination is grabbed once; one that another client holds makes its action unavailable.
     static HotKeyRegistration run(const QList<CaptureAction> &actions, const QHash<CaptureAction, Shortcut> &shortcuts,
-                                  const QSet<CaptureAction> &whileRecording, bool recordingActive,
-                                  const std::function<HotKeyBackend::Grab(CaptureAction, const Shortcut &)> &grab);
+        const QSet<CaptureAction> &whileRecording, bool recordingActive,
+        const std::function<HotKeyBackend::Grab(CaptureAction, const Shortcut &)> &grab);
 };

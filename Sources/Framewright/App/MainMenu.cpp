@@ -7,11 +7,8 @@
 #include <QMenuBar>
 
 MainMenu::MainMenu(MenuWidgets::Perform perform, MenuWidgets::Validate validate, QObject *parent)
-    : QObject(parent)
-    , m_perform(std::move(perform))
-    , m_validate(std::move(validate))
-{
-}
+    : QObject(parent), m_perform(std::move(perform)), m_validate(std::move(validate))
+{ }
 
 void MainMenu::setEntries(const QList<MenuEntry> &entries)
 {

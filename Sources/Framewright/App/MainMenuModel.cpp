@@ -16,7 +16,10 @@ MenuEntry responderItem(const QString &title, const QString &name, const QKeySeq
     return MenuEntry::item(title, MenuCommand::responder(name), key);
 }
 
-QKeySequence keys(QKeyCombination combination) { return QKeySequence(combination); }
+QKeySequence keys(QKeyCombination combination)
+{
+    return QKeySequence(combination);
+}
 
 QList<MenuEntry> appMenu()
 {
@@ -37,11 +40,13 @@ QList<MenuEntry> fileMenu()
     return {
         delegateItem(QStringLiteral("Open…"), QStringLiteral("openFile"), keys(Qt::CTRL | Qt::Key_O)),
         delegateItem(QStringLiteral("Open from Clipboard"), QStringLiteral("openClipboard"),
-                     keys(Qt::CTRL | Qt::SHIFT | Qt::Key_V)),
+            keys(Qt::CTRL | Qt::SHIFT | Qt::Key_V)),
         MenuEntry::separatorEntry(),
         responderItem(QStringLiteral("Close"), QStringLiteral("performClose"), keys(Qt::CTRL | Qt::Key_W)),
-        responderItem(QStringLiteral("Save As…"), QStringLiteral("saveDocumentAs"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
-        responderItem(QStringLiteral("Show in Folder"), QStringLiteral("showInFinder"), keys(Qt::CTRL | Qt::ALT | Qt::Key_R)),
+        responderItem(
+            QStringLiteral("Save As…"), QStringLiteral("saveDocumentAs"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
+        responderItem(
+            QStringLiteral("Show in Folder"), QStringLiteral("showInFinder"), keys(Qt::CTRL | Qt::ALT | Qt::Key_R)),
     };
 }
 
@@ -56,8 +61,8 @@ QList<MenuEntry> editMenu()
         responderItem(QStringLiteral("Paste"), QStringLiteral("paste"), keys(Qt::CTRL | Qt::Key_V)),
         responderItem(QStringLiteral("Select All"), QStringLiteral("selectAll"), keys(Qt::CTRL | Qt::Key_A)),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Copy Text"), QStringLiteral("copyRecognizedText"),
-                      keys(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
+        responderItem(
+            QStringLiteral("Copy Text"), QStringLiteral("copyRecognizedText"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
         MenuEntry::separatorEntry(),
         responderItem(QStringLiteral("Find"), QStringLiteral("focusSearch"), keys(Qt::CTRL | Qt::Key_F)),
     };
@@ -65,9 +70,8 @@ QList<MenuEntry> editMenu()
 
 QList<MenuEntry> captureMenu(const ShortcutStore &shortcuts)
 {
-    static const QSet<CaptureAction> leftOut{CaptureAction::history, CaptureAction::openFile,
-                                             CaptureAction::openClipboard, CaptureAction::drawOnScreen,
-                                             CaptureAction::clearDrawings};
+    static const QSet<CaptureAction> leftOut { CaptureAction::history, CaptureAction::openFile,
+        CaptureAction::openClipboard, CaptureAction::drawOnScreen, CaptureAction::clearDrawings };
     QList<MenuEntry> menu;
     bool first = true;
     for (const ShortcutStore::Group &group : ShortcutStore::groups()) {
@@ -86,10 +90,10 @@ QList<MenuEntry> viewMenu()
 {
     // Control with Command on the other platform is Super with Ctrl here.
     return {
-        responderItem(QStringLiteral("Show Sidebar"), QStringLiteral("toggleSidebar"),
-                      keys(Qt::META | Qt::CTRL | Qt::Key_S)),
-        responderItem(QStringLiteral("Show Inspector"), QStringLiteral("toggleInspector"),
-                      keys(Qt::CTRL | Qt::ALT | Qt::Key_I)),
+        responderItem(
+            QStringLiteral("Show Sidebar"), QStringLiteral("toggleSidebar"), keys(Qt::META | Qt::CTRL | Qt::Key_S)),
+        responderItem(
+            QStringLiteral("Show Inspector"), QStringLiteral("toggleInspector"), keys(Qt::CTRL | Qt::ALT | Qt::Key_I)),
         MenuEntry::separatorEntry(),
         responderItem(QStringLiteral("Zoom In"), QStringLiteral("zoomIn"), keys(Qt::CTRL | Qt::Key_Plus)),
         responderItem(QStringLiteral("Zoom Out"), QStringLiteral("zoomOut"), keys(Qt::CTRL | Qt::Key_Minus)),

@@ -8,20 +8,22 @@
 // value as tag, "openFile", "about" …), or a command that goes to the window in front and the widget
 // with the keyboard focus there ("undo", "copy", "performClose" …), the first of which that knows the
 // command answers it.
-struct MenuCommand {
+struct MenuCommand
+{
     enum class Target { none, delegate, responder };
 
     Target target = Target::none;
     QString name;
     int tag = -1;
 
-    static MenuCommand delegate(const QString &name, int tag = -1) { return {Target::delegate, name, tag}; }
-    static MenuCommand responder(const QString &name) { return {Target::responder, name, -1}; }
+    static MenuCommand delegate(const QString &name, int tag = -1) { return { Target::delegate, name, tag }; }
+    static MenuCommand responder(const QString &name) { return { Target::responder, name, -1 }; }
     bool operator==(const MenuCommand &) const = default;
 };
 
 // One item of a menu description: a separator, an item, or (with children) a submenu.
-struct MenuEntry {
+struct MenuEntry
+{
     bool separator = false;
     QString title;
     QKeySequence key;

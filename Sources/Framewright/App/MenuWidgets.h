@@ -16,8 +16,8 @@ namespace MenuWidgets {
 using Perform = std::function<void(const MenuCommand &command)>;
 using Validate = std::function<void(QAction *action, const MenuCommand &command)>;
 
-QMenu *buildMenu(const QList<MenuEntry> &entries, const Perform &perform, const Validate &validate,
-                 QWidget *parent = nullptr);
+QMenu *buildMenu(
+    const QList<MenuEntry> &entries, const Perform &perform, const Validate &validate, QWidget *parent = nullptr);
 // Replaces the bar's menus with the top-level entries' submenus.
 void fillMenuBar(QMenuBar *bar, const QList<MenuEntry> &entries, const Perform &perform, const Validate &validate);
 

@@ -7,11 +7,11 @@ namespace StatusMenu {
 const QList<QList<CaptureAction>> &sections()
 {
     using A = CaptureAction;
-    static const QList<QList<CaptureAction>> all{
-        {A::allInOne, A::area, A::areaSnap, A::previous, A::window, A::fullscreen, A::scrolling, A::timer, A::ocr},
-        {A::recording},
-        {A::pin, A::desktop},
-        {A::captureHistory, A::history, A::openFile, A::openClipboard},
+    static const QList<QList<CaptureAction>> all {
+        { A::allInOne, A::area, A::areaSnap, A::previous, A::window, A::fullscreen, A::scrolling, A::timer, A::ocr },
+        { A::recording },
+        { A::pin, A::desktop },
+        { A::captureHistory, A::history, A::openFile, A::openClipboard },
     };
     return all;
 }
@@ -19,7 +19,7 @@ const QList<QList<CaptureAction>> &sections()
 MenuEntry actionEntry(CaptureAction action, const ShortcutStore &shortcuts)
 {
     MenuEntry entry = MenuEntry::item(CaptureActions::title(action),
-                                      MenuCommand::delegate(QStringLiteral("menuAction"), CaptureActions::rawValue(action)));
+        MenuCommand::delegate(QStringLiteral("menuAction"), CaptureActions::rawValue(action)));
     if (const std::optional<Shortcut> shortcut = shortcuts.shortcut(action))
         entry.key = shortcut->keyEquivalent();
     entry.symbol = CaptureActions::symbol(action);
@@ -29,9 +29,8 @@ MenuEntry actionEntry(CaptureAction action, const ShortcutStore &shortcuts)
 QString displayVersion(const QString &version)
 {
     const QStringList parts = version.split(QLatin1Char('.'));
-    const bool threeParts = parts.size() == 3 && std::none_of(parts.cbegin(), parts.cend(), [](const QString &part) {
-                                return part.isEmpty();
-                            });
+    const bool threeParts = parts.size() == 3
+        && std::none_of(parts.cbegin(), parts.cend(), [](const QString &part) { return part.isEmpty(); });
     if (threeParts && version.endsWith(QLatin1String(".0")))
         return version.chopped(2);
     return version;
@@ -46,25 +45,25 @@ QString featureCount(const QString &updateVersion, const std::optional<UpdateCon
     return QStringLiteral(" · %1 new features").arg(notes->newFeatureCount);
 }
 
-std::optional<MenuEntry> updateItem(const UpdateController::State &state,
-                                    const std::optional<UpdateController::Notes> &notes)
+std::optional<MenuEntry> updateItem(
+    const UpdateController::State &state, const std::optional<UpdateController::Notes> &notes)
 {
     const QString version = displayVersion(state.version);
     MenuEntry entry;
     switch (state.stage) {
     case UpdateController::Stage::available:
-        entry = MenuEntry::item(QStringLiteral("Update Available…"),
-                                MenuCommand::delegate(QStringLiteral("checkForUpdates")));
+        entry = MenuEntry::item(
+            QStringLiteral("Update Available…"), MenuCommand::delegate(QStringLiteral("checkForUpdates")));
         entry.toolTip = QStringLiteral("Lumatrope %1 is ready to download").arg(version);
         break;
     case UpdateController::Stage::downloading:
-        entry = MenuEntry::item(QStringLiteral("Update Available…"),
-                                MenuCommand::delegate(QStringLiteral("checkForUpdates")));
+        entry = MenuEntry::item(
+            QStringLiteral("Update Available…"), MenuCommand::delegate(QStringLiteral("checkForUpdates")));
         entry.toolTip = QStringLiteral("Downloading Lumatrope %1").arg(version);
         break;
     case UpdateController::Stage::ready:
-        entry = MenuEntry::item(QStringLiteral("Install Update and Relaunch"),
-                                MenuCommand::delegate(QStringLiteral("installUpdate")));
+        entry = MenuEntry::item(
+            QStringLiteral("Install Update and Relaunch"), MenuCommand::delegate(QStringLiteral("installUpdate")));
         entry.toolTip = QStringLiteral("Lumatrope %1 is ready").arg(version) + featureCount(state.version, notes);
         break;
     case UpdateController::Stage::installing:
@@ -81,11 +80,12 @@ void addMenuEnd(QList<MenuEntry> &menu, bool checksForUpdates, bool settings)
     menu.append(MenuEntry::separatorEntry());
     menu.append(MenuEntry::item(QStringLiteral("About Lumatrope"), MenuCommand::delegate(QStringLiteral("about"))));
     if (checksForUpdates)
-        menu.append(MenuEntry::item(QStringLiteral("Check for Updates…"),
-                                    MenuCommand::delegate(QStringLiteral("checkForUpdates"))));
+        menu.append(MenuEntry::item(
+            QStringLiteral("Check for Updates…"), MenuCommand::delegate(QStringLiteral("checkForUpdates"))));
     if (settings) {
         menu.append(MenuEntry::separatorEntry());
-        menu.append(MenuEntry::item(QStringLiteral("Settings…"), MenuCommand::delegate(QStringLiteral("showSettings"))));
+        menu.append(
+            MenuEntry::item(QStringLiteral("Settings…"), MenuCommand::delegate(QStringLiteral("showSettings"))));
     }
     menu.append(MenuEntry::separatorEntry());
     menu.append(MenuEntry::item(QStringLiteral("Quit Lumatrope"), MenuCommand::delegate(QStringLiteral("quit"))));
@@ -109,8 +109,8 @@ QList<MenuEntry> entries(const ShortcutStore &shortcuts, const State &state)
             if (action == CaptureAction::openFile)
                 entry.command = MenuCommand::delegate(QStringLiteral("openFile"), CaptureActions::rawValue(action));
             else if (action == CaptureAction::openClipboard)
-                entry.command =
-                    MenuCommand::delegate(QStringLiteral("openClipboard"), CaptureActions::rawValue(action));
+                entry.command
+                    = MenuCommand::delegate(QStringLiteral("openClipboard"), CaptureActions::rawValue(action));
             else if (action == CaptureAction::previous)
                 entry.enabled = state.previousAreaAvailable;
             else if (action == CaptureAction::desktop && state.desktopIconsHiddenByUser)

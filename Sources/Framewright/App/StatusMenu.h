@@ -12,7 +12,8 @@ class ShortcutStore;
 // in four sections, then About, Check for Updates (unless the update item is there), Settings and Quit.
 namespace StatusMenu {
 
-struct State {
+struct State
+{
     bool previousAreaAvailable = false;
     bool desktopIconsHiddenByUser = false;
     UpdateController::State update;
@@ -30,8 +31,8 @@ QString displayVersion(const QString &version);
 // " · 3 new features", " · 1 new feature", or empty when the notes are missing, are of another
 // version than the update's, or list no new feature.
 QString featureCount(const QString &updateVersion, const std::optional<UpdateController::Notes> &notes);
-std::optional<MenuEntry> updateItem(const UpdateController::State &state,
-                                    const std::optional<UpdateController::Notes> &notes);
+std::optional<MenuEntry> updateItem(
+    const UpdateController::State &state, const std::optional<UpdateController::Notes> &notes);
 
 // Appends About, Check for Updates… (when asked), Settings… (when asked) and Quit, with separators.
 void addMenuEnd(QList<MenuEntry> &menu, bool checksForUpdates, bool settings);

@@ -4,8 +4,7 @@
 #include "Platform/HotKeys/GlobalHotKeyGrabber.h"
 #include "Platform/Keys/KeySymbols.h"
 
-X11HotKeys::X11HotKeys()
-    : m_grabber(new GlobalHotKeyGrabber)
+X11HotKeys::X11HotKeys() : m_grabber(new GlobalHotKeyGrabber)
 {
     QObject::connect(m_grabber, &GlobalHotKeyGrabber::pressed, m_grabber, [this](int id) {
         if (m_onPress)
@@ -17,7 +16,10 @@ X11HotKeys::X11HotKeys()
     });
 }
 
-X11HotKeys::~X11HotKeys() { delete m_grabber; }
+X11HotKeys::~X11HotKeys()
+{
+    delete m_grabber;
+}
 
 quint8 X11HotKeys::grabModifiers(quint32 modifierFlags)
 {
@@ -50,9 +52,15 @@ HotKeyBackend::Grab X11HotKeys::grab(int id, const Shortcut &shortcut)
     return Grab::impossible;
 }
 
-void X11HotKeys::releaseAll() { m_grabber->releaseAll(); }
+void X11HotKeys::releaseAll()
+{
+    m_grabber->releaseAll();
+}
 
-void X11HotKeys::setOnPress(std::function<void(int)> onPress) { m_onPress = std::move(onPress); }
+void X11HotKeys::setOnPress(std::function<void(int)> onPress)
+{
+    m_onPress = std::move(onPress);
+}
 
 void X11HotKeys::setOnMappingChange(std::function<void()> onMappingChange)
 {

@@ -25,7 +25,10 @@ QFont sizedFont(const QFont &base, int pixelSize, QFont::Weight weight = QFont::
     return font;
 }
 
-QColor secondaryInk(const QPalette &palette) { return Theme::ink2().resolve(palette); }
+QColor secondaryInk(const QPalette &palette)
+{
+    return Theme::ink2().resolve(palette);
+}
 
 // The step's number in a small filled circle.
 class StepNumber : public QWidget
