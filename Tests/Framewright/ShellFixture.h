@@ -31,9 +31,12 @@ public:
     int releases = 0;
     std::function<void(int)> onPress;
     std::function<void()> onMappingChange;
+    StandInJournal *journal = nullptr; // notes every grab as "hotKeys.grab <id>" when set
 
     Grab grab(int id, const Shortcut &shortcut) override
     {
+        if (journal)
+            journal->record(QStringLiteral("hotKeys.grab %1").arg(id));
         if (heldElsewhere.contains(shortcut))
             return Grab::taken;
         grabs.append({id, shortcut});
