@@ -25,11 +25,10 @@ class HotKeyRegistrationTest : public QObject
 private Q_SLOTS:
     void walk()
     {
-        const QList<A> order{A::allInOne, A::area, A::previous, A::drawOnScreen, A::clearDrawings, A::history};
-        const QHash<A, Shortcut> shortcuts{{A::area, ctrlShift4},      {A::previous, ctrlShift4},
-                                           {A::drawOnScreen, ctrlShift5}, {A::clearDrawings, ctrlShift6},
-                                           {A::history, ctrlShift6}};
-        const QSet<A> whileRecording{A::drawOnScreen, A::clearDrawings};
+        const QList<A> order { A::allInOne, A::area, A::previous, A::drawOnScreen, A::clearDrawings, A::history };
+        const QHash<A, Shortcut> shortcuts { { A::area, ctrlShift4 }, { A::previous, ctrlShift4 },
+            { A::drawOnScreen, ctrlShift5 }, { A::clearDrawings, ctrlShift6 }, { A::history, ctrlShift6 } };
+        const QSet<A> whileRecording { A::drawOnScreen, A::clearDrawings };
         QList<A> asked;
         auto grab = [&asked](A action, const Shortcut &) {
             asked.append(action);
@@ -39,32 +38,33 @@ private Q_SLOTS:
         // Not recording: the drawing actions are left out, so history owns Ctrl+Shift+6; previous shares
         // area's combination and is neither registered nor reported.
         HotKeyRegistration idle = HotKeyRegistration::run(order, shortcuts, whileRecording, false, grab);
-        QCOMPARE(asked, (QList<A>{A::area, A::history}));
-        QCOMPARE(idle.registered, (QList<A>{A::area, A::history}));
+        QCOMPARE(asked, (QList<A> { A::area, A::history }));
+        QCOMPARE(idle.registered, (QList<A> { A::area, A::history }));
         QVERIFY(idle.unavailable.isEmpty());
 
         // Recording: the drawing actions come first in the order and win their combinations.
         asked.clear();
         HotKeyRegistration recording = HotKeyRegistration::run(order, shortcuts, whileRecording, true, grab);
-        QCOMPARE(asked, (QList<A>{A::area, A::drawOnScreen, A::clearDrawings}));
-        QCOMPARE(recording.held, (QSet<Shortcut>{ctrlShift4, ctrlShift5, ctrlShift6}));
+        QCOMPARE(asked, (QList<A> { A::area, A::drawOnScreen, A::clearDrawings }));
+        QCOMPARE(recording.held, (QSet<Shortcut> { ctrlShift4, ctrlShift5, ctrlShift6 }));
     }
 
     void takenAndImpossibleGrabs()
     {
-        const QList<A> order{A::area, A::fullscreen, A::window};
-        const QHash<A, Shortcut> shortcuts{{A::area, ctrlShift4}, {A::fullscreen, ctrlShift5}, {A::window, ctrlShift6}};
-        const HotKeyRegistration result =
-            HotKeyRegistration::run(order, shortcuts, {}, false, [](A action, const Shortcut &) {
-                if (action == A::area)
-                    return HotKeyBackend::Grab::taken;
-                if (action == A::fullscreen)
-                    return HotKeyBackend::Grab::impossible;
-                return HotKeyBackend::Grab::held;
-            });
-        QCOMPARE(result.unavailable, QSet<A>{A::area}); // only a grab another client holds counts
-        QCOMPARE(result.registered, QList<A>{A::window});
-        QCOMPARE(result.held, QSet<Shortcut>{ctrlShift6});
+        const QList<A> order { A::area, A::fullscreen, A::window };
+        const QHash<A, Shortcut> shortcuts { { A::area, ctrlShift4 }, { A::fullscreen, ctrlShift5 },
+            { A::window, ctrlShift6 } };
+        const HotKeyRegistration result
+            = HotKeyRegistration::run(order, shortcuts, {}, false, [](A action, const Shortcut &) {
+                  if (action == A::area)
+                      return HotKeyBackend::Grab::taken;
+                  if (action == A::fullscreen)
+                      return HotKeyBackend::Grab::impossible;
+                  return HotKeyBackend::Grab::held;
+              });
+        QCOMPARE(result.unavailable, QSet<A> { A::area }); // only a grab another client holds counts
+        QCOMPARE(result.registered, QList<A> { A::window });
+        QCOMPARE(result.held, QSet<Shortcut> { ctrlShift6 });
     }
 
     void delegateRegistersFromTheStore()
@@ -83,7 +83,7 @@ private Q_SLOTS:
         }
         QVERIFY(!expected.isEmpty());
         QCOMPARE(keys.grabbedIds(), expected);
-        QCOMPARE(shell.shortcuts.unavailable(), QSet<A>{A::fullscreen});
+        QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::fullscreen });
         QCOMPARE(unavailableChanged.size(), 1);
 
         // The same result again publishes nothing.
@@ -94,8 +94,8 @@ private Q_SLOTS:
         // A press runs its action on a later turn, as a request without a menu.
         keys.onPress(CaptureActions::rawValue(A::area));
         QVERIFY(shell.entries(QStringLiteral("flows.")).isEmpty());
-        QTRY_COMPARE(shell.entries(QStringLiteral("flows.")),
-                     QStringList{"flows.captureArea capture snap=0 after=stored"});
+        QTRY_COMPARE(
+            shell.entries(QStringLiteral("flows.")), QStringList { "flows.captureArea capture snap=0 after=stored" });
         QVERIFY(shell.environment.delays.isEmpty());
         keys.onPress(32); // names no action
         QCoreApplication::processEvents();
@@ -119,12 +119,12 @@ private Q_SLOTS:
         ShellFixture shell;
         shell.environment.keys.heldElsewhere.insert(*shell.shortcuts.shortcut(A::area));
         shell.delegate->applicationDidFinishLaunching();
-        QCOMPARE(shell.shortcuts.unavailable(), QSet<A>{A::area});
+        QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::area });
         QVERIFY(!shell.environment.keys.grabs.isEmpty());
 
         shell.shortcuts.startRecording(A::window); // announces the change: the hot keys are rebuilt
         QVERIFY(shell.environment.keys.grabs.isEmpty());
-        QCOMPARE(shell.shortcuts.unavailable(), QSet<A>{A::area}); // left as it was
+        QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::area }); // left as it was
 
         shell.shortcuts.cancelRecording();
         QVERIFY(!shell.environment.keys.grabs.isEmpty());

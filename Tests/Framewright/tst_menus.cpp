@@ -31,10 +31,10 @@ QStringList titles(const QMenu *menu)
     return result;
 }
 
-const QStringList actionSections{
-    "All in One", "Capture Area", "Capture Area with Snapping", "Capture Previous Area", "Capture Window",
-    "Capture Full Screen", "Scrolling Capture", "Self-Timer Capture", "Capture Text", "-", "Record Screen", "-",
-    "Pin to Screen", "Hide Desktop Icons", "-", "Capture History", "Library", "Open File…", "Open from Clipboard"};
+const QStringList actionSections { "All in One", "Capture Area", "Capture Area with Snapping", "Capture Previous Area",
+    "Capture Window", "Capture Full Screen", "Scrolling Capture", "Self-Timer Capture", "Capture Text", "-",
+    "Record Screen", "-", "Pin to Screen", "Hide Desktop Icons", "-", "Capture History", "Library", "Open File…",
+    "Open from Clipboard" };
 
 const MenuEntry *submenu(const QList<MenuEntry> &entries, const QString &title)
 {
@@ -66,7 +66,13 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         QStringList expected = actionSections;
-        expected << "-" << "About Lumatrope" << "Check for Updates…" << "-" << "Settings…" << "-" << "Quit Lumatrope";
+        expected << "-"
+                 << "About Lumatrope"
+                 << "Check for Updates…"
+                 << "-"
+                 << "Settings…"
+                 << "-"
+                 << "Quit Lumatrope";
         QCOMPARE(titles(StatusMenu::entries(shell.shortcuts, {})), expected);
 
         shell.delegate->rebuildMenu();
@@ -77,11 +83,16 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         StatusMenu::State state;
-        state.update = {UpdateController::Stage::ready, QStringLiteral("2.4.0"), 0, 0};
-        state.notes = UpdateController::Notes{QStringLiteral("2.4.0"), 3};
+        state.update = { UpdateController::Stage::ready, QStringLiteral("2.4.0"), 0, 0 };
+        state.notes = UpdateController::Notes { QStringLiteral("2.4.0"), 3 };
         const QList<MenuEntry> menu = StatusMenu::entries(shell.shortcuts, state);
-        QStringList expected{"Install Update and Relaunch", "-"};
-        expected << actionSections << "-" << "About Lumatrope" << "-" << "Settings…" << "-" << "Quit Lumatrope";
+        QStringList expected { "Install Update and Relaunch", "-" };
+        expected << actionSections << "-"
+                 << "About Lumatrope"
+                 << "-"
+                 << "Settings…"
+                 << "-"
+                 << "Quit Lumatrope";
         QCOMPARE(titles(menu), expected);
         QCOMPARE(menu.first().toolTip, QStringLiteral("Lumatrope 2.4 is ready · 3 new features"));
         QCOMPARE(menu.first().command.name, QStringLiteral("installUpdate"));
@@ -98,9 +109,12 @@ private Q_SLOTS:
                                      << "Downloading Lumatrope 2.4";
         QTest::newRow("ready") << int(UpdateController::Stage::ready) << "Install Update and Relaunch"
                                << "Lumatrope 2.4 is ready";
-        QTest::newRow("installing") << int(UpdateController::Stage::installing) << "" << "";
-        QTest::newRow("idle") << int(UpdateController::Stage::idle) << "" << "";
-        QTest::newRow("checking") << int(UpdateController::Stage::checking) << "" << "";
+        QTest::newRow("installing") << int(UpdateController::Stage::installing) << ""
+                                    << "";
+        QTest::newRow("idle") << int(UpdateController::Stage::idle) << ""
+                              << "";
+        QTest::newRow("checking") << int(UpdateController::Stage::checking) << ""
+                                  << "";
     }
 
     void updateItem()
@@ -108,8 +122,8 @@ private Q_SLOTS:
         QFETCH(int, stage);
         QFETCH(QString, title);
         QFETCH(QString, detail);
-        const std::optional<MenuEntry> item =
-            StatusMenu::updateItem({UpdateController::Stage(stage), QStringLiteral("2.4.0"), 10, 20}, std::nullopt);
+        const std::optional<MenuEntry> item
+            = StatusMenu::updateItem({ UpdateController::Stage(stage), QStringLiteral("2.4.0"), 10, 20 }, std::nullopt);
         QCOMPARE(item.has_value(), !title.isEmpty());
         if (item) {
             QCOMPARE(item->title, title);
@@ -123,12 +137,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("2.4.0") << "2.4.0" << "2.4";
-        QTest::newRow("2.4.1") << "2.4.1" << "2.4.1";
-        QTest::newRow("2.0") << "2.0" << "2.0";
-        QTest::newRow("2.4.0.0") << "2.4.0.0" << "2.4.0.0";
-        QTest::newRow("2..0") << "2..0" << "2..0";
-        QTest::newRow("10.20.0") << "10.20.0" << "10.20";
+        QTest::newRow("2.4.0") << "2.4.0"
+                               << "2.4";
+        QTest::newRow("2.4.1") << "2.4.1"
+                               << "2.4.1";
+        QTest::newRow("2.0") << "2.0"
+                             << "2.0";
+        QTest::newRow("2.4.0.0") << "2.4.0.0"
+                                 << "2.4.0.0";
+        QTest::newRow("2..0") << "2..0"
+                              << "2..0";
+        QTest::newRow("10.20.0") << "10.20.0"
+                                 << "10.20";
     }
 
     void displayVersion()
@@ -155,8 +175,8 @@ private Q_SLOTS:
         QFETCH(QString, notesVersion);
         QFETCH(int, features);
         QFETCH(QString, suffix);
-        const std::optional<UpdateController::Notes> notes =
-            features < 0 ? std::nullopt : std::optional(UpdateController::Notes{notesVersion, features});
+        const std::optional<UpdateController::Notes> notes
+            = features < 0 ? std::nullopt : std::optional(UpdateController::Notes { notesVersion, features });
         QCOMPARE(StatusMenu::featureCount(QStringLiteral("2.4.0"), notes), suffix);
     }
 
@@ -164,33 +184,33 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         const QList<MenuEntry> menu = MainMenuModel::entries(shell.shortcuts);
-        QCOMPARE(titles(menu), (QStringList{"Lumatrope", "File", "Edit", "Capture", "View", "Tools", "Window", "Help"}));
+        QCOMPARE(
+            titles(menu), (QStringList { "Lumatrope", "File", "Edit", "Capture", "View", "Tools", "Window", "Help" }));
         QCOMPARE(titles(submenu(menu, "Lumatrope")->children),
-                 (QStringList{"About Lumatrope", "Check for Updates…", "-", "Settings…", "-", "Hide Lumatrope", "-",
-                              "Quit Lumatrope"}));
+            (QStringList { "About Lumatrope", "Check for Updates…", "-", "Settings…", "-", "Hide Lumatrope", "-",
+                "Quit Lumatrope" }));
         QCOMPARE(titles(submenu(menu, "File")->children),
-                 (QStringList{"Open…", "Open from Clipboard", "-", "Close", "Save As…", "Show in Folder"}));
+            (QStringList { "Open…", "Open from Clipboard", "-", "Close", "Save As…", "Show in Folder" }));
         QCOMPARE(titles(submenu(menu, "Edit")->children),
-                 (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All", "-", "Copy Text", "-", "Find"}));
+            (QStringList { "Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All", "-", "Copy Text", "-", "Find" }));
         QCOMPARE(titles(submenu(menu, "Capture")->children),
-                 (QStringList{"All in One", "Capture Area", "Capture Area with Snapping", "Capture Previous Area",
-                              "Capture Window", "Capture Full Screen", "Scrolling Capture", "Self-Timer Capture",
-                              "Capture Text", "Pin to Screen", "Capture Area and Copy", "Capture Area and Save",
-                              "Capture Area and Edit", "Hide Desktop Icons", "-", "Record Screen",
-                              "Pause or Resume Recording", "Restart Recording", "-", "Hide or Show Quick Access",
-                              "Save All Cards", "Close All Cards", "Bring Back the Last Card", "Capture History", "-",
-                              "Pin the Last Screenshot", "Pin an Image File…", "Hide or Show Pins", "Close All Pins",
-                              "-", "Edit the Last Screenshot"}));
+            (QStringList { "All in One", "Capture Area", "Capture Area with Snapping", "Capture Previous Area",
+                "Capture Window", "Capture Full Screen", "Scrolling Capture", "Self-Timer Capture", "Capture Text",
+                "Pin to Screen", "Capture Area and Copy", "Capture Area and Save", "Capture Area and Edit",
+                "Hide Desktop Icons", "-", "Record Screen", "Pause or Resume Recording", "Restart Recording", "-",
+                "Hide or Show Quick Access", "Save All Cards", "Close All Cards", "Bring Back the Last Card",
+                "Capture History", "-", "Pin the Last Screenshot", "Pin an Image File…", "Hide or Show Pins",
+                "Close All Pins", "-", "Edit the Last Screenshot" }));
         QCOMPARE(titles(submenu(menu, "View")->children),
-                 (QStringList{"Show Sidebar", "Show Inspector", "-", "Zoom In", "Zoom Out", "Actual Size",
-                              "Zoom to Fit"}));
+            (QStringList {
+                "Show Sidebar", "Show Inspector", "-", "Zoom In", "Zoom Out", "Actual Size", "Zoom to Fit" }));
         QCOMPARE(titles(submenu(menu, "Tools")->children),
-                 (QStringList{"Move", "Arrow", "Rectangle", "Highlighter", "Pen", "Text", "Step", "Redact", "-",
-                              "Crop…"}));
+            (QStringList {
+                "Move", "Arrow", "Rectangle", "Highlighter", "Pen", "Text", "Step", "Redact", "-", "Crop…" }));
         QCOMPARE(titles(submenu(menu, "Window")->children),
-                 (QStringList{"Minimize", "Zoom", "-", "Library", "-", "Bring All to Front"}));
+            (QStringList { "Minimize", "Zoom", "-", "Library", "-", "Bring All to Front" }));
         QCOMPARE(titles(submenu(menu, "Help")->children),
-                 (QStringList{"Set Up Lumatrope…", "What's New in Lumatrope", "Keyboard Shortcuts"}));
+            (QStringList { "Set Up Lumatrope…", "What's New in Lumatrope", "Keyboard Shortcuts" }));
     }
 
     void keysFollowTheShortcuts()
@@ -213,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(keyOf(status, "Capture Window").isEmpty());
         QVERIFY(keyOf(capture, "Capture Window").isEmpty());
         QCOMPARE(keyOf(submenu(MainMenuModel::entries(shell.shortcuts), "Lumatrope")->children, "Quit Lumatrope"),
-                 QKeySequence(Qt::CTRL | Qt::Key_Q));
+            QKeySequence(Qt::CTRL | Qt::Key_Q));
     }
 
     void mainMenuBarsFollowTheDescription()
@@ -239,13 +259,13 @@ private Q_SLOTS:
         QAction check(QStringLiteral("Check for Updates…"));
         shell.delegate->validateMenuItem(&check, MenuCommand::delegate(QStringLiteral("checkForUpdates")));
         QVERIFY(check.isEnabled());
-        shell.updates->setState({UpdateController::Stage::checking, {}, 0, 0});
+        shell.updates->setState({ UpdateController::Stage::checking, {}, 0, 0 });
         shell.delegate->validateMenuItem(&check, MenuCommand::delegate(QStringLiteral("checkForUpdates")));
         QVERIFY(!check.isEnabled());
 
         QAction desktop(QStringLiteral("Hide Desktop Icons"));
-        const MenuCommand desktopCommand =
-            MenuCommand::delegate(QStringLiteral("menuAction"), CaptureActions::rawValue(CaptureAction::desktop));
+        const MenuCommand desktopCommand
+            = MenuCommand::delegate(QStringLiteral("menuAction"), CaptureActions::rawValue(CaptureAction::desktop));
         shell.desktop->hiddenByUser = true;
         shell.delegate->validateMenuItem(&desktop, desktopCommand);
         QCOMPARE(desktop.text(), QStringLiteral("Show Desktop Icons"));
@@ -254,8 +274,7 @@ private Q_SLOTS:
         QCOMPARE(desktop.text(), QStringLiteral("Hide Desktop Icons"));
 
         QAction previous(QStringLiteral("Capture Previous Area"));
-        shell.delegate->validateMenuItem(
-            &previous,
+        shell.delegate->validateMenuItem(&previous,
             MenuCommand::delegate(QStringLiteral("menuAction"), CaptureActions::rawValue(CaptureAction::previous)));
         QVERIFY(!previous.isEnabled());
     }
@@ -264,15 +283,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("showLibrary") << "showLibrary" << QStringList{"libraryWindow.show"};
-        QTest::newRow("showShortcuts") << "showShortcuts" << QStringList{"settings.show shortcuts"};
-        QTest::newRow("showSettings") << "showSettings" << QStringList{"settings.show last"};
-        QTest::newRow("about") << "about" << QStringList{"settings.show about"};
-        QTest::newRow("openFile") << "openFile" << QStringList{"library.openFile"};
-        QTest::newRow("openClipboard") << "openClipboard" << QStringList{"library.openClipboard"};
-        QTest::newRow("showWhatsNew") << "showWhatsNew" << QStringList{"whatsNew.show"};
-        QTest::newRow("installUpdate") << "installUpdate" << QStringList{"updates.installNow"};
-        QTest::newRow("checkForUpdates") << "checkForUpdates" << QStringList{"updates.checkForUpdates"};
+        QTest::newRow("showLibrary") << "showLibrary" << QStringList { "libraryWindow.show" };
+        QTest::newRow("showShortcuts") << "showShortcuts" << QStringList { "settings.show shortcuts" };
+        QTest::newRow("showSettings") << "showSettings" << QStringList { "settings.show last" };
+        QTest::newRow("about") << "about" << QStringList { "settings.show about" };
+        QTest::newRow("openFile") << "openFile" << QStringList { "library.openFile" };
+        QTest::newRow("openClipboard") << "openClipboard" << QStringList { "library.openClipboard" };
+        QTest::newRow("showWhatsNew") << "showWhatsNew" << QStringList { "whatsNew.show" };
+        QTest::newRow("installUpdate") << "installUpdate" << QStringList { "updates.installNow" };
+        QTest::newRow("checkForUpdates") << "checkForUpdates" << QStringList { "updates.checkForUpdates" };
     }
 
     void delegateMenuCommands()
