@@ -7,6 +7,23 @@
 
 #include <memory>
 
+namespace {
+
+LibraryItem savedItem(LibraryMediaKind kind, std::optional<LibraryCaptureSource> source)
+{
+    LibraryItem item;
+    item.id = QUuid::createUuid();
+    item.kind = kind;
+    item.fileName = QStringLiteral("A/Capture.png");
+    item.createdAt = QDateTime::currentDateTimeUtc();
+    item.source = source;
+    return item;
+}
+
+const QByteArray earlierValue(R"({"displayID":1,"rect":[[1,2],[3,4]]})");
+
+} // namespace
+
 class PreviousCaptureAreaTest : public QObject
 {
     Q_OBJECT
@@ -99,6 +116,72 @@ private Q_SLOTS:
         QCOMPARE(area.availableRegion(displays), available ? std::optional(stored) : std::nullopt);
         // The question never touches the stored value.
         QCOMPARE(area.storedRegion(), stored);
+    }
+
+    void recordsAreaAndTimerScreenshots_data()
+    {
+        QTest::addColumn<LibraryCaptureSource>("source");
+        QTest::newRow("area") << LibraryCaptureSource::area;
+        QTest::newRow("self-timer") << LibraryCaptureSource::timer;
+    }
+
+    void recordsAreaAndTimerScreenshots()
+    {
+        QFETCH(LibraryCaptureSource, source);
+        store(earlierValue);
+        PreviousCaptureArea area(*m_store);
+        const CaptureRegion region(2, QRectF(40, 80, 640, 360));
+        QVERIFY(area.recordSavedCapture(savedItem(LibraryMediaKind::image, source), region));
+        QCOMPARE(m_store->value(QStringLiteral("previousRegion")),
+            QVariant(QByteArray(R"({"displayID":2,"rect":[[40,80],[640,360]]})")));
+        QCOMPARE(area.storedRegion(), region);
+
+        // It survives a restart.
+        m_store = std::make_unique<PreferencesStore>(PreferencesStore::standardFilePath());
+        QCOMPARE(PreviousCaptureArea(*m_store).storedRegion(), region);
+    }
+
+    void otherCapturesLeaveTheEarlierValue_data()
+    {
+        QTest::addColumn<std::optional<LibraryItem>>("item");
+        QTest::addColumn<std::optional<CaptureRegion>>("region");
+        const std::optional<CaptureRegion> region = CaptureRegion(2, QRectF(40, 80, 640, 360));
+        QTest::newRow("no item") << std::optional<LibraryItem>() << region;
+        QTest::newRow("movie") << std::optional(savedItem(LibraryMediaKind::movie, LibraryCaptureSource::area))
+                               << region;
+        QTest::newRow("GIF") << std::optional(savedItem(LibraryMediaKind::gif, LibraryCaptureSource::area)) << region;
+        QTest::newRow("window capture") << std::optional(
+            savedItem(LibraryMediaKind::image, LibraryCaptureSource::window))
+                                        << region;
+        QTest::newRow("scrolling capture")
+            << std::optional(savedItem(LibraryMediaKind::image, LibraryCaptureSource::scrolling)) << region;
+        QTest::newRow("no source") << std::optional(savedItem(LibraryMediaKind::image, std::nullopt)) << region;
+        QTest::newRow("no region") << std::optional(savedItem(LibraryMediaKind::image, LibraryCaptureSource::area))
+                                   << std::optional<CaptureRegion>();
+        CaptureRegion unencodable;
+        unencodable.rect = QRectF(0, 0, qInf(), 10);
+        QTest::newRow("region JSON cannot carry")
+            << std::optional(savedItem(LibraryMediaKind::image, LibraryCaptureSource::area))
+            << std::optional(unencodable);
+    }
+
+    void otherCapturesLeaveTheEarlierValue()
+    {
+        QFETCH(std::optional<LibraryItem>, item);
+        QFETCH(std::optional<CaptureRegion>, region);
+        store(earlierValue);
+        PreviousCaptureArea area(*m_store);
+        QVERIFY(!area.recordSavedCapture(item, region));
+        QCOMPARE(m_store->value(QStringLiteral("previousRegion")), QVariant(earlierValue));
+    }
+
+    void badValueIsOverwrittenByTheNextCapture()
+    {
+        store(QByteArray(R"({"displayID":2})"));
+        PreviousCaptureArea area(*m_store);
+        const CaptureRegion region(3, QRectF(0, 0, 10, 10));
+        QVERIFY(area.recordSavedCapture(savedItem(LibraryMediaKind::image, LibraryCaptureSource::area), region));
+        QCOMPARE(area.storedRegion(), region);
     }
 };
 

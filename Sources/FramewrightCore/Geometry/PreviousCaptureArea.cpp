@@ -30,9 +30,16 @@ std::optional<CaptureRegion> PreviousCaptureArea::availableRegion(const QList<Di
     return std::nullopt;
 }
 
-bool PreviousCaptureArea::remember(const CaptureRegion &region)
+bool PreviousCaptureArea::recordSavedCapture(
+    const std::optional<LibraryItem> &item, const std::optional<CaptureRegion> &region)
 {
-    const auto json = region.toJson();
+    if (!item || item->kind != LibraryMediaKind::image)
+        return false;
+    if (item->source != LibraryCaptureSource::area && item->source != LibraryCaptureSource::timer)
+        return false;
+    if (!region)
+        return false;
+    const auto json = region->toJson();
     if (!json)
         return false;
     return m_defaults.set(key(), *json);

@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Geometry/DisplayGeometry.h"
+#include "FramewrightCore/Library/LibraryItem.h"
 
 #include <QList>
 
@@ -25,8 +26,11 @@ public:
     // The stored region, unchanged, when it still fits one of the displays; never alters the stored value.
     std::optional<CaptureRegion> availableRegion(const QList<DisplayGeometry> &displays) const;
 
-private:
-    bool remember(const CaptureRegion &region);
+    // Remembers the region of a saved area or self-timer screenshot; every other capture leaves the
+    // stored value alone. Answers whether the region was stored (false too when the preferences could
+    // not be written, or the region holds a number JSON cannot carry); callers may ignore it.
+    bool recordSavedCapture(const std::optional<LibraryItem> &item, const std::optional<CaptureRegion> &region);
 
+private:
     PreferencesStore &m_defaults;
 };

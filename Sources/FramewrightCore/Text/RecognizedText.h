@@ -17,7 +17,12 @@ struct Piece
     QString text;
     QRectF box;
 
-    friend bool operator==(const Piece &a, const Piece &b) { return a.text == b.text && a.box == b.box; }
+    // Exact, unlike QRectF's own comparison.
+    friend bool operator==(const Piece &a, const Piece &b)
+    {
+        return a.text == b.text && a.box.x() == b.box.x() && a.box.y() == b.box.y() && a.box.width() == b.box.width()
+            && a.box.height() == b.box.height();
+    }
 };
 
 // A phrase: pieces of one line merged. The rectangle is in image pixels, origin at the top left, y downward.
