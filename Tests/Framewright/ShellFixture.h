@@ -6,6 +6,7 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
+#include "Framewright/Capture/ScreenContentList.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInLibrary.h"
@@ -95,6 +96,13 @@ public:
     void setOnWindowMade(std::function<void(QWidget *)> handler) override { onWindowMade = std::move(handler); }
 };
 
+// Screen content that can never be read.
+class NoContent : public ShareableContentSource
+{
+public:
+    CaptureResult<ShareableContent> fetch() override { return CaptureServiceError::missingDisplay; }
+};
+
 struct ShellFixture
 {
     IsolatedEnvironment isolated;
@@ -103,8 +111,8 @@ struct ShellFixture
     ShortcutStore shortcuts { preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} } };
     StandInJournal journal;
     FakeEnvironment environment;
+    ScreenContentList contents { std::make_shared<NoContent>() };
 
-    StandInCaptureService *capture = nullptr;
     StandInSelectionController *selection = nullptr;
     StandInLibraryController *library = nullptr;
     StandInDesktopController *desktop = nullptr;
@@ -118,8 +126,11 @@ struct ShellFixture
 
     ShellFixture()
     {
-        AppServices services = makeStandInServices(journal, isolated.dataHome() + QStringLiteral("/Framewright"));
-        capture = static_cast<StandInCaptureService *>(services.capture.get());
+        // A capture service without an X server: every capture fails, the warm-up does nothing.
+        auto capture = std::make_unique<CaptureService>(CaptureService::Environment {
+            nullptr, &contents, [](quint32) { return std::optional<ScreenDescription>(); }, {}, nullptr });
+        AppServices services
+            = makeStandInServices(journal, std::move(capture), isolated.dataHome() + QStringLiteral("/Framewright"));
         selection = static_cast<StandInSelectionController *>(services.selection.get());
         library = static_cast<StandInLibraryController *>(services.library.get());
         desktop = static_cast<StandInDesktopController *>(services.desktop.get());

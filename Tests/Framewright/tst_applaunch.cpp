@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "Framewright/App/MainMenu.h"
+#include "Framewright/Capture/CaptureError.h"
 #include "Platform/Screens/ScreenList.h"
 
 #include <QAction>
@@ -53,8 +54,7 @@ private Q_SLOTS:
             (QStringList {
                 "announcer.start", "updates.start", "library.showHistory", "setup.show", "whatsNew.showIfNeeded" }));
         QCOMPARE(shell.environment.delays, QList<qint64> { 2000 });
-        QTRY_COMPARE(
-            withoutHotKeys(shell.journal.entries()).mid(5), (QStringList { "capture.warmUp", "desktop.prepare" }));
+        QTRY_COMPARE(withoutHotKeys(shell.journal.entries()).mid(5), (QStringList { "desktop.prepare" }));
     }
 
     void launchHandsOverItsCallbacks()
@@ -262,6 +262,24 @@ private Q_SLOTS:
         shell.preferences.set(QStringLiteral("previousRegion"), *elsewhere.toJson());
         Q_EMIT shell.delegate->statusMenu()->aboutToShow();
         QVERIFY(!previous->isEnabled());
+    }
+
+    void captureErrorsEndInAnAlertOrThePermissionWindow()
+    {
+        ShellFixture shell;
+        const CaptureError missing(CaptureServiceError::missingDisplay);
+        shell.delegate->presentCaptureError(missing);
+        QCOMPARE(shell.environment.events,
+            QStringList { QStringLiteral("alert Lumatrope couldn't finish|%1").arg(missing.description()) });
+
+        shell.environment.events.clear();
+        shell.delegate->presentCaptureError(CaptureError::fromGrab(GrabError::NoDisplay));
+        QCOMPARE(shell.environment.events, QStringList { "permission 0" });
+
+        shell.environment.events.clear();
+        shell.environment.denied.insert(PermissionKind::screenRecording, true);
+        shell.delegate->presentCaptureError(missing);
+        QCOMPARE(shell.environment.events, QStringList { "permission 0" });
     }
 
     void lastRecordingRegion()

@@ -34,7 +34,8 @@ struct DesktopShell
     StandInJournal journal;
     DesktopEnvironment environment;
     AppDelegate delegate { previousArea, preferences, shortcuts,
-        makeStandInServices(journal, qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright")),
+        makeStandInServices(journal, std::make_unique<CaptureService>(CaptureService::x11Environment()),
+            qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright")),
         environment };
 
     ~DesktopShell() { delegate.applicationWillTerminate(); }

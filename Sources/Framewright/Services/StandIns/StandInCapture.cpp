@@ -44,13 +44,6 @@ QString afterDescription(const std::optional<AfterCaptureSettings> &after)
 
 } // namespace
 
-void StandInCaptureService::warmUp(std::function<void()> done)
-{
-    m_journal.record(QStringLiteral("capture.warmUp"));
-    if (done)
-        done();
-}
-
 void StandInCaptureFlows::captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after)
 {
     m_journal.record(

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Framewright/Services/CaptureFlows.h"
-#include "Framewright/Services/CaptureService.h"
 #include "Framewright/Services/DesktopController.h"
 #include "Framewright/Services/SelectionController.h"
 
@@ -9,16 +8,6 @@ class StandInJournal;
 
 // Stand-ins of the screen-capture services: they record what they are asked, answer at once, and hold
 // nothing on screen. Their public fields are the state a test sets.
-class StandInCaptureService : public CaptureService
-{
-public:
-    explicit StandInCaptureService(StandInJournal &journal) : m_journal(journal) { }
-    void warmUp(std::function<void()> done) override;
-
-private:
-    StandInJournal &m_journal;
-};
-
 class StandInSelectionController : public SelectionController
 {
 public:
