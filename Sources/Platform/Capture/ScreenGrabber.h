@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+// Why a grab gave no picture.
+enum class GrabError {
+    None,
+    NoDisplay, // no X server could be reached
+    ServerGone, // the connection broke
+    OutsideScreen, // the area does not overlap the root window
+    UnsupportedFormat,
+    WindowGone,
+    WindowNotViewable,
+    NoBackground, // the desktop sets no background picture
+    Failed,
+};
+
+struct GrabResult
+{
+    QImage image;
+    GrabError error = GrabError::None;
+    QRect area; // root coordinates (device pixels) that the image shows
+    bool composited = false; // a window grab shows the window's own pixels rather than what covers it
+
+    bool ok() const { return error == GrabError::None && !image.isNull(); }
+    static GrabResult failure(GrabError e)
+    {
+        GrabResult r;
+        r.error = e;
+        return r;
+    }
+};
+
+// Stills straight from the X server, in device pixels and root coordinates. Implementations are
+// thread-safe; tests replace them with fakes.
+class ScreenGrabber
+{
+public:
+    virtual ~ScreenGrabber() = default;
+
+    // What the screen shows in `area`; parts outside the root window are black.
+    virtual GrabResult grabArea(const QRect &area, bool withCursor) = 0;
+    // Several areas at one moment: nothing on screen changes between them.
+    virtual QList<GrabResult> grabAreasTogether(const QList<QRect> &areas, bool withCursor) = 0;
+    // A top-level window (a client window id; its frame is included) by its own pixels where a
+    // compositor keeps them, otherwise what the screen shows over the window's frame.
+    virtual GrabResult grabWindow(quint32 window, bool withCursor) = 0;
+    // The desktop's background picture (the root pixmap that desktops publish) under `area`.
+    virtual GrabResult grabDesktopBackground(const QRect &area) = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMutex>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include <xcb/shm.h>
+
+class XcbConnection;
+
+// MIT-SHM segments attached to the X server and kept between grabs, so that a grab costs one request
+// and no allocation. A segment is handed to the image that wraps it and comes back when that image is
+// released (from any thread); a few idle segments are kept, the rest are detached.
+class ShmSegmentPool : public std::enable_shared_from_this<ShmSegmentPool>
+{
+public:
+    struct Segment
+    {
+        xcb_shm_seg_t id = 0;
+        int shmid = -1;
+        unsigned char *address = nullptr;
+        size_t size = 0;
+        bool busy = false;
+    };
+
+    // Nothing when the server has no MIT-SHM or cannot attach our memory (a remote display).
+    static std::shared_ptr<ShmSegmentPool> create(std::shared_ptr<XcbConnection> connection);
+    ~ShmSegmentPool();
+
+    // A segment of at least `bytes`, marked busy; nothing when none can be made.
+    Segment *acquire(size_t bytes);
+    void release(Segment *segment);
+
+    size_t segmentCount() const;
+
+private:
+    explicit ShmSegmentPool(std::shared_ptr<XcbConnection> connection);
+    Segment *attachNew(size_t bytes);
+    void detach(Segment &segment);
+
+    static constexpr int kIdleKept = 2;
+    std::shared_ptr<XcbConnection> m_connection;
+    mutable QMutex m_lock;
+    std::vector<std::unique_ptr<Segment>> m_segments;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Platform/Capture/CursorOverlay.h"
+#include "Platform/Capture/PixelLayout.h"
+#include "Platform/Capture/ScreenGrabber.h"
+
+#include <QByteArray>
+#include <QMutex>
+
+#include <memory>
+
+class XcbConnection;
+class ShmSegmentPool;
+
+// Grabs through XCB: MIT-SHM into persistent segments where the server offers it, plain GetImage
+// otherwise; the pointer from XFixes; windows from XComposite where a compositor runs.
+class XcbScreenGrabber final : public ScreenGrabber
+{
+public:
+    enum class Transport { Automatic, GetImage };
+
+    // Nothing when no X server answers.
+    static std::unique_ptr<XcbScreenGrabber> create(
+        Transport transport = Transport::Automatic, const QByteArray &displayName = {});
+    ~XcbScreenGrabber() override;
+
+    bool usesSharedMemory() const { return m_shm != nullptr; }
+    QRect rootGeometry() const;
+
+    GrabResult grabArea(const QRect &area, bool withCursor) override;
+    QList<GrabResult> grabAreasTogether(const QList<QRect> &areas, bool withCursor) override;
+    GrabResult grabWindow(quint32 window, bool withCursor) override;
+    GrabResult grabDesktopBackground(const QRect &area) override;
+
+    // The pointer now; null without XFixes.
+    CursorImage cursor();
+
+private:
+    explicit XcbScreenGrabber(std::shared_ptr<XcbConnection> connection);
+
+    GrabResult grabAreaLocked(const QRect &area, bool withCursor);
+    // Pixels of `rect` of a drawable whose pixels have `layout`.
+    GrabResult readDrawable(quint32 drawable, const QRect &rect, const PixelLayout &layout);
+    PixelLayout layoutForDepth(int depth, quint32 visualId) const;
+    quint32 topLevelOf(quint32 window, bool *gone);
+
+    std::shared_ptr<XcbConnection> m_x;
+    std::shared_ptr<ShmSegmentPool> m_shm;
+    PixelLayout m_rootLayout;
+    bool m_xfixes = false;
+    bool m_composite = false;
+    QMutex m_lock;
+};

@@ -1,0 +1,72 @@
+#include "Platform/Screens/ScreenList.h"
+
+#include "Platform/Screens/DisplayIdentifier.h"
+#include "Platform/Screens/RandrMonitors.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace ScreenList {
+
+namespace {
+
+QList<RandrMonitor> monitorsOfQtConnection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return {};
+    xcb_connection_t *c = x11->connection();
+    const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    if (!it.rem)
+        return {};
+    return randrMonitors(c, it.data->root);
+}
+
+} // namespace
+
+QList<ScreenDescription> current()
+{
+    if (!qGuiApp)
+        return {};
+    const QList<RandrMonitor> monitors = monitorsOfQtConnection();
+    QList<ScreenInput> inputs;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    for (QScreen *screen : QGuiApplication::screens()) {
+        ScreenInput in;
+        in.name = screen->name();
+        in.geometry = screen->geometry();
+        in.devicePixelRatio = screen->devicePixelRatio();
+        in.primary = (screen == primary);
+        for (const RandrMonitor &m : monitors) {
+            // The corner is the same in both spaces; the size tells monitors of one name apart.
+            if (m.name == in.name && m.nativeGeometry.topLeft() == in.geometry.topLeft()) {
+                in.nativeGeometry = m.nativeGeometry;
+                break;
+            }
+        }
+        inputs.append(in);
+    }
+    return describeScreens(inputs);
+}
+
+std::optional<ScreenDescription> find(quint32 displayID)
+{
+    for (const ScreenDescription &d : current()) {
+        if (d.displayID == displayID)
+            return d;
+    }
+    return std::nullopt;
+}
+
+QScreen *qtScreen(quint32 displayID)
+{
+    if (!qGuiApp)
+        return nullptr;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (displayIdentifier(screen->name()) == displayID)
+            return screen;
+    }
+    return nullptr;
+}
+
+} // namespace ScreenList

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Platform/Text/TextRecognizer.h"
+
+#include <atomic>
+#include <memory>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+// Tesseract with its LSTM engine. The engine is loaded once and reused for every image; it is not
+// thread-safe, so each worker thread makes its own.
+class TesseractTextRecognizer final : public TextRecognizer
+{
+public:
+    // Nothing when the language data cannot be loaded. `dataPath` empty: Tesseract's own search
+    // (TESSDATA_PREFIX or the installed data).
+    static std::unique_ptr<TesseractTextRecognizer> create(
+        const QString &language = QStringLiteral("eng"), const QString &dataPath = {});
+    ~TesseractTextRecognizer() override;
+
+    // Makes Tesseract keep to the calling thread (OMP_THREAD_LIMIT=1) unless the user chose otherwise.
+    // Call on the main thread before the first engine is made, while no other thread reads the
+    // environment.
+    static void limitThreads();
+
+    // Set from another thread to stop a recognition that is running; cleared at the next image.
+    void requestCancel() { m_cancel.store(true); }
+
+    QList<RecognizedTextLine> recognizeLines(const QImage &image, int pixelsPerInch) override;
+
+private:
+    TesseractTextRecognizer();
+    std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    std::atomic_bool m_cancel { false };
+};

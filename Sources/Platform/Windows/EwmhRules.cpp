@@ -1,0 +1,67 @@
+#include "Platform/Windows/EwmhRules.h"
+
+namespace EwmhRules {
+
+std::optional<int> layer(const QList<QByteArray> &types, const QList<QByteArray> &states)
+{
+    // The first type the window names that we know decides, as the hint lists them by preference.
+    for (const QByteArray &type : types) {
+        if (type == "_NET_WM_WINDOW_TYPE_DESKTOP")
+            return std::nullopt;
+        if (type == "_NET_WM_WINDOW_TYPE_DOCK")
+            return 20;
+        if (type == "_NET_WM_WINDOW_TYPE_NOTIFICATION" || type == "_NET_WM_WINDOW_TYPE_TOOLTIP"
+            || type == "_NET_WM_WINDOW_TYPE_POPUP_MENU" || type == "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"
+            || type == "_NET_WM_WINDOW_TYPE_COMBO" || type == "_NET_WM_WINDOW_TYPE_DND")
+            return 101;
+        if (type == "_NET_WM_WINDOW_TYPE_UTILITY" || type == "_NET_WM_WINDOW_TYPE_TOOLBAR"
+            || type == "_NET_WM_WINDOW_TYPE_MENU")
+            return 3;
+        if (type == "_NET_WM_WINDOW_TYPE_NORMAL" || type == "_NET_WM_WINDOW_TYPE_DIALOG"
+            || type == "_NET_WM_WINDOW_TYPE_SPLASH")
+            break;
+    }
+    if (states.contains("_NET_WM_STATE_ABOVE"))
+        return 3;
+    if (states.contains("_NET_WM_STATE_BELOW"))
+        return -1;
+    return 0;
+}
+
+QRect frame(const QRect &client, const QList<quint32> &extents)
+{
+    if (extents.size() != 4)
+        return client;
+    // Absurd extents come from broken clients; a frame is never thousands of pixels wide.
+    for (const quint32 e : extents) {
+        if (e > 10000)
+            return client;
+    }
+    return client.adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+std::pair<QString, QString> wmClass(const QByteArray &value)
+{
+    const QList<QByteArray> parts = value.split('\0');
+    const QString instance = parts.size() > 0 ? QString::fromLocal8Bit(parts[0]) : QString();
+    const QString className = parts.size() > 1 ? QString::fromLocal8Bit(parts[1]) : QString();
+    return { instance, className };
+}
+
+double opacity(std::optional<quint32> value)
+{
+    if (!value)
+        return 1.0;
+    return double(*value) / double(0xffffffffu);
+}
+
+QString title(const std::optional<QByteArray> &netWmName, const std::optional<QByteArray> &wmName, bool wmNameIsUtf8)
+{
+    if (netWmName)
+        return QString::fromUtf8(*netWmName);
+    if (wmName)
+        return wmNameIsUtf8 ? QString::fromUtf8(*wmName) : QString::fromLatin1(*wmName);
+    return QString();
+}
+
+} // namespace EwmhRules

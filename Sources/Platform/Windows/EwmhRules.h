@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+// How EWMH hints map onto the window list's fields.
+namespace EwmhRules {
+
+// The layer of a window of these _NET_WM_WINDOW_TYPE and _NET_WM_STATE atom names: 0 for ordinary
+// windows, 3 for windows kept above them, 20 for docks and panels, 101 for menus, tooltips and
+// notifications, -1 for windows kept below. Nothing for desktop windows, which the list leaves out.
+std::optional<int> layer(const QList<QByteArray> &types, const QList<QByteArray> &states);
+
+// The frame around a client of these _NET_FRAME_EXTENTS (left, right, top, bottom); the client alone
+// when the extents are missing or malformed.
+QRect frame(const QRect &client, const QList<quint32> &extents);
+
+// WM_CLASS: the instance and the class name, each ended by a zero byte.
+std::pair<QString, QString> wmClass(const QByteArray &value);
+
+// The opacity of a _NET_WM_WINDOW_OPACITY value, 1 when it is missing.
+double opacity(std::optional<quint32> value);
+
+// A title from _NET_WM_NAME (UTF-8) or, without it, WM_NAME (Latin-1 or UTF-8, by its type).
+QString title(const std::optional<QByteArray> &netWmName, const std::optional<QByteArray> &wmName, bool wmNameIsUtf8);
+
+} // namespace EwmhRules

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Platform/Windows/WindowList.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+class XcbConnection;
+
+// The window list of an EWMH window manager: _NET_CLIENT_LIST_STACKING, read on our own connection.
+class EwmhWindowList final : public WindowList
+{
+public:
+    // Nothing when no X server answers.
+    static std::unique_ptr<EwmhWindowList> create(const QByteArray &displayName = {});
+    explicit EwmhWindowList(std::shared_ptr<XcbConnection> connection);
+    ~EwmhWindowList() override;
+
+    QList<WindowInfo> windows() override;
+    quint32 activeWindow() override;
+
+private:
+    std::shared_ptr<XcbConnection> m_x;
+};

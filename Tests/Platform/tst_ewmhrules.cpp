@@ -1,0 +1,71 @@
+#include "Platform/Windows/EwmhRules.h"
+
+#include <QTest>
+
+class EwmhRulesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layers_data()
+    {
+        QTest::addColumn<QByteArrayList>("types");
+        QTest::addColumn<QByteArrayList>("states");
+        QTest::addColumn<int>("layer"); // -100: left out
+        QTest::newRow("no type") << QByteArrayList {} << QByteArrayList {} << 0;
+        QTest::newRow("normal") << QByteArrayList { "_NET_WM_WINDOW_TYPE_NORMAL" } << QByteArrayList {} << 0;
+        QTest::newRow("dialog") << QByteArrayList { "_NET_WM_WINDOW_TYPE_DIALOG" } << QByteArrayList {} << 0;
+        QTest::newRow("desktop") << QByteArrayList { "_NET_WM_WINDOW_TYPE_DESKTOP" } << QByteArrayList {} << -100;
+        QTest::newRow("dock") << QByteArrayList { "_NET_WM_WINDOW_TYPE_DOCK" } << QByteArrayList {} << 20;
+        QTest::newRow("utility") << QByteArrayList { "_NET_WM_WINDOW_TYPE_UTILITY" } << QByteArrayList {} << 3;
+        QTest::newRow("notification") << QByteArrayList { "_NET_WM_WINDOW_TYPE_NOTIFICATION" } << QByteArrayList {}
+                                      << 101;
+        QTest::newRow("kept above") << QByteArrayList { "_NET_WM_WINDOW_TYPE_NORMAL" }
+                                    << QByteArrayList { "_NET_WM_STATE_ABOVE" } << 3;
+        QTest::newRow("kept below") << QByteArrayList {} << QByteArrayList { "_NET_WM_STATE_BELOW" } << -1;
+        QTest::newRow("unknown type first, then the one we know")
+            << QByteArrayList { "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_DOCK" } << QByteArrayList {}
+            << 20;
+    }
+    void layers()
+    {
+        QFETCH(QByteArrayList, types);
+        QFETCH(QByteArrayList, states);
+        QFETCH(int, layer);
+        const auto result = EwmhRules::layer(types, states);
+        QCOMPARE(result.value_or(-100), layer);
+    }
+
+    void frames()
+    {
+        const QRect client(100, 50, 400, 300);
+        QCOMPARE(EwmhRules::frame(client, { 1, 2, 24, 4 }), QRect(99, 26, 403, 328));
+        QCOMPARE(EwmhRules::frame(client, {}), client);
+        QCOMPARE(EwmhRules::frame(client, { 1, 2, 3 }), client);
+        QCOMPARE(EwmhRules::frame(client, { 1, 2, 3, 0xffffffffu }), client);
+    }
+
+    void wmClass()
+    {
+        QCOMPARE(EwmhRules::wmClass(QByteArray("xterm\0XTerm\0", 12)),
+            std::make_pair(QStringLiteral("xterm"), QStringLiteral("XTerm")));
+        QCOMPARE(EwmhRules::wmClass(QByteArray("only")), std::make_pair(QStringLiteral("only"), QString()));
+        QCOMPARE(EwmhRules::wmClass(QByteArray()), std::make_pair(QString(), QString()));
+    }
+
+    void opacityAndTitle()
+    {
+        QCOMPARE(EwmhRules::opacity(std::nullopt), 1.0);
+        QCOMPARE(EwmhRules::opacity(0u), 0.0);
+        QCOMPARE(EwmhRules::opacity(0xffffffffu), 1.0);
+        QVERIFY(qAbs(EwmhRules::opacity(0x7fffffffu) - 0.5) < 1e-6);
+
+        QCOMPARE(EwmhRules::title(QByteArray("Größe"), QByteArray("x"), false), QStringLiteral("Größe"));
+        QCOMPARE(EwmhRules::title(std::nullopt, QByteArray("caf\xe9"), false), QStringLiteral("café"));
+        QCOMPARE(EwmhRules::title(std::nullopt, QByteArray("café"), true), QStringLiteral("café"));
+        QVERIFY(EwmhRules::title(std::nullopt, std::nullopt, false).isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(EwmhRulesTest)
+#include "tst_ewmhrules.moc"
