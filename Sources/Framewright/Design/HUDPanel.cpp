@@ -1,0 +1,215 @@
+#include "Framewright/Design/HUDPanel.h"
+
+#include "Platform/Windows/FloatingWindowHints.h"
+
+#include <QHash>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+// The registry of live panels: weak entries, keyed by identity.
+QHash<const HUDPanel *, QPointer<HUDPanel>> &live()
+{
+    static QHash<const HUDPanel *, QPointer<HUDPanel>> registry;
+    return registry;
+}
+
+std::function<void()> &orderedFrontHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+quint64 nextShownSequence()
+{
+    static quint64 sequence = 0;
+    return ++sequence;
+}
+
+} // namespace
+
+HUDPanel::HUDPanel(QWidget *rootView, int level) : QWidget(nullptr), m_level(level)
+{
+    // Translucency is chosen once, before the native window exists: X11 picks the window's visual
+    // at creation.
+    if (FloatingWindowHints::compositorRunning())
+        setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    applyFlags();
+    setAutoFillBackground(!isTranslucent());
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->setSizeConstraint(QLayout::SetNoConstraint);
+
+    live().insert(this, QPointer<HUDPanel>(this));
+    if (rootView) {
+        m_root = rootView;
+        m_layout->addWidget(rootView);
+        refit();
+    }
+}
+
+HUDPanel::~HUDPanel()
+{
+    live().remove(this);
+}
+
+QSet<quint32> HUDPanel::visibleWindowIDs()
+{
+    QSet<quint32> ids;
+    for (const QPointer<HUDPanel> &panel : std::as_const(live())) {
+        if (panel && panel->isVisible() && panel->windowHandle())
+            ids.insert(quint32(panel->winId()));
+    }
+    return ids;
+}
+
+QList<HUDPanel *> HUDPanel::livePanels()
+{
+    QList<HUDPanel *> panels;
+    for (const QPointer<HUDPanel> &panel : std::as_const(live())) {
+        if (panel)
+            panels.append(panel);
+    }
+    return panels;
+}
+
+void HUDPanel::setOrderedFrontHook(std::function<void()> hook)
+{
+    orderedFrontHook() = std::move(hook);
+}
+
+void HUDPanel::setAcceptsKey(bool accepts)
+{
+    if (accepts == m_acceptsKey)
+        return;
+    m_acceptsKey = accepts;
+    const bool wasVisible = isVisible();
+    applyFlags();
+    if (wasVisible)
+        show(); // changing window flags hides a top-level widget
+}
+
+void HUDPanel::applyFlags()
+{
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
+    if (!m_acceptsKey)
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    setWindowFlags(flags);
+}
+
+void HUDPanel::setRootView(QWidget *rootView)
+{
+    if (rootView == m_root)
+        return;
+    if (m_root) {
+        m_layout->removeWidget(m_root);
+        m_root->deleteLater();
+    }
+    m_root = rootView;
+    if (rootView)
+        m_layout->addWidget(rootView);
+    refit();
+}
+
+QSize HUDPanel::fittingSize() const
+{
+    if (!m_root)
+        return QSize(0, 0);
+    if (QLayout *rootLayout = m_root->layout())
+        rootLayout->activate();
+    QSize size = m_root->sizeHint().expandedTo(m_root->minimumSize()).boundedTo(m_root->maximumSize());
+    if (m_root->minimumWidth() == m_root->maximumWidth())
+        size.setWidth(m_root->minimumWidth());
+    if (m_root->hasHeightForWidth()) {
+        const int height = m_root->heightForWidth(size.width());
+        if (height >= 0)
+            size.setHeight(qBound(m_root->minimumHeight(), height, m_root->maximumHeight()));
+    }
+    return size.expandedTo(QSize(1, 1));
+}
+
+void HUDPanel::refit()
+{
+    const QSize size = fittingSize();
+    // Qt's y grows downwards: keeping the bottom edge means moving the top by the change in height.
+    const QRect old = geometry();
+    const int bottom = old.y() + old.height();
+    setGeometry(QRect(QPoint(old.x(), bottom - size.height()), size));
+    update();
+}
+
+void HUDPanel::orderFront()
+{
+    if (isVisible())
+        raise();
+    else
+        show();
+    orderedFront();
+}
+
+void HUDPanel::makeKeyAndOrderFront()
+{
+    orderFront();
+    if (m_acceptsKey) {
+        activateWindow();
+        if (QWindow *window = windowHandle())
+            window->requestActivate();
+    }
+}
+
+void HUDPanel::orderedFront()
+{
+    m_shownSequence = nextShownSequence();
+    restackByLevel();
+    if (orderedFrontHook())
+        orderedFrontHook()();
+}
+
+void HUDPanel::restackByLevel()
+{
+    QList<HUDPanel *> panels;
+    for (HUDPanel *panel : livePanels()) {
+        if (panel->isVisible())
+            panels.append(panel);
+    }
+    std::stable_sort(panels.begin(), panels.end(), [](const HUDPanel *a, const HUDPanel *b) {
+        return a->m_level != b->m_level ? a->m_level < b->m_level : a->m_shownSequence < b->m_shownSequence;
+    });
+    for (HUDPanel *panel : std::as_const(panels))
+        panel->raise();
+}
+
+void HUDPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (onKeyDown && onKeyDown(event)) {
+        event->accept();
+        return;
+    }
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    const bool controlPeriod = event->key() == Qt::Key_Period && event->modifiers() == Qt::ControlModifier;
+    if ((escape || controlPeriod) && onEscape) {
+        event->accept();
+        onEscape();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool HUDPanel::event(QEvent *event)
+{
+    // The hints go on the native window just before it maps (a window manager drops _NET_WM_STATE
+    // whenever a window is withdrawn, so they are put back for every show).
+    if (event->type() == QEvent::Show && windowHandle() && !windowHandle()->isVisible())
+        FloatingWindowHints::apply(windowHandle());
+    return QWidget::event(event);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+
+class QKeyEvent;
+class QVBoxLayout;
+
+// The one floating panel of the program: every heads-up display (bars, card stacks, toasts,
+// notices, countdowns, pills, outlines) is a HUDPanel hosting one root widget.
+//
+// A frameless tool window that never takes focus unless its owner asks for keyboard input
+// (acceptsKey), stays above ordinary windows, is on every workspace and out of taskbars and pagers,
+// and draws nothing itself: the root widget draws its own shape. Where a compositor runs, the window
+// is translucent; where none runs it is opaque (GlassFrame then shapes it to its plate).
+//
+// Every panel is in a registry from creation until it is destroyed; the registry holds it weakly.
+// visibleWindowIDs() tells the capture code which X windows are ours and showing.
+//
+// GUI thread only.
+class HUDPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Stacking levels of the original design, kept as the order among our own panels: a panel of a
+    // higher level is raised above panels of lower levels whenever one is shown.
+    enum Level : int { floating = 3, aboveFloating = 4, statusBar = 25, aboveStatusBar = 26, screenSaver = 1000 };
+
+    // The root widget is reparented into the panel. The panel is not shown; the owner positions it
+    // and orders it front.
+    HUDPanel(QWidget *rootView, int level);
+    ~HUDPanel() override;
+
+    static QSet<quint32> visibleWindowIDs();
+    // Every panel created and not yet destroyed.
+    static QList<HUDPanel *> livePanels();
+
+    // Called whenever any panel is ordered front, so that the shareable-content list can refresh
+    // itself and a capture that follows already knows the panel. The application sets it once.
+    static void setOrderedFrontHook(std::function<void()> hook);
+
+    bool acceptsKey() const { return m_acceptsKey; }
+    void setAcceptsKey(bool accepts);
+    int level() const { return m_level; }
+    bool isTranslucent() const { return testAttribute(Qt::WA_TranslucentBackground); }
+
+    // Run in place of the standard handling when Escape reaches the panel.
+    std::function<void()> onEscape;
+    // Offered every key press that reaches the panel; true consumes it.
+    std::function<bool(QKeyEvent *)> onKeyDown;
+
+    QWidget *rootView() const { return m_root; }
+    // Replaces the hosted widget (the old one is deleted) and refits the panel.
+    void setRootView(QWidget *rootView);
+    // Resizes the panel to its root's fitting size keeping the bottom-left corner where it is, so a
+    // panel that grows grows up and to the right.
+    void refit();
+    // The size the root widget asks for (a fixed width with its height for that width, when the
+    // root has one).
+    QSize fittingSize() const;
+
+    // Shows the panel above others without taking focus.
+    void orderFront();
+    void orderFrontRegardless() { orderFront(); }
+    // Shows it and, only when acceptsKey is set, gives it the keyboard.
+    void makeKeyAndOrderFront();
+    void orderOut() { hide(); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void applyFlags();
+    void orderedFront();
+    static void restackByLevel();
+
+    QVBoxLayout *m_layout = nullptr;
+    QPointer<QWidget> m_root;
+    int m_level = floating;
+    bool m_acceptsKey = false;
+    quint64 m_shownSequence = 0;
+};

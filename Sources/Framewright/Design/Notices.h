@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HUDPanel;
+class NoticeClock;
+class NoticeView;
+
+// The program's transient messages: a small glass card at the top centre of the screen under the
+// pointer, with a symbol, a bold title, a message and up to two buttons.
+//
+// A transient notice stays 4 s, then is tested again every second while the pointer rests on it;
+// there is one at a time and a new one replaces it at once (cancelling its pending dismissal). A
+// waiting notice (with a later button) stays until it is answered; there is one at a time, and a
+// transient notice that would overlap it goes below it. A button acts only on its own notice: one
+// of a notice that was replaced meanwhile never dismisses the newer one. Notices never take focus.
+//
+// GUI thread only. The owner (the application) creates one and hands it to whoever shows notices.
+class Notices : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What notices ask of the desktop; tests replace it.
+    struct Environment
+    {
+        NoticeClock *clock = nullptr; // timers; a real clock when null
+        std::function<QPoint()> pointerLocation; // QCursor::pos by default
+        std::function<bool()> reduceMotion; // Motion::reduceMotion by default
+        std::function<void(const QString &)> revealFile; // FileManagerReveal::reveal by default
+    };
+
+    explicit Notices(QObject *parent = nullptr);
+    explicit Notices(Environment environment, QObject *parent = nullptr);
+    ~Notices() override;
+
+    // A transient notice. The action button shows only when both an action title and an action are
+    // given; pressing it runs the action and then dismisses the notice.
+    void show(const QString &title, const QString &message, const QString &symbol,
+        const std::optional<QString> &actionTitle = std::nullopt, std::function<void()> action = {});
+
+    // A transient notice for a file that was just written: "Saved to <folder>", the file's name,
+    // and a "Show" button that shows the file in the file manager.
+    void showSaved(const QString &filePath);
+
+    // The waiting notice: stays until one of its buttons is pressed. The action button runs
+    // `action` and then dismisses the notice; the later button runs `later` (when given) and then
+    // dismisses it. A waiting notice already showing is closed at once.
+    void showWaiting(const QString &title, const QString &message, const QString &symbol, const QString &actionTitle,
+        const QString &laterTitle, std::function<void()> action, std::function<void()> later = {});
+
+    // The panels showing now (tests, and owners that need to know).
+    HUDPanel *transientPanel() const { return m_panel; }
+    HUDPanel *waitingPanel() const { return m_waitingPanel; }
+    // The card of a notice panel and its frame on screen (the panel less its shadow's room).
+    static NoticeView *view(const HUDPanel *panel);
+    static QRect cardFrame(const HUDPanel *panel);
+
+private:
+    void present(const QString &title, const QString &message, bool isFileName, const QString &symbol,
+        const std::optional<QString> &actionTitle, const std::optional<QString> &laterTitle,
+        std::function<void()> action, std::function<void()> later);
+    void dismiss(HUDPanel *panel);
+    void scheduleDismiss(double seconds);
+    void keepClearOfWaitingNotice();
+    void closeNow(HUDPanel *panel);
+    static void moveCard(HUDPanel *panel, const QPoint &cardTopLeft);
+
+    Environment m_environment;
+    std::unique_ptr<NoticeClock> m_ownClock;
+    QPointer<HUDPanel> m_panel;
+    QPointer<HUDPanel> m_waitingPanel;
+    quint64 m_dismissTask = 0;
+};

@@ -1,0 +1,149 @@
+#include "Framewright/Design/SymbolIcons.h"
+
+#include "Platform/Paths/Paths.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
+#include <QSvgRenderer>
+
+namespace SymbolIcons {
+namespace {
+
+const QHash<QString, QString> &table()
+{
+    static const QHash<QString, QString> names {
+        { QStringLiteral("square.grid.2x2"), QStringLiteral("view-grid") },
+        { QStringLiteral("viewfinder"), QStringLiteral("select-rectangular") },
+        { QStringLiteral("arrow.counterclockwise"), QStringLiteral("edit-undo") },
+        { QStringLiteral("display"), QStringLiteral("video-display") },
+        { QStringLiteral("macwindow"), QStringLiteral("window") },
+        { QStringLiteral("arrow.down.doc"), QStringLiteral("go-bottom") },
+        { QStringLiteral("timer"), QStringLiteral("chronometer") },
+        { QStringLiteral("text.viewfinder"), QStringLiteral("insert-text") },
+        { QStringLiteral("record.circle"), QStringLiteral("media-record") },
+        { QStringLiteral("eye.slash"), QStringLiteral("view-hidden") },
+        { QStringLiteral("pin"), QStringLiteral("window-pin") },
+        { QStringLiteral("photo.on.rectangle"), QStringLiteral("image-x-generic") },
+        { QStringLiteral("doc.on.clipboard"), QStringLiteral("edit-paste") },
+        { QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save") },
+        { QStringLiteral("pencil"), QStringLiteral("document-edit") },
+        { QStringLiteral("pause.circle"), QStringLiteral("media-playback-pause") },
+        { QStringLiteral("arrow.clockwise.circle"), QStringLiteral("view-refresh") },
+        { QStringLiteral("rectangle.stack"), QStringLiteral("window-duplicate") },
+        { QStringLiteral("square.and.arrow.down.on.square"), QStringLiteral("document-save-all") },
+        { QStringLiteral("xmark.square"), QStringLiteral("window-close") },
+        { QStringLiteral("arrow.uturn.backward.square"), QStringLiteral("document-revert") },
+        { QStringLiteral("pin.square"), QStringLiteral("insert-image") },
+        { QStringLiteral("pin.slash"), QStringLiteral("window-unpin") },
+        { QStringLiteral("xmark.circle"), QStringLiteral("dialog-cancel") },
+        { QStringLiteral("pencil.and.outline"), QStringLiteral("edit-rename") },
+        { QStringLiteral("folder"), QStringLiteral("document-open") },
+        { QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent") },
+        { QStringLiteral("pencil.tip"), QStringLiteral("draw-freehand") },
+        { QStringLiteral("eraser"), QStringLiteral("draw-eraser") },
+        { QStringLiteral("rectangle.dashed"), QStringLiteral("draw-rectangle") },
+        { QStringLiteral("checkmark"), QStringLiteral("object-select") },
+        { QStringLiteral("wifi"), QStringLiteral("network-wireless") },
+        { QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning") },
+        { QStringLiteral("arrow.down.circle"), QStringLiteral("go-down") },
+        { QStringLiteral("magnifyingglass"), QStringLiteral("edit-find") },
+    };
+    return names;
+}
+
+// Draws the bundled SVG as a mask in one colour, so that the drawing reads on light and dark
+// backgrounds alike.
+class TintedSvgEngine : public QIconEngine
+{
+public:
+    TintedSvgEngine(const QString &path, const QColor &tint) : m_path(path), m_tint(tint) { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawImage(rect, render(rect.size(), ratio, mode));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        return QPixmap::fromImage(render(size, 1.0, mode));
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        QPixmap pixmap = QPixmap::fromImage(render(size, scale, mode));
+        return pixmap;
+    }
+
+    QIconEngine *clone() const override { return new TintedSvgEngine(m_path, m_tint); }
+    QString key() const override { return QStringLiteral("lumatrope-symbol"); }
+    bool isNull() override { return !QFile::exists(m_path); }
+
+private:
+    QImage render(const QSize &size, qreal ratio, QIcon::Mode mode) const
+    {
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QSvgRenderer renderer(m_path);
+        if (!renderer.isValid())
+            return image;
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QSizeF logical(size);
+        const qreal side = qMin(logical.width(), logical.height());
+        renderer.render(&painter, QRectF((logical.width() - side) / 2, (logical.height() - side) / 2, side, side));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        QColor color = m_tint;
+        if (!color.isValid()) {
+            const QPalette palette = QGuiApplication::palette();
+            color = palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
+                mode == QIcon::Selected ? QPalette::HighlightedText : QPalette::WindowText);
+        } else if (mode == QIcon::Disabled) {
+            color.setAlphaF(color.alphaF() * 0.4f);
+        }
+        painter.fillRect(QRectF(QPointF(0, 0), logical), color);
+        return image;
+    }
+
+    QString m_path;
+    QColor m_tint;
+};
+
+} // namespace
+
+QString themeName(const QString &symbol)
+{
+    return table().value(symbol);
+}
+
+QStringList symbols()
+{
+    QStringList list = table().keys();
+    list.sort();
+    return list;
+}
+
+QString fallbackPath(const QString &symbol)
+{
+    return Paths::resourceFolder() + QLatin1String("/Symbols/") + symbol + QLatin1String(".svg");
+}
+
+QIcon fallbackIcon(const QString &symbol, const QColor &tint)
+{
+    return QIcon(new TintedSvgEngine(fallbackPath(symbol), tint));
+}
+
+QIcon icon(const QString &symbol)
+{
+    const QString name = themeName(symbol);
+    if (!name.isEmpty() && QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    return fallbackIcon(symbol);
+}
+
+} // namespace SymbolIcons

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPoint>
+#include <QtGlobal>
+
+class QScreen;
+
+// The screens as the floating panels need them.
+namespace ScreenHelpers {
+
+// The first screen, in the system's order, whose geometry holds the point (half-open: a point on a
+// screen's right or bottom edge belongs to the next screen); else the primary screen; else the
+// first. Null only when there is no screen at all.
+QScreen *screenAt(const QPoint &globalPoint);
+// The screen under the pointer.
+QScreen *pointerScreen();
+
+// A screen's display identifier (see Platform/Desktop/DisplayIdentity.h).
+quint32 displayID(const QScreen *screen);
+// The connected screen with that display identifier; null when none has it (a disconnected
+// display). A capture area's screen is the screen of its displayID.
+QScreen *screenForDisplayID(quint32 displayID);
+
+} // namespace ScreenHelpers

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
+#include <QString>
+
+// The status-area icon: a camera frame of corner brackets with a winking face, 18 × 18 points, and
+// its variant with a dot for a ready update. Both are masks (black on transparent) that are tinted
+// for the panel they sit on.
+namespace StatusGlyph {
+
+inline constexpr int side = 18;
+
+// Drawn once on first use, at twice the point size; the same image on every call.
+const QImage &plain();
+const QImage &withDot();
+
+// Draws a glyph afresh at a device pixel ratio.
+QImage draw(bool updateReady, qreal devicePixelRatio);
+
+// "Lumatrope" or "Lumatrope, update ready".
+QString accessibleDescription(bool updateReady);
+
+// The glyph in one colour (for a light panel dark ink, for a dark panel light ink).
+QPixmap tinted(const QImage &glyph, const QColor &color);
+// The colour that reads on a panel of that palette: its window text colour.
+QColor inkFor(const QPalette &palette);
+
+} // namespace StatusGlyph

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Framewright/Shortcuts/ModifierFlags.h"
+
+#include <QHash>
+#include <QKeySequence>
+#include <QStringList>
+
+// One key combination: a key code of the stored key-code space (see Platform/Keys/KeySymbols.h)
+// and modifier flags restricted to shift, control, option and command (ModifierFlags).
+struct Shortcut
+{
+    int keyCode = 0;
+    quint32 modifiers = 0;
+
+    Shortcut() = default;
+    Shortcut(int code, quint32 flags) : keyCode(code), modifiers(flags & ModifierFlags::mask) { }
+
+    bool operator==(const Shortcut &) const = default;
+
+    // The key codes that may form a shortcut without Ctrl, Alt or Super: the section key, F1 to
+    // F20 and Print (the key desktops bind their screenshots to, without modifiers).
+    static bool standsAlone(int keyCode);
+
+    // The names of the modifiers present, in the fixed order Ctrl, Alt, Super, Shift.
+    static QStringList symbols(quint32 modifiers);
+
+    // The key's name: the name of a named key ("Return", "F5", "Print"), else the character the
+    // key types, upper-cased, else "#" and the key code in decimal.
+    QString keyName() const;
+
+    // The key sequence a menu shows and triggers for the shortcut; empty when Qt has no key for it.
+    QKeySequence keyEquivalent() const;
+
+    // The shortcut as people read it on this desktop: "Ctrl+Alt+Super+4", "Shift+Print", "F5".
+    QString description() const;
+
+    // The X modifier mask of a passive key grab for this shortcut.
+    quint16 x11Modifiers() const;
+};
+
+inline size_t qHash(const Shortcut &shortcut, size_t seed = 0)
+{
+    return qHashMulti(seed, shortcut.keyCode, shortcut.modifiers);
+}

@@ -1,0 +1,74 @@
+#include "Framewright/Shortcuts/ShortcutKeyEvent.h"
+
+#include "Framewright/Shortcuts/ModifierFlags.h"
+#include "Platform/Keys/KeySymbols.h"
+#include "Platform/Keys/X11Keyboard.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+// The flag a modifier key itself contributes; 0 for other keys.
+quint32 flagOfModifierKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Shift:
+        return ModifierFlags::shift;
+    case Qt::Key_Control:
+        return ModifierFlags::command;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+        return ModifierFlags::option;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return ModifierFlags::control;
+    default:
+        return 0;
+    }
+}
+
+std::optional<int> keyCodeOf(const QKeyEvent &event)
+{
+    // The key's own keysym, not the one Shift or Num Lock turned it into, so that Shift+4 is the "4"
+    // key and not "$".
+    if (event.nativeScanCode() != 0) {
+        if (const auto keysym = X11Keyboard::baseKeysym(event.nativeScanCode())) {
+            if (const auto code = KeySymbols::keyCodeForKeysym(*keysym))
+                return code;
+        }
+    }
+    if (event.nativeVirtualKey() != 0) {
+        if (const auto code = KeySymbols::keyCodeForKeysym(event.nativeVirtualKey()))
+            return code;
+    }
+    if (const auto keysym = KeySymbols::keysymForQtKey(event.key(), event.modifiers() & Qt::KeypadModifier))
+        return KeySymbols::keyCodeForKeysym(*keysym);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ShortcutKeyEvent> ShortcutKeyEvent::from(const QKeyEvent &event)
+{
+    const bool press = event.type() == QEvent::KeyPress;
+    if (!press && event.type() != QEvent::KeyRelease)
+        return std::nullopt;
+    ShortcutKeyEvent result;
+    result.modifiers = ModifierFlags::fromQt(event.modifiers());
+    result.isRepeat = event.isAutoRepeat();
+    if (const quint32 own = flagOfModifierKey(event.key())) {
+        // Whether the event's modifiers already count the key itself differs between platforms;
+        // the key's own press or release settles it.
+        result.kind = Kind::modifiersChanged;
+        result.modifiers = press ? (result.modifiers | own) : (result.modifiers & ~own);
+        return result;
+    }
+    if (!press)
+        return std::nullopt;
+    result.kind = Kind::keyDown;
+    result.keyCode = keyCodeOf(event);
+    return result;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+
+class QKeyEvent;
+
+// A key event as the shortcut recorder reads it.
+struct ShortcutKeyEvent
+{
+    enum class Kind { keyDown, modifiersChanged };
+    Kind kind = Kind::keyDown;
+    std::optional<int> keyCode; // the stored key code of the key; nothing for a key without one
+    quint32 modifiers = 0; // ModifierFlags held, unmasked
+    bool isRepeat = false;
+
+    // Reads a Qt key press or release. A press or release of a modifier key reports the modifiers
+    // held after it; any other press is a key down. Nothing for other events (a plain key release).
+    static std::optional<ShortcutKeyEvent> from(const QKeyEvent &event);
+};

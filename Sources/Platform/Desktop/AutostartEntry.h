@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The XDG autostart entry that opens the application when the user logs in:
+// $XDG_CONFIG_HOME/autostart/lumatrope.desktop.
+namespace AutostartEntry {
+
+QString filePath();
+
+// Whether the entry exists and is switched on: a desktop entry that is neither Hidden nor
+// disabled through X-GNOME-Autostart-enabled (as the desktops that read autostart honour them).
+bool isEnabled();
+
+// Writes the entry (atomically) for the given executable, or removes it. Answers whether the file
+// now says what was asked.
+bool setEnabled(bool on, const QString &executablePath);
+
+// The Exec value for one program path, quoted as the Desktop Entry Specification asks.
+QString execValue(const QString &executablePath);
+
+} // namespace AutostartEntry

@@ -1,0 +1,121 @@
+#include "Platform/Windows/FloatingWindowHints.h"
+
+#include "Platform/Windows/X11Connection.h"
+
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace FloatingWindowHints {
+namespace {
+
+constexpr quint32 allDesktops = 0xFFFFFFFF;
+constexpr quint32 netWmStateAdd = 1;
+constexpr quint32 sourceApplication = 1;
+
+void sendToRoot(
+    xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb_atom_t type, std::initializer_list<quint32> data)
+{
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    int i = 0;
+    for (quint32 value : data)
+        event.data.data32[i++] = value;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&event));
+}
+
+bool isMapped(xcb_connection_t *c, xcb_window_t window)
+{
+    bool mapped = false;
+    const auto cookie = xcb_get_window_attributes(c, window);
+    if (xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(c, cookie, nullptr)) {
+        mapped = reply->map_state != XCB_MAP_STATE_UNMAPPED;
+        std::free(reply);
+    }
+    return mapped;
+}
+
+} // namespace
+
+void apply(QWindow *window)
+{
+    xcb_connection_t *c = X11Connection::connection();
+    if (!c || !window)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const QList<xcb_atom_t> a = X11Connection::atoms({ "_NET_WM_STATE", "_NET_WM_STATE_STICKY",
+        "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE", "_NET_WM_DESKTOP" });
+    const xcb_atom_t netWmState = a[0];
+    const QList<xcb_atom_t> wanted { a[1], a[2], a[3], a[4] };
+    const xcb_atom_t netWmDesktopAtom = a[5];
+    if (std::find(a.begin(), a.end(), xcb_atom_t(0)) != a.end())
+        return;
+
+    if (isMapped(c, id)) {
+        const xcb_window_t root = X11Connection::rootWindow();
+        sendToRoot(c, root, id, netWmState, { netWmStateAdd, wanted[0], wanted[1], sourceApplication, 0 });
+        sendToRoot(c, root, id, netWmState, { netWmStateAdd, wanted[2], wanted[3], sourceApplication, 0 });
+        sendToRoot(c, root, id, netWmDesktopAtom, { allDesktops, sourceApplication, 0, 0, 0 });
+    } else {
+        // Merge with what Qt (or anyone) put there already; Qt merges the same way when it maps.
+        QList<quint32> state = X11Connection::cardinalProperty(id, netWmState, XCB_ATOM_ATOM);
+        for (xcb_atom_t atom : wanted) {
+            if (!state.contains(atom))
+                state.append(atom);
+        }
+        xcb_change_property(
+            c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, uint32_t(state.size()), state.constData());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmDesktopAtom, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    }
+    xcb_flush(c);
+}
+
+bool compositorRunning()
+{
+    xcb_connection_t *c = X11Connection::connection();
+    if (!c)
+        return false;
+    const xcb_atom_t selection = X11Connection::atom("_NET_WM_CM_S0");
+    if (selection == 0)
+        return false;
+    bool owned = false;
+    if (xcb_get_selection_owner_reply_t *reply
+        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr)) {
+        owned = reply->owner != XCB_NONE;
+        std::free(reply);
+    }
+    return owned;
+}
+
+std::optional<quint32> activeWindow()
+{
+    const QList<quint32> values = X11Connection::cardinalProperty(
+        X11Connection::rootWindow(), X11Connection::atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (values.isEmpty() || values.first() == 0)
+        return std::nullopt;
+    return values.first();
+}
+
+QByteArrayList netWmState(quint32 window)
+{
+    QByteArrayList names;
+    for (quint32 atom : X11Connection::cardinalProperty(window, X11Connection::atom("_NET_WM_STATE"), XCB_ATOM_ATOM))
+        names.append(X11Connection::atomName(atom));
+    return names;
+}
+
+std::optional<quint32> netWmDesktop(quint32 window)
+{
+    const QList<quint32> values
+        = X11Connection::cardinalProperty(window, X11Connection::atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (values.isEmpty())
+        return std::nullopt;
+    return values.first();
+}
+
+} // namespace FloatingWindowHints

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QtGlobal>
+
+#include <optional>
+
+class QWindow;
+
+// The EWMH hints that make a top-level window a floating panel: present on every workspace
+// (sticky, desktop 0xFFFFFFFF), left out of taskbars and pagers, and kept above ordinary windows.
+// On anything but X11 these calls do nothing and the queries answer nothing.
+namespace FloatingWindowHints {
+
+// Applies the hints to the window's native window (which is created if need be). Before the window
+// is mapped the properties are written directly; once it is mapped the window manager is asked
+// through client messages, as EWMH requires. Call it before every show: a window manager drops
+// _NET_WM_STATE when a window is withdrawn.
+void apply(QWindow *window);
+
+// Whether a compositing manager owns the _NET_WM_CM_S0 selection, so that translucent windows
+// are blended with what lies beneath them.
+bool compositorRunning();
+
+// The window manager's _NET_ACTIVE_WINDOW; nothing when unknown or none.
+std::optional<quint32> activeWindow();
+
+// The atom names in a window's _NET_WM_STATE.
+QByteArrayList netWmState(quint32 window);
+
+// A window's _NET_WM_DESKTOP; nothing when unset.
+std::optional<quint32> netWmDesktop(quint32 window);
+
+} // namespace FloatingWindowHints
