@@ -1,0 +1,97 @@
+#pragma once
+
+// Running outside programs (and this program again) with their time and peak memory measured by
+// the kernel, so that every row of a benchmark table is measured the same way.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Measure {
+
+struct Run
+{
+    double wallSeconds = 0;
+    double cpuSeconds = 0; // user + system of the child
+    double peakMegabytes = 0; // largest resident set of the child
+    bool ok = false;
+};
+
+// Kernel accounting of a child counts the memory its parent held when it forked. So every command
+// runs under a fresh, small copy of the benchmark ("--measure"), which starts it, waits for it and
+// prints what the kernel measured of it alone.
+inline bool isMeasureRequest(int argc, char **argv)
+{
+    return argc > 2 && QByteArray(argv[1]) == "--measure";
+}
+
+// The "--measure" side: runs argv[2...] with output and errors thrown away and prints
+// "<wall seconds> <cpu seconds> <peak kilobytes> <exit status>".
+inline int measureChild(char **argv)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        execvp(argv[2], argv + 2);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return 1;
+    const double wall = double(timer.nsecsElapsed()) / 1e9;
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%.6f %.6f %ld %d\n", wall, cpu, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 255);
+    return 0;
+}
+
+// Runs the program with the arguments under a "--measure" copy of `self`.
+inline Run run(const QString &self, const QStringList &command)
+{
+    Run result;
+    QProcess process;
+    process.start(self, QStringList { QStringLiteral("--measure") } + command);
+    if (!process.waitForFinished(-1))
+        return result;
+    const QStringList fields = QString::fromLatin1(process.readAllStandardOutput()).split(QLatin1Char(' '));
+    if (fields.size() != 4)
+        return result;
+    result.wallSeconds = fields[0].toDouble();
+    result.cpuSeconds = fields[1].toDouble();
+    result.peakMegabytes = fields[2].toDouble() / 1024.0;
+    result.ok = fields[3].trimmed() == QLatin1String("0");
+    return result;
+}
+
+// The run with the median wall time of `times` runs.
+inline Run median(const QString &self, const QStringList &command, int times)
+{
+    std::vector<Run> runs;
+    for (int i = 0; i < times; ++i)
+        runs.push_back(run(self, command));
+    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.wallSeconds < b.wallSeconds; });
+    return runs[runs.size() / 2];
+}
+
+inline qint64 fileSize(const QString &path)
+{
+    return QFile(path).size();
+}
+
+} // namespace Measure
