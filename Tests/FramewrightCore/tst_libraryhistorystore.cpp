@@ -1,0 +1,789 @@
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Library/LibraryIndexCoding.h"
+#include "FramewrightCore/Library/LibraryLocation.h"
+#include "Support/IsolatedEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray pngBytes("\x89PNG\r\n\x1a\n picture one");
+const QByteArray otherPngBytes("\x89PNG\r\n\x1a\n picture two");
+
+QDateTime utc(int day, int hour = 12, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(2024, 11, day), QTime(hour, minute, second), Qt::UTC);
+}
+
+// Fails the chosen step of an operation, as a full disk or a broken folder would.
+class FaultyFiles : public LibraryFileOperations
+{
+public:
+    enum class Step { none, mediaFolder, revisionFolder, picture, index, indexUnflushed, copy, linkAndCopy, link };
+
+    explicit FaultyFiles(const QString &mediaPath) : m_mediaPath(mediaPath) { }
+
+    Step failing = Step::none;
+    int indexWrites = 0;
+
+    AtomicFile::Result createFolder(const QString &path) override
+    {
+        const bool media = path == m_mediaPath;
+        if ((failing == Step::mediaFolder && media) || (failing == Step::revisionFolder && !media)) {
+            if (!media)
+                QDir().mkpath(path); // made, then failed to flush
+            return { false, QStringLiteral("injected folder failure") };
+        }
+        return LibraryFileOperations::createFolder(path);
+    }
+
+    AtomicFile::Result writeFile(const QString &path, const QByteArray &bytes) override
+    {
+        const bool index = path.endsWith(QLatin1String("/history.json"));
+        if (index)
+            ++indexWrites;
+        if (index && failing == Step::index)
+            return { false, QStringLiteral("injected index failure") };
+        if (index && failing == Step::indexUnflushed) {
+            const AtomicFile::Result written = LibraryFileOperations::writeFile(path, bytes);
+            return { false, QStringLiteral("injected flush failure"), written.replaced };
+        }
+        if (!index && failing == Step::picture) {
+            writeHalf(path, bytes);
+            return { false, QStringLiteral("injected picture failure") };
+        }
+        return LibraryFileOperations::writeFile(path, bytes);
+    }
+
+    AtomicFile::Result copyFile(const QString &source, const QString &target) override
+    {
+        if (failing == Step::copy || failing == Step::linkAndCopy) {
+            writeHalf(target, "partial");
+            return { false, QStringLiteral("injected copy failure") };
+        }
+        return LibraryFileOperations::copyFile(source, target);
+    }
+
+    AtomicFile::Result linkFile(const QString &existing, const QString &link) override
+    {
+        if (failing == Step::link || failing == Step::linkAndCopy)
+            return { false, QStringLiteral("injected link failure") };
+        return LibraryFileOperations::linkFile(existing, link);
+    }
+
+private:
+    static void writeHalf(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes.left(bytes.size() / 2));
+    }
+
+    QString m_mediaPath;
+};
+
+enum class Operation { load, addImage, addMediaFile, replaceImage, rename, updateNote, updateOCRTexts, removeItem };
+
+struct Snapshot
+{
+    bool indexExists = false;
+    QByteArray index;
+    QStringList media; // every path under the media folder, hidden ones included
+
+    friend bool operator==(const Snapshot &, const Snapshot &) = default;
+};
+
+Snapshot snapshot(const LibraryHistoryStore &store)
+{
+    Snapshot result;
+    QFile index(store.indexPath());
+    result.indexExists = index.exists();
+    if (index.open(QIODevice::ReadOnly))
+        result.index = index.readAll();
+    QDirIterator it(store.mediaPath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        result.media << it.next().mid(store.mediaPath().size());
+    result.media.sort();
+    return result;
+}
+
+ino_t inode(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The body of the crash-safety child: adds, renames, replaces and removes captures until it is
+// killed, reporting each finished addition ("+id") and each removal it is about to make ("?id").
+int keepChangingLibrary(const QString &root)
+{
+    LibraryHistoryStore store(root);
+    QRandomGenerator random(quint32(::getpid()));
+    const QString text = QString(QStringLiteral("recognised text ")).repeated(20);
+    for (int round = 0;; ++round) {
+        const auto added = store.addImage(pngBytes.repeated(200), 640, 480, LibraryCaptureSource::area,
+            CaptureApp(QStringLiteral("Editor")), QDateTime::currentDateTimeUtc());
+        if (!added) {
+            std::fprintf(stderr, "add failed: %s\n", qPrintable(added.error().message));
+            return 1;
+        }
+        std::printf("+%s\n", qPrintable(added->id.toString(QUuid::WithoutBraces)));
+        std::fflush(stdout);
+        (void)store.updateOCRText(text, added->id, added->fileName);
+
+        const auto items = store.load();
+        if (!items || items->isEmpty())
+            return 2;
+        const LibraryItem &some = items->at(random.bounded(int(items->size())));
+        if (round % 3 == 0)
+            (void)store.replaceImage(some.id, otherPngBytes, 10, 10, std::nullopt);
+        if (round % 5 == 0)
+            (void)store.updateCaptureFileName(
+                CaptureFileName(QStringLiteral("Renamed %1").arg(round), CaptureFileName::Origin::manual), some.id,
+                std::nullopt);
+        if (round % 7 == 0) {
+            const LibraryItem &gone = items->at(random.bounded(int(items->size())));
+            std::printf("?%s\n", qPrintable(gone.id.toString(QUuid::WithoutBraces)));
+            std::fflush(stdout);
+            const auto removed = store.removeItem(gone.id);
+            if (removed && removed->has_value() && !(*removed)->isEmpty())
+                QFile::remove(**removed);
+        }
+    }
+}
+
+} // namespace
+
+class LibraryHistoryStoreTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<IsolatedEnvironment> m_env;
+    std::shared_ptr<FaultyFiles> m_files;
+    std::unique_ptr<LibraryHistoryStore> m_store;
+
+    LibraryHistoryStore &store() { return *m_store; }
+    QString root() const { return m_env->dataHome() + QLatin1String("/Framewright"); }
+
+    LibraryItem addImage(const QDateTime &at = utc(5), const std::optional<CaptureFileName> &name = std::nullopt)
+    {
+        const auto item = store().addImage(
+            pngBytes, 20, 10, LibraryCaptureSource::area, CaptureApp(QStringLiteral("Safari")), at, name);
+        if (!item)
+            qWarning() << item.error().message;
+        return item ? item.value() : LibraryItem();
+    }
+
+    QList<LibraryItem> loaded()
+    {
+        const auto items = store().load();
+        return items ? items.value() : QList<LibraryItem> { {}, {}, {} }; // an impossible list on failure
+    }
+
+    QStringList revisionFolders() const
+    {
+        return QDir(root() + QLatin1String("/LibraryMedia"))
+            .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    std::optional<LibraryStoreError> run(Operation operation, const LibraryItem &item, const QString &mediaSource)
+    {
+        auto error = [](const auto &result) {
+            return result.ok() ? std::nullopt : std::optional<LibraryStoreError>(result.error());
+        };
+        switch (operation) {
+        case Operation::load:
+            return error(store().load());
+        case Operation::addImage:
+            return error(store().addImage(otherPngBytes, 1, 1, std::nullopt, std::nullopt, utc(6)));
+        case Operation::addMediaFile:
+            return error(
+                store().addMediaFile(mediaSource, std::nullopt, LibraryCaptureSource::recording, std::nullopt, utc(6)));
+        case Operation::replaceImage:
+            return error(store().replaceImage(item.id, otherPngBytes, 3, 3, QStringLiteral("new")));
+        case Operation::rename:
+            return error(store().updateCaptureFileName(
+                CaptureFileName(QStringLiteral("Renamed"), CaptureFileName::Origin::manual), item.id, std::nullopt));
+        case Operation::updateNote:
+            return error(store().updateNote(QStringLiteral("note"), item.id));
+        case Operation::updateOCRTexts:
+            return error(store().updateOCRTexts({ { item.id, { item.fileName, QStringLiteral("text") } } }));
+        case Operation::removeItem:
+            return error(store().removeItem(item.id));
+        }
+        return std::nullopt;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<IsolatedEnvironment>();
+        m_files = std::make_shared<FaultyFiles>(root() + QLatin1String("/LibraryMedia"));
+        m_store = std::make_unique<LibraryHistoryStore>(root(), m_files);
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+        m_files.reset();
+        m_env.reset();
+    }
+
+    void paths()
+    {
+        QCOMPARE(store().mediaPath(), root() + QLatin1String("/LibraryMedia"));
+        QCOMPARE(store().indexPath(), root() + QLatin1String("/history.json"));
+        QVERIFY(!QFileInfo::exists(root())); // creating the store touches nothing
+
+        QCOMPARE(LibraryLocation::rootPath(), root());
+        m_env->setVariable("FRAMEWRIGHT_LIBRARY_ROOT", QFile::encodeName(m_env->root() + QLatin1String("/elsewhere/")));
+        QCOMPARE(LibraryLocation::rootPath(), m_env->root() + QLatin1String("/elsewhere"));
+        m_env->setVariable("FRAMEWRIGHT_LIBRARY_ROOT", "");
+        QCOMPARE(LibraryLocation::rootPath(), root());
+    }
+
+    void missingIndexIsAnEmptyLibrary()
+    {
+        QVERIFY(store().load().ok());
+        QVERIFY(store().load()->isEmpty());
+        const QUuid id = QUuid::createUuid();
+        QCOMPARE(store().updateNote(QStringLiteral("x"), id).value(), std::nullopt);
+        QCOMPARE(store().replaceImage(id, pngBytes, 1, 1, std::nullopt).value(), std::nullopt);
+        QCOMPARE(store().removeItem(id).value(), std::nullopt);
+        QCOMPARE(store()
+                     .updateCaptureFileName(
+                         CaptureFileName(QStringLiteral("x"), CaptureFileName::Origin::manual), id, std::nullopt)
+                     .value(),
+            std::nullopt);
+        QCOMPARE(store().updateOCRTexts({}).value(), 0);
+        QCOMPARE(m_files->indexWrites, 0);
+        QVERIFY(!QFileInfo::exists(store().indexPath()));
+    }
+
+    void addImageStoresThePictureAndTheRecord()
+    {
+        const LibraryItem item = addImage(utc(5, 13, 3, 9));
+        QVERIFY(!item.id.isNull());
+        QCOMPARE(revisionFolders().size(), 1);
+        const QString folder = revisionFolders().first();
+        QCOMPARE(folder, folder.toUpper());
+        QVERIFY(!QUuid::fromString(folder).isNull());
+        const QString expectedName = CaptureFileName::dated(utc(5, 13, 3, 9), std::nullopt, QTimeZone::systemTimeZone())
+                                         .fileName(QStringLiteral("png"));
+        QCOMPARE(item.fileName, folder + QLatin1Char('/') + expectedName);
+        QCOMPARE(item.captureFileName->origin, CaptureFileName::Origin::date);
+        QCOMPARE(item.kind, LibraryMediaKind::image);
+        QCOMPARE(item.pixelWidth, 20);
+        QCOMPARE(item.ocrText, std::nullopt);
+        QCOMPARE(contents(store().filePath(item)), pngBytes);
+        QCOMPARE(loaded(), QList<LibraryItem> { item });
+        QCOMPARE(m_files->indexWrites, 1);
+
+        const LibraryItem named
+            = addImage(utc(6), CaptureFileName(QStringLiteral("a/b: c."), CaptureFileName::Origin::manual));
+        QVERIFY(named.fileName.endsWith(QLatin1String("/a b c.png")));
+        QCOMPARE(named.captureFileName->stem, QStringLiteral("a/b: c.")); // the name as given; the file name is clean
+    }
+
+    void newestFirstWithNewRecordsBeforeEqualDates()
+    {
+        const LibraryItem later = addImage(utc(7));
+        const LibraryItem existing = addImage(utc(5));
+        const LibraryItem same = addImage(utc(5));
+        const LibraryItem earliest = addImage(utc(1));
+        const QList<LibraryItem> items = loaded();
+        QCOMPARE(items, (QList<LibraryItem> { later, same, existing, earliest }));
+    }
+
+    void damagedIndexIsNeverTouched_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("load") << Operation::load;
+        QTest::newRow("addImage") << Operation::addImage;
+        QTest::newRow("addMediaFile") << Operation::addMediaFile;
+        QTest::newRow("replaceImage") << Operation::replaceImage;
+        QTest::newRow("rename") << Operation::rename;
+        QTest::newRow("updateNote") << Operation::updateNote;
+        QTest::newRow("updateOCRTexts") << Operation::updateOCRTexts;
+        QTest::newRow("removeItem") << Operation::removeItem;
+    }
+
+    void damagedIndexIsNeverTouched()
+    {
+        QFETCH(Operation, operation);
+        const LibraryItem item = addImage();
+        // A sound first record, then one whose kind no version knows.
+        QByteArray damaged = contents(store().indexPath());
+        damaged.chop(1);
+        damaged += ",{\"id\":\"" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces)
+            + "\",\"kind\":\"hologram\",\"fileName\":\"A/b\",\"createdAt\":\"2024-01-01T00:00:00Z\"}]";
+        writeFile(store().indexPath(), damaged);
+        const QString movie = m_env->root() + QLatin1String("/clip.mp4");
+        writeFile(movie, "movie");
+        const Snapshot before = snapshot(store());
+
+        const auto error = run(operation, item, movie);
+        QVERIFY(error);
+        QCOMPARE(error->kind, LibraryStoreError::Kind::damagedIndex);
+        QCOMPARE(snapshot(store()), before);
+    }
+
+    void unreadableIndexFails()
+    {
+        QDir().mkpath(store().indexPath());
+        const auto items = store().load();
+        QVERIFY(!items);
+        QCOMPARE(items.error().kind, LibraryStoreError::Kind::fileSystem);
+        QVERIFY(!store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(5)));
+        QVERIFY(revisionFolders().isEmpty());
+    }
+
+    void failuresLeaveTheLibraryAsItWas_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<FaultyFiles::Step>("step");
+        using Step = FaultyFiles::Step;
+        QTest::newRow("addImage: media folder") << Operation::addImage << Step::mediaFolder;
+        QTest::newRow("addImage: revision folder") << Operation::addImage << Step::revisionFolder;
+        QTest::newRow("addImage: picture") << Operation::addImage << Step::picture;
+        QTest::newRow("addImage: index") << Operation::addImage << Step::index;
+        QTest::newRow("addMediaFile: revision folder") << Operation::addMediaFile << Step::revisionFolder;
+        QTest::newRow("addMediaFile: copy") << Operation::addMediaFile << Step::copy;
+        QTest::newRow("addMediaFile: index") << Operation::addMediaFile << Step::index;
+        QTest::newRow("replaceImage: revision folder") << Operation::replaceImage << Step::revisionFolder;
+        QTest::newRow("replaceImage: picture") << Operation::replaceImage << Step::picture;
+        QTest::newRow("replaceImage: index") << Operation::replaceImage << Step::index;
+        QTest::newRow("rename: revision folder") << Operation::rename << Step::revisionFolder;
+        QTest::newRow("rename: link and copy") << Operation::rename << Step::linkAndCopy;
+        QTest::newRow("rename: index") << Operation::rename << Step::index;
+        QTest::newRow("updateNote: index") << Operation::updateNote << Step::index;
+        QTest::newRow("updateOCRTexts: index") << Operation::updateOCRTexts << Step::index;
+        QTest::newRow("removeItem: index") << Operation::removeItem << Step::index;
+    }
+
+    void failuresLeaveTheLibraryAsItWas()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(FaultyFiles::Step, step);
+        const LibraryItem item = addImage();
+        const QString movie = m_env->root() + QLatin1String("/clip.mp4");
+        writeFile(movie, "movie");
+        const Snapshot before = snapshot(store());
+
+        m_files->failing = step;
+        const auto error = run(operation, item, movie);
+        m_files->failing = FaultyFiles::Step::none;
+        QVERIFY(error);
+        QCOMPARE(error->kind, LibraryStoreError::Kind::fileSystem);
+        QVERIFY(!error->message.isEmpty());
+        QCOMPARE(snapshot(store()), before);
+        QCOMPARE(contents(movie), QByteArray("movie"));
+        QCOMPARE(loaded(), QList<LibraryItem> { item });
+    }
+
+    void realFileSystemFailure()
+    {
+        // Something in the way of the media folder: even the superuser cannot create it.
+        writeFile(store().mediaPath(), "not a folder");
+        const auto added = store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(5));
+        QVERIFY(!added);
+        QCOMPARE(added.error().kind, LibraryStoreError::Kind::fileSystem);
+        QVERIFY(!QFileInfo::exists(store().indexPath()));
+        QVERIFY(!store().prepare());
+    }
+
+    void readOnlyLibrary()
+    {
+        if (::geteuid() == 0)
+            QSKIP("The superuser writes into read-only folders");
+        const LibraryItem item = addImage();
+        const Snapshot before = snapshot(store());
+        QFile::setPermissions(root(), QFile::ReadOwner | QFile::ExeOwner);
+        QFile::setPermissions(store().mediaPath(), QFile::ReadOwner | QFile::ExeOwner);
+        const bool failedToAdd = !store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(6)).ok();
+        const bool failedToNote = !store().updateNote(QStringLiteral("n"), item.id).ok();
+        QFile::setPermissions(store().mediaPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(failedToAdd);
+        QVERIFY(failedToNote);
+        QCOMPARE(snapshot(store()), before);
+    }
+
+    void indexReplacedButNotFlushedCountsAsWritten()
+    {
+        m_files->failing = FaultyFiles::Step::indexUnflushed;
+        const auto added = store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(5));
+        m_files->failing = FaultyFiles::Step::none;
+        QVERIFY(added);
+        QCOMPARE(loaded(), QList<LibraryItem> { added.value() });
+        QCOMPARE(contents(store().filePath(added.value())), pngBytes);
+    }
+
+    void recognisedTexts()
+    {
+        const LibraryItem item = addImage();
+        const int writes = m_files->indexWrites;
+        QCOMPARE(
+            store().updateOCRText(QStringLiteral("text"), item.id, QStringLiteral("OTHER/file.png")).value(), false);
+        QCOMPARE(m_files->indexWrites, writes);
+        QCOMPARE(store().updateOCRText(QStringLiteral("text"), item.id, item.fileName).value(), true);
+        QCOMPARE(store().updateOCRText(QStringLiteral("text"), item.id, item.fileName).value(), true);
+        QCOMPARE(m_files->indexWrites, writes + 2);
+        QCOMPARE(loaded().first().ocrText, QStringLiteral("text"));
+        QCOMPARE(store().updateOCRText(QString(), item.id, item.fileName).value(), true);
+        QCOMPARE(loaded().first().ocrText, QString(""));
+        QVERIFY(!loaded().first().awaitsText());
+        QCOMPARE(store().updateOCRTexts({}).value(), 0);
+        QCOMPARE(m_files->indexWrites, writes + 3);
+    }
+
+    void notes()
+    {
+        const LibraryItem item = addImage();
+        int writes = m_files->indexWrites;
+        QCOMPARE(store().updateNote(QStringLiteral(" \n "), item.id).value(), item); // nothing to clear
+        QCOMPARE(m_files->indexWrites, writes);
+
+        const auto noted = store().updateNote(QStringLiteral("  first line\nsecond \n"), item.id);
+        QCOMPARE(noted.value()->note, QStringLiteral("first line\nsecond"));
+        QCOMPARE(loaded().first().note, QStringLiteral("first line\nsecond"));
+        writes = m_files->indexWrites;
+        QCOMPARE(store().updateNote(QStringLiteral("first line\nsecond"), item.id).value(), noted.value());
+        QCOMPARE(m_files->indexWrites, writes);
+
+        QCOMPARE(store().updateNote(QStringLiteral("\n\t"), item.id).value()->note, std::nullopt);
+        QVERIFY(!contents(store().indexPath()).contains("\"note\""));
+        QCOMPARE(store().updateNote(std::nullopt, QUuid::createUuid()).value(), std::nullopt);
+    }
+
+    void renameRules_data()
+    {
+        QTest::addColumn<int>("recordOrigin"); // -1: the record has no name
+        QTest::addColumn<CaptureFileName::Origin>("given");
+        QTest::addColumn<int>("matching"); // 0: none, 1: the record's fileName, 2: another
+        QTest::addColumn<bool>("applies");
+        using O = CaptureFileName::Origin;
+        QTest::newRow("manual over manual, no match") << int(O::manual) << O::manual << 0 << true;
+        QTest::newRow("manual with a stale match") << int(O::date) << O::manual << 2 << true;
+        QTest::newRow("automatic over manual") << int(O::manual) << O::automatic << 1 << false;
+        QTest::newRow("date over manual") << int(O::manual) << O::date << 1 << false;
+        QTest::newRow("automatic over date, matching") << int(O::date) << O::automatic << 1 << true;
+        QTest::newRow("automatic over date, no match given") << int(O::date) << O::automatic << 0 << false;
+        QTest::newRow("automatic over date, file changed") << int(O::date) << O::automatic << 2 << false;
+        QTest::newRow("automatic over automatic") << int(O::automatic) << O::automatic << 1 << true;
+        QTest::newRow("automatic over no name") << -1 << O::automatic << 1 << true;
+    }
+
+    void renameRules()
+    {
+        QFETCH(int, recordOrigin);
+        QFETCH(CaptureFileName::Origin, given);
+        QFETCH(int, matching);
+        QFETCH(bool, applies);
+        LibraryItem item = addImage();
+        if (recordOrigin < 0)
+            item.captureFileName.reset();
+        else
+            item.captureFileName = CaptureFileName(QStringLiteral("Old"), CaptureFileName::Origin(recordOrigin));
+        QVERIFY(store().save({ item }).ok());
+        const std::optional<QString> match = matching == 0 ? std::nullopt
+            : matching == 1                                ? std::optional<QString>(item.fileName)
+                                                           : std::optional<QString>(QStringLiteral("X/other.png"));
+        const QStringList foldersBefore = revisionFolders();
+        const auto renamed
+            = store().updateCaptureFileName(CaptureFileName(QStringLiteral("New: name"), given), item.id, match);
+        QVERIFY(renamed);
+        QCOMPARE(renamed->has_value(), applies);
+        if (applies) {
+            QCOMPARE((*renamed)->captureFileName, CaptureFileName(QStringLiteral("New name"), given));
+            QVERIFY((*renamed)->fileName.endsWith(QLatin1String("/New name.png")));
+            QCOMPARE(loaded(), QList<LibraryItem> { **renamed });
+        } else {
+            QCOMPARE(loaded(), QList<LibraryItem> { item });
+            QCOMPARE(revisionFolders(), foldersBefore);
+        }
+    }
+
+    void renameMovesTheFileIntoANewRevision()
+    {
+        const LibraryItem item = addImage();
+        const QString oldPath = store().filePath(item);
+        const QString oldFolder = item.fileName.section(QLatin1Char('/'), 0, 0);
+        const ino_t oldInode = inode(oldPath);
+
+        QCOMPARE(store()
+                     .updateCaptureFileName(CaptureFileName(QStringLiteral(" ./ "), CaptureFileName::Origin::manual),
+                         item.id, std::nullopt)
+                     .value(),
+            std::nullopt);
+        QCOMPARE(revisionFolders(), QStringList { oldFolder });
+
+        const auto renamed = store().updateCaptureFileName(
+            CaptureFileName(QStringLiteral("Trip"), CaptureFileName::Origin::manual), item.id, std::nullopt);
+        const LibraryItem first = renamed.value().value();
+        QCOMPARE(inode(store().filePath(first)), oldInode); // hard-linked, not copied
+        QVERIFY(!revisionFolders().contains(oldFolder));
+        QCOMPARE(revisionFolders().size(), 1);
+
+        // The same name again still makes a new revision; a folder that holds anything else stays.
+        writeFile(QFileInfo(store().filePath(first)).path() + QLatin1String("/.keep"), "x");
+        m_files->failing = FaultyFiles::Step::link;
+        const LibraryItem second
+            = store()
+                  .updateCaptureFileName(
+                      CaptureFileName(QStringLiteral("Trip"), CaptureFileName::Origin::manual), item.id, std::nullopt)
+                  .value()
+                  .value();
+        m_files->failing = FaultyFiles::Step::none;
+        QVERIFY(second.fileName != first.fileName);
+        QVERIFY(second.fileName.endsWith(QLatin1String("/Trip.png")));
+        QCOMPARE(contents(store().filePath(second)), pngBytes); // copied when linking fails
+        QVERIFY(inode(store().filePath(second)) != oldInode);
+        QVERIFY(!QFileInfo::exists(store().filePath(first)));
+        QCOMPARE(revisionFolders().size(), 2); // the old folder kept its hidden file
+    }
+
+    void removeItemLeavesTheFile()
+    {
+        const LibraryItem keep = addImage(utc(4));
+        const LibraryItem item = addImage(utc(5));
+        const auto removed = store().removeItem(item.id);
+        QCOMPARE(removed.value(), store().filePath(item));
+        QVERIFY(QFileInfo::exists(store().filePath(item)));
+        QCOMPARE(loaded(), QList<LibraryItem> { keep });
+    }
+
+    void replaceImage()
+    {
+        const QDateTime at = utc(5, 13, 3, 9);
+        const QString stamp = CaptureFileName::timestamp(at, QTimeZone::systemTimeZone());
+        LibraryItem item
+            = addImage(at, CaptureFileName(QStringLiteral("Budget ") + stamp, CaptureFileName::Origin::automatic));
+        QVERIFY(store().updateNote(QStringLiteral("kept"), item.id).ok());
+        QVERIFY(store().updateOCRText(QStringLiteral("old text"), item.id, item.fileName).value());
+        const QString oldFolder = item.fileName.section(QLatin1Char('/'), 0, 0);
+
+        const auto replaced = store().replaceImage(item.id, otherPngBytes, 30, 40, std::nullopt);
+        const LibraryItem changed = replaced.value().value();
+        QCOMPARE(changed.captureFileName,
+            CaptureFileName(QStringLiteral("Lumatrope ") + stamp, CaptureFileName::Origin::date));
+        QCOMPARE(changed.fileName.section(QLatin1Char('/'), 1),
+            QStringLiteral("Lumatrope ") + stamp + QLatin1String(".png"));
+        QCOMPARE(changed.pixelWidth, 30);
+        QCOMPARE(changed.pixelHeight, 40);
+        QCOMPARE(changed.ocrText, std::nullopt); // the old text is dropped
+        QCOMPARE(changed.note, QStringLiteral("kept"));
+        QCOMPARE(changed.app, item.app);
+        QCOMPARE(changed.source, item.source);
+        QCOMPARE(changed.createdAt, item.createdAt);
+        QCOMPARE(contents(store().filePath(changed)), otherPngBytes);
+        QVERIFY(!revisionFolders().contains(oldFolder));
+        QCOMPARE(loaded(), QList<LibraryItem> { changed });
+
+        // A record without a name gets the dated name of its date.
+        LibraryItem unnamed = changed;
+        unnamed.captureFileName.reset();
+        QVERIFY(store().save({ unnamed }).ok());
+        const LibraryItem dated = store().replaceImage(item.id, pngBytes, 1, 1, QStringLiteral("read")).value().value();
+        QCOMPARE(dated.captureFileName, CaptureFileName::dated(at, std::nullopt, QTimeZone::systemTimeZone()));
+        QCOMPARE(dated.ocrText, QStringLiteral("read"));
+    }
+
+    void addMediaFile()
+    {
+        const QString movie = m_env->root() + QLatin1String("/Clip.MOV");
+        writeFile(movie, "movie bytes");
+        const LibraryItem added
+            = store().addMediaFile(movie, std::nullopt, LibraryCaptureSource::file, std::nullopt, utc(5)).value();
+        QCOMPARE(added.kind, LibraryMediaKind::movie);
+        QVERIFY(added.fileName.endsWith(QLatin1String(".mov")));
+        QCOMPARE(added.pixelWidth, std::nullopt);
+        QCOMPARE(contents(store().filePath(added)), QByteArray("movie bytes"));
+        QVERIFY(QFileInfo::exists(movie)); // copied, not moved
+
+        const QString gif = m_env->root() + QLatin1String("/loop.gif");
+        writeFile(gif, "gif");
+        QCOMPARE(
+            store().addMediaFile(gif, std::nullopt, std::nullopt, std::nullopt, utc(5))->kind, LibraryMediaKind::gif);
+
+        const QString text = m_env->root() + QLatin1String("/notes.TXT");
+        writeFile(text, "text");
+        const QStringList folders = revisionFolders();
+        const auto refused = store().addMediaFile(text, std::nullopt, std::nullopt, std::nullopt, utc(5));
+        QVERIFY(!refused);
+        QCOMPARE(refused.error(), LibraryStoreError::unsupportedMediaExtension(QStringLiteral("TXT")));
+        QCOMPARE(revisionFolders(), folders);
+
+        const QString bare = m_env->root() + QLatin1String("/noextension");
+        writeFile(bare, "data");
+        const LibraryItem kept
+            = store().addMediaFile(bare, LibraryMediaKind::gif, std::nullopt, std::nullopt, utc(5)).value();
+        QVERIFY(kept.fileName.endsWith(QLatin1String(".dat")));
+
+        const auto missing = store().addMediaFile(
+            m_env->root() + QLatin1String("/gone.mp4"), std::nullopt, std::nullopt, std::nullopt, utc(5));
+        QVERIFY(!missing);
+        QCOMPARE(revisionFolders().size(), folders.size() + 1);
+    }
+
+    void sharedIdentifiers()
+    {
+        const LibraryItem base = addImage();
+        LibraryItem newer = base;
+        newer.fileName = QStringLiteral("AAAA/newer.png");
+        newer.createdAt = utc(9);
+        LibraryItem older = base;
+        older.fileName = QStringLiteral("AAAA/newer.png");
+        older.createdAt = utc(1);
+        QVERIFY(store().save({ older, newer }).ok());
+
+        QCOMPARE(store().updateNote(QStringLiteral("n"), base.id).value()->createdAt, utc(9));
+        QCOMPARE(loaded().at(1).note, std::nullopt);
+        QCOMPARE(
+            store().updateOCRTexts({ { base.id, { QStringLiteral("AAAA/newer.png"), QStringLiteral("t") } } }).value(),
+            2);
+        QVERIFY(store().removeItem(base.id).ok());
+        QCOMPARE(loaded().size(), 1);
+        QCOMPARE(loaded().first().createdAt, utc(1));
+    }
+
+    void untrustedFileNames_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("parent folder") << "../outside.png";
+        QTest::newRow("absolute") << "/outside.png";
+        QTest::newRow("no folder") << "outside.png";
+        QTest::newRow("two levels") << "A/B/outside.png";
+        QTest::newRow("current folder") << "./outside.png";
+        QTest::newRow("empty file name") << "A/";
+    }
+
+    void untrustedFileNames()
+    {
+        QFETCH(QString, fileName);
+        const QString outside = root() + QLatin1String("/outside.png");
+        writeFile(outside, "precious");
+        QVERIFY(store().prepare().ok());
+        const LibraryItem item(QUuid::createUuid(), LibraryMediaKind::image, fileName, utc(5));
+        QVERIFY(store().save({ item }).ok());
+
+        QCOMPARE(loaded(), QList<LibraryItem> { item }); // the document is still read
+        QVERIFY(store().filePath(item).isEmpty());
+        QVERIFY(!store().updateCaptureFileName(
+            CaptureFileName(QStringLiteral("x"), CaptureFileName::Origin::manual), item.id, std::nullopt));
+        QVERIFY(revisionFolders().isEmpty());
+        QCOMPARE(store().removeItem(item.id).value(), QString());
+        QVERIFY(store().save({item}).ok());
+        const LibraryItem replaced = store().replaceImage(item.id, pngBytes, 1, 1, std::nullopt).value().value();
+        QCOMPARE(contents(store().filePath(replaced)), pngBytes);
+        QCOMPARE(contents(outside), QByteArray("precious"));
+    }
+
+    void trustedFileNames()
+    {
+        QVERIFY(
+            LibraryHistoryStore::isTrustedFileName(QStringLiteral("0F8E6A8C-1D1E-4C2B-9A55-6B0C2E3F4A5B/a..b.png")));
+        QVERIFY(LibraryHistoryStore::isTrustedFileName(QStringLiteral("folder/..png")));
+        QVERIFY(!LibraryHistoryStore::isTrustedFileName(QStringLiteral("folder/..")));
+        QVERIFY(!LibraryHistoryStore::isTrustedFileName(QString()));
+    }
+
+    // A child process changes the library without pause and is killed at some moment; the index
+    // must load, name only existing files, and hold every addition the child finished.
+    void survivesBeingKilled()
+    {
+        // A library large enough that a write of the index takes a while.
+        QList<LibraryItem> seed;
+        const QString text = QString(QStringLiteral("seed text ")).repeated(30);
+        for (int i = 0; i < 400; ++i) {
+            const QString folder = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            LibraryItem item(QUuid::createUuid(), LibraryMediaKind::image, folder + QLatin1String("/seed.png"),
+                utc(1, 0, 0, i % 60), 10, 10, std::nullopt, text);
+            writeFile(store().mediaPath() + QLatin1Char('/') + item.fileName, pngBytes);
+            seed << item;
+        }
+        QVERIFY(store().save(seed).ok());
+
+        QSet<QString> finished;
+        QRandomGenerator random(7);
+        for (int round = 0; round < 8; ++round) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--keep-changing-library"), root() });
+            QVERIFY(child.waitForStarted());
+            const int lines = 2 + int(random.bounded(20));
+            int seen = 0;
+            auto readLines = [&] {
+                while (child.canReadLine()) {
+                    const QString line = QString::fromLatin1(child.readLine()).trimmed();
+                    ++seen;
+                    if (line.startsWith(QLatin1Char('+')))
+                        finished.insert(line.mid(1));
+                    else
+                        finished.remove(line.mid(1));
+                }
+                return seen >= lines || child.state() == QProcess::NotRunning;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(readLines(), 120000);
+            QCOMPARE(child.state(), QProcess::Running);
+            child.kill();
+            QVERIFY(child.waitForFinished());
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            readLines();
+
+            const auto items = store().load();
+            QVERIFY2(items.ok(), qPrintable(items.ok() ? QString() : items.error().message));
+            QSet<QString> present;
+            for (const LibraryItem &item : items.value()) {
+                QVERIFY2(QFileInfo(store().filePath(item)).isFile(), qPrintable(item.fileName));
+                present.insert(item.id.toString(QUuid::WithoutBraces));
+            }
+            for (const QString &id : std::as_const(finished))
+                QVERIFY2(present.contains(id), qPrintable(id));
+        }
+        QVERIFY(finished.size() >= 4);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--keep-changing-library") == 0) {
+        QCoreApplication app(argc, argv);
+        return keepChangingLibrary(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    LibraryHistoryStoreTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_libraryhistorystore.moc"
