@@ -4,6 +4,8 @@
 #include <QList>
 #include <QRect>
 
+#include <optional>
+
 // Why a grab gave no picture.
 enum class GrabError {
     None,
@@ -49,4 +51,7 @@ public:
     virtual GrabResult grabWindow(quint32 window, bool withCursor) = 0;
     // The desktop's background picture (the root pixmap that desktops publish) under `area`.
     virtual GrabResult grabDesktopBackground(const QRect &area) = 0;
+    // Where a top-level window (its frame included) is on screen, root coordinates; nothing when it is
+    // gone or not shown.
+    virtual std::optional<QRect> windowFrame(quint32 window) = 0;
 };

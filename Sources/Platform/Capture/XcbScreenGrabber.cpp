@@ -280,16 +280,12 @@ quint32 XcbScreenGrabber::topLevelOf(quint32 window, bool *gone)
     return 0;
 }
 
-GrabResult XcbScreenGrabber::grabWindow(quint32 window, bool withCursor)
+std::optional<XcbScreenGrabber::TopLevel> XcbScreenGrabber::topLevelFrame(quint32 window)
 {
-    QMutexLocker lock(&m_lock);
-    if (m_x->hasError())
-        return GrabResult::failure(GrabError::ServerGone);
     bool gone = false;
     const xcb_window_t top = topLevelOf(window, &gone);
     if (gone)
-        return GrabResult::failure(m_x->hasError() ? GrabError::ServerGone : GrabError::WindowGone);
-
+        return std::nullopt;
     xcb_connection_t *c = m_x->get();
     const auto attributesCookie = xcb_get_window_attributes(c, top);
     const auto geometryCookie = xcb_get_geometry(c, top);
@@ -299,20 +295,49 @@ GrabResult XcbScreenGrabber::grabWindow(quint32 window, bool withCursor)
     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
     XcbReply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, positionCookie, nullptr));
     if (!attributes || !geometry || !position)
+        return std::nullopt;
+    const int border = geometry->border_width;
+    TopLevel t;
+    t.id = top;
+    t.frame = QRect(position->dst_x - border, position->dst_y - border, geometry->width + 2 * border,
+        geometry->height + 2 * border);
+    t.visual = attributes->visual;
+    t.depth = geometry->depth;
+    t.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    return t;
+}
+
+std::optional<QRect> XcbScreenGrabber::windowFrame(quint32 window)
+{
+    QMutexLocker lock(&m_lock);
+    if (m_x->hasError())
+        return std::nullopt;
+    const auto top = topLevelFrame(window);
+    if (!top || !top->viewable)
+        return std::nullopt;
+    return top->frame;
+}
+
+GrabResult XcbScreenGrabber::grabWindow(quint32 window, bool withCursor)
+{
+    QMutexLocker lock(&m_lock);
+    if (m_x->hasError())
+        return GrabResult::failure(GrabError::ServerGone);
+    const auto top = topLevelFrame(window);
+    if (!top)
         return GrabResult::failure(m_x->hasError() ? GrabError::ServerGone : GrabError::WindowGone);
-    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+    if (!top->viewable)
         return GrabResult::failure(GrabError::WindowNotViewable);
 
-    const int border = geometry->border_width;
-    const QRect frame(position->dst_x - border, position->dst_y - border, geometry->width + 2 * border,
-        geometry->height + 2 * border);
-
+    xcb_connection_t *c = m_x->get();
+    const QRect frame = top->frame;
     GrabResult result;
     if (m_composite && m_x->compositorRunning()) {
+        // The compositor keeps the window's own pixels, whatever covers it.
         const xcb_pixmap_t pixmap = xcb_generate_id(c);
-        xcb_generic_error_t *error = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, top, pixmap));
+        xcb_generic_error_t *error = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, top->id, pixmap));
         if (!error) {
-            const PixelLayout layout = layoutForDepth(geometry->depth, attributes->visual);
+            const PixelLayout layout = layoutForDepth(top->depth, top->visual);
             result = readDrawable(pixmap, QRect(QPoint(0, 0), frame.size()), layout);
             xcb_free_pixmap(c, pixmap);
             result.composited = result.ok();

@@ -31,6 +31,7 @@ public:
     QList<GrabResult> grabAreasTogether(const QList<QRect> &areas, bool withCursor) override;
     GrabResult grabWindow(quint32 window, bool withCursor) override;
     GrabResult grabDesktopBackground(const QRect &area) override;
+    std::optional<QRect> windowFrame(quint32 window) override;
 
     // The pointer now; null without XFixes.
     CursorImage cursor();
@@ -43,6 +44,16 @@ private:
     GrabResult readDrawable(quint32 drawable, const QRect &rect, const PixelLayout &layout);
     PixelLayout layoutForDepth(int depth, quint32 visualId) const;
     quint32 topLevelOf(quint32 window, bool *gone);
+    struct TopLevel
+    {
+        quint32 id = 0;
+        QRect frame;
+        quint32 visual = 0;
+        int depth = 0;
+        bool viewable = false;
+    };
+    // The frame of a client window; nothing when the window is gone.
+    std::optional<TopLevel> topLevelFrame(quint32 window);
 
     std::shared_ptr<XcbConnection> m_x;
     std::shared_ptr<ShmSegmentPool> m_shm;

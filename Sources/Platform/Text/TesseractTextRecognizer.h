@@ -26,7 +26,7 @@ public:
     static void limitThreads();
 
     // Set from another thread to stop a recognition that is running; cleared at the next image.
-    void requestCancel() { m_cancel.store(true); }
+    void requestCancel() override { m_cancel.store(true); }
 
     QList<RecognizedTextLine> recognizeLines(const QImage &image, int pixelsPerInch) override;
 

@@ -22,4 +22,6 @@ public:
     virtual ~TextRecognizer() = default;
     // The text lines of the image in the engine's reading order; empty when there is none or it fails.
     virtual QList<RecognizedTextLine> recognizeLines(const QImage &image, int pixelsPerInch) = 0;
+    // Asks a recognition running on another thread to stop early; safe from any thread.
+    virtual void requestCancel() { }
 };

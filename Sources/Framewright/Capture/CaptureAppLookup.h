@@ -1,0 +1,56 @@
+#pragma once
+
+#include "FramewrightCore/Geometry/CaptureRegion.h"
+#include "FramewrightCore/Library/CaptureApp.h"
+#include "FramewrightCore/Library/CaptureAppMatch.h"
+#include "Platform/Screens/ScreenDescription.h"
+#include "Platform/Windows/WindowInfo.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DesktopApplicationIndex;
+class WindowList;
+
+// The application (and window title) a capture shows: of the window that owns most of an area, of a
+// whole display (the frontmost application's window preferred), or of a window captured by its id.
+// The area and display lookups never name this program. The name comes from the window's .desktop
+// file (found by WM_CLASS), else from WM_CLASS itself. GUI thread.
+class CaptureAppLookup
+{
+public:
+    struct Environment
+    {
+        std::shared_ptr<WindowList> windows;
+        std::shared_ptr<DesktopApplicationIndex> applications;
+        std::function<QList<ScreenDescription>()> screens; // the primary first
+        qint32 ownPID = 0;
+    };
+    // The X server's window list, the installed .desktop files, Qt's screens and this process.
+    static Environment x11Environment();
+
+    explicit CaptureAppLookup(Environment environment);
+
+    std::optional<CaptureApp> appForArea(const CaptureRegion &region);
+    std::optional<CaptureApp> appForScreen(const CaptureRegion &region);
+    // The application of a window picked for a window capture; it may be this program's own.
+    std::optional<CaptureApp> appForWindow(quint32 windowID);
+
+    // The window list in the matcher's space (points, origin at the primary display's top-left, y down),
+    // front to back, beside the windows it was made from.
+    struct Listed
+    {
+        QList<CaptureAppWindow> windows;
+        QList<WindowInfo> sources;
+    };
+    Listed windows();
+    // A region in the matcher's space; nothing when its display is not connected.
+    std::optional<QRectF> windowListRect(const CaptureRegion &region) const;
+
+private:
+    std::optional<CaptureApp> app(const WindowInfo &window);
+    std::optional<CaptureApp> appFor(const std::optional<CaptureAppWindow> &match, const Listed &listed);
+
+    Environment m_environment;
+};

@@ -1,0 +1,227 @@
+#include "Framewright/Capture/CaptureService.h"
+
+#include "Framewright/Capture/CaptureGeometry.h"
+#include "Framewright/Capture/PanelConcealer.h"
+#include "Framewright/Capture/ScreenContentList.h"
+#include "Framewright/Capture/WindowShadow.h"
+#include "FramewrightCore/Geometry/DisplayGeometry.h"
+#include "FramewrightCore/Geometry/FramewrightGeometry.h"
+#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/Screens/ScreenList.h"
+
+#include <QPromise>
+
+namespace {
+
+template<typename T> QFuture<T> ready(T value)
+{
+    return QtFuture::makeReadyFuture(std::move(value));
+}
+
+template<typename T> std::shared_ptr<QPromise<T>> startedPromise()
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    return promise;
+}
+
+template<typename T> void fulfil(QPromise<T> &promise, T value)
+{
+    promise.addResult(std::move(value));
+    promise.finish();
+}
+
+// The grab at the size the caller expects: device pixels and points rarely disagree, but where a
+// screen's size does not divide by its ratio the grab is resampled to the computed size.
+QImage atSize(const QImage &image, const QSize &pixels)
+{
+    if (image.size() == pixels)
+        return image;
+    return image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+CaptureService::Environment CaptureService::x11Environment(std::function<QSet<quint32>()> visiblePanels)
+{
+    Environment e;
+    e.grabber = XcbScreenGrabber::create();
+    e.contents = ScreenContentList::shared();
+    e.liveScreen = [](quint32 id) { return ScreenList::find(id); };
+    e.visiblePanels = std::move(visiblePanels);
+    e.concealer = std::make_shared<PanelConcealer>(e.grabber);
+    return e;
+}
+
+CaptureService::CaptureService(Environment environment) : m_environment(std::move(environment))
+{ }
+
+QSet<quint32> CaptureService::visiblePanels() const
+{
+    return m_environment.visiblePanels ? m_environment.visiblePanels() : QSet<quint32>();
+}
+
+CaptureResult<CaptureService::AreaPlan> CaptureService::planArea(
+    const CaptureRegion &region, const QSet<quint32> &exclusion, bool requireExactRegion) const
+{
+    const CaptureResult<ShareableContent> content = m_environment.contents->current({ region.displayID }, exclusion);
+    if (!content.ok())
+        return content.error();
+    const ScreenDescription *display = content.value().display(region.displayID);
+    if (!display)
+        return requireExactRegion ? CaptureServiceError::regionUnavailable : CaptureServiceError::missingDisplay;
+
+    const DisplayGeometry geometry(display->displayID, CaptureGeometry::localBounds(*display), display->scale);
+    QRectF source;
+    if (requireExactRegion) {
+        const std::optional<ScreenDescription> live
+            = m_environment.liveScreen ? m_environment.liveScreen(region.displayID) : std::nullopt;
+        if (!live)
+            return CaptureServiceError::regionUnavailable;
+        const DisplayGeometry liveGeometry(live->displayID, live->frame, live->scale);
+        if (!region.fits(geometry) || !region.fits(liveGeometry))
+            return CaptureServiceError::regionUnavailable;
+        source = region.rect;
+    } else {
+        source
+            = FramewrightGeometry::clampedLocalRect(region.rect, geometry, FramewrightGeometry::minimumSelectionSize);
+    }
+    AreaPlan plan;
+    plan.pixels = FramewrightGeometry::pixelSize(source, geometry.scale);
+    plan.native = CaptureGeometry::nativeSourceRect(source, *display, plan.pixels);
+    return plan;
+}
+
+QFuture<CaptureResult<QImage>> CaptureService::capture(
+    const CaptureRegion &region, bool showCursor, const QSet<quint32> &excludingWindowIDs, bool requireExactRegion)
+{
+    using Result = CaptureResult<QImage>;
+    const QSet<quint32> exclusion = excludingWindowIDs | visiblePanels();
+    const CaptureResult<AreaPlan> plan = planArea(region, exclusion, requireExactRegion);
+    if (!plan.ok())
+        return ready(Result(plan.error()));
+    if (!m_environment.grabber)
+        return ready(Result(CaptureError::fromGrab(GrabError::NoDisplay)));
+
+    auto promise = startedPromise<Result>();
+    QFuture<Result> future = promise->future();
+    std::shared_ptr<ScreenGrabber> grabber = m_environment.grabber;
+    const AreaPlan area = plan.value();
+    m_environment.concealer->whileConcealed(exclusion, { area.native }, [grabber, area, showCursor, promise] {
+        const GrabResult grab = grabber->grabArea(area.native, showCursor);
+        fulfil(
+            *promise, grab.ok() ? Result(atSize(grab.image, area.pixels)) : Result(CaptureError::fromGrab(grab.error)));
+    });
+    return future;
+}
+
+QFuture<QHash<quint32, QImage>> CaptureService::stills(const QList<quint32> &displayIDs)
+{
+    using Stills = QHash<quint32, QImage>;
+    const QSet<quint32> exclusion = visiblePanels();
+    const CaptureResult<ShareableContent> content = m_environment.contents->current(displayIDs, exclusion);
+    if (!content.ok() || !m_environment.grabber)
+        return ready(Stills());
+
+    struct Target
+    {
+        quint32 displayID;
+        QRect native;
+        QSize pixels;
+    };
+    QList<Target> targets;
+    QList<QRect> areas;
+    for (const ScreenDescription &display : content.value().displays) {
+        if (!displayIDs.contains(display.displayID))
+            continue;
+        const QSize pixels = FramewrightGeometry::pixelSize(CaptureGeometry::localBounds(display), display.scale);
+        targets.append({ display.displayID, display.nativeGeometry, pixels });
+        areas.append(display.nativeGeometry);
+    }
+    if (targets.isEmpty())
+        return ready(Stills());
+
+    auto promise = startedPromise<Stills>();
+    QFuture<Stills> future = promise->future();
+    std::shared_ptr<ScreenGrabber> grabber = m_environment.grabber;
+    m_environment.concealer->whileConcealed(exclusion, areas, [grabber, targets, areas, promise] {
+        const QList<GrabResult> grabs = grabber->grabAreasTogether(areas, false);
+        Stills stills;
+        for (qsizetype i = 0; i < targets.size() && i < grabs.size(); ++i) {
+            if (grabs[i].ok())
+                stills.insert(targets[i].displayID, atSize(grabs[i].image, targets[i].pixels));
+        }
+        fulfil(*promise, std::move(stills));
+    });
+    return future;
+}
+
+std::optional<QImage> CaptureService::desktopPicture(quint32 displayID)
+{
+    if (!m_environment.grabber || !m_environment.liveScreen)
+        return std::nullopt;
+    const std::optional<ScreenDescription> display = m_environment.liveScreen(displayID);
+    if (!display)
+        return std::nullopt;
+    const GrabResult grab = m_environment.grabber->grabDesktopBackground(display->nativeGeometry);
+    if (!grab.ok())
+        return std::nullopt;
+    return grab.image;
+}
+
+void CaptureService::warmUp()
+{
+    const CaptureResult<ShareableContent> content = m_environment.contents->current({}, {});
+    if (!content.ok() || content.value().displays.isEmpty() || !m_environment.grabber)
+        return;
+    const QRect first = content.value().displays.first().nativeGeometry;
+    m_environment.grabber->grabArea(QRect(first.topLeft(), QSize(2, 2)), false);
+}
+
+QFuture<CaptureResult<WindowCapture>> CaptureService::captureWindow(quint32 windowID, bool shadow, bool showCursor)
+{
+    using Result = CaptureResult<WindowCapture>;
+    const CaptureResult<ShareableContent> content = m_environment.contents->fresh();
+    if (!content.ok())
+        return ready(Result(content.error()));
+    const WindowInfo *window = content.value().window(windowID);
+    if (!window)
+        return ready(Result(CaptureServiceError::missingWindow));
+    if (!m_environment.grabber)
+        return ready(Result(CaptureError::fromGrab(GrabError::NoDisplay)));
+
+    WindowCapture base;
+    const QPointF centre = QRectF(window->frame).center();
+    for (const ScreenDescription &display : content.value().displays) {
+        if (CaptureGeometry::showsNativePoint(display, centre)) {
+            base.displayID = display.displayID;
+            base.scale = std::max(1.0, display.scale);
+            break;
+        }
+    }
+
+    QSet<quint32> exclusion = visiblePanels();
+    exclusion.remove(windowID);
+    auto promise = startedPromise<Result>();
+    QFuture<Result> future = promise->future();
+    std::shared_ptr<ScreenGrabber> grabber = m_environment.grabber;
+    m_environment.concealer->whileConcealed(exclusion, { window->frame }, [=] {
+        const GrabResult grab = grabber->grabWindow(windowID, showCursor);
+        if (!grab.ok()) {
+            fulfil(*promise, Result(CaptureError::fromGrab(grab.error)));
+            return;
+        }
+        WindowCapture capture = base;
+        capture.image = grab.image;
+        if (shadow) {
+            // X11 keeps no shadow with a window: every "shadowed picture" is the plain one at the size
+            // the measuring asks for.
+            const QImage plain = grab.image;
+            const auto picture = [&plain](const QSize &size) -> std::optional<QImage> { return atSize(plain, size); };
+            if (std::optional<QImage> shadowed = WindowShadow::measured(plain.size(), plain.width(), picture))
+                capture.image = *shadowed;
+        }
+        fulfil(*promise, Result(std::move(capture)));
+    });
+    return future;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Framewright/Capture/CaptureError.h"
+#include "Framewright/Capture/WindowCapture.h"
+#include "FramewrightCore/Geometry/CaptureRegion.h"
+#include "Platform/Screens/ScreenDescription.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PanelConcealer;
+class ScreenContentList;
+class ScreenGrabber;
+
+// Every still of the program, straight from the X server: an area of one display, frozen stills of
+// several displays at one moment, the desktop picture of a display, one window, and a tiny warm-up
+// grab. Our own visible floating panels never appear: those that would be caught are taken off the
+// screen for the grab (see PanelConcealer). The service keeps no state of its own; any number of
+// instances over one environment behave alike. GUI thread; results arrive on the GUI thread, at once
+// when no panel had to be hidden.
+class CaptureService
+{
+public:
+    struct Environment
+    {
+        std::shared_ptr<ScreenGrabber> grabber; // none: no X server, every capture fails
+        ScreenContentList *contents = nullptr;
+        // The display as Qt reports it at this moment; an exact region must fit it too.
+        std::function<std::optional<ScreenDescription>(quint32 displayID)> liveScreen;
+        // Our floating panels that are showing, by X window id (HUDPanel::visibleWindowIDs).
+        std::function<QSet<quint32>()> visiblePanels;
+        std::shared_ptr<PanelConcealer> concealer;
+    };
+
+    // The X server's grabber, the shared content list and Qt's screens; `visiblePanels` names the
+    // panels to keep out of every still.
+    static Environment x11Environment(std::function<QSet<quint32>()> visiblePanels = {});
+
+    explicit CaptureService(Environment environment);
+
+    // The region's rectangle at the display's pixel density. A region that is not exact is grown to
+    // 8 × 8 points and moved onto its display; an exact one (the previous area) must fit the display
+    // as it is now, else regionUnavailable. `excludingWindowIDs`: further windows of ours to keep out.
+    QFuture<CaptureResult<QImage>> capture(
+        const CaptureRegion &region, bool showCursor, const QSet<quint32> &excludingWindowIDs, bool requireExactRegion);
+
+    // Whole-display stills of the listed displays, all taken at one moment; displays that are not
+    // connected or fail are left out. Callers that must wait for something (the desktop covers) wait
+    // before they ask.
+    QFuture<QHash<quint32, QImage>> stills(const QList<quint32> &displayIDs);
+
+    // The desktop's background picture on that display, where the desktop publishes one.
+    std::optional<QImage> desktopPicture(quint32 displayID);
+
+    // A 2 × 2 grab of the first display that fills the content list; every failure is swallowed.
+    void warmUp();
+
+    // One window by its X window id (the window manager's frame included), read from a fresh window
+    // list. `showCursor`: the "captureCursor" preference. With `shadow` the picture goes through the
+    // shadow measuring of WindowShadow; X11 windows carry no shadow of their own, so the measured
+    // picture is the plain one unless the window is translucent at its edges.
+    QFuture<CaptureResult<WindowCapture>> captureWindow(quint32 windowID, bool shadow, bool showCursor);
+
+    const Environment &environment() const { return m_environment; }
+
+private:
+    struct AreaPlan
+    {
+        QRect native;
+        QSize pixels;
+    };
+    CaptureResult<AreaPlan> planArea(
+        const CaptureRegion &region, const QSet<quint32> &exclusion, bool requireExactRegion) const;
+    QSet<quint32> visiblePanels() const;
+
+    Environment m_environment;
+};

@@ -1,0 +1,141 @@
+#include "Framewright/Capture/PanelConcealer.h"
+
+#include "Platform/Capture/ScreenGrabber.h"
+#include "Platform/X11/QtConnection.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+constexpr int kPollMs = 5;
+
+// One of our windows, hidden for the grab.
+struct Hidden
+{
+    QPointer<QWidget> widget;
+    QPointer<QWindow> window;
+    QRect frame;
+
+    void hide() const
+    {
+        if (widget)
+            widget->hide();
+        else if (window)
+            window->hide();
+    }
+    void show() const
+    {
+        // A window its owner closed in the meantime stays closed.
+        if (widget)
+            widget->show();
+        else if (window)
+            window->show();
+    }
+};
+
+std::optional<Hidden> ownWindow(quint32 id)
+{
+    Hidden h;
+    if (QWidget *w = QWidget::find(WId(id)); w && w->isWindow()) {
+        if (!w->isVisible())
+            return std::nullopt;
+        h.widget = w;
+        return h;
+    }
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (w->winId() == WId(id) && w->isVisible()) {
+            h.window = w;
+            return h;
+        }
+    }
+    return std::nullopt;
+}
+
+// Watches the vacated places until they settle, then grabs and brings the windows back.
+class SettleWatch : public QObject
+{
+public:
+    SettleWatch(std::shared_ptr<ScreenGrabber> grabber, QList<Hidden> hidden, SettleTracker::Timing timing,
+        std::function<void()> grab)
+        : m_grabber(std::move(grabber))
+        , m_hidden(std::move(hidden))
+        , m_grab(std::move(grab))
+        , m_tracker(picturesNow(), timing)
+    {
+        for (const Hidden &h : m_hidden)
+            h.hide();
+        QtConnection::flush();
+        m_clock.start();
+        m_timer.setInterval(kPollMs);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, &SettleWatch::look);
+        m_timer.start();
+    }
+
+private:
+    QList<QImage> picturesNow() const
+    {
+        QList<QImage> pictures;
+        for (const Hidden &h : m_hidden) {
+            GrabResult r = m_grabber->grabArea(h.frame, false);
+            // A copy: the grab's own buffer goes back to the grabber at once.
+            pictures.append(r.ok() ? r.image.copy() : QImage());
+        }
+        return pictures;
+    }
+
+    void look()
+    {
+        if (m_tracker.observe(picturesNow(), m_clock.elapsed()) == SettleTracker::State::Waiting)
+            return;
+        m_timer.stop();
+        m_grab();
+        for (const Hidden &h : m_hidden)
+            h.show();
+        deleteLater();
+    }
+
+    std::shared_ptr<ScreenGrabber> m_grabber;
+    QList<Hidden> m_hidden;
+    std::function<void()> m_grab;
+    SettleTracker m_tracker;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
+
+} // namespace
+
+PanelConcealer::PanelConcealer(std::shared_ptr<ScreenGrabber> grabber, SettleTracker::Timing timing)
+    : m_grabber(std::move(grabber)), m_timing(timing)
+{ }
+
+void PanelConcealer::whileConcealed(
+    const QSet<quint32> &windowIDs, const QList<QRect> &nativeAreas, std::function<void()> grab)
+{
+    QList<Hidden> hidden;
+    for (const quint32 id : windowIDs) {
+        std::optional<Hidden> own = ownWindow(id);
+        if (!own)
+            continue;
+        const std::optional<QRect> frame = m_grabber->windowFrame(id);
+        if (!frame)
+            continue;
+        for (const QRect &area : nativeAreas) {
+            if (frame->intersects(area)) {
+                own->frame = *frame;
+                hidden.append(*own);
+                break;
+            }
+        }
+    }
+    if (hidden.isEmpty()) {
+        grab();
+        return;
+    }
+    new SettleWatch(m_grabber, std::move(hidden), m_timing, std::move(grab));
+}

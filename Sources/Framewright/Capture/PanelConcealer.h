@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Framewright/Capture/SettleTracker.h"
+
+#include <QList>
+#include <QRect>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+
+class ScreenGrabber;
+
+// An X server cannot leave windows out of a grab, so our own windows that would be caught are taken
+// off the screen for it and brought back after it. Which windows are ours: the top-level QWidgets and
+// QWindows of this process, found by their X window ids. GUI thread only.
+class PanelConcealer
+{
+public:
+    explicit PanelConcealer(std::shared_ptr<ScreenGrabber> grabber, SettleTracker::Timing timing = {});
+
+    // Runs `grab` once none of the windows among `windowIDs` shows over any of `nativeAreas` (root
+    // coordinates, device pixels), then shows the windows it hid again. With nothing to hide, `grab`
+    // runs before this returns; otherwise it runs from the event loop once the screen has settled.
+    // Windows that are not ours, not shown, or away from the areas are left alone.
+    void whileConcealed(const QSet<quint32> &windowIDs, const QList<QRect> &nativeAreas, std::function<void()> grab);
+
+private:
+    std::shared_ptr<ScreenGrabber> m_grabber;
+    SettleTracker::Timing m_timing;
+};

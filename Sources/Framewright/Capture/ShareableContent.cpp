@@ -1,0 +1,54 @@
+#include "Framewright/Capture/ShareableContent.h"
+
+#include "Platform/Screens/ScreenList.h"
+#include "Platform/Windows/WindowList.h"
+
+QSet<quint32> ShareableContent::displayIDs() const
+{
+    QSet<quint32> ids;
+    for (const ScreenDescription &d : displays)
+        ids.insert(d.displayID);
+    return ids;
+}
+
+QSet<quint32> ShareableContent::windowIDs() const
+{
+    QSet<quint32> ids;
+    for (const WindowInfo &w : windows)
+        ids.insert(w.id);
+    return ids;
+}
+
+const ScreenDescription *ShareableContent::display(quint32 displayID) const
+{
+    for (const ScreenDescription &d : displays) {
+        if (d.displayID == displayID)
+            return &d;
+    }
+    return nullptr;
+}
+
+const WindowInfo *ShareableContent::window(quint32 windowID) const
+{
+    for (const WindowInfo &w : windows) {
+        if (w.id == windowID)
+            return &w;
+    }
+    return nullptr;
+}
+
+X11ShareableContentSource::X11ShareableContentSource(std::shared_ptr<WindowList> windows)
+    : m_windows(std::move(windows))
+{ }
+
+CaptureResult<ShareableContent> X11ShareableContentSource::fetch()
+{
+    if (!m_windows)
+        return CaptureError::fromGrab(GrabError::NoDisplay);
+    ShareableContent content;
+    content.displays = ScreenList::current();
+    if (content.displays.isEmpty())
+        return CaptureError::fromGrab(GrabError::NoDisplay);
+    content.windows = m_windows->windows();
+    return content;
+}
