@@ -2,6 +2,7 @@
 
 #include "Framewright/Selection/SelectionView.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,6 +56,10 @@ bool SelectionWindow::tryGrab()
 {
     if (!isVisible() || !windowHandle())
         return false;
+    // Only X11 has a keyboard to grab; elsewhere (the offscreen platform of the tests) keys reach the
+    // view directly.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return m_holdsKeyboard = true;
     m_view->grabKeyboard();
     m_holdsKeyboard = windowHandle()->setKeyboardGrabEnabled(true);
     return m_holdsKeyboard;
@@ -74,7 +79,7 @@ void SelectionWindow::releaseKeyboardGrab()
     m_grabRetry->stop();
     if (QWidget::keyboardGrabber() == m_view)
         m_view->releaseKeyboard();
-    if (m_holdsKeyboard && windowHandle())
+    if (m_holdsKeyboard && windowHandle() && QGuiApplication::platformName() == QLatin1String("xcb"))
         windowHandle()->setKeyboardGrabEnabled(false);
     m_holdsKeyboard = false;
 }
