@@ -79,14 +79,21 @@ inline Run run(const QString &self, const QStringList &command)
     return result;
 }
 
+// `times` runs, fastest first.
+inline std::vector<Run> runs(const QString &self, const QStringList &command, int times)
+{
+    std::vector<Run> result;
+    for (int i = 0; i < times; ++i)
+        result.push_back(run(self, command));
+    std::sort(result.begin(), result.end(), [](const Run &a, const Run &b) { return a.wallSeconds < b.wallSeconds; });
+    return result;
+}
+
 // The run with the median wall time of `times` runs.
 inline Run median(const QString &self, const QStringList &command, int times)
 {
-    std::vector<Run> runs;
-    for (int i = 0; i < times; ++i)
-        runs.push_back(run(self, command));
-    std::sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.wallSeconds < b.wallSeconds; });
-    return runs[runs.size() / 2];
+    const std::vector<Run> all = runs(self, command, times);
+    return all[all.size() / 2];
 }
 
 inline qint64 fileSize(const QString &path)

@@ -110,7 +110,9 @@ private Q_SLOTS:
     {
         QFETCH(QVariantMap, stored);
         QFETCH(ScreenshotSettings, expected);
-        QVERIFY(ScreenshotSettings(stored) == expected);
+        const ScreenshotSettings read(stored);
+        QVERIFY(read == expected);
+        QVERIFY(read.processing() == (ScreenshotProcessing{expected.convertToSRGB, expected.retinaAt1x, expected.border}));
     }
 
     void desktopReading_data()

@@ -11,6 +11,10 @@
 
 namespace {
 
+// How long a panel shown again right after it was hidden waits for the window manager to let go
+// of it first; window managers answer within a few milliseconds.
+constexpr int withdrawTimeoutMs = 250;
+
 // The registry of live panels: weak entries, keyed by identity.
 QHash<const HUDPanel *, QPointer<HUDPanel>> &live()
 {
@@ -145,6 +149,7 @@ void HUDPanel::refit()
     const QRect old = geometry();
     const int bottom = old.y() + old.height();
     setGeometry(QRect(QPoint(old.x(), bottom - size.height()), size));
+    m_layout->activate(); // the root takes its new size now, not at the next layout pass
     update();
 }
 
@@ -208,8 +213,27 @@ void HUDPanel::keyPressEvent(QKeyEvent *event)
 bool HUDPanel::event(QEvent *event)
 {
     // The hints go on the native window just before it maps (a window manager drops _NET_WM_STATE
-    // whenever a window is withdrawn, so they are put back for every show).
-    if (event->type() == QEvent::Show && windowHandle() && !windowHandle()->isVisible())
+    // whenever a window is withdrawn, so they are put back for every show). A window manager that is
+    // still tidying up after the last hide can erase them again, so they are asked for once more,
+    // through the window manager, when the window is first exposed.
+    if (event->type() == QEvent::Show && windowHandle() && !windowHandle()->isVisible()) {
+        FloatingWindowHints::waitUntilWithdrawn(windowHandle(), withdrawTimeoutMs);
         FloatingWindowHints::apply(windowHandle());
+        m_awaitingExpose = true;
+        if (m_watchedWindow != windowHandle()) {
+            m_watchedWindow = windowHandle();
+            m_watchedWindow->installEventFilter(this);
+        }
+    }
     return QWidget::event(event);
+}
+
+bool HUDPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Expose && m_awaitingExpose
+        && m_watchedWindow->isExposed()) {
+        m_awaitingExpose = false;
+        FloatingWindowHints::apply(m_watchedWindow);
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -9,6 +9,7 @@
 
 class QKeyEvent;
 class QVBoxLayout;
+class QWindow;
 
 // The one floating panel of the program: every heads-up display (bars, card stacks, toasts,
 // notices, countdowns, pills, outlines) is a HUDPanel hosting one root widget.
@@ -74,6 +75,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyFlags();
@@ -85,4 +87,6 @@ private:
     int m_level = floating;
     bool m_acceptsKey = false;
     quint64 m_shownSequence = 0;
+    QPointer<QWindow> m_watchedWindow;
+    bool m_awaitingExpose = false;
 };

@@ -63,12 +63,15 @@ Notices::~Notices()
         m_environment.clock->cancel(m_dismissTask);
     delete m_panel.data();
     delete m_waitingPanel.data();
+    for (const QPointer<HUDPanel> &panel : std::as_const(m_fading))
+        delete panel.data();
 }
 
 void Notices::show(const QString &title, const QString &message, const QString &symbol,
     const std::optional<QString> &actionTitle, std::function<void()> action)
 {
-    present(title, message, false, symbol, action ? actionTitle : std::nullopt, std::nullopt, std::move(action), {});
+    const std::optional<QString> buttonTitle = action ? actionTitle : std::nullopt;
+    present(title, message, false, symbol, buttonTitle, std::nullopt, std::move(action), {});
 }
 
 void Notices::showSaved(const QString &filePath)
@@ -237,6 +240,8 @@ void Notices::dismiss(HUDPanel *panel)
     fade->setStartValue(panel->windowOpacity());
     fade->setEndValue(0.0);
     QPointer<HUDPanel> fading(panel);
+    m_fading.removeAll(nullptr);
+    m_fading.append(fading);
     connect(fade, &QAbstractAnimation::finished, this, [this, fading] { closeNow(fading); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -77,5 +78,6 @@ private:
     std::unique_ptr<NoticeClock> m_ownClock;
     QPointer<HUDPanel> m_panel;
     QPointer<HUDPanel> m_waitingPanel;
+    QList<QPointer<HUDPanel>> m_fading; // dismissed, fading out
     quint64 m_dismissTask = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FramewrightCore/Imaging/ImageFormat.h"
+#include "FramewrightCore/Imaging/ScreenshotProcessing.h"
 #include "FramewrightCore/Settings/CaptureOptions.h"
 
 #include <QVariantMap>
@@ -36,6 +37,9 @@ struct ScreenshotSettings
     explicit ScreenshotSettings(const QVariantMap &stored);
 
     static QVariantMap registrationDefaults();
+
+    // What to do to a fresh screenshot before it is delivered.
+    ScreenshotProcessing processing() const { return {convertToSRGB, retinaAt1x, border}; }
 
     friend bool operator==(const ScreenshotSettings &, const ScreenshotSettings &) = default;
 };

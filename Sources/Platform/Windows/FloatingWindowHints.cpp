@@ -2,6 +2,8 @@
 
 #include "Platform/Windows/X11Connection.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QWindow>
 
 #include <algorithm>
@@ -73,6 +75,39 @@ void apply(QWindow *window)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmDesktopAtom, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     }
     xcb_flush(c);
+}
+
+bool waitUntilWithdrawn(QWindow *window, int timeoutMs)
+{
+    xcb_connection_t *c = X11Connection::connection();
+    if (!c || !window || !window->handle())
+        return true;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t wmState = X11Connection::atom("WM_STATE");
+    if (wmState == 0)
+        return true;
+    constexpr quint32 withdrawnState = 0;
+    const xcb_window_t root = X11Connection::rootWindow();
+    // Let go means both: WM_STATE gone or Withdrawn, and the window back at the root (a reparenting
+    // window manager returns it there when it unmanages it, in an order of its own).
+    auto isAtRoot = [&] {
+        xcb_window_t parent = root;
+        if (xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr)) {
+            parent = tree->parent;
+            std::free(tree);
+        }
+        return parent == root;
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        const QList<quint32> state = X11Connection::cardinalProperty(id, wmState, wmState);
+        if ((state.isEmpty() || state.first() == withdrawnState) && isAtRoot())
+            return true;
+        if (elapsed.elapsed() >= timeoutMs)
+            return false;
+        QThread::usleep(500);
+    }
 }
 
 bool compositorRunning()

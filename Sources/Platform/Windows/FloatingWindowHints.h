@@ -18,6 +18,12 @@ namespace FloatingWindowHints {
 // _NET_WM_STATE when a window is withdrawn.
 void apply(QWindow *window);
 
+// Waits, at most timeoutMs, until the window manager has let go of a window that was hidden: its
+// WM_STATE is gone or Withdrawn. Showing a window again before that races the window manager's
+// tidying up, which can erase the new hints or leave the window unmanaged. Answers whether the
+// window is withdrawn (true at once for a window that was never managed or without X11).
+bool waitUntilWithdrawn(QWindow *window, int timeoutMs);
+
 // Whether a compositing manager owns the _NET_WM_CM_S0 selection, so that translucent windows
 // are blended with what lies beneath them.
 bool compositorRunning();

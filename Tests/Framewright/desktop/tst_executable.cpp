@@ -20,8 +20,9 @@ private:
     static QStringList windowsOf(qint64 pid)
     {
         QProcess search;
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--pid"), QString::number(pid)});
+        search.start(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(pid) });
         search.waitForFinished(5000);
         return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
@@ -37,7 +38,7 @@ private Q_SLOTS:
         QVERIFY(windowsOf(first.processId()).isEmpty());
 
         QProcess second;
-        second.start(executable(), {QStringLiteral("/tmp/picture.png")});
+        second.start(executable(), { QStringLiteral("/tmp/picture.png") });
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);

@@ -1,0 +1,193 @@
+#include "Framewright/Design/HUDPanel.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+QWidget *box(int width, int height)
+{
+    auto *widget = new QWidget;
+    widget->setFixedSize(width, height);
+    return widget;
+}
+
+} // namespace
+
+class HUDPanelTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        HUDPanel::setOrderedFrontHook({});
+        QCOMPARE(HUDPanel::livePanels().size(), 0);
+    }
+
+    void isAFramelessFloatingToolWindow()
+    {
+        HUDPanel panel(box(100, 40), HUDPanel::floating);
+        QVERIFY(panel.isWindow());
+        const Qt::WindowFlags flags = panel.windowFlags();
+        QVERIFY(flags & Qt::Tool);
+        QVERIFY(flags & Qt::FramelessWindowHint);
+        QVERIFY(flags & Qt::WindowStaysOnTopHint);
+        QVERIFY(flags & Qt::WindowDoesNotAcceptFocus);
+        QVERIFY(panel.testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(!panel.acceptsKey());
+        QVERIFY(!panel.onEscape);
+        QVERIFY(!panel.onKeyDown);
+        QCOMPARE(panel.size(), QSize(100, 40));
+        QVERIFY(!panel.isVisible());
+    }
+
+    void acceptingKeysLiftsTheFocusBan()
+    {
+        HUDPanel panel(box(50, 50), HUDPanel::statusBar);
+        panel.orderFront();
+        panel.setAcceptsKey(true);
+        QVERIFY(!(panel.windowFlags() & Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(panel.isVisible()); // the flag change did not hide it
+        panel.setAcceptsKey(false);
+        QVERIFY(panel.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    }
+
+    void registryKnowsLiveAndVisiblePanels()
+    {
+        QVERIFY(HUDPanel::visibleWindowIDs().isEmpty());
+        auto *shown = new HUDPanel(box(10, 10), HUDPanel::floating);
+        auto *neverShown = new HUDPanel(box(10, 10), HUDPanel::floating);
+        QCOMPARE(HUDPanel::livePanels().size(), 2);
+        QVERIFY(HUDPanel::visibleWindowIDs().isEmpty());
+
+        shown->orderFront();
+        const quint32 id = quint32(shown->winId());
+        QCOMPARE(HUDPanel::visibleWindowIDs(), QSet<quint32> { id });
+
+        shown->orderOut();
+        QVERIFY(HUDPanel::visibleWindowIDs().isEmpty());
+        shown->orderFront();
+        shown->close();
+        QVERIFY(HUDPanel::visibleWindowIDs().isEmpty());
+        QCOMPARE(HUDPanel::livePanels().size(), 2); // closed, not freed
+
+        delete shown;
+        delete neverShown;
+        QVERIFY(HUDPanel::livePanels().isEmpty());
+    }
+
+    void refitKeepsTheBottomLeftCorner_data()
+    {
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::newRow("grows") << QSize(100, 40) << QSize(160, 90);
+        QTest::newRow("shrinks") << QSize(100, 40) << QSize(60, 20);
+        QTest::newRow("same") << QSize(100, 40) << QSize(100, 40);
+    }
+
+    void refitKeepsTheBottomLeftCorner()
+    {
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        HUDPanel panel(box(from.width(), from.height()), HUDPanel::floating);
+        panel.move(300, 200);
+        const QPoint bottomLeft(300, 200 + from.height());
+        panel.setRootView(box(to.width(), to.height()));
+        QCOMPARE(panel.size(), to);
+        QCOMPARE(QPoint(panel.x(), panel.y() + panel.height()), bottomLeft);
+    }
+
+    void replacingTheRootDeletesTheOldOne()
+    {
+        HUDPanel panel(box(10, 10), HUDPanel::floating);
+        QPointer<QWidget> old = panel.rootView();
+        auto *replacement = new QLabel(QStringLiteral("hello"));
+        panel.setRootView(replacement);
+        QCOMPARE(panel.rootView(), replacement);
+        QCOMPARE(replacement->parentWidget(), &panel);
+        QTRY_VERIFY(!old);
+    }
+
+    void fittingSizeFollowsHeightForWidth()
+    {
+        auto *label = new QLabel(QString(200, u'x').replace(QLatin1String("xxxxx"), QLatin1String("xxxx ")));
+        label->setWordWrap(true);
+        label->setFixedWidth(120);
+        HUDPanel panel(label, HUDPanel::floating);
+        QCOMPARE(panel.width(), 120);
+        QCOMPARE(panel.height(), label->heightForWidth(120));
+        QVERIFY(panel.height() > QFontMetrics(label->font()).height() * 3);
+    }
+
+    void orderingFrontAsksForARefresh()
+    {
+        int refreshes = 0;
+        HUDPanel::setOrderedFrontHook([&] { ++refreshes; });
+        HUDPanel panel(box(10, 10), HUDPanel::floating);
+        panel.orderFront();
+        panel.orderFrontRegardless();
+        QCOMPARE(refreshes, 2);
+        // A panel that does not take keys is still shown and still asks.
+        panel.hide();
+        panel.makeKeyAndOrderFront();
+        QCOMPARE(refreshes, 3);
+        QVERIFY(panel.isVisible());
+    }
+
+    void keyHandling_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("hasKeyDown");
+        QTest::addColumn<bool>("keyDownAnswer");
+        QTest::addColumn<bool>("hasEscape");
+        QTest::addColumn<int>("keyDownCalls");
+        QTest::addColumn<int>("escapeCalls");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("key consumed by onKeyDown") << int(Qt::Key_A) << 0 << true << true << true << 1 << 0 << true;
+        QTest::newRow("key passed on by onKeyDown") << int(Qt::Key_A) << 0 << true << false << true << 1 << 0 << false;
+        QTest::newRow("Escape after onKeyDown declines")
+            << int(Qt::Key_Escape) << 0 << true << false << true << 1 << 1 << true;
+        QTest::newRow("Escape taken by onKeyDown first")
+            << int(Qt::Key_Escape) << 0 << true << true << true << 1 << 0 << true;
+        QTest::newRow("Escape without onEscape")
+            << int(Qt::Key_Escape) << 0 << false << false << false << 0 << 0 << false;
+        QTest::newRow("Ctrl+period cancels")
+            << int(Qt::Key_Period) << int(Qt::ControlModifier) << false << false << true << 0 << 1 << true;
+        QTest::newRow("Shift+Escape is a key")
+            << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << false << false << true << 0 << 0 << false;
+    }
+
+    void keyHandling()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, hasKeyDown);
+        QFETCH(bool, keyDownAnswer);
+        QFETCH(bool, hasEscape);
+        QFETCH(int, keyDownCalls);
+        QFETCH(int, escapeCalls);
+        QFETCH(bool, accepted);
+        HUDPanel panel(box(10, 10), HUDPanel::floating);
+        int keyDowns = 0;
+        int escapes = 0;
+        if (hasKeyDown) {
+            panel.onKeyDown = [&](QKeyEvent *) {
+                ++keyDowns;
+                return keyDownAnswer;
+            };
+        }
+        if (hasEscape)
+            panel.onEscape = [&] { ++escapes; };
+        QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QCoreApplication::sendEvent(&panel, &event);
+        QCOMPARE(keyDowns, keyDownCalls);
+        QCOMPARE(escapes, escapeCalls);
+        QCOMPARE(event.isAccepted(), accepted);
+    }
+};
+
+QTEST_MAIN(HUDPanelTest)
+#include "tst_hudpanel.moc"

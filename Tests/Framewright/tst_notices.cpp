@@ -1,0 +1,357 @@
+#include "Framewright/Design/ElidingLabel.h"
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/NoticeClock.h"
+#include "Framewright/Design/NoticeView.h"
+#include "Framewright/Design/Notices.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+// A clock that moves only when the test says so.
+class ManualClock : public NoticeClock
+{
+public:
+    quint64 callAfter(double seconds, std::function<void()> work) override
+    {
+        const quint64 token = ++m_next;
+        m_pending[token] = { m_now + seconds, std::move(work) };
+        return token;
+    }
+    void cancel(quint64 token) override { m_pending.erase(token); }
+
+    // Runs everything due until now + seconds, in time order.
+    void advance(double seconds)
+    {
+        const double target = m_now + seconds;
+        for (;;) {
+            auto next = m_pending.end();
+            for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+                if (it->second.due <= target + 1e-9 && (next == m_pending.end() || it->second.due < next->second.due))
+                    next = it;
+            }
+            if (next == m_pending.end())
+                break;
+            m_now = next->second.due;
+            auto work = std::move(next->second.work);
+            m_pending.erase(next);
+            work();
+        }
+        m_now = target;
+    }
+    int pendingCount() const { return int(m_pending.size()); }
+
+private:
+    struct Call
+    {
+        double due;
+        std::function<void()> work;
+    };
+    std::map<quint64, Call> m_pending;
+    quint64 m_next = 0;
+    double m_now = 0;
+};
+
+} // namespace
+
+class NoticesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    ManualClock m_clock;
+    QPoint m_pointer { -10000, -10000 };
+    bool m_reduceMotion = true;
+    QStringList m_revealed;
+
+    std::unique_ptr<Notices> makeNotices()
+    {
+        m_clock = ManualClock();
+        m_pointer = QPoint(-10000, -10000);
+        m_revealed.clear();
+        Notices::Environment environment;
+        environment.clock = &m_clock;
+        environment.pointerLocation = [this] { return m_pointer; };
+        environment.reduceMotion = [this] { return m_reduceMotion; };
+        environment.revealFile = [this](const QString &path) { m_revealed.append(path); };
+        return std::make_unique<Notices>(environment);
+    }
+
+    static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+private Q_SLOTS:
+    void init() { m_reduceMotion = true; }
+    void cleanup()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(HUDPanel::livePanels().size(), 0);
+    }
+
+    void showsAtTheTopCentreOfThePointersScreen()
+    {
+        auto notices = makeNotices();
+        m_pointer = available().center();
+        notices->show(
+            QStringLiteral("Copied"), QStringLiteral("The capture is on the clipboard."), QStringLiteral("checkmark"));
+        HUDPanel *panel = notices->transientPanel();
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->level(), int(HUDPanel::floating));
+        QVERIFY(!panel->acceptsKey());
+        const QRect card = Notices::cardFrame(panel);
+        QCOMPARE(card.width(), 380);
+        QCOMPARE(card.x(), int(std::round(available().x() + available().width() / 2.0 - 190)));
+        QCOMPARE(card.y(), available().y() + 12);
+        QCOMPARE(panel->accessibleName(), QStringLiteral("Copied. The capture is on the clipboard."));
+        QVERIFY(!Notices::view(panel)->actionButton());
+        QVERIFY(!Notices::view(panel)->laterButton());
+    }
+
+    void followsThePointerToItsScreen()
+    {
+        auto notices = makeNotices();
+        QCOMPARE(QGuiApplication::screens().size(), 2);
+        QScreen *right = QGuiApplication::screens().at(1);
+        m_pointer = right->geometry().center();
+        notices->show(QStringLiteral("Here"), QString(), QStringLiteral("checkmark"));
+        const QRect card = Notices::cardFrame(notices->transientPanel());
+        const QRect area = right->availableGeometry();
+        QCOMPARE(card.x(), int(std::round(area.x() + area.width() / 2.0 - 190)));
+        QCOMPARE(card.y(), area.y() + 12);
+    }
+
+    void dismissesAfterFourSeconds()
+    {
+        auto notices = makeNotices();
+        notices->show(QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("checkmark"));
+        QPointer<HUDPanel> panel = notices->transientPanel();
+        m_clock.advance(3.9);
+        QVERIFY(panel && panel->isVisible());
+        m_clock.advance(0.1);
+        QVERIFY(!notices->transientPanel());
+        QTRY_VERIFY(!panel);
+    }
+
+    void aNewNoticeReplacesTheOldAtOnce()
+    {
+        auto notices = makeNotices();
+        notices->show(QStringLiteral("First"), QString(), QStringLiteral("checkmark"));
+        QPointer<HUDPanel> first = notices->transientPanel();
+        m_clock.advance(3);
+        notices->show(QStringLiteral("Second"), QString(), QStringLiteral("checkmark"));
+        QPointer<HUDPanel> second = notices->transientPanel();
+        QVERIFY(first != second);
+        QVERIFY(!first || !first->isVisible()); // closed without fading
+        QCOMPARE(m_clock.pendingCount(), 1); // the first one's dismissal is gone
+        m_clock.advance(1.5); // past the first one's four seconds
+        QVERIFY(second && second->isVisible());
+        m_clock.advance(2.5);
+        QVERIFY(!notices->transientPanel());
+        QTRY_VERIFY(!second);
+        QTRY_VERIFY(!first);
+    }
+
+    void isHeldWhileThePointerRestsOnIt()
+    {
+        auto notices = makeNotices();
+        notices->show(QStringLiteral("Hold"), QString(), QStringLiteral("checkmark"));
+        HUDPanel *panel = notices->transientPanel();
+        m_pointer = Notices::cardFrame(panel).center();
+        m_clock.advance(4);
+        QCOMPARE(notices->transientPanel(), panel);
+        m_clock.advance(5);
+        QCOMPARE(notices->transientPanel(), panel);
+        // The card's right edge is outside it (half-open).
+        const QRect card = Notices::cardFrame(panel);
+        m_pointer = QPoint(card.x() + card.width(), card.center().y());
+        m_clock.advance(0.99);
+        QCOMPARE(notices->transientPanel(), panel);
+        m_clock.advance(0.01);
+        QVERIFY(!notices->transientPanel());
+    }
+
+    void anActionTitleWithoutActionShowsNoButton()
+    {
+        auto notices = makeNotices();
+        notices->show(QStringLiteral("T"), QStringLiteral("m"), QStringLiteral("wifi"), QStringLiteral("Try Again"));
+        QVERIFY(!Notices::view(notices->transientPanel())->actionButton());
+        QCOMPARE(Notices::cardFrame(notices->transientPanel()).width(), 380);
+    }
+
+    void theActionRunsThenTheNoticeGoes()
+    {
+        auto notices = makeNotices();
+        int runs = 0;
+        notices->show(QStringLiteral("T"), QStringLiteral("m"), QStringLiteral("wifi"), QStringLiteral("Try Again"),
+            [&] { ++runs; });
+        NoticeButton *button = Notices::view(notices->transientPanel())->actionButton();
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("Try Again"));
+        QVERIFY(!button->isQuiet());
+        button->click();
+        QCOMPARE(runs, 1);
+        QVERIFY(!notices->transientPanel());
+        QCOMPARE(m_clock.pendingCount(), 0);
+    }
+
+    void savedFileNotice()
+    {
+        auto notices = makeNotices();
+        const QString path = QStringLiteral("/home/user/Desktop/Screenshot 2026-01-02 at 10.11.12.png");
+        notices->showSaved(path);
+        NoticeView *view = Notices::view(notices->transientPanel());
+        QCOMPARE(view->content().title, QStringLiteral("Saved to Desktop"));
+        QCOMPARE(view->content().message, QStringLiteral("Screenshot 2026-01-02 at 10.11.12.png"));
+        QVERIFY(view->content().isFileName);
+        QCOMPARE(view->content().symbol, QStringLiteral("square.and.arrow.down"));
+        QCOMPARE(view->messageLabel()->maximumLines(), 1);
+        QCOMPARE(view->messageLabel()->elideMode(), Qt::ElideMiddle);
+        QCOMPARE(view->actionButton()->text(), QStringLiteral("Show"));
+        view->actionButton()->click();
+        QCOMPARE(m_revealed, QStringList { path });
+        QVERIFY(!notices->transientPanel());
+    }
+
+    void aLongMessageWrapsToTwoLinesAndALongFileNameStaysOnOne()
+    {
+        auto notices = makeNotices();
+        notices->show(QStringLiteral("Short"), QStringLiteral("word"), QStringLiteral("checkmark"));
+        const int oneLine = Notices::cardFrame(notices->transientPanel()).height();
+        const QString longText = QStringLiteral("This message goes on and on about what happened to the capture, "
+                                                "and then it goes on some more, well past two lines of text.");
+        notices->show(QStringLiteral("Long"), longText, QStringLiteral("checkmark"));
+        ElidingLabel *message = Notices::view(notices->transientPanel())->messageLabel();
+        QCOMPARE(message->lines(message->width()).size(), 2);
+        QVERIFY(message->lines(message->width()).last().endsWith(QChar(0x2026)));
+        QVERIFY(Notices::cardFrame(notices->transientPanel()).height() > oneLine);
+
+        notices->showSaved(QStringLiteral("/tmp/") + QString(300, u'n') + QStringLiteral(".png"));
+        message = Notices::view(notices->transientPanel())->messageLabel();
+        const QStringList lines = message->lines(message->width());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().contains(QChar(0x2026)));
+        QVERIFY(lines.first().endsWith(QStringLiteral(".png")));
+    }
+
+    void theWaitingNoticeStaysAndTakesTheTop()
+    {
+        auto notices = makeNotices();
+        int installs = 0;
+        int laters = 0;
+        notices->showWaiting(
+            QStringLiteral("Lumatrope 2.4 is available"),
+            QStringLiteral("It downloads, then installs in a few seconds."), QStringLiteral("arrow.down.circle"),
+            QStringLiteral("Install and Relaunch"), QStringLiteral("Later"), [&] { ++installs; }, [&] { ++laters; });
+        HUDPanel *waiting = notices->waitingPanel();
+        QVERIFY(waiting);
+        QVERIFY(!notices->transientPanel());
+        const QRect waitingCard = Notices::cardFrame(waiting);
+        QCOMPARE(waitingCard.width(), 520);
+        QCOMPARE(waitingCard.y(), available().y() + 12);
+        m_clock.advance(600);
+        QCOMPARE(notices->waitingPanel(), waiting);
+
+        // A transient notice goes 8 points below it, centred on it.
+        notices->show(QStringLiteral("Copied"), QString(), QStringLiteral("checkmark"));
+        const QRect transient = Notices::cardFrame(notices->transientPanel());
+        QCOMPARE(transient.y(), waitingCard.y() + waitingCard.height() + 8);
+        QCOMPARE(transient.x(), int(std::round(waitingCard.x() + waitingCard.width() / 2.0 - 190)));
+
+        NoticeView *view = Notices::view(waiting);
+        QVERIFY(view->laterButton()->isQuiet());
+        QCOMPARE(view->laterButton()->text(), QStringLiteral("Later"));
+        view->laterButton()->click();
+        QCOMPARE(laters, 1);
+        QCOMPARE(installs, 0);
+        QVERIFY(!notices->waitingPanel());
+        QVERIFY(notices->transientPanel()); // the transient one is not touched
+    }
+
+    void aWaitingNoticePushesATransientOneDown()
+    {
+        auto notices = makeNotices();
+        notices->show(QStringLiteral("Copied"), QString(), QStringLiteral("checkmark"));
+        notices->showWaiting(QStringLiteral("Update"), QStringLiteral("Ready"), QStringLiteral("arrow.down.circle"),
+            QStringLiteral("Install"), QStringLiteral("Later"), {});
+        const QRect waitingCard = Notices::cardFrame(notices->waitingPanel());
+        QCOMPARE(Notices::cardFrame(notices->transientPanel()).y(), waitingCard.y() + waitingCard.height() + 8);
+        // A second waiting notice replaces the first at once.
+        QPointer<HUDPanel> first = notices->waitingPanel();
+        notices->showWaiting(QStringLiteral("Update"), QStringLiteral("Ready"), QStringLiteral("arrow.down.circle"),
+            QStringLiteral("Install"), QStringLiteral("Later"), {});
+        QVERIFY(notices->waitingPanel() != first);
+        QVERIFY(!first || !first->isVisible());
+    }
+
+    void fadesUnlessMotionIsReduced()
+    {
+        m_reduceMotion = false;
+        auto notices = makeNotices();
+        notices->show(QStringLiteral("Fade"), QString(), QStringLiteral("checkmark"));
+        QPointer<HUDPanel> panel = notices->transientPanel();
+        QVERIFY(panel->windowOpacity() < 1.0);
+        QTRY_COMPARE(panel->windowOpacity(), 1.0);
+        m_clock.advance(4);
+        QVERIFY(!notices->transientPanel());
+        QVERIFY(panel); // still fading out
+        QTRY_VERIFY(!panel);
+    }
+
+    void aButtonNeverDismissesANewerNotice()
+    {
+        m_reduceMotion = false; // a dismissed notice lingers while it fades, its buttons still there
+        auto notices = makeNotices();
+        int runs = 0;
+        notices->show(
+            QStringLiteral("Old"), QString(), QStringLiteral("checkmark"), QStringLiteral("Act"), [&] { ++runs; });
+        QPointer<HUDPanel> old = notices->transientPanel();
+        NoticeButton *oldButton = Notices::view(old)->actionButton();
+        oldButton->click(); // dismisses the old one with a fade
+        QVERIFY(old);
+        notices->show(QStringLiteral("New"), QString(), QStringLiteral("checkmark"));
+        HUDPanel *newer = notices->transientPanel();
+        QVERIFY(old); // still fading
+        oldButton->click();
+        QCOMPARE(notices->transientPanel(), newer);
+
+        notices->showWaiting(QStringLiteral("W1"), QString(), QStringLiteral("checkmark"), QStringLiteral("Act"),
+            QStringLiteral("Later"), {});
+        QPointer<HUDPanel> oldWaiting = notices->waitingPanel();
+        NoticeButton *oldLater = Notices::view(oldWaiting)->laterButton();
+        oldLater->click();
+        QVERIFY(oldWaiting);
+        notices->showWaiting(QStringLiteral("W2"), QString(), QStringLiteral("checkmark"), QStringLiteral("Act"),
+            QStringLiteral("Later"), {});
+        HUDPanel *newerWaiting = notices->waitingPanel();
+        QVERIFY(oldWaiting);
+        oldLater->click();
+        QCOMPARE(notices->waitingPanel(), newerWaiting);
+        QCOMPARE(runs, 2); // the old action ran again, but touched only its own notice
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Two screens side by side; the second is not the primary one.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("screens.json")));
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(R"({"screens": [
+        {"name": "Left", "x": 0, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96, "dpr": 1},
+        {"name": "Right", "x": 1280, "y": 100, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(file.fileName()));
+    QApplication app(argc, argv);
+    NoticesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_notices.moc"
