@@ -39,7 +39,7 @@ public:
             journal->record(QStringLiteral("hotKeys.grab %1").arg(id));
         if (heldElsewhere.contains(shortcut))
             return Grab::taken;
-        grabs.append({id, shortcut});
+        grabs.append({ id, shortcut });
         return Grab::held;
     }
     void releaseAll() override
@@ -71,7 +71,10 @@ public:
     std::function<void(QWidget *)> onWindowMade;
 
     bool isGranted(PermissionKind kind) override { return !denied.value(kind, false); }
-    void showPermissionWindow(PermissionKind kind) override { events.append(QStringLiteral("permission %1").arg(int(kind))); }
+    void showPermissionWindow(PermissionKind kind) override
+    {
+        events.append(QStringLiteral("permission %1").arg(int(kind)));
+    }
     void showNotice(const QString &title, const QString &message, const QString &symbol) override
     {
         events.append(QStringLiteral("notice %1|%2|%3").arg(title, message, symbol));
@@ -92,11 +95,12 @@ public:
     void setOnWindowMade(std::function<void(QWidget *)> handler) override { onWindowMade = std::move(handler); }
 };
 
-struct ShellFixture {
+struct ShellFixture
+{
     IsolatedEnvironment isolated;
-    PreferencesStore preferences{isolated.configHome() + QStringLiteral("/preferences.json")};
-    PreviousCaptureArea previousArea{preferences};
-    ShortcutStore shortcuts{preferences, ShortcutStore::Environment{[] { return QSet<Shortcut>(); }, [] {}}};
+    PreferencesStore preferences { isolated.configHome() + QStringLiteral("/preferences.json") };
+    PreviousCaptureArea previousArea { preferences };
+    ShortcutStore shortcuts { preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} } };
     StandInJournal journal;
     FakeEnvironment environment;
 
@@ -125,7 +129,8 @@ struct ShellFixture {
         pins = static_cast<StandInPinController *>(services.pins.get());
         editors = static_cast<StandInEditorWindows *>(services.editors.get());
         setup = static_cast<StandInSetupWindowController *>(services.setup.get());
-        delegate = std::make_unique<AppDelegate>(previousArea, preferences, shortcuts, std::move(services), environment);
+        delegate
+            = std::make_unique<AppDelegate>(previousArea, preferences, shortcuts, std::move(services), environment);
     }
 
     StandInRecordingController &recorder() { return static_cast<StandInRecordingController &>(delegate->recorder()); }

@@ -59,9 +59,10 @@ private Q_SLOTS:
         shell.delegate->perform(action, false);
         QVERIFY(shell.delegate->busy()); // further captures are refused until the flow starts
         QVERIFY(shell.entries(QStringLiteral("flows.")).isEmpty());
-        QTRY_COMPARE(shell.entries(QStringLiteral("flows.")), QStringList{flow});
+        QTRY_COMPARE(shell.entries(QStringLiteral("flows.")), QStringList { flow });
         QVERIFY(!shell.delegate->busy());
-        QCOMPARE(shell.entries(QStringLiteral("desktop.")), QStringList{QStringLiteral("desktop.hideIconsForCapture")});
+        QCOMPARE(
+            shell.entries(QStringLiteral("desktop.")), QStringList { QStringLiteral("desktop.hideIconsForCapture") });
         QVERIFY(shell.environment.delays.isEmpty()); // a hot key does not wait for a menu to close
         QVERIFY(shell.environment.events.isEmpty());
     }
@@ -70,12 +71,13 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         shell.delegate->menuAction(CaptureActions::rawValue(CaptureAction::fullscreen));
-        QTRY_COMPARE(shell.entries(QStringLiteral("flows.")), QStringList{QStringLiteral("flows.captureFullScreen")});
-        QCOMPARE(shell.environment.delays, QList<qint64>{180});
+        QTRY_COMPARE(
+            shell.entries(QStringLiteral("flows.")), QStringList { QStringLiteral("flows.captureFullScreen") });
+        QCOMPARE(shell.environment.delays, QList<qint64> { 180 });
 
         shell.delegate->perform(CaptureAction::fullscreen, true);
         QTRY_COMPARE(shell.entries(QStringLiteral("flows.")).size(), 2);
-        QCOMPARE(shell.environment.delays, (QList<qint64>{180, 180}));
+        QCOMPARE(shell.environment.delays, (QList<qint64> { 180, 180 }));
     }
 
     void tagsThatNameNoActionAreIgnored_data()
@@ -100,12 +102,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<CaptureAction>("action");
-        const QList<CaptureAction> captures{CaptureAction::area, CaptureAction::previous, CaptureAction::fullscreen,
-                                            CaptureAction::window, CaptureAction::scrolling, CaptureAction::timer,
-                                            CaptureAction::ocr, CaptureAction::pin, CaptureAction::areaCopy,
-                                            CaptureAction::areaSave, CaptureAction::areaEdit, CaptureAction::areaSnap,
-                                            CaptureAction::recording};
-        for (const QString &state : {QStringLiteral("busy"), QStringLiteral("recording"), QStringLiteral("scrolling")}) {
+        const QList<CaptureAction> captures { CaptureAction::area, CaptureAction::previous, CaptureAction::fullscreen,
+            CaptureAction::window, CaptureAction::scrolling, CaptureAction::timer, CaptureAction::ocr,
+            CaptureAction::pin, CaptureAction::areaCopy, CaptureAction::areaSave, CaptureAction::areaEdit,
+            CaptureAction::areaSnap, CaptureAction::recording };
+        for (const QString &state :
+            { QStringLiteral("busy"), QStringLiteral("recording"), QStringLiteral("scrolling") }) {
             for (CaptureAction action : captures) {
                 if (state == QLatin1String("recording") && action == CaptureAction::recording)
                     continue; // stops the recording instead: a direct action
@@ -141,7 +143,7 @@ private Q_SLOTS:
         shell.environment.denied.insert(PermissionKind::screenRecording, true);
         shell.delegate->perform(CaptureAction::area, false);
         QCoreApplication::processEvents();
-        QCOMPARE(shell.environment.events, QStringList{QStringLiteral("permission 0")});
+        QCOMPARE(shell.environment.events, QStringList { QStringLiteral("permission 0") });
         QVERIFY(!shell.delegate->busy());
         QVERIFY(shell.journal.entries().isEmpty());
     }
@@ -150,19 +152,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<CaptureAction>("action");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("history") << CaptureAction::history << QStringList{"libraryWindow.show"};
-        QTest::newRow("toggleCards") << CaptureAction::toggleCards << QStringList{"quickAccess.toggleHidden"};
-        QTest::newRow("closeAllCards") << CaptureAction::closeAllCards << QStringList{"quickAccess.closeAll"};
-        QTest::newRow("togglePins") << CaptureAction::togglePins << QStringList{"pins.setAllHidden 1"};
-        QTest::newRow("closePins") << CaptureAction::closePins << QStringList{"pins.closeAll"};
-        QTest::newRow("openFile") << CaptureAction::openFile << QStringList{"library.openFile"};
-        QTest::newRow("openClipboard") << CaptureAction::openClipboard << QStringList{"library.openClipboard"};
-        QTest::newRow("captureHistory") << CaptureAction::captureHistory << QStringList{"captureHistory.show"};
-        QTest::newRow("desktop") << CaptureAction::desktop << QStringList{"desktop.toggle"};
-        QTest::newRow("pauseRecording idle") << CaptureAction::pauseRecording << QStringList{};
-        QTest::newRow("restartRecording idle") << CaptureAction::restartRecording << QStringList{};
-        QTest::newRow("drawOnScreen idle") << CaptureAction::drawOnScreen << QStringList{};
-        QTest::newRow("clearDrawings idle") << CaptureAction::clearDrawings << QStringList{};
+        QTest::newRow("history") << CaptureAction::history << QStringList { "libraryWindow.show" };
+        QTest::newRow("toggleCards") << CaptureAction::toggleCards << QStringList { "quickAccess.toggleHidden" };
+        QTest::newRow("closeAllCards") << CaptureAction::closeAllCards << QStringList { "quickAccess.closeAll" };
+        QTest::newRow("togglePins") << CaptureAction::togglePins << QStringList { "pins.setAllHidden 1" };
+        QTest::newRow("closePins") << CaptureAction::closePins << QStringList { "pins.closeAll" };
+        QTest::newRow("openFile") << CaptureAction::openFile << QStringList { "library.openFile" };
+        QTest::newRow("openClipboard") << CaptureAction::openClipboard << QStringList { "library.openClipboard" };
+        QTest::newRow("captureHistory") << CaptureAction::captureHistory << QStringList { "captureHistory.show" };
+        QTest::newRow("desktop") << CaptureAction::desktop << QStringList { "desktop.toggle" };
+        QTest::newRow("pauseRecording idle") << CaptureAction::pauseRecording << QStringList {};
+        QTest::newRow("restartRecording idle") << CaptureAction::restartRecording << QStringList {};
+        QTest::newRow("drawOnScreen idle") << CaptureAction::drawOnScreen << QStringList {};
+        QTest::newRow("clearDrawings idle") << CaptureAction::clearDrawings << QStringList {};
     }
 
     void directActionsRunAtOnceWhateverTheState()
@@ -183,8 +185,7 @@ private Q_SLOTS:
         ShellFixture shell;
         shell.environment.denied.insert(PermissionKind::screenRecording, true);
         shell.delegate->perform(CaptureAction::allInOne, true);
-        QTRY_COMPARE(shell.journal.entries(),
-                     (QStringList{"desktop.hideIconsForCapture", "flows.showCaptureBar"}));
+        QTRY_COMPARE(shell.journal.entries(), (QStringList { "desktop.hideIconsForCapture", "flows.showCaptureBar" }));
         QVERIFY(!shell.delegate->busy());
     }
 
@@ -193,7 +194,7 @@ private Q_SLOTS:
         ShellFixture shell;
         shell.delegate->perform(CaptureAction::captureHistory, false);
         shell.delegate->perform(CaptureAction::captureHistory, false);
-        QCOMPARE(shell.journal.entries(), (QStringList{"captureHistory.show", "captureHistory.close animated=1"}));
+        QCOMPARE(shell.journal.entries(), (QStringList { "captureHistory.show", "captureHistory.close animated=1" }));
     }
 
     void desktopActionRetitlesTheMenus()
@@ -222,7 +223,7 @@ private Q_SLOTS:
         shell.delegate->perform(CaptureAction::restartRecording, false);
         shell.delegate->perform(CaptureAction::drawOnScreen, false); // not yet recording: nothing
         shell.delegate->perform(CaptureAction::clearDrawings, false);
-        QCOMPARE(shell.journal.entries(), (QStringList{"recorder.pause", "recorder.restart"}));
+        QCOMPARE(shell.journal.entries(), (QStringList { "recorder.pause", "recorder.restart" }));
 
         shell.journal.clear();
         recorder.setLifecycle(RecordingController::Lifecycle::recording);
@@ -234,7 +235,7 @@ private Q_SLOTS:
         shell.delegate->perform(CaptureAction::drawOnScreen, false); // no overlay: nothing
         shell.delegate->perform(CaptureAction::recording, false); // stops the take
         QCOMPARE(shell.journal.entries(),
-                 (QStringList{"drawing.begin", "drawing.end", "drawing.clear", "recorder.stop"}));
+            (QStringList { "drawing.begin", "drawing.end", "drawing.clear", "recorder.stop" }));
         QVERIFY(!recorder.isActive());
     }
 
@@ -258,7 +259,7 @@ private Q_SLOTS:
         shell.preferences.set(QStringLiteral("selfTimerSeconds"), stored);
         shell.delegate->perform(CaptureAction::timer, false);
         QTRY_COMPARE(shell.entries(QStringLiteral("flows.")),
-                     QStringList{QStringLiteral("flows.startTimerCapture %1").arg(seconds)});
+            QStringList { QStringLiteral("flows.startTimerCapture %1").arg(seconds) });
     }
 
     void saveAllCardsNotice_data()
@@ -276,9 +277,10 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         ShellFixture shell;
         if (count > 0)
-            shell.quickAccess->saveAnswer = QuickAccessController::Saved{count, QStringLiteral("/home/someone/Exports")};
+            shell.quickAccess->saveAnswer
+                = QuickAccessController::Saved { count, QStringLiteral("/home/someone/Exports") };
         shell.delegate->perform(CaptureAction::saveAllCards, false);
-        QCOMPARE(shell.environment.events, notice.isEmpty() ? QStringList() : QStringList{notice});
+        QCOMPARE(shell.environment.events, notice.isEmpty() ? QStringList() : QStringList { notice });
     }
 
     void restoreLastCardNotice()
@@ -286,8 +288,8 @@ private Q_SLOTS:
         ShellFixture shell;
         shell.delegate->perform(CaptureAction::restoreLastCard, false);
         QCOMPARE(shell.environment.events,
-                 QStringList{"notice No card to bring back|Every capture already has a card, or the Library is "
-                             "empty.|arrow.uturn.backward"});
+            QStringList { "notice No card to bring back|Every capture already has a card, or the Library is "
+                          "empty.|arrow.uturn.backward" });
         shell.environment.events.clear();
         shell.quickAccess->restoreAnswer = true;
         shell.delegate->perform(CaptureAction::restoreLastCard, false);
@@ -308,7 +310,7 @@ private Q_SLOTS:
         const QString noScreenshot = QStringLiteral("notice No screenshot yet|Take one, then try again.|photo");
 
         shell.delegate->perform(action, false); // empty library
-        QCOMPARE(shell.environment.events, QStringList{noScreenshot});
+        QCOMPARE(shell.environment.events, QStringList { noScreenshot });
 
         // Only a movie: still none.
         LibraryHistoryStore store(shell.library->store().rootPath());
@@ -317,18 +319,18 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not really a movie");
         file.close();
-        QVERIFY(store.addMediaFile(movie, std::nullopt, LibraryCaptureSource::recording, std::nullopt,
-                                   QDateTime::currentDateTimeUtc())
+        QVERIFY(store
+                    .addMediaFile(movie, std::nullopt, LibraryCaptureSource::recording, std::nullopt,
+                        QDateTime::currentDateTimeUtc())
                     .ok());
         shell.environment.events.clear();
         shell.delegate->perform(action, false);
-        QCOMPARE(shell.environment.events, QStringList{noScreenshot});
+        QCOMPARE(shell.environment.events, QStringList { noScreenshot });
         QVERIFY(shell.entries(QStringLiteral("library.")).isEmpty());
 
         // An older image behind the movie is found: the newest image counts, not the newest record.
-        const LibraryResult<LibraryItem> image =
-            store.addImage(pngOf(4, 3), 4, 3, LibraryCaptureSource::area, std::nullopt,
-                           QDateTime::currentDateTimeUtc().addSecs(-60));
+        const LibraryResult<LibraryItem> image = store.addImage(
+            pngOf(4, 3), 4, 3, LibraryCaptureSource::area, std::nullopt, QDateTime::currentDateTimeUtc().addSecs(-60));
         QVERIFY(image.ok());
         shell.environment.events.clear();
         shell.delegate->perform(action, false);
@@ -336,7 +338,7 @@ private Q_SLOTS:
         const QString expected = action == CaptureAction::pinLast
             ? QStringLiteral("library.pin 4x3 frame=none")
             : QStringLiteral("library.openEditor %1").arg(image.value().fileName);
-        QCOMPARE(shell.entries(QStringLiteral("library.")), QStringList{expected});
+        QCOMPARE(shell.entries(QStringLiteral("library.")), QStringList { expected });
     }
 
     void pinFilePinsOnlyAnImage()
@@ -352,7 +354,7 @@ private Q_SLOTS:
         shell.delegate->perform(CaptureAction::pinFile, false);
         shell.environment.imageToPin = picture;
         shell.delegate->perform(CaptureAction::pinFile, false);
-        QCOMPARE(shell.journal.entries(), QStringList{QStringLiteral("library.pin 5x2 frame=none")});
+        QCOMPARE(shell.journal.entries(), QStringList { QStringLiteral("library.pin 5x2 frame=none") });
         QVERIFY(shell.environment.events.isEmpty());
     }
 

@@ -49,10 +49,12 @@ private Q_SLOTS:
         const QStringList entries = shell.journal.entries();
         QVERIFY(!entries.isEmpty());
         QVERIFY(entries.first().startsWith(QLatin1String("hotKeys.grab")));
-        QCOMPARE(withoutHotKeys(entries), (QStringList{"announcer.start", "updates.start", "library.showHistory",
-                                                       "setup.show", "whatsNew.showIfNeeded"}));
-        QCOMPARE(shell.environment.delays, QList<qint64>{2000});
-        QTRY_COMPARE(withoutHotKeys(shell.journal.entries()).mid(5), (QStringList{"capture.warmUp", "desktop.prepare"}));
+        QCOMPARE(withoutHotKeys(entries),
+            (QStringList {
+                "announcer.start", "updates.start", "library.showHistory", "setup.show", "whatsNew.showIfNeeded" }));
+        QCOMPARE(shell.environment.delays, QList<qint64> { 2000 });
+        QTRY_COMPARE(
+            withoutHotKeys(shell.journal.entries()).mid(5), (QStringList { "capture.warmUp", "desktop.prepare" }));
     }
 
     void launchHandsOverItsCallbacks()
@@ -62,7 +64,7 @@ private Q_SLOTS:
         shell.journal.clear();
 
         shell.library->onCapture(CaptureAction::history);
-        QCOMPARE(shell.journal.entries(), QStringList{"libraryWindow.show"});
+        QCOMPARE(shell.journal.entries(), QStringList { "libraryWindow.show" });
 
         bool proceeded = false;
         shell.selection->beforeStill([&proceeded] { proceeded = true; });
@@ -75,9 +77,10 @@ private Q_SLOTS:
         QVERIFY(shell.announcer->holdsWork && !shell.announcer->holdsWork());
 
         QSignalSpy rebuilt(shell.delegate.get(), &AppDelegate::statusMenuRebuilt);
-        shell.updates->setState({UpdateController::Stage::ready, QStringLiteral("2.4.0"), 0, 0});
+        shell.updates->setState({ UpdateController::Stage::ready, QStringLiteral("2.4.0"), 0, 0 });
         QCOMPARE(rebuilt.size(), 1);
-        QCOMPARE(shell.delegate->statusMenu()->actions().first()->text(), QStringLiteral("Install Update and Relaunch"));
+        QCOMPARE(
+            shell.delegate->statusMenu()->actions().first()->text(), QStringLiteral("Install Update and Relaunch"));
 
         // A recording's start and end register the hot keys anew.
         const int releases = shell.environment.keys.releases;
@@ -95,17 +98,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("removed");
         const QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
         QTest::newRow("no mark") << QVariant() << QVariant(true) << false << false << false;
-        QTest::newRow("mark of another type") << QVariant(QStringLiteral("2026-05-01T11:55:00Z")) << QVariant(true)
-                                             << false << false << false;
+        QTest::newRow("mark of another type")
+            << QVariant(QStringLiteral("2026-05-01T11:55:00Z")) << QVariant(true) << false << false << false;
         QTest::newRow("5 minutes ago") << QVariant(now.addSecs(-300)) << QVariant() << true << false << true;
-        QTest::newRow("5 minutes ago, library open") << QVariant(now.addSecs(-300)) << QVariant(true) << true << true
-                                                     << true;
+        QTest::newRow("5 minutes ago, library open")
+            << QVariant(now.addSecs(-300)) << QVariant(true) << true << true << true;
         QTest::newRow("599 s ago") << QVariant(now.addSecs(-599)) << QVariant(false) << true << false << true;
         QTest::newRow("600 s ago") << QVariant(now.addSecs(-600)) << QVariant(false) << false << false << true;
         QTest::newRow("601 s ago") << QVariant(now.addSecs(-601)) << QVariant(true) << false << true << true;
         QTest::newRow("5 minutes ahead") << QVariant(now.addSecs(300)) << QVariant() << true << false << true;
-        QTest::newRow("library flag not a Boolean") << QVariant(now.addSecs(-10)) << QVariant(qint64(1)) << true
-                                                    << false << true;
+        QTest::newRow("library flag not a Boolean")
+            << QVariant(now.addSecs(-10)) << QVariant(qint64(1)) << true << false << true;
     }
 
     void quietRelaunchRule()
@@ -124,9 +127,10 @@ private Q_SLOTS:
         const UpdateAnnouncer::QuietRelaunch result = UpdateAnnouncer::takeQuietRelaunch(preferences, now);
         QCOMPARE(result.quiet, quiet);
         QCOMPARE(result.libraryWasOpen, libraryWasOpen);
-        QCOMPARE(!preferences.persistentValue(QStringLiteral("UpdateQuietRelaunchAt")).isValid(), removed || !at.isValid());
+        QCOMPARE(
+            !preferences.persistentValue(QStringLiteral("UpdateQuietRelaunchAt")).isValid(), removed || !at.isValid());
         QCOMPARE(!preferences.persistentValue(QStringLiteral("UpdateQuietRelaunchLibrary")).isValid(),
-                 removed || !library.isValid());
+            removed || !library.isValid());
     }
 
     void quietRelaunchKeepsTheLibraryClosed_data()
@@ -145,8 +149,8 @@ private Q_SLOTS:
         QFETCH(bool, libraryWasOpen);
         QFETCH(bool, shown);
         ShellFixture shell;
-        shell.preferences.set(QStringLiteral("UpdateQuietRelaunchAt"),
-                              QDateTime::currentDateTimeUtc().addSecs(-secondsAgo));
+        shell.preferences.set(
+            QStringLiteral("UpdateQuietRelaunchAt"), QDateTime::currentDateTimeUtc().addSecs(-secondsAgo));
         shell.preferences.set(QStringLiteral("UpdateQuietRelaunchLibrary"), libraryWasOpen);
         shell.delegate->applicationDidFinishLaunching();
         QCOMPARE(shell.journal.entries().contains(QStringLiteral("library.showHistory")), shown);
@@ -167,10 +171,10 @@ private Q_SLOTS:
         shell.journal.clear();
         shell.environment.denied.clear();
         shell.delegate->performMenuCommand(MenuCommand::delegate(QStringLiteral("showSetup")));
-        QCOMPARE(shell.journal.entries(), QStringList{"setup.show"});
+        QCOMPARE(shell.journal.entries(), QStringList { "setup.show" });
         shell.setup->tryItNow();
-        QTRY_COMPARE(shell.entries(QStringLiteral("flows.")),
-                     QStringList{"flows.captureArea capture snap=0 after=stored"});
+        QTRY_COMPARE(
+            shell.entries(QStringLiteral("flows.")), QStringList { "flows.captureArea capture snap=0 after=stored" });
     }
 
     void quitIsRefusedDuringARecordingOrScrollingCapture_data()
@@ -196,7 +200,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(shell.environment.quits, 0);
             QCOMPARE(shell.environment.events,
-                     QStringList{"alert Lumatrope couldn't finish|Finish or discard the active capture before quitting."});
+                QStringList {
+                    "alert Lumatrope couldn't finish|Finish or discard the active capture before quitting." });
         }
     }
 
@@ -208,7 +213,7 @@ private Q_SLOTS:
         shell.journal.clear();
         shell.delegate->applicationWillTerminate();
         QCOMPARE(shell.journal.entries(),
-                 (QStringList{"search.cancel", "desktop.stopCaptureWatch", "desktop.removeCovers"}));
+            (QStringList { "search.cancel", "desktop.stopCaptureWatch", "desktop.removeCovers" }));
         QVERIFY(shell.environment.keys.grabs.isEmpty());
         QVERIFY(!shell.environment.keys.onPress);
     }
@@ -219,10 +224,10 @@ private Q_SLOTS:
         const QString path = shell.isolated.root() + QStringLiteral("/picture.png");
         // The library is not there yet to take the file: the answer says so.
         QVERIFY(!shell.delegate->openFile(path));
-        QCOMPARE(shell.journal.entries(), QStringList{QStringLiteral("library.presentFile file %1").arg(path)});
+        QCOMPARE(shell.journal.entries(), QStringList { QStringLiteral("library.presentFile file %1").arg(path) });
 
         shell.journal.clear();
-        shell.delegate->openFiles({path, path});
+        shell.delegate->openFiles({ path, path });
         QCOMPARE(shell.journal.entries().size(), 2);
     }
 
@@ -230,7 +235,7 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         shell.delegate->openFiles({});
-        QCOMPARE(shell.journal.entries(), QStringList{"libraryWindow.show"});
+        QCOMPARE(shell.journal.entries(), QStringList { "libraryWindow.show" });
         shell.journal.clear();
         shell.delegate->applicationShouldHandleReopen(true);
         QVERIFY(shell.journal.entries().isEmpty());
