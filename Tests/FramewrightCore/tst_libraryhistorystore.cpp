@@ -30,49 +30,76 @@ QDateTime utc(int day, int hour = 12, int minute = 0, int second = 0)
 class FaultyFiles : public LibraryFileOperations
 {
 public:
-    enum class Step { none, mediaFolder, revisionFolder, picture, index, indexUnflushed, copy, linkAndCopy, link };
-
-    explicit FaultyFiles(const QString &mediaPath) : m_mediaPath(mediaPath) { }
+    enum class Step {
+        none,
+        mediaFolder,
+        revisionFolder,
+        picture,
+        flush,
+        index,
+        indexUnflushed,
+        copy,
+        linkAndCopy,
+        link
+    };
 
     Step failing = Step::none;
     int indexWrites = 0;
 
     AtomicFile::Result createFolder(const QString &path) override
     {
-        const bool media = path == m_mediaPath;
-        if ((failing == Step::mediaFolder && media) || (failing == Step::revisionFolder && !media)) {
-            if (!media)
-                QDir().mkpath(path); // made, then failed to flush
+        if (failing == Step::mediaFolder)
             return { false, QStringLiteral("injected folder failure") };
-        }
         return LibraryFileOperations::createFolder(path);
     }
 
-    AtomicFile::Result writeFile(const QString &path, const QByteArray &bytes) override
+    AtomicFile::Result makeFolder(const QString &path) override
     {
-        const bool index = path.endsWith(QLatin1String("/history.json"));
-        if (index)
-            ++indexWrites;
-        if (index && failing == Step::index)
-            return { false, QStringLiteral("injected index failure") };
-        if (index && failing == Step::indexUnflushed) {
-            const AtomicFile::Result written = LibraryFileOperations::writeFile(path, bytes);
+        if (failing == Step::revisionFolder)
+            return { false, QStringLiteral("injected folder failure") };
+        return LibraryFileOperations::makeFolder(path);
+    }
+
+    AtomicFile::Result writeFile(const QString &path, const AtomicFile::Producer &produce) override
+    {
+        ++indexWrites;
+        if (failing == Step::index) {
+            // The disk fills up part-way through the first piece.
+            return LibraryFileOperations::writeFile(path, [&](const AtomicFile::Sink &sink) {
+                return produce([&](QByteArrayView bytes) {
+                    sink(bytes.first(bytes.size() / 2));
+                    return false;
+                });
+            });
+        }
+        if (failing == Step::indexUnflushed) {
+            const AtomicFile::Result written = LibraryFileOperations::writeFile(path, produce);
             return { false, QStringLiteral("injected flush failure"), written.replaced };
         }
-        if (!index && failing == Step::picture) {
+        return LibraryFileOperations::writeFile(path, produce);
+    }
+
+    AtomicFile::Result createFile(const QString &path, const AtomicFile::Producer &produce) override
+    {
+        if (failing == Step::picture) {
+            QByteArray bytes;
+            produce([&](QByteArrayView piece) {
+                bytes.append(piece);
+                return true;
+            });
             writeHalf(path, bytes);
             return { false, QStringLiteral("injected picture failure") };
         }
-        return LibraryFileOperations::writeFile(path, bytes);
+        return LibraryFileOperations::createFile(path, produce);
     }
 
-    AtomicFile::Result copyFile(const QString &source, const QString &target) override
+    AtomicFile::Result createCopy(const QString &source, const QString &target) override
     {
         if (failing == Step::copy || failing == Step::linkAndCopy) {
             writeHalf(target, "partial");
             return { false, QStringLiteral("injected copy failure") };
         }
-        return LibraryFileOperations::copyFile(source, target);
+        return LibraryFileOperations::createCopy(source, target);
     }
 
     AtomicFile::Result linkFile(const QString &existing, const QString &link) override
@@ -82,6 +109,13 @@ public:
         return LibraryFileOperations::linkFile(existing, link);
     }
 
+    AtomicFile::Result flushFolder(const QString &path) override
+    {
+        if (failing == Step::flush)
+            return { false, QStringLiteral("injected flush failure") };
+        return LibraryFileOperations::flushFolder(path);
+    }
+
 private:
     static void writeHalf(const QString &path, const QByteArray &bytes)
     {
@@ -89,8 +123,6 @@ private:
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes.left(bytes.size() / 2));
     }
-
-    QString m_mediaPath;
 };
 
 enum class Operation { load, addImage, addMediaFile, replaceImage, rename, updateNote, updateOCRTexts, removeItem };
@@ -247,7 +279,7 @@ private Q_SLOTS:
     void init()
     {
         m_env = std::make_unique<IsolatedEnvironment>();
-        m_files = std::make_shared<FaultyFiles>(root() + QLatin1String("/LibraryMedia"));
+        m_files = std::make_shared<FaultyFiles>();
         m_store = std::make_unique<LibraryHistoryStore>(root(), m_files);
     }
 
@@ -375,6 +407,7 @@ private Q_SLOTS:
         QTest::newRow("addImage: media folder") << Operation::addImage << Step::mediaFolder;
         QTest::newRow("addImage: revision folder") << Operation::addImage << Step::revisionFolder;
         QTest::newRow("addImage: picture") << Operation::addImage << Step::picture;
+        QTest::newRow("addImage: flush") << Operation::addImage << Step::flush;
         QTest::newRow("addImage: index") << Operation::addImage << Step::index;
         QTest::newRow("addMediaFile: revision folder") << Operation::addMediaFile << Step::revisionFolder;
         QTest::newRow("addMediaFile: copy") << Operation::addMediaFile << Step::copy;
@@ -384,6 +417,7 @@ private Q_SLOTS:
         QTest::newRow("replaceImage: index") << Operation::replaceImage << Step::index;
         QTest::newRow("rename: revision folder") << Operation::rename << Step::revisionFolder;
         QTest::newRow("rename: link and copy") << Operation::rename << Step::linkAndCopy;
+        QTest::newRow("rename: flush") << Operation::rename << Step::flush;
         QTest::newRow("rename: index") << Operation::rename << Step::index;
         QTest::newRow("updateNote: index") << Operation::updateNote << Step::index;
         QTest::newRow("updateOCRTexts: index") << Operation::updateOCRTexts << Step::index;
@@ -572,6 +606,15 @@ private Q_SLOTS:
         QCOMPARE(revisionFolders().size(), 2); // the old folder kept its hidden file
     }
 
+    void lostMediaFolderIsMadeAgain()
+    {
+        const LibraryItem item = addImage();
+        QVERIFY(QDir(store().mediaPath()).removeRecursively());
+        const auto replaced = store().replaceImage(item.id, otherPngBytes, 2, 2, std::nullopt);
+        QVERIFY(replaced.ok());
+        QCOMPARE(contents(store().filePath(replaced->value())), otherPngBytes);
+    }
+
     void removeItemLeavesTheFile()
     {
         const LibraryItem keep = addImage(utc(4));
@@ -702,7 +745,7 @@ private Q_SLOTS:
             CaptureFileName(QStringLiteral("x"), CaptureFileName::Origin::manual), item.id, std::nullopt));
         QVERIFY(revisionFolders().isEmpty());
         QCOMPARE(store().removeItem(item.id).value(), QString());
-        QVERIFY(store().save({item}).ok());
+        QVERIFY(store().save({ item }).ok());
         const LibraryItem replaced = store().replaceImage(item.id, pngBytes, 1, 1, std::nullopt).value().value();
         QCOMPARE(contents(store().filePath(replaced)), pngBytes);
         QCOMPARE(contents(outside), QByteArray("precious"));

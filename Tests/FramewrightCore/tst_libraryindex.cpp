@@ -1,3 +1,4 @@
+#include "FramewrightCore/Library/JsonPullReader.h"
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
 
 #include <QFile>
@@ -295,6 +296,96 @@ private Q_SLOTS:
         const auto decoded = LibraryIndexCoding::decode(json);
         QVERIFY(!decoded.ok());
         QCOMPARE(decoded.error().kind, LibraryStoreError::Kind::damagedIndex);
+    }
+
+    void canonicalTokens_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<bool>("canonical");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("plain") << QByteArray("\"a/b\"") << true << QByteArray("a/b");
+        QTest::newRow("short escapes") << QByteArray("\"\\\"\\\\\\b\\f\\n\\r\\t\"") << true
+                                       << QByteArray("\"\\\b\f\n\r\t");
+        QTest::newRow("control as \\u00xx") << QByteArray("\"\\u001f\"") << true << QByteArray("\x1f");
+        QTest::newRow("upper-case hex") << QByteArray("\"\\u001F\"") << false << QByteArray("\x1f");
+        QTest::newRow("\\u for a short form") << QByteArray("\"\\u000a\"") << false << QByteArray("\n");
+        QTest::newRow("escaped slash") << QByteArray("\"a\\/b\"") << false << QByteArray("a/b");
+        QTest::newRow("escaped letter") << QByteArray("\"\\u0041\"") << false << QByteArray("A");
+        QTest::newRow("surrogate pair") << QByteArray("\"\\ud83d\\ude00\"") << false << QByteArray("\xF0\x9F\x98\x80");
+    }
+
+    void canonicalTokens()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(bool, canonical);
+        QFETCH(QByteArray, text);
+        JsonPullReader reader(token);
+        JsonPullReader::StringToken read;
+        QVERIFY(reader.readStringToken(read));
+        QVERIFY(reader.atEnd());
+        QCOMPARE(read.text, QByteArrayView(token));
+        QCOMPARE(read.canonical, canonical);
+        QByteArray scratch;
+        QCOMPARE(JsonPullReader::unescaped(read, scratch).toByteArray(), text);
+    }
+
+    // Adding a record through the document gives, byte for byte, what decoding, adding and encoding
+    // gives, whatever the form of the document read.
+    void addingThroughTheDocumentMatchesEncoding()
+    {
+        QRandomGenerator random(1105);
+        const QStringList texts { "plain", "with \"quotes\" and \\", "line\nbreak\ttab", "caf\u00e9 \U0001F600",
+            "control \x01 \x1f", "a/b/c", "" };
+        for (int round = 0; round < 40; ++round) {
+            QList<LibraryItem> items;
+            const int count = int(random.bounded(12));
+            for (int i = 0; i < count; ++i) {
+                auto text = [&] { return texts.at(random.bounded(int(texts.size()))); };
+                LibraryItem item(QUuid::createUuid(), LibraryMediaKinds::allCases().at(random.bounded(3)),
+                    QStringLiteral("F/") + text(), utc(2024, 1, 1 + int(random.bounded(3)), 0, 0, 0));
+                if (random.bounded(2))
+                    item.ocrText = text();
+                if (random.bounded(2))
+                    item.note = text();
+                if (random.bounded(2))
+                    item.pixelWidth = random.bounded(5000);
+                if (random.bounded(3) == 0)
+                    item.duration = random.bounded(100.0);
+                if (random.bounded(2))
+                    item.source = LibraryCaptureSources::allCases().at(random.bounded(10));
+                if (random.bounded(2))
+                    item.app = CaptureApp::fromStoredValues(text(), text(), std::nullopt);
+                if (random.bounded(2))
+                    item.captureFileName = CaptureFileName(text(), CaptureFileName::Origin::manual);
+                items << item; // deliberately not sorted
+            }
+            // Written the way another writer might: escaped slashes, \u escapes, offsets, nulls, extra keys.
+            QByteArray document = LibraryIndexCoding::encode(items).value();
+            document.replace("F/", "F\\/");
+            document.replace("\\n", "\\u000A");
+            document.replace("caf", "\\u0063af");
+            document.replace("00:00:00Z", "01:00:00+01:00");
+            document.replace("\"kind\"", "\"extra\" : [1, {\"x\": null}], \"ocrText\" : null, \"kind\"");
+            const auto decoded = LibraryIndexCoding::decode(document);
+            QVERIFY2(decoded.ok(), qPrintable(decoded.ok() ? QString() : decoded.error().message));
+
+            LibraryItem added(QUuid::createUuid(), LibraryMediaKind::image, QStringLiteral("N/new.png"),
+                utc(2024, 1, 2, 0, 0, 0, int(random.bounded(2)) * 500));
+            QList<LibraryItem> expectedList = decoded.value();
+            expectedList.prepend(added);
+            LibraryIndexCoding::sortNewestFirst(expectedList);
+            const QByteArray expected = LibraryIndexCoding::encode(expectedList).value();
+
+            const auto parsed = LibraryIndexDocument::parse(document);
+            QVERIFY(parsed.ok());
+            QByteArray written;
+            const auto error = parsed->write({ added }, [&](QByteArrayView piece) {
+                written.append(piece);
+                return true;
+            });
+            QVERIFY(!error);
+            QCOMPARE(written, expected);
+        }
     }
 
     // Random damage to a valid document: whatever a general JSON parser rejects, the index reader rejects

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int maximumDepth = 256;
@@ -72,6 +76,49 @@ int utf8SequenceLength(const unsigned char *p, const unsigned char *end)
     return 0;
 }
 
+bool isShortEscape(unsigned char c)
+{
+    return c == 'n' || c == '"' || c == '\\' || c == 't' || c == 'r' || c == 'b' || c == 'f';
+}
+
+// Skips bytes that need no attention inside a string: printable ASCII other than the quotation
+// mark and the backslash. Most of an index is such text, so this goes 16 or 8 bytes at a time.
+const unsigned char *skipPlainAscii(const unsigned char *p, const unsigned char *end)
+{
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    const __m128i spaces = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // As signed bytes, control characters and every byte of a non-ASCII character are below 0x20.
+        const __m128i special
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, backslashes)),
+                _mm_cmplt_epi8(bytes, spaces));
+        const int mask = _mm_movemask_epi8(special);
+        if (mask != 0)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (end - p >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        constexpr quint64 ones = 0x0101010101010101ULL;
+        constexpr quint64 highs = 0x8080808080808080ULL;
+        const quint64 quote = word ^ (ones * '"');
+        const quint64 backslash = word ^ (ones * '\\');
+        const quint64 special
+            = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | (word - ones * 0x20) | word;
+        if (special & highs)
+            break;
+        p += 8;
+    }
+    while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\')
+        ++p;
+    return p;
+}
+
 } // namespace
 
 JsonPullReader::JsonPullReader(QByteArrayView json)
@@ -89,13 +136,6 @@ bool JsonPullReader::fail(const QString &message)
         m_errorOffset = m_position - m_begin;
     }
     return false;
-}
-
-void JsonPullReader::skipWhitespace()
-{
-    while (
-        m_position < m_end && (*m_position == ' ' || *m_position == '\n' || *m_position == '\r' || *m_position == '\t'))
-        ++m_position;
 }
 
 bool JsonPullReader::expect(char c)
@@ -166,7 +206,7 @@ bool JsonPullReader::beginObject()
     return expect('{');
 }
 
-bool JsonPullReader::nextKey(bool &first, QByteArray &key)
+bool JsonPullReader::nextKey(bool &first, QByteArrayView &key)
 {
     if (failed())
         return false;
@@ -183,12 +223,12 @@ bool JsonPullReader::nextKey(bool &first, QByteArray &key)
     first = false;
     if (m_position == m_end || *m_position != '"')
         return fail(QStringLiteral("expected a member name"));
-    if (!readStringUtf8(key))
+    if (!readStringView(key))
         return false;
     return expect(':');
 }
 
-bool JsonPullReader::appendEscape(QByteArray &out)
+bool JsonPullReader::checkEscape(bool &canonical)
 {
     // m_position stands after the backslash.
     if (m_position == m_end)
@@ -197,30 +237,21 @@ bool JsonPullReader::appendEscape(QByteArray &out)
     switch (c) {
     case '"':
     case '\\':
-    case '/':
-        out.append(c);
-        return true;
     case 'b':
-        out.append('\b');
-        return true;
     case 'f':
-        out.append('\f');
-        return true;
     case 'n':
-        out.append('\n');
-        return true;
     case 'r':
-        out.append('\r');
-        return true;
     case 't':
-        out.append('\t');
+        return true;
+    case '/':
+        canonical = false;
         return true;
     case 'u':
         break;
     default:
         return fail(QStringLiteral("invalid escape"));
     }
-    auto readHex4 = [this](char32_t &unit) {
+    auto readHex4 = [this](char32_t &unit, bool &lowerCase) {
         if (m_end - m_position < 4)
             return fail(QStringLiteral("unterminated \\u escape"));
         unit = 0;
@@ -228,13 +259,16 @@ bool JsonPullReader::appendEscape(QByteArray &out)
             const int digit = hexValue(m_position[i]);
             if (digit < 0)
                 return fail(QStringLiteral("invalid \\u escape"));
+            if (m_position[i] >= 'A' && m_position[i] <= 'F')
+                lowerCase = false;
             unit = unit * 16 + char32_t(digit);
         }
         m_position += 4;
         return true;
     };
     char32_t unit = 0;
-    if (!readHex4(unit))
+    bool lowerCase = true;
+    if (!readHex4(unit, lowerCase))
         return false;
     if (unit >= 0xDC00 && unit <= 0xDFFF)
         return fail(QStringLiteral("lone low surrogate escape"));
@@ -243,50 +277,65 @@ bool JsonPullReader::appendEscape(QByteArray &out)
             return fail(QStringLiteral("lone high surrogate escape"));
         m_position += 2;
         char32_t low = 0;
-        if (!readHex4(low))
+        if (!readHex4(low, lowerCase))
             return false;
         if (low < 0xDC00 || low > 0xDFFF)
             return fail(QStringLiteral("lone high surrogate escape"));
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        canonical = false;
+        return true;
     }
-    appendUtf8(out, unit);
+    const bool hasShortForm = unit == '\b' || unit == '\t' || unit == '\n' || unit == '\f' || unit == '\r';
+    if (unit >= 0x20 || hasShortForm || !lowerCase)
+        canonical = false;
     return true;
 }
 
-bool JsonPullReader::readStringUtf8(QByteArray &value)
+bool JsonPullReader::readStringToken(StringToken &token)
 {
-    value.clear();
     if (!expect('"'))
         return false;
+    const char *start = m_position - 1;
+    token.escaped = false;
+    token.canonical = true;
     const auto *p = reinterpret_cast<const unsigned char *>(m_position);
     const auto *end = reinterpret_cast<const unsigned char *>(m_end);
-    const unsigned char *runStart = p;
     while (true) {
-        // The common case: a run of printable ASCII.
-        while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\')
-            ++p;
+        p = skipPlainAscii(p, end);
         if (p == end) {
             m_position = reinterpret_cast<const char *>(p);
             return fail(QStringLiteral("unterminated string"));
         }
         const unsigned char c = *p;
         if (c == '"') {
-            value.append(reinterpret_cast<const char *>(runStart), p - runStart);
             m_position = reinterpret_cast<const char *>(p + 1);
+            token.text = QByteArrayView(start, m_position - start);
             return true;
         }
         if (c == '\\') {
-            value.append(reinterpret_cast<const char *>(runStart), p - runStart);
+            token.escaped = true;
+            // The short escapes (line breaks in recognised text above all) need no more than a look.
+            if (end - p >= 2 && isShortEscape(p[1])) {
+                p += 2;
+                continue;
+            }
             m_position = reinterpret_cast<const char *>(p + 1);
-            if (!appendEscape(value))
+            if (!checkEscape(token.canonical))
                 return false;
             p = reinterpret_cast<const unsigned char *>(m_position);
-            runStart = p;
             continue;
         }
         if (c < 0x20) {
             m_position = reinterpret_cast<const char *>(p);
             return fail(QStringLiteral("unescaped control character in a string"));
+        }
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        // Two-byte characters (accented Latin, Greek, Cyrillic …) are the common case.
+        if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
+            continue;
         }
         const int length = utf8SequenceLength(p, end);
         if (length == 0) {
@@ -297,10 +346,80 @@ bool JsonPullReader::readStringUtf8(QByteArray &value)
     }
 }
 
+QByteArrayView JsonPullReader::unescaped(const StringToken &token, QByteArray &scratch)
+{
+    const QByteArrayView content = token.text.sliced(1, token.text.size() - 2);
+    if (!token.escaped)
+        return content;
+    scratch.resize(0);
+    scratch.reserve(content.size());
+    const char *p = content.data();
+    const char *end = p + content.size();
+    auto hex4 = [](const char *at) {
+        char32_t unit = 0;
+        for (int i = 0; i < 4; ++i)
+            unit = unit * 16 + char32_t(hexValue(at[i]));
+        return unit;
+    };
+    while (p < end) {
+        const char *backslash = static_cast<const char *>(std::memchr(p, '\\', size_t(end - p)));
+        if (!backslash) {
+            scratch.append(p, end - p);
+            break;
+        }
+        scratch.append(p, backslash - p);
+        p = backslash + 1;
+        if (p == end)
+            break;
+        const char c = *p++;
+        switch (c) {
+        case 'b':
+            scratch.append('\b');
+            break;
+        case 'f':
+            scratch.append('\f');
+            break;
+        case 'n':
+            scratch.append('\n');
+            break;
+        case 'r':
+            scratch.append('\r');
+            break;
+        case 't':
+            scratch.append('\t');
+            break;
+        case 'u': {
+            if (end - p < 4)
+                return QByteArrayView(scratch);
+            char32_t unit = hex4(p);
+            p += 4;
+            if (unit >= 0xD800 && unit <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (hex4(p + 2) - 0xDC00);
+                p += 6;
+            }
+            appendUtf8(scratch, unit);
+            break;
+        }
+        default: // '"', '\\' and '/' stand for themselves
+            scratch.append(c);
+        }
+    }
+    return QByteArrayView(scratch);
+}
+
+bool JsonPullReader::readStringView(QByteArrayView &value)
+{
+    StringToken token;
+    if (!readStringToken(token))
+        return false;
+    value = unescaped(token, m_scratch);
+    return true;
+}
+
 bool JsonPullReader::readString(QString &value)
 {
-    QByteArray utf8;
-    if (!readStringUtf8(utf8))
+    QByteArrayView utf8;
+    if (!readStringView(utf8))
         return false;
     value = QString::fromUtf8(utf8);
     return true;
@@ -395,7 +514,7 @@ bool JsonPullReader::skipValue(int depth)
         if (!beginObject())
             return false;
         bool first = true;
-        QByteArray key;
+        QByteArrayView key;
         while (nextKey(first, key)) {
             if (!skipValue(depth + 1))
                 return false;
@@ -413,8 +532,8 @@ bool JsonPullReader::skipValue(int depth)
         return !failed();
     }
     case Type::string: {
-        QByteArray ignored;
-        return readStringUtf8(ignored);
+        StringToken ignored;
+        return readStringToken(ignored);
     }
     case Type::number: {
         QByteArrayView ignored;

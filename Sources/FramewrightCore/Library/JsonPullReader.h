@@ -28,10 +28,27 @@ public:
     bool beginObject();
     // Inside an object: true with the next member's key (the reader then stands before its value),
     // false after consuming the closing brace or on an error. `first` starts true for each object.
-    bool nextKey(bool &first, QByteArray &key);
+    // The key is valid until the next call that reads a string.
+    bool nextKey(bool &first, QByteArrayView &key);
+
+    // A string as written, quotes included, checked but not unescaped. `canonical` tells whether
+    // every escape in it is the one a writer that escapes only the quotation mark, the backslash and
+    // control characters (short forms where JSON has them, else \u00xx) would use; such a token can be
+    // copied to that writer's output unchanged.
+    struct StringToken
+    {
+        QByteArrayView text;
+        bool escaped = false;
+        bool canonical = true;
+    };
+    bool readStringToken(StringToken &token);
+    // The UTF-8 text of a token from readStringToken(): a view into the token, or, for one with
+    // escapes, into `scratch`.
+    static QByteArrayView unescaped(const StringToken &token, QByteArray &scratch);
 
     bool readString(QString &value);
-    bool readStringUtf8(QByteArray &value); // unescaped, valid UTF-8
+    // The unescaped, valid UTF-8 text of a string, valid until the next call that reads a string.
+    bool readStringView(QByteArrayView &value);
     // The number's text exactly as written, checked against the JSON grammar.
     bool readNumber(QByteArrayView &token);
     bool readBoolean(bool &value);
@@ -49,15 +66,21 @@ public:
     bool fail(const QString &message);
 
 private:
-    void skipWhitespace();
+    void skipWhitespace()
+    {
+        while (m_position < m_end
+            && (*m_position == ' ' || *m_position == '\n' || *m_position == '\r' || *m_position == '\t'))
+            ++m_position;
+    }
     bool expect(char c);
     bool readLiteral(const char *literal);
     bool skipValue(int depth);
-    bool appendEscape(QByteArray &out);
+    bool checkEscape(bool &canonical);
 
     const char *m_begin;
     const char *m_position;
     const char *m_end;
+    QByteArray m_scratch; // unescaped text of strings that hold escapes
     QString m_error;
     qsizetype m_errorOffset = -1;
 };

@@ -3,29 +3,65 @@
 #include "FramewrightCore/Storage/AtomicFile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
-// The file operations through which the library store creates and writes things on disk, each
-// durable when it reports success. The store is given one object of this type; the default one works
-// on the real file system, and tests give one that fails where they want a failure.
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+// The file operations through which the library store creates and writes things on disk. The store
+// is given one object of this type; the default one works on the real file system, and tests give one
+// that fails where they want a failure.
 class LibraryFileOperations
 {
 public:
     virtual ~LibraryFileOperations() = default;
 
-    // A folder with every missing folder above it.
+    // A folder with every missing folder above it, each flushed into its parent.
     virtual AtomicFile::Result createFolder(const QString &path) { return AtomicFile::createFolder(path); }
-    // Replaces the file's contents atomically.
-    virtual AtomicFile::Result writeFile(const QString &path, const QByteArray &bytes)
+
+    // One new folder inside an existing one, not flushed: it is made durable together with the file
+    // that is put into it (see flushFolder()).
+    virtual AtomicFile::Result makeFolder(const QString &path)
     {
-        return AtomicFile::write(path, bytes);
+        if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0)
+            return { false,
+                QStringLiteral("Could not create the folder %1: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))) };
+        return { true, {} };
     }
-    virtual AtomicFile::Result copyFile(const QString &source, const QString &target)
+
+    // Replaces a file's contents atomically and durably (the index).
+    virtual AtomicFile::Result writeFile(const QString &path, const AtomicFile::Producer &produce)
     {
-        return AtomicFile::copy(source, target);
+        return AtomicFile::write(path, produce);
     }
+
+    // A new file, flushed with its folder.
+    virtual AtomicFile::Result createFile(const QString &path, const AtomicFile::Producer &produce)
+    {
+        return AtomicFile::create(path, produce);
+    }
+
+    // A new file with another file's bytes, flushed with its folder.
+    virtual AtomicFile::Result createCopy(const QString &source, const QString &target)
+    {
+        return AtomicFile::createCopy(source, target);
+    }
+
+    // A hard link, flushed into its folder.
     virtual AtomicFile::Result linkFile(const QString &existing, const QString &link)
     {
         return AtomicFile::link(existing, link);
+    }
+
+    virtual AtomicFile::Result flushFolder(const QString &path)
+    {
+        if (!AtomicFile::syncFolder(path))
+            return { false,
+                QStringLiteral("Could not flush the folder %1: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))) };
+        return { true, {} };
     }
 };

@@ -44,15 +44,16 @@ LibraryResult<QByteArray> readWholeFile(const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not open"), path));
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const LibraryStoreError error = LibraryStoreError::fileSystem(S_ISREG(info.st_mode)
-                ? systemError(QStringLiteral("Could not read"), path)
-                : QStringLiteral("Could not read %1: not a file").arg(path));
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0) {
+        const LibraryStoreError error
+            = LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), path));
         ::close(fd);
         return error;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return LibraryStoreError::fileSystem(QStringLiteral("Could not read %1: not a file").arg(path));
     }
     QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
     qsizetype size = 0;
@@ -75,6 +76,11 @@ LibraryResult<QByteArray> readWholeFile(const QString &path)
     ::close(fd);
     bytes.truncate(size);
     return bytes;
+}
+
+AtomicFile::Producer bytesOf(const QByteArray &bytes)
+{
+    return [&bytes](const AtomicFile::Sink &sink) { return sink(bytes); };
 }
 
 QList<LibraryItem>::iterator findRecord(QList<LibraryItem> &items, const QUuid &id)
@@ -117,23 +123,34 @@ LibraryResult<void> LibraryHistoryStore::prepare()
     return {};
 }
 
-LibraryResult<QList<LibraryItem>> LibraryHistoryStore::readIndex() const
+LibraryResult<QByteArray> LibraryHistoryStore::readIndexBytes() const
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::stat(QFile::encodeName(m_indexPath).constData(), &info) != 0) {
         if (errno == ENOENT)
-            return QList<LibraryItem>();
+            return QByteArrayLiteral("[]");
         return LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), m_indexPath));
     }
-    LibraryResult<QByteArray> bytes = readWholeFile(m_indexPath);
+    return readWholeFile(m_indexPath);
+}
+
+LibraryResult<LibraryIndexDocument> LibraryHistoryStore::readIndexDocument(QByteArray &bytes) const
+{
+    LibraryResult<QByteArray> read = readIndexBytes();
+    if (!read)
+        return read.error();
+    bytes = std::move(read).value();
+    return LibraryIndexDocument::parse(bytes);
+}
+
+LibraryResult<QList<LibraryItem>> LibraryHistoryStore::readIndex() const
+{
+    const LibraryResult<QByteArray> bytes = readIndexBytes();
     if (!bytes)
         return bytes.error();
     LibraryResult<QList<LibraryItem>> items = LibraryIndexCoding::decode(bytes.value());
-    if (!items)
-        return items;
-    LibraryIndexCoding::sortNewestFirst(items.value());
+    if (items)
+        LibraryIndexCoding::sortNewestFirst(items.value());
     return items;
 }
 
@@ -142,15 +159,16 @@ LibraryResult<QList<LibraryItem>> LibraryHistoryStore::load() const
     return readIndex();
 }
 
-LibraryResult<void> LibraryHistoryStore::save(QList<LibraryItem> items)
+LibraryResult<void> LibraryHistoryStore::writeIndex(
+    const std::function<std::optional<LibraryStoreError>(const AtomicFile::Sink &)> &encode)
 {
     if (auto prepared = prepare(); !prepared)
         return prepared;
-    LibraryIndexCoding::sortNewestFirst(items);
-    const LibraryResult<QByteArray> bytes = LibraryIndexCoding::encode(items);
-    if (!bytes)
-        return bytes.error();
-    const AtomicFile::Result written = m_files->writeFile(m_indexPath, bytes.value());
+    std::optional<LibraryStoreError> encodingError;
+    const AtomicFile::Result written = m_files->writeFile(m_indexPath, [&](const AtomicFile::Sink &sink) {
+        encodingError = encode(sink);
+        return !encodingError;
+    });
     if (!written.ok) {
         // Once the new index has replaced the old one it is the library, flushed or not: reporting
         // failure now would have the caller discard files that the index names.
@@ -158,20 +176,43 @@ LibraryResult<void> LibraryHistoryStore::save(QList<LibraryItem> items)
             qWarning().noquote() << "The library index was replaced but may not be on disk yet:" << written.error;
             return {};
         }
+        if (encodingError && encodingError->kind == LibraryStoreError::Kind::encoding)
+            return *encodingError;
         return LibraryStoreError::fileSystem(written.error);
     }
     return {};
 }
 
+LibraryResult<void> LibraryHistoryStore::save(QList<LibraryItem> items)
+{
+    LibraryIndexCoding::sortNewestFirst(items);
+    return writeIndex([&](const AtomicFile::Sink &sink) { return LibraryIndexCoding::encode(items, sink); });
+}
+
 LibraryResult<QString> LibraryHistoryStore::makeFileName(const CaptureFileName &name, const QString &extension)
 {
+    // The media folder may have gone since the store was prepared.
+    if (auto prepared = prepare(); !prepared)
+        return prepared.error();
     const QString folder = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const AtomicFile::Result created = m_files->createFolder(m_mediaPath + QLatin1Char('/') + folder);
-    if (!created.ok) {
-        discardNewRevision(folder + QLatin1Char('/'));
+    const AtomicFile::Result created = m_files->makeFolder(m_mediaPath + QLatin1Char('/') + folder);
+    if (!created.ok)
         return LibraryStoreError::fileSystem(created.error);
-    }
     return folder + QLatin1Char('/') + name.fileName(extension);
+}
+
+LibraryResult<void> LibraryHistoryStore::storeNewFile(
+    const QString &fileName, const std::function<AtomicFile::Result(const QString &)> &create)
+{
+    // The creation flushes the file and its entry in the revision folder; the revision folder's own
+    // entry in the media folder is flushed here, before any index can name the file.
+    const AtomicFile::Result created = create(m_mediaPath + QLatin1Char('/') + fileName);
+    if (!created.ok)
+        return LibraryStoreError::fileSystem(created.error);
+    const AtomicFile::Result flushed = m_files->flushFolder(m_mediaPath);
+    if (!flushed.ok)
+        return LibraryStoreError::fileSystem(flushed.error);
+    return {};
 }
 
 void LibraryHistoryStore::removeOldRevision(const QString &fileName) const
@@ -181,9 +222,7 @@ void LibraryHistoryStore::removeOldRevision(const QString &fileName) const
     const qsizetype slash = fileName.indexOf(QLatin1Char('/'));
     const QString folderName = fileName.left(slash);
     const QString folder = m_mediaPath + QLatin1Char('/') + folderName;
-    struct stat info
-    {
-    };
+    struct stat info = {};
     // Only a real folder directly inside the media folder; a link could lead anywhere.
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return;
@@ -225,9 +264,11 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addImage(const QByteArray &pngDa
 {
     if (auto prepared = prepare(); !prepared)
         return prepared.error();
-    LibraryResult<QList<LibraryItem>> items = readIndex();
-    if (!items)
-        return items.error();
+    // Only the new record is needed as a value; the others are checked and written back as they are.
+    QByteArray bytes;
+    const LibraryResult<LibraryIndexDocument> document = readIndexDocument(bytes);
+    if (!document)
+        return document.error();
     const CaptureFileName name
         = captureFileName.value_or(CaptureFileName::dated(createdAt, std::nullopt, QTimeZone::systemTimeZone()));
     const LibraryResult<QString> fileName = makeFileName(name, QStringLiteral("png"));
@@ -236,13 +277,14 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addImage(const QByteArray &pngDa
 
     const LibraryItem item(QUuid::createUuid(), LibraryMediaKind::image, fileName.value(), createdAt, pixelWidth,
         pixelHeight, std::nullopt, std::nullopt, source, app, std::nullopt, name);
-    const AtomicFile::Result written = m_files->writeFile(m_mediaPath + QLatin1Char('/') + item.fileName, pngData);
-    if (!written.ok) {
+    if (auto stored
+        = storeNewFile(item.fileName, [&](const QString &path) { return m_files->createFile(path, bytesOf(pngData)); });
+        !stored) {
         discardNewRevision(item.fileName);
-        return LibraryStoreError::fileSystem(written.error);
+        return stored.error();
     }
-    items.value().prepend(item);
-    if (auto saved = save(std::move(items).value()); !saved) {
+    if (auto saved = writeIndex([&](const AtomicFile::Sink &sink) { return document->write({ item }, sink); });
+        !saved) {
         discardNewRevision(item.fileName);
         return saved.error();
     }
@@ -256,9 +298,10 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sour
 {
     if (auto prepared = prepare(); !prepared)
         return prepared.error();
-    LibraryResult<QList<LibraryItem>> items = readIndex();
-    if (!items)
-        return items.error();
+    QByteArray bytes;
+    const LibraryResult<LibraryIndexDocument> document = readIndexDocument(bytes);
+    if (!document)
+        return document.error();
     if (!kind) {
         const LibraryResult<LibraryMediaKind> found = kindForMediaFile(sourcePath);
         if (!found)
@@ -274,13 +317,14 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sour
 
     const LibraryItem item(QUuid::createUuid(), *kind, fileName.value(), createdAt, std::nullopt, std::nullopt,
         std::nullopt, std::nullopt, source, app, std::nullopt, name);
-    const AtomicFile::Result copied = m_files->copyFile(sourcePath, m_mediaPath + QLatin1Char('/') + item.fileName);
-    if (!copied.ok) {
+    if (auto stored
+        = storeNewFile(item.fileName, [&](const QString &path) { return m_files->createCopy(sourcePath, path); });
+        !stored) {
         discardNewRevision(item.fileName);
-        return LibraryStoreError::fileSystem(copied.error);
+        return stored.error();
     }
-    items.value().prepend(item);
-    if (auto saved = save(std::move(items).value()); !saved) {
+    if (auto saved = writeIndex([&](const AtomicFile::Sink &sink) { return document->write({ item }, sink); });
+        !saved) {
         discardNewRevision(item.fileName);
         return saved.error();
     }
@@ -362,10 +406,11 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::replaceImage(cons
     record->ocrText = ocrText;
     const LibraryItem changed = *record;
 
-    const AtomicFile::Result written = m_files->writeFile(m_mediaPath + QLatin1Char('/') + changed.fileName, pngData);
-    if (!written.ok) {
+    if (auto stored = storeNewFile(
+            changed.fileName, [&](const QString &path) { return m_files->createFile(path, bytesOf(pngData)); });
+        !stored) {
         discardNewRevision(changed.fileName);
-        return LibraryStoreError::fileSystem(written.error);
+        return stored.error();
     }
     if (auto saved = save(std::move(items).value()); !saved) {
         discardNewRevision(changed.fileName);
@@ -416,19 +461,20 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateCaptureFile
     const LibraryResult<QString> fileName = makeFileName(newName, pathExtension(oldFileName));
     if (!fileName)
         return fileName.error();
-    const QString newPath = m_mediaPath + QLatin1Char('/') + fileName.value();
 
     if (oldPath.isEmpty()) {
         discardNewRevision(fileName.value());
         return LibraryStoreError::fileSystem(QStringLiteral("The file of record %1 is not in the library: %2")
                                                  .arg(id.toString(QUuid::WithoutBraces), oldFileName));
     }
-    if (!m_files->linkFile(oldPath, newPath).ok) {
-        const AtomicFile::Result copied = m_files->copyFile(oldPath, newPath);
-        if (!copied.ok) {
-            discardNewRevision(fileName.value());
-            return LibraryStoreError::fileSystem(copied.error);
-        }
+    // The same file under a second name where the file system allows, else a copy.
+    const auto stored = storeNewFile(fileName.value(), [&](const QString &path) {
+        const AtomicFile::Result linked = m_files->linkFile(oldPath, path);
+        return linked.ok ? linked : m_files->createCopy(oldPath, path);
+    });
+    if (!stored) {
+        discardNewRevision(fileName.value());
+        return stored.error();
     }
 
     record->fileName = fileName.value();

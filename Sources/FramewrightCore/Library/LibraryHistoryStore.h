@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FramewrightCore/Library/LibraryFileOperations.h"
+#include "FramewrightCore/Library/LibraryIndexCoding.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Library/LibraryStoreError.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -103,8 +105,17 @@ public:
     static bool isTrustedFileName(const QString &fileName);
 
 private:
+    // The index's bytes; an empty array when there is no index.
+    LibraryResult<QByteArray> readIndexBytes() const;
+    // The index as a checked document over `bytes`.
+    LibraryResult<LibraryIndexDocument> readIndexDocument(QByteArray &bytes) const;
     LibraryResult<QList<LibraryItem>> readIndex() const;
+    LibraryResult<void> writeIndex(
+        const std::function<std::optional<LibraryStoreError>(const AtomicFile::Sink &)> &encode);
     LibraryResult<QString> makeFileName(const CaptureFileName &name, const QString &extension);
+    // Creates a new revision's file with `create` and makes it durable with its folders.
+    LibraryResult<void> storeNewFile(
+        const QString &fileName, const std::function<AtomicFile::Result(const QString &path)> &create);
     void removeOldRevision(const QString &fileName) const;
     void discardNewRevision(const QString &fileName) const;
     static QString normalizedExtension(const QString &extension);

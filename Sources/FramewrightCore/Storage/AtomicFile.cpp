@@ -23,8 +23,7 @@ std::function<bool(const QString &)> &beforeRenameHook()
 
 QString systemError(const char *what, const QString &path)
 {
-    return QStringLiteral("%1 %2: %3")
-        .arg(QString::fromLatin1(what), path, QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(what), path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -75,95 +74,169 @@ Result write(const QString &path, const QByteArray &bytes)
 
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
-        return { false, systemError("Could not create", temporary) };
+        return {false, systemError("Could not create", temporary)};
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
-        Result failure { false, systemError("Could not write", temporary) };
+        Result failure{false, systemError("Could not write", temporary)};
         ::close(fd);
         ::unlink(temporaryName.constData());
         return failure;
     }
     if (::close(fd) != 0) {
-        Result failure { false, systemError("Could not close", temporary) };
+        Result failure{false, systemError("Could not close", temporary)};
         ::unlink(temporaryName.constData());
         return failure;
     }
     if (beforeRenameHook() && !beforeRenameHook()(temporary))
-        return { false, QStringLiteral("Interrupted before replacing %1").arg(path) };
+        return {false, QStringLiteral("Interrupted before replacing %1").arg(path)};
     if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
-        Result failure { false, systemError("Could not replace", path) };
+        Result failure{false, systemError("Could not replace", path)};
         ::unlink(temporaryName.constData());
         return failure;
     }
     if (!syncFolder(folder))
-        return { false, systemError("Could not flush the folder of", path), true };
-    return { true, {}, true };
+        return {false, systemError("Could not flush the folder of", path), true};
+    return {true, {}, true};
 }
 
-Result copy(const QString &sourcePath, const QString &targetPath)
-{
-    const int source = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return { false, systemError("Could not open", sourcePath) };
+namespace {
 
-    const QFileInfo target(targetPath);
+// Hands everything the producer makes to the open file; the first failure says why.
+bool produceInto(int fd, const QString &path, const Producer &produce, Result &failure)
+{
+    const Sink sink = [&](QByteArrayView bytes) {
+        if (!failure.error.isEmpty())
+            return false;
+        if (writeAll(fd, QByteArray::fromRawData(bytes.data(), bytes.size())))
+            return true;
+        failure = {false, systemError("Could not write", path)};
+        return false;
+    };
+    if (produce(sink))
+        return true;
+    if (failure.error.isEmpty())
+        failure = {false, QStringLiteral("Stopped writing %1").arg(path)};
+    return false;
+}
+
+// Reads a regular file in pieces into the sink. Non-blocking, so that a pipe or a device in place
+// of a file cannot hang the caller.
+Producer fileContents(const QString &sourcePath, QString &readError)
+{
+    return [&readError, sourcePath](const Sink &sink) {
+        const int source = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (source < 0) {
+            readError = systemError("Could not open", sourcePath);
+            return false;
+        }
+        struct stat info = {};
+        if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+            readError = QStringLiteral("Could not copy %1: not a file").arg(sourcePath);
+            ::close(source);
+            return false;
+        }
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                readError = systemError("Could not read", sourcePath);
+                ::close(source);
+                return false;
+            }
+            if (got == 0)
+                break;
+            if (!sink(QByteArrayView(buffer.constData(), got))) {
+                ::close(source);
+                return false;
+            }
+        }
+        ::close(source);
+        return true;
+    };
+}
+
+} // namespace
+
+Result write(const QString &path, const Producer &produce)
+{
+    const QFileInfo target(path);
     const QString folder = target.absolutePath();
     const QString temporary = folder + QLatin1String("/.") + target.fileName() + QLatin1Char('.')
         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QLatin1String(".tmp");
     const QByteArray temporaryName = QFile::encodeName(temporary);
+
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Result failure { false, systemError("Could not create", temporary) };
-        ::close(source);
-        return failure;
-    }
-    auto fail = [&](const char *what, const QString &path) {
-        Result failure { false, systemError(what, path) };
+    if (fd < 0)
+        return {false, systemError("Could not create", temporary)};
+    Result failure;
+    if (!produceInto(fd, temporary, produce, failure) || ::fsync(fd) != 0) {
+        if (failure.error.isEmpty())
+            failure = {false, systemError("Could not write", temporary)};
         ::close(fd);
-        ::close(source);
         ::unlink(temporaryName.constData());
         return failure;
-    };
-
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail("Could not read", sourcePath);
-        }
-        if (got == 0)
-            break;
-        if (!writeAll(fd, QByteArray::fromRawData(buffer.constData(), got)))
-            return fail("Could not write", temporary);
     }
-    if (::fsync(fd) != 0)
-        return fail("Could not write", temporary);
-    ::close(source);
     if (::close(fd) != 0) {
-        Result failure { false, systemError("Could not close", temporary) };
+        failure = {false, systemError("Could not close", temporary)};
         ::unlink(temporaryName.constData());
         return failure;
     }
     if (beforeRenameHook() && !beforeRenameHook()(temporary))
-        return { false, QStringLiteral("Interrupted before replacing %1").arg(targetPath) };
-    if (::rename(temporaryName.constData(), QFile::encodeName(targetPath).constData()) != 0) {
-        Result failure { false, systemError("Could not replace", targetPath) };
+        return {false, QStringLiteral("Interrupted before replacing %1").arg(path)};
+    if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
+        failure = {false, systemError("Could not replace", path)};
         ::unlink(temporaryName.constData());
         return failure;
     }
     if (!syncFolder(folder))
-        return { false, systemError("Could not flush the folder of", targetPath), true };
-    return { true, {}, true };
+        return {false, systemError("Could not flush the folder of", path), true};
+    return {true, {}, true};
+}
+
+Result create(const QString &path, const Producer &produce)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return {false, systemError("Could not create", path)};
+    Result failure;
+    if (!produceInto(fd, path, produce, failure) || ::fsync(fd) != 0) {
+        if (failure.error.isEmpty())
+            failure = {false, systemError("Could not write", path)};
+        ::close(fd);
+        ::unlink(name.constData());
+        return failure;
+    }
+    if (::close(fd) != 0) {
+        failure = {false, systemError("Could not close", path)};
+        ::unlink(name.constData());
+        return failure;
+    }
+    if (!syncFolder(QFileInfo(path).absolutePath())) {
+        failure = {false, systemError("Could not flush the folder of", path)};
+        ::unlink(name.constData());
+        return failure;
+    }
+    return {true, {}, true};
+}
+
+Result createCopy(const QString &sourcePath, const QString &targetPath)
+{
+    QString readError;
+    const Result result = create(targetPath, fileContents(sourcePath, readError));
+    if (!result.ok && !readError.isEmpty())
+        return {false, readError};
+    return result;
 }
 
 Result link(const QString &existingPath, const QString &linkPath)
 {
     if (::link(QFile::encodeName(existingPath).constData(), QFile::encodeName(linkPath).constData()) != 0)
-        return { false, systemError("Could not link", linkPath) };
+        return {false, systemError("Could not link", linkPath)};
     if (!syncFolder(QFileInfo(linkPath).absolutePath()))
-        return { false, systemError("Could not flush the folder of", linkPath), true };
-    return { true, {}, true };
+        return {false, systemError("Could not flush the folder of", linkPath), true};
+    return {true, {}, true};
 }
 
 Result createFolder(const QString &folderPath)
@@ -173,7 +246,7 @@ Result createFolder(const QString &folderPath)
     QString path = QDir::cleanPath(QFileInfo(folderPath).absoluteFilePath());
     while (!QFileInfo(path).isDir()) {
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            return { false, QStringLiteral("Could not create the folder %1: %2 is in the way").arg(folderPath, path) };
+            return {false, QStringLiteral("Could not create the folder %1: %2 is in the way").arg(folderPath, path)};
         missing.prepend(path);
         const QString parent = QFileInfo(path).path();
         if (parent == path)
@@ -181,13 +254,12 @@ Result createFolder(const QString &folderPath)
         path = parent;
     }
     for (const QString &folder : std::as_const(missing)) {
-        if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0
-            && !(errno == EEXIST && QFileInfo(folder).isDir()))
-            return { false, systemError("Could not create the folder", folder) };
+        if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0 && !(errno == EEXIST && QFileInfo(folder).isDir()))
+            return {false, systemError("Could not create the folder", folder)};
         if (!syncFolder(QFileInfo(folder).path()))
-            return { false, systemError("Could not flush the folder of", folder) };
+            return {false, systemError("Could not flush the folder of", folder)};
     }
-    return { true, {} };
+    return {true, {}};
 }
 
 } // namespace AtomicFile

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -10,8 +11,7 @@
 // renamed over the target, and then the folder itself is flushed so the rename survives power loss.
 namespace AtomicFile {
 
-struct Result
-{
+struct Result {
     bool ok = false;
     QString error; // empty when ok
     // The target was replaced. With ok false, only flushing the folder failed: the new contents are
@@ -21,12 +21,22 @@ struct Result
 
 Result write(const QString &path, const QByteArray &bytes);
 
-// Flushes a folder's entry table to disk (after a rename or a removal inside it).
-bool syncFolder(const QString &folderPath);
+// Receives the next piece of a file's bytes; answers false when they could not be written.
+using Sink = std::function<bool(QByteArrayView bytes)>;
+// Produces a file's bytes piece by piece into the sink; answers false to abandon the file.
+using Producer = std::function<bool(const Sink &sink)>;
 
-// Copies a file the same way as write(): into a temporary file beside the target, flushed, renamed
-// over the target, folder flushed. The source is read in pieces, so any size can be copied.
-Result copy(const QString &sourcePath, const QString &targetPath);
+// write() for bytes produced piece by piece, so that a large file never has to be in memory whole.
+// When the producer answers false, nothing is replaced and the temporary file is removed.
+Result write(const QString &path, const Producer &produce);
+
+// Creates a new file, failing when something is at the path already, and flushes the file and its
+// folder. Without a temporary file: for a file that nothing can reach until it is complete, such as
+// one in a freshly made folder that no index names yet. On failure the file is removed again.
+Result create(const QString &path, const Producer &produce);
+
+// create() with the bytes of an existing regular file, read in pieces so that any size can be copied.
+Result createCopy(const QString &sourcePath, const QString &targetPath);
 
 // Makes a hard link to an existing file and flushes the folder that holds the link. Fails when the
 // link path exists already or the file system cannot link (another device, no hard links).
@@ -35,6 +45,9 @@ Result link(const QString &existingPath, const QString &linkPath);
 // Creates a folder with every missing folder above it, flushing each new entry into its parent, so
 // that files later put into it are not lost with their folder after a power loss.
 Result createFolder(const QString &folderPath);
+
+// Flushes a folder's entry table to disk (after a rename or a removal inside it).
+bool syncFolder(const QString &folderPath);
 
 // Tests simulate a crash between the flushed temporary file and the rename: when the hook answers
 // false, write() stops there and reports failure, leaving the temporary file behind as a crash would.

@@ -1,0 +1,200 @@
+// Library store: the cost of adding one capture to a large library and of loading it, next to the
+// physical floor of writing the index file's bytes once (atomically and durably).
+
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Library/LibraryIndexCoding.h"
+#include "FramewrightCore/Storage/AtomicFile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int repeats = 15;
+
+// Resident set size and its peak since the last reset, in MiB, from /proc/self/status.
+double statusMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+struct Measure
+{
+    double medianMs = 0;
+    double minMs = 0;
+    double maxMs = 0;
+    double peakGrowthMiB = 0;
+};
+
+Measure summarise(QList<double> times, double peakGrowth)
+{
+    std::sort(times.begin(), times.end());
+    return { times.at(times.size() / 2), times.first(), times.last(), peakGrowth };
+}
+
+// Times one run of each operation in turn, `repeats` times, so that they share the machine's
+// moods (other programs, the disk's own caching) alike. Then runs each once more for its peak
+// memory, after handing freed memory back to the system so that the peak counts what the run
+// itself touches (the timed runs keep the warm heap a long-running program has).
+QList<Measure> measureInTurn(const QList<std::function<void()>> &runs)
+{
+    QList<QList<double>> times(runs.size());
+    for (int i = 0; i < repeats; ++i) {
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            runs.at(r)();
+            times[r] << timer.nsecsElapsed() / 1e6;
+        }
+    }
+    QList<Measure> result;
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        malloc_trim(0);
+        const double before = statusMiB("VmRSS:");
+        resetPeak();
+        runs.at(r)();
+        result << summarise(times.at(r), statusMiB("VmHWM:") - before);
+    }
+    return result;
+}
+
+Measure measure(const std::function<void()> &run)
+{
+    return measureInTurn({ run }).first();
+}
+
+QString recognisedText(QRandomGenerator &random)
+{
+    static const QStringList words { QStringLiteral("invoice"), QStringLiteral("total"), QStringLiteral("Straße"),
+        QStringLiteral("meeting"), QStringLiteral("2024-11"), QStringLiteral("café"), QStringLiteral("deploy"),
+        QStringLiteral("error:"), QStringLiteral("\"quoted\"") };
+    QString text;
+    while (text.size() < 300)
+        text += words.at(random.bounded(int(words.size()))) + (random.bounded(8) == 0 ? u'\n' : u' ');
+    return text;
+}
+
+QList<LibraryItem> makeLibrary(int count)
+{
+    QRandomGenerator random(42);
+    QList<LibraryItem> items;
+    items.reserve(count);
+    const QDateTime start(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < count; ++i) {
+        const QDateTime at = start.addSecs(qint64(i) * 600);
+        const CaptureFileName name = CaptureFileName::dated(at, QStringLiteral("Window %1").arg(i), QTimeZone::utc());
+        items << LibraryItem(QUuid::createUuid(), LibraryMediaKind::image,
+            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('/')
+                + name.fileName(QStringLiteral("png")),
+            at, 2880, 1800, std::nullopt, recognisedText(random), LibraryCaptureSource::area,
+            CaptureApp(QStringLiteral("Firefox"), QStringLiteral("firefox"),
+                QStringLiteral("Report %1 — Mozilla Firefox").arg(i)),
+            std::nullopt, name);
+    }
+    return items;
+}
+
+void row(const char *what, int records, const Measure &m, double floorMs)
+{
+    std::printf("%-34s %8d %10.2f %10.2f %10.2f %12.1f %10s\n", what, records, m.medianMs, m.minMs, m.maxMs,
+        m.peakGrowthMiB, floorMs > 0 ? qPrintable(QString::number(m.medianMs / floorMs, 'f', 2)) : "");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+
+    std::printf(
+        "Library store: median of %d warm runs; peak = growth of the resident set in one run from a trimmed heap\n\n",
+        repeats);
+    std::printf("%-34s %8s %10s %10s %10s %12s %10s\n", "operation", "records", "median ms", "min ms", "max ms",
+        "peak MiB", "x floor");
+
+    // Addition to a library of 10,000 records, against the floor of writing its index once.
+    constexpr int libraryRecords = 10000;
+    const QString root = dir.path() + QLatin1String("/library");
+    LibraryHistoryStore store(root);
+    if (!store.save(makeLibrary(libraryRecords)))
+        return 2;
+    const QByteArray indexBytes = [&] {
+        QFile index(store.indexPath());
+        index.open(QIODevice::ReadOnly);
+        return index.readAll();
+    }();
+
+    const QString floorPath = dir.path() + QLatin1String("/floor.json");
+    const QByteArray png(64 * 1024, '\x5a');
+    int added = 0;
+    const QList<Measure> pair = measureInTurn({
+        [&] { (void)AtomicFile::write(floorPath, indexBytes); },
+        [&] {
+            if (store.addImage(
+                    png, 640, 480, LibraryCaptureSource::area, std::nullopt, QDateTime::currentDateTimeUtc()))
+                ++added;
+        },
+    });
+    const Measure &floor = pair.at(0);
+    const Measure &addition = pair.at(1);
+    const Measure plain = measure([&] {
+        QFile file(floorPath + QLatin1String(".plain"));
+        file.open(QIODevice::WriteOnly);
+        file.write(indexBytes);
+    });
+    const Measure check = measure([&] { (void)LibraryIndexDocument::parse(indexBytes); });
+    const LibraryIndexDocument document = LibraryIndexDocument::parse(indexBytes).value();
+    const LibraryItem newItem(
+        QUuid::createUuid(), LibraryMediaKind::image, QStringLiteral("A/b.png"), QDateTime::currentDateTimeUtc());
+    const Measure rewrite = measure([&] { (void)document.write({ newItem }, [](QByteArrayView) { return true; }); });
+
+    row("write index bytes once (floor)", libraryRecords, floor, floor.medianMs);
+    row("  same, without fsync", libraryRecords, plain, floor.medianMs);
+    row("add one capture (64 KiB picture)", libraryRecords, addition, floor.medianMs);
+    row("  of which: check the index", libraryRecords, check, floor.medianMs);
+    row("  of which: encode the new index", libraryRecords, rewrite, floor.medianMs);
+    if (added < repeats)
+        std::printf("(%d of %d additions failed)\n", repeats - added, repeats);
+    std::printf("\n");
+
+    // Loads of growing libraries: time per record should stay flat.
+    for (int records : { 1250, 2500, 5000, 10000, 20000 }) {
+        LibraryHistoryStore sized(dir.path() + QStringLiteral("/sized-%1").arg(records));
+        if (!sized.save(makeLibrary(records)))
+            return 3;
+        qsizetype loaded = 0;
+        const Measure load = measure([&] { loaded = sized.load()->size(); });
+        const double bytes = QFileInfo(sized.indexPath()).size();
+        std::printf("%-34s %8d %10.2f %10.2f %10.2f %12.1f %10s   %.2f µs/record, %.1f MiB index\n", "load library",
+            int(loaded), load.medianMs, load.minMs, load.maxMs, load.peakGrowthMiB, "", load.medianMs * 1000 / records,
+            bytes / (1024 * 1024));
+    }
+    std::printf("\nIndex of %d records: %.1f MiB\n", libraryRecords, indexBytes.size() / (1024.0 * 1024.0));
+    return 0;
+}
