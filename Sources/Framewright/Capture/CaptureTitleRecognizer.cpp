@@ -159,7 +159,12 @@ public:
         }
         m_wake.notify_all();
         m_worker.join();
-        m_jobs.clear(); // their callers get no lines
+        std::deque<Job> dropped;
+        {
+            std::lock_guard lock(m_lock);
+            dropped.swap(m_jobs);
+        }
+        dropped.clear(); // their callers get no lines
     }
 
 private:
@@ -171,9 +176,10 @@ private:
 
     void work()
     {
-        std::unique_ptr<TextRecognizer> engine;
-        bool engineTried = false;
+        // The engine is made at once, so that loading its data does not eat into the first bound.
+        std::unique_ptr<TextRecognizer> engine = m_environment.engine ? m_environment.engine() : nullptr;
         std::unique_lock lock(m_lock);
+        m_engine = engine.get();
         while (true) {
             m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
             if (m_stop)
@@ -182,16 +188,15 @@ private:
             m_jobs.pop_front();
             lock.unlock();
             // A caller whose bound has passed gets nothing more; its work is skipped.
-            if (!job.shot->isFinished()) {
-                if (!engineTried) {
-                    engineTried = true;
-                    if (m_environment.engine)
-                        engine = m_environment.engine();
-                    std::lock_guard guard(m_lock);
-                    m_engine = engine.get();
-                }
-                job.shot->finish(::recognise(engine.get(), job.image));
-            }
+            QStringList lines;
+            if (!job.shot->isFinished())
+                lines = ::recognise(engine.get(), job.image);
+            lock.lock();
+            const bool stopping = m_stop;
+            lock.unlock();
+            // A recognition cut short by the shutdown answers with nothing. The answer runs the
+            // caller's continuations, so no lock of ours is held.
+            job.shot->finish(stopping ? QStringList() : lines);
             job = {};
             lock.lock();
         }

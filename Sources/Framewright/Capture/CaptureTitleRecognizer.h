@@ -14,7 +14,8 @@ class TextRecognizer;
 // the first frame of a recording file. Every answer arrives within the bound (2 s), with no lines when
 // the recognition has not finished by then; a late recognition runs to its end and its lines are
 // dropped. Recognitions run one at a time, in the order asked, on one worker thread that keeps its
-// engine for the next image. Any thread may ask; the answer is a future, finished on a worker thread.
+// engine for the next image. Any thread may ask; the answer is a future, finished on a worker thread
+// (attach continuations with a context object, e.g. `.then(this, …)`, to get them on the GUI thread).
 class CaptureTitleRecognizer
 {
 public:
@@ -23,7 +24,7 @@ public:
 
     struct Environment
     {
-        // Makes the engine, once, on the worker thread; nothing when it cannot be made.
+        // Makes the engine, once, on the worker thread as it starts; nothing when it cannot be made.
         std::function<std::unique_ptr<TextRecognizer>()> engine;
         std::shared_ptr<FirstFrameReader> frames;
         int boundMs = defaultBoundMs;
