@@ -104,7 +104,7 @@ struct ShellFixture
     StandInJournal journal;
     FakeEnvironment environment;
 
-    StandInCaptureService *capture = nullptr;
+    CaptureService *capture = nullptr;
     StandInSelectionController *selection = nullptr;
     StandInLibraryController *library = nullptr;
     StandInDesktopController *desktop = nullptr;
@@ -119,7 +119,7 @@ struct ShellFixture
     ShellFixture()
     {
         AppServices services = makeStandInServices(journal, isolated.dataHome() + QStringLiteral("/Framewright"));
-        capture = static_cast<StandInCaptureService *>(services.capture.get());
+        capture = services.capture.get();
         selection = static_cast<StandInSelectionController *>(services.selection.get());
         library = static_cast<StandInLibraryController *>(services.library.get());
         desktop = static_cast<StandInDesktopController *>(services.desktop.get());

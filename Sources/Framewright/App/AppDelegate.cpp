@@ -130,11 +130,8 @@ void AppDelegate::prepareForCaptures()
     if (!m_environment.isGranted(PermissionKind::screenRecording))
         return;
     m_environment.runLater(warmUpDelay, this, [this] {
-        const QPointer<AppDelegate> self(this);
-        capture().warmUp([self] {
-            if (self)
-                self->desktop().prepare({});
-        });
+        capture().warmUp();
+        desktop().prepare({});
     });
 }
 

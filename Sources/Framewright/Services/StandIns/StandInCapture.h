@@ -7,17 +7,14 @@
 
 class StandInJournal;
 
+#include <memory>
+
 // Stand-ins of the screen-capture services: they record what they are asked, answer at once, and hold
 // nothing on screen. Their public fields are the state a test sets.
-class StandInCaptureService : public CaptureService
-{
-public:
-    explicit StandInCaptureService(StandInJournal &journal) : m_journal(journal) { }
-    void warmUp(std::function<void()> done) override;
 
-private:
-    StandInJournal &m_journal;
-};
+// The real capture service over one made-up 1920 × 1080 display and a grabber that takes no pictures:
+// the warm-up grab (the only 2 × 2 one) is recorded as "capture.warmUp".
+std::unique_ptr<CaptureService> makeStandInCaptureService(StandInJournal &journal);
 
 class StandInSelectionController : public SelectionController
 {

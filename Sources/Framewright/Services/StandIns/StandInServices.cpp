@@ -10,7 +10,7 @@
 AppServices makeStandInServices(StandInJournal &journal, const QString &libraryRoot)
 {
     AppServices services;
-    services.capture = std::make_unique<StandInCaptureService>(journal);
+    services.capture = makeStandInCaptureService(journal);
     services.selection = std::make_unique<StandInSelectionController>();
     services.library = std::make_unique<StandInLibraryController>(journal, libraryRoot);
     services.desktop = std::make_unique<StandInDesktopController>(journal);
