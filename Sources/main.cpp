@@ -1,6 +1,5 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
-#include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
@@ -59,9 +58,8 @@ int main(int argc, char *argv[])
     ShortcutStore shortcuts(preferences);
     StandInJournal standIns(true);
     DesktopEnvironment environment;
-    auto capture = std::make_unique<CaptureService>(CaptureService::x11Environment(&HUDPanel::visibleWindowIDs));
-    AppDelegate delegate(previousArea, preferences, shortcuts,
-        makeStandInServices(standIns, std::move(capture), LibraryLocation::rootPath()), environment);
+    AppDelegate delegate(
+        previousArea, preferences, shortcuts, makeStandInServices(standIns, LibraryLocation::rootPath()), environment);
     environment.requestQuit = [&delegate] { delegate.quit(); };
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);

@@ -6,7 +6,6 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
-#include "Framewright/Capture/ScreenContentList.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInLibrary.h"
@@ -96,13 +95,6 @@ public:
     void setOnWindowMade(std::function<void(QWidget *)> handler) override { onWindowMade = std::move(handler); }
 };
 
-// Screen content that can never be read.
-class NoContent : public ShareableContentSource
-{
-public:
-    CaptureResult<ShareableContent> fetch() override { return CaptureServiceError::missingDisplay; }
-};
-
 struct ShellFixture
 {
     IsolatedEnvironment isolated;
@@ -111,8 +103,8 @@ struct ShellFixture
     ShortcutStore shortcuts { preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} } };
     StandInJournal journal;
     FakeEnvironment environment;
-    ScreenContentList contents { std::make_shared<NoContent>() };
 
+    CaptureService *capture = nullptr;
     StandInSelectionController *selection = nullptr;
     StandInLibraryController *library = nullptr;
     StandInDesktopController *desktop = nullptr;
@@ -126,11 +118,8 @@ struct ShellFixture
 
     ShellFixture()
     {
-        // A capture service without an X server: every capture fails, the warm-up does nothing.
-        auto capture = std::make_unique<CaptureService>(CaptureService::Environment {
-            nullptr, &contents, [](quint32) { return std::optional<ScreenDescription>(); }, {}, nullptr });
-        AppServices services
-            = makeStandInServices(journal, std::move(capture), isolated.dataHome() + QStringLiteral("/Framewright"));
+        AppServices services = makeStandInServices(journal, isolated.dataHome() + QStringLiteral("/Framewright"));
+        capture = services.capture.get();
         selection = static_cast<StandInSelectionController *>(services.selection.get());
         library = static_cast<StandInLibraryController *>(services.library.get());
         desktop = static_cast<StandInDesktopController *>(services.desktop.get());

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
+#include "Framewright/Selection/SelectionMode.h"
 
-// What an area selection is for.
-enum class SelectionMode { capture, text, pin, timer, record, scroll };
+#include <functional>
 
 // The area-selection overlay.
 class SelectionController

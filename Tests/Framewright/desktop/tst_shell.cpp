@@ -34,8 +34,7 @@ struct DesktopShell
     StandInJournal journal;
     DesktopEnvironment environment;
     AppDelegate delegate { previousArea, preferences, shortcuts,
-        makeStandInServices(journal, std::make_unique<CaptureService>(CaptureService::x11Environment()),
-            qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright")),
+        makeStandInServices(journal, qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright")),
         environment };
 
     ~DesktopShell() { delegate.applicationWillTerminate(); }

@@ -1,7 +1,12 @@
 #include "Framewright/Services/StandIns/StandInCapture.h"
 
+#include "Framewright/Capture/PanelConcealer.h"
+#include "Framewright/Capture/ScreenContentList.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Platform/Capture/ScreenGrabber.h"
+
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
+#include <QCoreApplication>
 
 namespace {
 
@@ -43,6 +48,62 @@ QString afterDescription(const std::optional<AfterCaptureSettings> &after)
 }
 
 } // namespace
+
+namespace {
+
+class OneDisplaySource : public ShareableContentSource
+{
+public:
+    CaptureResult<ShareableContent> fetch() override
+    {
+        ScreenDescription display;
+        display.displayID = 1;
+        display.name = QStringLiteral("stand-in");
+        display.geometry = QRect(0, 0, 1920, 1080);
+        display.nativeGeometry = display.geometry;
+        display.frame = QRectF(display.geometry);
+        display.primary = true;
+        ShareableContent content;
+        content.displays.append(display);
+        return content;
+    }
+};
+
+class JournalingGrabber : public ScreenGrabber
+{
+public:
+    explicit JournalingGrabber(StandInJournal &journal) : m_journal(journal) { }
+
+    GrabResult grabArea(const QRect &area, bool) override
+    {
+        if (area.size() == QSize(2, 2))
+            m_journal.record(QStringLiteral("capture.warmUp"));
+        return GrabResult::failure(GrabError::Failed);
+    }
+    QList<GrabResult> grabAreasTogether(const QList<QRect> &areas, bool) override
+    {
+        return QList<GrabResult>(areas.size(), GrabResult::failure(GrabError::Failed));
+    }
+    GrabResult grabWindow(quint32, bool) override { return GrabResult::failure(GrabError::WindowGone); }
+    GrabResult grabDesktopBackground(const QRect &) override { return GrabResult::failure(GrabError::NoBackground); }
+    std::optional<QRect> windowFrame(quint32) override { return std::nullopt; }
+
+private:
+    StandInJournal &m_journal;
+};
+
+} // namespace
+
+std::unique_ptr<CaptureService> makeStandInCaptureService(StandInJournal &journal)
+{
+    CaptureService::Environment environment;
+    environment.grabber = std::make_shared<JournalingGrabber>(journal);
+    // The service holds its content list without owning it; the application keeps it.
+    environment.contents
+        = new ScreenContentList(std::make_shared<OneDisplaySource>(), {}, QCoreApplication::instance());
+    environment.concealer = std::make_shared<PanelConcealer>(environment.grabber);
+    return std::make_unique<CaptureService>(environment);
+}
 
 void StandInCaptureFlows::captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after)
 {

@@ -1,13 +1,21 @@
 #pragma once
 
 #include "Framewright/Services/CaptureFlows.h"
+#include "Framewright/Services/CaptureService.h"
 #include "Framewright/Services/DesktopController.h"
 #include "Framewright/Services/SelectionController.h"
 
 class StandInJournal;
 
+#include <memory>
+
 // Stand-ins of the screen-capture services: they record what they are asked, answer at once, and hold
 // nothing on screen. Their public fields are the state a test sets.
+
+// The real capture service over one made-up 1920 × 1080 display and a grabber that takes no pictures:
+// the warm-up grab (the only 2 × 2 one) is recorded as "capture.warmUp".
+std::unique_ptr<CaptureService> makeStandInCaptureService(StandInJournal &journal);
+
 class StandInSelectionController : public SelectionController
 {
 public:

@@ -7,11 +7,10 @@
 #include "Framewright/Services/StandIns/StandInSettings.h"
 #include "Framewright/Services/StandIns/StandInUpdates.h"
 
-AppServices makeStandInServices(
-    StandInJournal &journal, std::unique_ptr<CaptureService> capture, const QString &libraryRoot)
+AppServices makeStandInServices(StandInJournal &journal, const QString &libraryRoot)
 {
     AppServices services;
-    services.capture = std::move(capture);
+    services.capture = makeStandInCaptureService(journal);
     services.selection = std::make_unique<StandInSelectionController>();
     services.library = std::make_unique<StandInLibraryController>(journal, libraryRoot);
     services.desktop = std::make_unique<StandInDesktopController>(journal);
