@@ -54,7 +54,8 @@ private Q_SLOTS:
             (QStringList {
                 "announcer.start", "updates.start", "library.showHistory", "setup.show", "whatsNew.showIfNeeded" }));
         QCOMPARE(shell.environment.delays, QList<qint64> { 2000 });
-        QTRY_COMPARE(withoutHotKeys(shell.journal.entries()).mid(5), (QStringList { "capture.warmUp", "desktop.prepare" }));
+        QTRY_COMPARE(
+            withoutHotKeys(shell.journal.entries()).mid(5), (QStringList { "capture.warmUp", "desktop.prepare" }));
     }
 
     void launchHandsOverItsCallbacks()
