@@ -1,7 +1,18 @@
+#include "Framewright/App/AppDelegate.h"
+#include "Framewright/App/DesktopEnvironment.h"
+#include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/Services/StandIns/StandInServices.h"
+#include "Framewright/Shortcuts/ShortcutStore.h"
+#include "FramewrightCore/Geometry/PreviousCaptureArea.h"
+#include "FramewrightCore/Library/LibraryLocation.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Log/SystemLog.h"
+#include "Platform/Process/Relaunch.h"
 #include "Platform/Process/SingleInstance.h"
 #include "Platform/Process/UnixSignals.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -11,6 +22,9 @@ int main(int argc, char *argv[])
         std::fputs("Lumatrope needs an X11 display, and DISPLAY is not set. Start it from an X11 session.\n", stderr);
         return 1;
     }
+    // A reopened program starts while the old one is still leaving; the one instance must be the new one.
+    Relaunch::waitForPredecessor();
+
     QApplication::setApplicationName(QStringLiteral("Lumatrope"));
     QApplication::setDesktopFileName(QStringLiteral("lumatrope"));
     QApplication app(argc, argv);
@@ -35,5 +49,25 @@ int main(int argc, char *argv[])
 
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &app, &QApplication::quit);
+
+    PreferencesStore preferences(PreferencesStore::standardFilePath());
+    if (!preferences.damagedFileMovedTo().isEmpty())
+        SystemLog::warning(QStringLiteral("Lumatrope found its settings file damaged and moved it to %1")
+                               .arg(preferences.damagedFileMovedTo()));
+    PreviousCaptureArea previousArea(preferences);
+    ShortcutStore shortcuts(preferences);
+    StandInJournal standIns(true);
+    DesktopEnvironment environment;
+    AppDelegate delegate(
+        previousArea, preferences, shortcuts, makeStandInServices(standIns, LibraryLocation::rootPath()), environment);
+    environment.requestQuit = [&delegate] { delegate.quit(); };
+
+    QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, &delegate, [&delegate, files] {
+        delegate.applicationDidFinishLaunching();
+        if (!files.isEmpty())
+            delegate.openFiles(files);
+    });
     return app.exec();
 }

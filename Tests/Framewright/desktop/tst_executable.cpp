@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -17,14 +18,29 @@ private:
     {
         return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/lumatrope-%1.socket").arg(::getuid());
     }
+    static QString output(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(5000);
+        return QString::fromLatin1(process.readAllStandardOutput());
+    }
+    // The windows of the process that the window manager lists (the taskbar's windows); the tray
+    // icon, which lives inside the tray, is not one of them.
     static QStringList windowsOf(qint64 pid)
     {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                QString::number(pid) });
-        search.waitForFinished(5000);
-        return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString listed
+            = output(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") });
+        QStringList windows;
+        static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
+        for (auto it = id.globalMatch(listed.section(QLatin1Char('#'), 1)); it.hasNext();) {
+            const QString window = it.next().captured();
+            const QString owner
+                = output(QStringLiteral("xprop"), { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_PID") });
+            if (owner.section(QLatin1Char('='), 1).trimmed() == QString::number(pid))
+                windows.append(window);
+        }
+        return windows;
     }
 
 private Q_SLOTS:

@@ -1,0 +1,330 @@
+#include "Framewright/App/AppDelegate.h"
+
+#include "Framewright/App/AppEnvironment.h"
+#include "Framewright/App/HotKeyBackend.h"
+#include "Framewright/App/MainMenu.h"
+#include "Framewright/Capture/CaptureError.h"
+#include "Framewright/Permissions/PermissionKind.h"
+#include "Framewright/Settings/AppearanceController.h"
+#include "FramewrightCore/Geometry/PreviousCaptureArea.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "Platform/Log/SystemLog.h"
+#include "Platform/Screens/ScreenList.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+namespace {
+
+const QString setupShownKey = QStringLiteral("setupShown");
+const QString lastRecordingRegionKey = QStringLiteral("lastRecordingRegion");
+
+} // namespace
+
+AppDelegate::AppDelegate(PreviousCaptureArea &previousArea, PreferencesStore &preferences, ShortcutStore &shortcuts,
+    AppServices services, AppEnvironment &environment, QObject *parent)
+    : QObject(parent)
+    , m_previousArea(previousArea)
+    , m_preferences(preferences)
+    , m_shortcuts(shortcuts)
+    , m_services(std::move(services))
+    , m_environment(environment)
+{
+    m_flows = m_services.makeFlows(*this);
+    m_mainMenu = new MainMenu([this](const MenuCommand &command) { performMenuCommand(command); },
+        [this](QAction *action, const MenuCommand &command) { validateMenuItem(action, command); }, this);
+    m_environment.setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
+        if (self)
+            self->adoptWindow(window);
+    });
+}
+
+AppDelegate::~AppDelegate()
+{
+    m_environment.setOnWindowMade({});
+    delete m_statusItem;
+    delete m_statusMenu.data();
+}
+
+RecordingController &AppDelegate::recorder()
+{
+    if (!m_recorder)
+        m_recorder = m_services.makeRecorder(library(), capture());
+    return *m_recorder;
+}
+
+ScrollingController &AppDelegate::scrolling()
+{
+    if (!m_scrolling)
+        m_scrolling = m_services.makeScrolling(capture());
+    return *m_scrolling;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    FramewrightDefaults::registerDefaults(m_preferences);
+
+    m_appearance = new AppearanceController(m_preferences, this);
+    m_appearance->apply();
+    m_appearance->follow();
+
+    installMainMenu();
+    createStatusItem();
+    rebuildMenu();
+
+    auto observeScreen = [this](QScreen *screen) {
+        m_screenObservers.append(
+            connect(screen, &QScreen::geometryChanged, this, &AppDelegate::refreshPreviousAreaAvailability));
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        observeScreen(screen);
+    m_screenObservers.append(
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, observeScreen](QScreen *screen) {
+            observeScreen(screen);
+            refreshPreviousAreaAvailability();
+        }));
+    m_screenObservers.append(
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &AppDelegate::refreshPreviousAreaAvailability));
+
+    registerShortcuts();
+
+    const QPointer<AppDelegate> self(this);
+    recorder().setOnActiveChange([self] {
+        if (self)
+            self->registerHotKeys();
+    });
+    library().setOnCapture([self](CaptureAction action) {
+        if (self)
+            self->perform(action, false);
+    });
+    selection().setBeforeStill([self](std::function<void()> proceed) {
+        if (self)
+            self->desktop().waitUntilCovered(std::move(proceed));
+    });
+    m_services.updates->setOnChange([self] {
+        if (self)
+            self->rebuildMenu();
+    });
+    m_services.updateAnnouncer->start(isCapturingPredicate(), holdsWorkPredicate());
+    m_services.updates->start();
+
+    const UpdateAnnouncer::QuietRelaunch relaunch
+        = UpdateAnnouncer::takeQuietRelaunch(m_preferences, QDateTime::currentDateTimeUtc());
+    if (!relaunch.quiet || relaunch.libraryWasOpen)
+        library().showHistory();
+
+    showSetupIfNeeded();
+    m_services.whatsNew->showIfNeeded();
+    prepareForCaptures();
+}
+
+void AppDelegate::prepareForCaptures()
+{
+    if (!m_environment.isGranted(PermissionKind::screenRecording))
+        return;
+    m_environment.runLater(warmUpDelay, this, [this] {
+        capture().warmUp();
+        desktop().prepare({});
+    });
+}
+
+void AppDelegate::showSetupIfNeeded()
+{
+    const QVariant shown = m_preferences.value(setupShownKey);
+    if (shown.typeId() == QMetaType::Bool && shown.toBool())
+        return;
+    showSetup();
+}
+
+void AppDelegate::showSetup()
+{
+    m_services.setup->show([self = QPointer<AppDelegate>(this)] {
+        if (self)
+            self->perform(CaptureAction::area, false);
+    });
+}
+
+void AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (!hasVisibleWindows)
+        m_services.libraryWindow->show(library());
+}
+
+bool AppDelegate::openFile(const QString &path)
+{
+    const bool added = library().presentFile(QFileInfo(path).absoluteFilePath(), LibraryCaptureSource::file);
+    if (!added)
+        SystemLog::warning(QStringLiteral("Lumatrope could not open %1").arg(path));
+    return added;
+}
+
+void AppDelegate::openFiles(const QStringList &paths)
+{
+    if (paths.isEmpty()) {
+        bool visible = false;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = window->windowType();
+            visible = visible || (window->isVisible() && (type == Qt::Window || type == Qt::Dialog));
+        }
+        applicationShouldHandleReopen(visible);
+        return;
+    }
+    for (const QString &path : paths)
+        openFile(path);
+}
+
+bool AppDelegate::applicationShouldTerminate()
+{
+    if (recorder().isActive() || scrolling().isActive()) {
+        m_environment.showAlert(QStringLiteral("Lumatrope couldn't finish"),
+            QStringLiteral("Finish or discard the active capture before quitting."));
+        return false;
+    }
+    return true;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    m_services.search->cancel();
+    desktop().stopCaptureWatch();
+    desktop().removeCovers();
+    unregisterShortcuts();
+}
+
+void AppDelegate::quit()
+{
+    if (applicationShouldTerminate())
+        m_environment.quitApplication();
+}
+
+QList<DisplayGeometry> AppDelegate::displays()
+{
+    QList<DisplayGeometry> displays;
+    for (const ScreenDescription &screen : ScreenList::current())
+        displays.append(DisplayGeometry(screen.displayID, screen.frame, screen.scale));
+    return displays;
+}
+
+std::optional<CaptureRegion> AppDelegate::previousRegion() const
+{
+    return m_previousArea.availableRegion(displays());
+}
+
+std::optional<CaptureRegion> AppDelegate::lastRecordingRegion() const
+{
+    const QVariant stored = m_preferences.value(lastRecordingRegionKey);
+    if (stored.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    const std::optional<CaptureRegion> region = CaptureRegion::fromJson(stored.toByteArray());
+    if (!region)
+        return std::nullopt;
+    for (const DisplayGeometry &display : displays()) {
+        if (display.displayID == region->displayID)
+            return region;
+    }
+    return std::nullopt;
+}
+
+void AppDelegate::setLastRecordingRegion(const std::optional<CaptureRegion> &region)
+{
+    if (!region) {
+        m_preferences.set(lastRecordingRegionKey, QByteArray("null"));
+        return;
+    }
+    if (const std::optional<QByteArray> json = region->toJson())
+        m_preferences.set(lastRecordingRegionKey, *json);
+    else
+        m_preferences.remove(lastRecordingRegionKey);
+}
+
+std::optional<AppDelegate::Screenshot> AppDelegate::lastScreenshot()
+{
+    const LibraryResult<QList<LibraryItem>> loaded = library().store().load();
+    const QList<LibraryItem> items = loaded.ok() ? loaded.value() : QList<LibraryItem>();
+    for (const LibraryItem &item : items) {
+        if (item.kind != LibraryMediaKind::image)
+            continue;
+        // Only the newest picture is tried: an older one would not be "the last screenshot".
+        const QImage image = library().image(item);
+        if (image.isNull())
+            break;
+        return Screenshot { image, item };
+    }
+    m_environment.showNotice(
+        QStringLiteral("No screenshot yet"), QStringLiteral("Take one, then try again."), QStringLiteral("photo"));
+    return std::nullopt;
+}
+
+void AppDelegate::pinImageFile()
+{
+    const std::optional<QString> path = m_environment.chooseImageToPin();
+    if (!path)
+        return;
+    QImageReader reader(*path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return;
+    library().pin(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), std::nullopt);
+}
+
+void AppDelegate::presentCaptureError(const CaptureError &error)
+{
+    if (error.isAccessDenial() || !m_environment.isGranted(PermissionKind::screenRecording)) {
+        m_environment.showPermissionWindow(PermissionKind::screenRecording);
+        return;
+    }
+    m_environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), error.description());
+}
+
+bool AppDelegate::isCapturing()
+{
+    return m_busy || selection().isSelecting() || recorder().isActive() || scrolling().isActive()
+        || m_flows->windowPickerActive() || m_flows->countdownActive() || m_flows->captureBarVisible();
+}
+
+bool AppDelegate::holdsWork() const
+{
+    return m_services.pins->pinCount() > 0 || m_services.editors->anyOpen();
+}
+
+std::function<bool()> AppDelegate::isCapturingPredicate()
+{
+    return [self = QPointer<AppDelegate>(this)] { return self && self->isCapturing(); };
+}
+
+std::function<bool()> AppDelegate::holdsWorkPredicate()
+{
+    return [self = QPointer<AppDelegate>(this)] { return self && self->holdsWork(); };
+}
+
+void AppDelegate::adoptWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    m_mainMenu->attach(window);
+    m_presence.track(window);
+}
+
+int AppDelegate::selfTimerSeconds() const
+{
+    const QVariant stored = m_preferences.value(QStringLiteral("selfTimerSeconds"));
+    qint64 seconds = 0;
+    switch (stored.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+        seconds = stored.toLongLong();
+        break;
+    default:
+        break;
+    }
+    return int(std::clamp<qint64>(seconds, 1, 30));
+}

@@ -1,0 +1,144 @@
+#include "Framewright/App/AppDelegate.h"
+#include "Framewright/App/MainMenu.h"
+#include "Framewright/App/MainMenuModel.h"
+#include "Framewright/App/MenuWidgets.h"
+#include "Framewright/App/StatusMenu.h"
+#include "Framewright/Shell/StatusGlyph.h"
+#include "Platform/Log/SystemLog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace {
+
+QIcon statusIcon(bool updateReady)
+{
+    const QImage &glyph = updateReady ? StatusGlyph::withDot() : StatusGlyph::plain();
+    return QIcon(StatusGlyph::tinted(glyph, StatusGlyph::inkFor(QGuiApplication::palette())));
+}
+
+} // namespace
+
+void AppDelegate::createStatusItem()
+{
+    if (m_statusItem)
+        return;
+    m_statusItem = new QSystemTrayIcon(statusIcon(false));
+    m_statusItem->setToolTip(QStringLiteral("Lumatrope"));
+    // A click on the icon opens the menu, as the right button does.
+    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && m_statusMenu)
+            m_statusMenu->popup(QCursor::pos());
+    });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        SystemLog::warning(QStringLiteral("Lumatrope has no status icon: the desktop offers no system tray. The "
+                                          "program keeps running; its hot keys still work."));
+    m_statusItem->show();
+}
+
+void AppDelegate::rebuildMenu()
+{
+    StatusMenu::State state;
+    state.previousAreaAvailable = previousRegion().has_value();
+    state.desktopIconsHiddenByUser = desktop().shownByUser();
+    state.update = m_services.updates->state();
+    state.notes = m_services.updates->notes();
+    const bool updateShown = StatusMenu::updateItem(state.update, state.notes).has_value();
+
+    // The status menu enables its items itself; only the previous-area item changes while it stays.
+    QMenu *menu = MenuWidgets::buildMenu(StatusMenu::entries(m_shortcuts, state),
+        [this](const MenuCommand &command) { performMenuCommand(command); }, {});
+    connect(menu, &QMenu::aboutToShow, this, &AppDelegate::refreshPreviousAreaAvailability);
+    QMenu *old = m_statusMenu;
+    m_statusMenu = menu;
+    if (m_statusItem) {
+        m_statusItem->setContextMenu(menu);
+        // While a recording runs, its controller owns the icon.
+        if (!recorder().isActive())
+            m_statusItem->setIcon(statusIcon(updateShown));
+    }
+    if (old)
+        old->deleteLater();
+    Q_EMIT statusMenuRebuilt();
+}
+
+void AppDelegate::installMainMenu()
+{
+    m_mainMenu->setEntries(MainMenuModel::entries(m_shortcuts));
+}
+
+void AppDelegate::refreshPreviousAreaAvailability()
+{
+    if (!m_statusMenu)
+        return;
+    const bool available = previousRegion().has_value();
+    for (QAction *action : m_statusMenu->actions()) {
+        const MenuCommand command = MenuWidgets::command(action);
+        if (command.name == QLatin1String("menuAction")
+            && command.tag == CaptureActions::rawValue(CaptureAction::previous))
+            action->setEnabled(available);
+    }
+}
+
+void AppDelegate::performMenuCommand(const MenuCommand &command)
+{
+    if (command.target != MenuCommand::Target::delegate)
+        return;
+    const QString &name = command.name;
+    if (name == QLatin1String("menuAction"))
+        menuAction(command.tag);
+    else if (name == QLatin1String("showLibrary"))
+        m_services.libraryWindow->show(library());
+    else if (name == QLatin1String("showShortcuts"))
+        settings().show(SettingsPane::shortcuts);
+    else if (name == QLatin1String("showSettings"))
+        settings().show(std::nullopt);
+    else if (name == QLatin1String("about"))
+        settings().show(SettingsPane::about);
+    else if (name == QLatin1String("openFile"))
+        library().openFile();
+    else if (name == QLatin1String("openClipboard"))
+        library().openClipboard();
+    else if (name == QLatin1String("quit"))
+        quit();
+    else if (name == QLatin1String("showWhatsNew"))
+        m_services.whatsNew->show();
+    else if (name == QLatin1String("installUpdate"))
+        m_services.updates->installNow();
+    else if (name == QLatin1String("checkForUpdates"))
+        m_services.updates->checkForUpdates();
+    else if (name == QLatin1String("showSetup"))
+        showSetup();
+    else if (name == QLatin1String("refreshPreviousAreaAvailability"))
+        refreshPreviousAreaAvailability();
+}
+
+void AppDelegate::validateMenuItem(QAction *action, const MenuCommand &command)
+{
+    if (command.name == QLatin1String("checkForUpdates")) {
+        action->setEnabled(m_services.updates->state().stage != UpdateController::Stage::checking);
+        return;
+    }
+    const std::optional<CaptureAction> captureAction
+        = command.name == QLatin1String("menuAction") ? CaptureActions::fromRawValue(command.tag) : std::nullopt;
+    if (!captureAction) {
+        action->setEnabled(true);
+        return;
+    }
+    switch (*captureAction) {
+    case CaptureAction::desktop:
+        action->setText(desktop().shownByUser() ? QStringLiteral("Show Desktop Icons")
+                                                : CaptureActions::title(CaptureAction::desktop));
+        action->setEnabled(true);
+        break;
+    case CaptureAction::previous:
+        action->setEnabled(previousRegion().has_value());
+        break;
+    default:
+        action->setEnabled(true);
+        break;
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Framewright/Permissions/PermissionKind.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class HotKeyBackend;
+class QObject;
+class QWidget;
+
+// What the application shell asks of the desktop: permission checks and windows, notices, alerts, the
+// file chooser, timers and the hot keys. The program uses the desktop's; tests answer themselves.
+class AppEnvironment
+{
+public:
+    virtual ~AppEnvironment() = default;
+
+    virtual bool isGranted(PermissionKind kind) = 0;
+    virtual void showPermissionWindow(PermissionKind kind) = 0;
+    virtual void showNotice(const QString &title, const QString &message, const QString &symbol) = 0;
+    // A modal warning; the application comes forward first.
+    virtual void showAlert(const QString &message, const QString &informativeText) = 0;
+    // One image file for a pin, or nothing when the user cancels.
+    virtual std::optional<QString> chooseImageToPin() = 0;
+    // Runs work after the delay on the GUI thread, unless context is gone by then.
+    virtual void runLater(std::chrono::milliseconds delay, QObject *context, std::function<void()> work) = 0;
+    // Ends the event loop; the termination steps run on the way out.
+    virtual void quitApplication() = 0;
+    virtual HotKeyBackend &hotKeys() = 0;
+    // Called with every ordinary window the environment makes (permission windows), so that it gets
+    // the main menu and counts for the presence.
+    virtual void setOnWindowMade(std::function<void(QWidget *)> onWindowMade) = 0;
+};

@@ -1,0 +1,94 @@
+#include "Framewright/App/DesktopEnvironment.h"
+
+#include "Framewright/App/X11HotKeys.h"
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/Notices.h"
+#include "Framewright/Permissions/PermissionWindows.h"
+#include "Platform/Process/Relaunch.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+DesktopEnvironment::DesktopEnvironment()
+    : m_notices(std::make_unique<Notices>())
+    , m_permissionWindows(std::make_unique<PermissionWindows>())
+    , m_hotKeys(std::make_unique<X11HotKeys>())
+{
+    m_permissionWindows->onReopen = [this] {
+        Relaunch::startSuccessor();
+        if (requestQuit)
+            requestQuit();
+        else
+            quitApplication();
+    };
+}
+
+DesktopEnvironment::~DesktopEnvironment() = default;
+
+bool DesktopEnvironment::isGranted(PermissionKind kind)
+{
+    return PermissionKinds::isGranted(kind);
+}
+
+void DesktopEnvironment::showPermissionWindow(PermissionKind kind)
+{
+    m_permissionWindows->show(kind);
+}
+
+void DesktopEnvironment::showNotice(const QString &title, const QString &message, const QString &symbol)
+{
+    m_notices->show(title, message, symbol);
+}
+
+void DesktopEnvironment::showAlert(const QString &message, const QString &informativeText)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumatrope"), message, QMessageBox::Ok);
+    box.setInformativeText(informativeText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+}
+
+std::optional<QString> DesktopEnvironment::chooseImageToPin()
+{
+    QStringList patterns;
+    for (const QByteArray &suffix : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
+    QFileDialog dialog;
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Pin"));
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+void DesktopEnvironment::runLater(std::chrono::milliseconds delay, QObject *context, std::function<void()> work)
+{
+    QTimer::singleShot(delay, context, std::move(work));
+}
+
+void DesktopEnvironment::quitApplication()
+{
+    QCoreApplication::quit();
+}
+
+HotKeyBackend &DesktopEnvironment::hotKeys()
+{
+    return *m_hotKeys;
+}
+
+void DesktopEnvironment::setOnWindowMade(std::function<void(QWidget *)> onWindowMade)
+{
+    m_permissionWindows->onWindowMade = std::move(onWindowMade);
+}

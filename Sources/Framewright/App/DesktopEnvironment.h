@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Framewright/App/AppEnvironment.h"
+
+#include <memory>
+
+class Notices;
+class PermissionWindows;
+class X11HotKeys;
+
+// The desktop's answers to the application shell: the real permission checks and windows, notices,
+// modal alerts, the file chooser, Qt timers and the X server's hot keys.
+class DesktopEnvironment : public AppEnvironment
+{
+public:
+    DesktopEnvironment();
+    ~DesktopEnvironment() override;
+
+    bool isGranted(PermissionKind kind) override;
+    void showPermissionWindow(PermissionKind kind) override;
+    void showNotice(const QString &title, const QString &message, const QString &symbol) override;
+    void showAlert(const QString &message, const QString &informativeText) override;
+    std::optional<QString> chooseImageToPin() override;
+    void runLater(std::chrono::milliseconds delay, QObject *context, std::function<void()> work) override;
+    void quitApplication() override;
+    HotKeyBackend &hotKeys() override;
+    void setOnWindowMade(std::function<void(QWidget *)> onWindowMade) override;
+
+    Notices &notices() { return *m_notices; }
+    PermissionWindows &permissionWindows() { return *m_permissionWindows; }
+
+    // Asked when a window's "Reopen Lumatrope" wants the program to end after starting anew; the
+    // application's own quit (which may refuse) goes here.
+    std::function<void()> requestQuit;
+
+private:
+    std::unique_ptr<Notices> m_notices;
+    std::unique_ptr<PermissionWindows> m_permissionWindows;
+    std::unique_ptr<X11HotKeys> m_hotKeys;
+};

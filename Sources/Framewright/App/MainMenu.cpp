@@ -1,0 +1,76 @@
+#include "Framewright/App/MainMenu.h"
+
+#include "Framewright/App/ResponderChain.h"
+
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
+
+MainMenu::MainMenu(MenuWidgets::Perform perform, MenuWidgets::Validate validate, QObject *parent)
+    : QObject(parent), m_perform(std::move(perform)), m_validate(std::move(validate))
+{ }
+
+void MainMenu::setEntries(const QList<MenuEntry> &entries)
+{
+    m_entries = entries;
+    m_bars.removeAll(nullptr);
+    for (const QPointer<QMenuBar> &bar : std::as_const(m_bars))
+        fill(bar);
+}
+
+QMenuBar *MainMenu::attach(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    for (const QPointer<QMenuBar> &bar : std::as_const(m_bars)) {
+        if (bar && bar->window() == window)
+            return bar;
+    }
+    QMenuBar *bar = nullptr;
+    if (auto *mainWindow = qobject_cast<QMainWindow *>(window)) {
+        bar = new QMenuBar(mainWindow);
+        mainWindow->setMenuBar(bar);
+    } else if (QLayout *layout = window->layout()) {
+        bar = new QMenuBar(window);
+        layout->setMenuBar(bar);
+    } else {
+        return nullptr;
+    }
+    // Never handed to a desktop-wide menu service: each window shows its own.
+    bar->setNativeMenuBar(false);
+    m_bars.append(bar);
+    fill(bar);
+    return bar;
+}
+
+QList<QMenuBar *> MainMenu::bars() const
+{
+    QList<QMenuBar *> live;
+    for (const QPointer<QMenuBar> &bar : m_bars) {
+        if (bar)
+            live.append(bar);
+    }
+    return live;
+}
+
+void MainMenu::fill(QMenuBar *bar)
+{
+    const QPointer<QMenuBar> guard(bar);
+    MenuWidgets::Perform perform = [this, guard](const MenuCommand &command) {
+        if (command.target == MenuCommand::Target::responder) {
+            ResponderChain::perform(command.name, guard ? guard->window() : nullptr);
+            return;
+        }
+        if (m_perform)
+            m_perform(command);
+    };
+    MenuWidgets::Validate validate = [this, guard](QAction *action, const MenuCommand &command) {
+        if (command.target == MenuCommand::Target::responder) {
+            action->setEnabled(ResponderChain::canPerform(command.name, guard ? guard->window() : nullptr));
+            return;
+        }
+        if (m_validate)
+            m_validate(action, command);
+    };
+    MenuWidgets::fillMenuBar(bar, m_entries, perform, validate);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Framewright/Permissions/PermissionKind.h"
+
+#include <QStringList>
+
+// The words of the permission window for one permission.
+struct PermissionTexts
+{
+    QString windowTitle;
+    QString heading;
+    QString text;
+    QStringList steps; // three, shown while the permission is missing
+
+    // The texts while the permission is missing, and, for screen recording only, once it is there.
+    static PermissionTexts missing(PermissionKind kind);
+    static PermissionTexts grantedScreenRecording();
+
+    static QString listNote();
+    static QString notNowTitle();
+    static QString openSettingsTitle();
+    static QString laterTitle();
+    static QString reopenTitle();
+};

@@ -1,0 +1,334 @@
+#include "Framewright/Selection/SelectionController.h"
+
+#include "Framewright/Capture/CaptureService.h"
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Selection/SelectionView.h"
+#include "Framewright/Selection/SelectionWindow.h"
+#include "FramewrightCore/Geometry/FramewrightGeometry.h"
+#include "FramewrightCore/Geometry/Rects.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/ScreenshotSettings.h"
+#include "Platform/Screens/ScreenList.h"
+
+#include <QCursor>
+#include <QScreen>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// The pause between the windows closing and the requester hearing of the area, so that a capture that
+// follows does not catch them.
+constexpr int reportDelayMilliseconds = 60;
+
+} // namespace
+
+OverlaySelectionController::Environment OverlaySelectionController::x11Environment()
+{
+    auto service
+        = std::make_shared<CaptureService>(CaptureService::x11Environment([] { return HUDPanel::visibleWindowIDs(); }));
+    Environment environment;
+    environment.stills = [service](const QList<quint32> &displayIDs) { return service->stills(displayIDs); };
+    environment.screens = [] { return ScreenList::current(); };
+    return environment;
+}
+
+OverlaySelectionController::OverlaySelectionController(
+    Environment environment, const PreferencesStore &preferences, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment)), m_preferences(preferences)
+{
+    if (!m_environment.screens)
+        m_environment.screens = [] { return ScreenList::current(); };
+}
+
+OverlaySelectionController::~OverlaySelectionController()
+{
+    for (SelectionWindow *window : std::as_const(m_windows)) {
+        window->releaseKeyboardGrab();
+        delete window;
+    }
+    m_windows.clear();
+}
+
+void OverlaySelectionController::select(SelectionMode mode, bool snap, std::function<QWidget *()> accessory,
+    std::function<void(std::optional<CaptureRegion>)> completion)
+{
+    Request request;
+    request.mode = mode;
+    request.snap = snap;
+    request.accessory = std::move(accessory);
+    begin(request, [completion = std::move(completion)](std::optional<CaptureRegion> region, RecordingFormat) {
+        if (completion)
+            completion(region);
+    });
+}
+
+void OverlaySelectionController::selectRecording(const std::optional<CaptureRegion> &startingWith,
+    SelectionRecordBar *bar, std::function<void(std::optional<RecordingChoice>)> completion)
+{
+    Request request;
+    request.mode = SelectionMode::record;
+    request.recordBar = bar;
+    request.preselect = startingWith;
+    QPointer<OverlaySelectionController> self(this);
+    begin(request,
+        [self, completion = std::move(completion)](std::optional<CaptureRegion> region, RecordingFormat format) {
+            if (!completion)
+                return;
+            if (!region) {
+                completion(std::nullopt);
+                return;
+            }
+            completion(RecordingChoice { *region, format, self ? self->m_barFrame : std::nullopt });
+        });
+}
+
+void OverlaySelectionController::begin(
+    const Request &request, std::function<void(std::optional<CaptureRegion>, RecordingFormat)> completion)
+{
+    if (isSelecting())
+        finish(std::nullopt);
+    m_completion = std::move(completion);
+    m_format = RecordingFormat::video;
+    m_barFrame.reset();
+    m_stills.clear();
+
+    // Our windows cannot be left out of what X11 shows, so every selection shows stills taken before
+    // its windows map; only the freezing modes with the freeze setting on keep them as the capture.
+    const bool freezing
+        = SelectionModes::freezes(request.mode) && ScreenshotSettings(m_preferences.completeView()).freezeScreen;
+    const QUuid token = QUuid::createUuid();
+    m_stillsToken = token;
+    QList<quint32> displayIDs;
+    for (const ScreenDescription &screen : m_environment.screens())
+        displayIDs.append(screen.displayID);
+
+    QPointer<OverlaySelectionController> self(this);
+    auto take = [self, token, displayIDs, request, freezing] {
+        if (!self || self->m_stillsToken != token)
+            return;
+        QFuture<QHash<quint32, QImage>> future = self->m_environment.stills
+            ? self->m_environment.stills(displayIDs)
+            : QtFuture::makeReadyFuture(QHash<quint32, QImage>());
+        future.then(self.data(), [self, token, request, freezing](const QHash<quint32, QImage> &stills) {
+            if (!self || self->m_stillsToken != token || !self->m_completion || !self->m_windows.isEmpty())
+                return;
+            if (freezing)
+                self->m_stills = stills;
+            self->present(request, stills);
+        });
+    };
+    if (m_beforeStill)
+        m_beforeStill(take);
+    else
+        take();
+}
+
+void OverlaySelectionController::present(const Request &request, const QHash<quint32, QImage> &stills)
+{
+    const QPoint pointer = QCursor::pos();
+    const bool snapsByDefault = SelectionModes::snaps(request.mode)
+        && (request.snap || ScreenshotSettings(m_preferences.completeView()).snapToObjects);
+    const QList<ScreenDescription> screens = m_environment.screens();
+    const bool multipleDisplays = screens.size() > 1;
+
+    QList<SelectionWindow *> windows;
+    for (const ScreenDescription &screen : screens) {
+        SelectionViewSetup setup;
+        setup.mode = request.mode;
+        setup.snapsByDefault = snapsByDefault;
+        setup.multipleDisplays = multipleDisplays;
+        setup.accessory = request.accessory ? request.accessory() : nullptr;
+        setup.recordBar = request.recordBar;
+        setup.scale = screen.scale;
+        setup.globalFrame = screen.frame;
+        auto *view = new SelectionView(screen.geometry.size(), setup, m_preferences);
+        auto *window = new SelectionWindow(screen.displayID, view);
+
+        QPointer<OverlaySelectionController> self(this);
+        QPointer<SelectionWindow> guard(window);
+        view->onFinish = [self, guard](const QRectF &rect, RecordingFormat format) {
+            if (!self || !guard)
+                return;
+            self->m_format = format;
+            self->m_barFrame = guard->selectionView()->barScreenFrame();
+            self->finish(rect, guard);
+        };
+        view->onCancel = [self] {
+            if (self)
+                self->finish(std::nullopt);
+        };
+        view->onBegin = [self, guard] {
+            if (!self || !guard)
+                return;
+            self->closeTips();
+            for (SelectionWindow *other : std::as_const(self->m_windows)) {
+                if (other != guard && !other->selectionView()->shutterStarted())
+                    other->selectionView()->clearSelection();
+            }
+        };
+        view->onStillNeeded = [self, guard] {
+            // A fresh grab would catch the overlay itself; the still taken before it mapped serves.
+            if (!self || !guard)
+                return;
+            SelectionView *v = guard->selectionView();
+            if (v->snapshot().isNull() && !v->frozen().isNull()) {
+                v->setSnapshot(v->frozen());
+                v->render();
+                v->unpackSnapshot();
+            }
+        };
+        view->onBecomeKey = [self, guard] {
+            if (self && guard)
+                self->makeKey(guard);
+        };
+        view->onShowTips = [self, guard](int page, std::function<void()> start, std::function<void()> closed) {
+            if (self && guard)
+                self->showTips(guard, page, std::move(start), std::move(closed));
+        };
+
+        const QImage still = stills.value(screen.displayID);
+        if (!still.isNull()) {
+            view->setFrozen(still);
+            view->setSnapshot(still);
+        }
+        window->present(ScreenList::qtScreen(screen.displayID), screen.geometry);
+        view->render();
+        view->unpackSnapshot();
+        windows.append(window);
+    }
+    m_windows = windows;
+
+    SelectionWindow *key = nullptr;
+    for (SelectionWindow *window : std::as_const(m_windows)) {
+        if (Rects::contains(QRectF(window->geometry()), QPointF(pointer))) {
+            key = window;
+            break;
+        }
+    }
+    if (!key && !m_windows.isEmpty())
+        key = m_windows.first();
+    if (key)
+        makeKey(key);
+
+    if (request.preselect) {
+        const CaptureRegion &region = *request.preselect;
+        for (SelectionWindow *window : std::as_const(m_windows)) {
+            SelectionView *view = window->selectionView();
+            if (window->displayID() != region.displayID || view->shutterStarted())
+                continue;
+            const QRectF r = region.rect;
+            view->setArea(QRectF(r.x(), view->height() - (r.y() + r.height()), r.width(), r.height()));
+        }
+    }
+    Q_EMIT presented();
+}
+
+void OverlaySelectionController::makeKey(SelectionWindow *window)
+{
+    if (!window || m_keyWindow == window)
+        return;
+    // X11 grabs belong to the client: the old grab is let go before the new one is taken.
+    if (m_keyWindow)
+        m_keyWindow->releaseKeyboardGrab();
+    m_keyWindow = window;
+    window->takeKeyboard();
+}
+
+void OverlaySelectionController::finish(const QRectF &viewRect, SelectionWindow *window)
+{
+    const qreal width = window->selectionView()->width();
+    const qreal height = window->selectionView()->height();
+    const QRectF local(viewRect.x(), height - (viewRect.y() + viewRect.height()), viewRect.width(), viewRect.height());
+    const DisplayGeometry display(window->displayID(), QRectF(0, 0, width, height), window->selectionView()->scale());
+    const QRectF clamped
+        = FramewrightGeometry::clampedLocalRect(local, display, FramewrightGeometry::minimumSelectionSize);
+    const CaptureRegion region(window->displayID(), clamped);
+    const QImage still = m_stills.value(window->displayID());
+    if (!still.isNull()) {
+        const qreal s = still.width() / width;
+        const QRect crop
+            = Rects::integral(QRectF(clamped.x() * s, clamped.y() * s, clamped.width() * s, clamped.height() * s))
+                  .toRect();
+        if (!crop.isEmpty() && still.rect().contains(crop))
+            m_frozenResult = FrozenResult { region, still.copy(crop) };
+        else
+            m_frozenResult.reset();
+    }
+    finish(region);
+}
+
+void OverlaySelectionController::finish(const std::optional<CaptureRegion> &region)
+{
+    auto completion = std::move(m_completion);
+    m_completion = nullptr;
+    const RecordingFormat format = m_format;
+    m_stills.clear();
+    m_stillsToken = QUuid();
+    closeTips();
+    if (m_keyWindow)
+        m_keyWindow->releaseKeyboardGrab();
+    m_keyWindow = nullptr;
+    for (SelectionWindow *window : std::as_const(m_windows)) {
+        window->releaseKeyboardGrab();
+        window->hide();
+        window->deleteLater();
+    }
+    m_windows.clear();
+    if (!completion)
+        return;
+    if (region) {
+        // Runs even when the controller is gone by then: the requester is owed an answer.
+        QTimer::singleShot(reportDelayMilliseconds, [completion, region, format] { completion(region, format); });
+    } else {
+        completion(std::nullopt, format);
+    }
+}
+
+std::optional<QImage> OverlaySelectionController::takeFrozenCapture(const CaptureRegion &region)
+{
+    std::optional<FrozenResult> result = std::move(m_frozenResult);
+    m_frozenResult.reset();
+    if (result && result->region == region)
+        return result->image;
+    return std::nullopt;
+}
+
+void OverlaySelectionController::closeTips()
+{
+    m_tipsClosed = nullptr;
+    if (m_tipsPanel) {
+        m_tipsPanel->close();
+        m_tipsPanel->deleteLater();
+    }
+    m_tipsPanel = nullptr;
+}
+
+void OverlaySelectionController::showTips(
+    SelectionWindow *window, int page, std::function<void()> start, std::function<void()> closed)
+{
+    if (!m_tipsPanel) {
+        if (!makeTipsPanel)
+            return;
+        m_tipsClosed = std::move(closed);
+        QPointer<OverlaySelectionController> self(this);
+        m_tipsPanel = makeTipsPanel(page, std::move(start), [self] {
+            if (self && self->m_tipsClosed)
+                self->m_tipsClosed();
+        });
+        if (!m_tipsPanel)
+            return;
+        m_tipsPanel->adjustSize();
+        const QRect screen = window->geometry();
+        const QSize size = m_tipsPanel->size();
+        m_tipsPanel->move(screen.center().x() - size.width() / 2, screen.center().y() - size.height() / 2);
+    }
+    // The tips window takes the keyboard while it is in front.
+    if (m_keyWindow)
+        m_keyWindow->releaseKeyboardGrab();
+    m_keyWindow = nullptr;
+    m_tipsPanel->show();
+    m_tipsPanel->raise();
+    m_tipsPanel->activateWindow();
+}

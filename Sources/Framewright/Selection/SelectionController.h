@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Framewright/Selection/SelectionMode.h"
+#include "Framewright/Services/SelectionController.h"
+#include "FramewrightCore/Geometry/CaptureRegion.h"
+#include "FramewrightCore/Settings/RecordingOptions.h"
+#include "Platform/Screens/ScreenDescription.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class PreferencesStore;
+class SelectionRecordBar;
+class SelectionWindow;
+
+// What the recording selection answers: the area, the output kind chosen with it and the record bar's
+// frame in global points at that moment.
+struct RecordingChoice
+{
+    CaptureRegion region;
+    RecordingFormat format = RecordingFormat::video;
+    std::optional<QRectF> barFrame;
+};
+
+// Runs one area selection at a time: from a flow's request to the moment the flow receives the chosen
+// area of one display, or nothing. Stills of every display are taken first (after the beforeStill hook),
+// then one SelectionWindow per display shows its still; the confirmed rectangle becomes a CaptureRegion,
+// and in the modes that freeze (capture, text, pin, with the freeze setting on) the matching piece of
+// the still is kept for takeFrozenCapture. GUI thread only.
+class OverlaySelectionController : public QObject, public SelectionController
+{
+    Q_OBJECT
+
+public:
+    struct Environment
+    {
+        // Whole-display stills by display identifier; missing displays are left out.
+        std::function<QFuture<QHash<quint32, QImage>>(const QList<quint32> &)> stills;
+        // The connected screens, the primary first (ScreenList::current by default).
+        std::function<QList<ScreenDescription>()> screens;
+    };
+
+    // Opens the scrolling-capture tips at a page: start confirms the area, closed runs when the tips
+    // window closes (unless it was cleared first). Answers the window, or nothing.
+    using TipsPanelFactory
+        = std::function<QWidget *(int page, std::function<void()> start, std::function<void()> closed)>;
+
+    OverlaySelectionController(Environment environment, const PreferencesStore &preferences, QObject *parent = nullptr);
+    ~OverlaySelectionController() override;
+
+    // Cancels a running selection (its requester receives nothing), then opens the overlay. The
+    // completion runs exactly once: with the region 0.06 s after the windows closed, or at once with
+    // nothing when the selection is cancelled or replaced. accessory (when given) makes the widget the
+    // confirm bar shows in front in record and scroll modes, once per screen.
+    void select(SelectionMode mode, bool snap, std::function<QWidget *()> accessory,
+        std::function<void(std::optional<CaptureRegion>)> completion);
+    // Record mode with the record bar, never frozen, preselecting an area when its display is connected.
+    void selectRecording(const std::optional<CaptureRegion> &startingWith, SelectionRecordBar *bar,
+        std::function<void(std::optional<RecordingChoice>)> completion);
+    // The frozen piece of the region just confirmed, once; any call clears it.
+    std::optional<QImage> takeFrozenCapture(const CaptureRegion &region);
+    // Ends the running selection: the windows close and the completion receives the region, if any.
+    void finish(const std::optional<CaptureRegion> &region);
+
+    bool isSelecting() const override { return bool(m_completion) || !m_windows.isEmpty(); }
+    void setBeforeStill(BeforeStill beforeStill) override { m_beforeStill = std::move(beforeStill); }
+
+    const QList<SelectionWindow *> &windows() const { return m_windows; }
+    SelectionWindow *keyWindow() const { return m_keyWindow; }
+    QWidget *tipsPanel() const { return m_tipsPanel; }
+    TipsPanelFactory makeTipsPanel;
+
+    // The real X server's stills and Qt's screens.
+    static Environment x11Environment();
+
+Q_SIGNALS:
+    // The windows of a selection are on screen.
+    void presented();
+
+private:
+    struct Request
+    {
+        SelectionMode mode = SelectionMode::capture;
+        bool snap = false;
+        std::function<QWidget *()> accessory;
+        SelectionRecordBar *recordBar = nullptr;
+        std::optional<CaptureRegion> preselect;
+    };
+
+    void begin(const Request &request, std::function<void(std::optional<CaptureRegion>, RecordingFormat)> completion);
+    void present(const Request &request, const QHash<quint32, QImage> &stills);
+    void finish(const QRectF &viewRect, SelectionWindow *window);
+    void makeKey(SelectionWindow *window);
+    void closeTips();
+    void showTips(SelectionWindow *window, int page, std::function<void()> start, std::function<void()> closed);
+
+    Environment m_environment;
+    const PreferencesStore &m_preferences;
+    QList<SelectionWindow *> m_windows;
+    QPointer<SelectionWindow> m_keyWindow;
+    std::function<void(std::optional<CaptureRegion>, RecordingFormat)> m_completion;
+    RecordingFormat m_format = RecordingFormat::video;
+    std::optional<QRectF> m_barFrame;
+    QHash<quint32, QImage> m_stills; // frozen stills, kept only in the modes that freeze
+    struct FrozenResult
+    {
+        CaptureRegion region;
+        QImage image;
+    };
+    std::optional<FrozenResult> m_frozenResult;
+    QUuid m_stillsToken;
+    BeforeStill m_beforeStill;
+    QPointer<QWidget> m_tipsPanel;
+    std::function<void()> m_tipsClosed;
+};

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "Framewright/Selection/SelectionEditing.h"
+#include "Framewright/Selection/SelectionLayers.h"
+#include "Framewright/Selection/SelectionMode.h"
+#include "Framewright/Selection/SelectionTexts.h"
+#include "FramewrightCore/Settings/RecordingOptions.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ConfirmBar;
+class LoupeView;
+class PreferencesStore;
+class QGraphicsOpacityEffect;
+class QTimer;
+class QVariantAnimation;
+class ScreenMessage;
+class SelectionRecordBar;
+class SizeReadout;
+class TipsButtonFrame;
+
+// The pointer the position over a selection view calls for.
+struct PointerStyle
+{
+    enum class Kind { resize, crosshair, openHand, closedHand, arrow };
+    Kind kind = Kind::arrow;
+    ResizeEdges edges;
+
+    friend bool operator==(const PointerStyle &a, const PointerStyle &b)
+    {
+        return a.kind == b.kind && (a.kind != Kind::resize || a.edges == b.edges);
+    }
+};
+
+// What the selection view of one screen is made with.
+struct SelectionViewSetup
+{
+    SelectionMode mode = SelectionMode::capture;
+    bool snapsByDefault = false;
+    bool multipleDisplays = false;
+    QWidget *accessory = nullptr; // shown in the confirm bar of record and scroll modes; the view takes it
+    SelectionRecordBar *recordBar = nullptr; // record mode of the recording selection
+    qreal scale = 1; // the screen's device pixel ratio
+    QRectF globalFrame; // the screen in global points (lower-left origin, y upward)
+};
+
+// The content of one screen's selection window: shows the screen's still, dimmed outside the area,
+// and lets the user draw, move, resize and nudge the area, with the size read-out, the loupe, the
+// hint bar, the per-screen message and, in record and scroll modes, the confirm bar. Areas are kept
+// in overlay points (origin bottom-left, y upward); OverlaySpace converts at the widget's edge.
+class SelectionView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SelectionView(const QSize &size, const SelectionViewSetup &setup, const PreferencesStore &preferences,
+        QWidget *parent = nullptr);
+    ~SelectionView() override;
+
+    // Set by the controller.
+    std::function<void(const QRectF &, RecordingFormat)> onFinish; // the confirmed area, overlay points
+    std::function<void()> onCancel;
+    std::function<void()> onBegin; // a new area starts on this screen
+    std::function<void()> onStillNeeded;
+    std::function<void()> onBecomeKey; // this screen's window should take the keyboard
+    // Opens the scrolling-capture tips at a page; start confirms the area, closed runs when they close.
+    std::function<void(int page, std::function<void()> start, std::function<void()> closed)> onShowTips;
+
+    SelectionMode mode() const { return m_mode; }
+    qreal scale() const { return m_scale; }
+    bool multipleDisplays() const { return m_multipleDisplays; }
+
+    // The still of the screen taken before the overlay was shown; painted behind everything.
+    void setFrozen(const QImage &still);
+    QImage frozen() const { return m_frozen; }
+    // Pixels for the loupe and for object snapping.
+    void setSnapshot(const QImage &snapshot);
+    QImage snapshot() const { return m_snapshot; }
+
+    QRectF currentRect() const { return m_currentRect; }
+    // Sets the area (clamped) and renders; used for a preselected area.
+    void setArea(const QRectF &area);
+    // Clears the area and any drag, and renders: another screen took over.
+    void clearSelection();
+    DragMode dragMode() const { return m_drag.mode; }
+    bool shutterStarted() const { return m_shutterStarted; }
+    std::optional<QPointF> pointer() const { return m_pointer; }
+    std::optional<QRectF> looseRect() const { return m_looseRect; }
+    std::optional<QRectF> hoverObject() const { return m_hoverObject; }
+
+    // Confirms the current area: released with the shutter in capture modes, reported at once in
+    // record and scroll modes. Nothing while there is no area or a drag is in progress.
+    void confirm(RecordingFormat format);
+    // A size from the record bar, applied around the area's centre.
+    void resizeTo(const QSizeF &size);
+    void showTips(int page);
+    // The confirm or record bar's frame in global points while it shows.
+    std::optional<QRectF> barScreenFrame() const;
+
+    DragMode dragModeAt(const QPointF &point) const;
+    void drag(const QPointF &to);
+    QRectF clamped(const QRectF &rect) const;
+    QRectF keptInside(const QRectF &rect) const;
+    void nudge(int key, bool shift);
+    PointerStyle pointerStyle() const;
+    void applyCursor(bool force);
+    void release();
+
+    // Brings every drawn element and floating piece in line with the state.
+    void render();
+
+    // Object snapping. Its pixel work arrives with a later change; these keep its place in the flow.
+    bool snapping() const;
+    bool noteCommand(Qt::KeyboardModifiers modifiers);
+    void prepareSnapping();
+    void unpackSnapshot();
+    std::optional<QRectF> snapped(const QRectF &rect) const;
+    void takeObject(const QPointF &point);
+
+    // For tests and the controller.
+    const SelectionLayers &layers() const { return m_layers; }
+    SizeReadout *readout() const { return m_readout; }
+    LoupeView *loupe() const { return m_loupe; }
+    QWidget *hint() const { return m_hint; }
+    ScreenMessage *message() const { return m_message; }
+    QWidget *confirmBar() const { return m_confirmBar; }
+    TipsButtonFrame *tipsButton() const { return m_tipsButton; }
+    HintState hintState() const { return m_hintState.value_or(HintState::start); }
+    QString hintTitle() const { return m_hintTitle; }
+    QList<SelectionTexts::KeyChip> hintKeys() const { return m_hintKeys; }
+    bool messageFaded() const { return m_messageFaded; }
+    bool commandDown() const { return m_commandDown; }
+    bool commandStale() const { return m_commandStale; }
+
+    static QPoint loupePixel(const QPointF &point, const QSizeF &viewSize, const QSize &imageSize);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QRectF bounds() const;
+    QPointF overlayPoint(const QPointF &widgetPoint) const;
+    void place(QWidget *piece, const QRectF &overlayFrame);
+    void pointerMoved(const QPointF &point);
+    void flagsChanged(Qt::KeyboardModifiers modifiers);
+    void takeWholeScreen();
+    bool adjusting() const;
+    bool preferenceOn(const QString &key) const;
+    void fadeMessage(bool faded);
+    std::optional<QRectF> updateLoupe(const std::optional<QPointF> &point);
+    void pointerMovedForSnapping();
+    void findHoverObject();
+    void finishRelease(const QRectF &area);
+
+    const PreferencesStore &m_preferences;
+
+    QImage m_snapshot;
+    QImage m_frozen;
+    QImage m_dimmed; // the still under the dimming, made once per still
+
+    SelectionMode m_mode;
+    qreal m_scale = 1;
+    bool m_multipleDisplays = false;
+    QRectF m_globalFrame;
+
+    std::optional<bool> m_messageSnapping;
+    bool m_messageFaded = false;
+    QRectF m_currentRect;
+    DragState m_drag;
+    std::optional<QPointF> m_pointer;
+    bool m_shutterStarted = false;
+    std::optional<HintState> m_hintState;
+    std::optional<bool> m_hintSnapping;
+    QString m_hintTitle;
+    QList<SelectionTexts::KeyChip> m_hintKeys;
+    std::optional<PointerStyle> m_appliedStyle;
+    Qt::KeyboardModifiers m_modifiers;
+
+    bool m_snaps = false;
+    bool m_snapsByDefault = false;
+    bool m_commandDown = false;
+    bool m_commandStale = false;
+    std::optional<QPointF> m_pendingClick;
+    std::optional<QRectF> m_looseRect;
+    std::optional<QRectF> m_hoverObject;
+    std::optional<QPointF> m_hoverFoundAt;
+    QTimer *m_restWork = nullptr;
+
+    SelectionLayers m_layers;
+    QRectF m_paintedExtent; // overlay points last painted by the layers
+    SizeReadout *m_readout = nullptr;
+    LoupeView *m_loupe = nullptr;
+    QWidget *m_hint = nullptr;
+    ScreenMessage *m_message = nullptr;
+    QGraphicsOpacityEffect *m_messageOpacity = nullptr;
+    QPointer<QWidget> m_confirmBar;
+    TipsButtonFrame *m_tipsButton = nullptr;
+    SelectionRecordBar *m_recordBar = nullptr;
+    QVariantAnimation *m_release = nullptr;
+};

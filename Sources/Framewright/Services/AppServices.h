@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Framewright/Capture/CaptureService.h"
+#include "Framewright/Services/CaptureFlows.h"
+#include "Framewright/Services/CaptureHistoryController.h"
+#include "Framewright/Services/DesktopController.h"
+#include "Framewright/Services/EditorWindows.h"
+#include "Framewright/Services/LibraryController.h"
+#include "Framewright/Services/LibraryWindowController.h"
+#include "Framewright/Services/PinController.h"
+#include "Framewright/Services/QuickAccessController.h"
+#include "Framewright/Services/RecordingController.h"
+#include "Framewright/Services/ScreenshotSearchController.h"
+#include "Framewright/Services/ScrollingController.h"
+#include "Framewright/Services/SelectionController.h"
+#include "Framewright/Services/SettingsController.h"
+#include "Framewright/Services/SetupWindowController.h"
+#include "Framewright/Services/UpdateAnnouncer.h"
+#include "Framewright/Services/UpdateController.h"
+#include "Framewright/Services/WhatsNewWindow.h"
+
+#include <functional>
+#include <memory>
+
+class AppDelegate;
+
+// The services the application delegate works with. The delegate takes them over and keeps them for
+// its whole life; the recording and scrolling controllers and the capture flows are made by the
+// delegate through the factories, the controllers on first use.
+struct AppServices
+{
+    std::unique_ptr<CaptureService> capture;
+    std::unique_ptr<SelectionController> selection;
+    std::unique_ptr<LibraryController> library;
+    std::unique_ptr<DesktopController> desktop;
+    std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<UpdateAnnouncer> updateAnnouncer;
+
+    std::unique_ptr<UpdateController> updates;
+    std::unique_ptr<LibraryWindowController> libraryWindow;
+    std::unique_ptr<CaptureHistoryController> captureHistory;
+    std::unique_ptr<QuickAccessController> quickAccess;
+    std::unique_ptr<PinController> pins;
+    std::unique_ptr<EditorWindows> editors;
+    std::unique_ptr<ScreenshotSearchController> search;
+    std::unique_ptr<SetupWindowController> setup;
+    std::unique_ptr<WhatsNewWindow> whatsNew;
+
+    std::function<std::unique_ptr<CaptureFlows>(AppDelegate &)> makeFlows;
+    std::function<std::unique_ptr<RecordingController>(LibraryController &, CaptureService &)> makeRecorder;
+    std::function<std::unique_ptr<ScrollingController>(CaptureService &)> makeScrolling;
+};

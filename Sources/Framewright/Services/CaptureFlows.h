@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Framewright/Services/SelectionController.h"
+
+#include <functional>
+#include <optional>
+
+struct AfterCaptureSettings;
+
+// The capture flows that the dispatcher starts. Each starts one capture, reports its own failures and,
+// while it holds the screen, sets the application's busy flag.
+class CaptureFlows
+{
+public:
+    virtual ~CaptureFlows() = default;
+
+    // after replaces the stored after-capture settings of screenshots when given.
+    virtual void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) = 0;
+    virtual void capturePreviousArea() = 0;
+    virtual void captureFullScreen() = 0;
+    // Lets the user pick a window; onEnd (when given) runs once the pick has ended either way.
+    virtual void chooseWindow(int timerSeconds, std::function<void()> onEnd) = 0;
+    virtual void startTimerCapture(int seconds) = 0;
+    virtual void startRecording() = 0;
+    virtual void startScrolling() = 0;
+    virtual void showCaptureBar() = 0;
+
+    // What the flows hold on screen now.
+    virtual bool windowPickerActive() const = 0;
+    virtual bool countdownActive() const = 0;
+    virtual bool captureBarVisible() const = 0;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+class DrawingOverlay;
+
+// The screen recording.
+class RecordingController
+{
+public:
+    enum class Lifecycle { idle, starting, recording, finishing };
+
+    virtual ~RecordingController() = default;
+
+    // True from the moment a take starts until it is cleaned up (false again when a start is abandoned).
+    virtual bool isActive() const = 0;
+    virtual Lifecycle lifecycle() const = 0;
+    // The drawing overlay of the running recording, or none.
+    virtual DrawingOverlay *drawing() const = 0;
+    // Called on the GUI thread every time isActive flips.
+    virtual void setOnActiveChange(std::function<void()> onActiveChange) = 0;
+
+    virtual void pauseAction() = 0;
+    virtual void restartAction() = 0;
+    virtual void stopAction() = 0;
+};

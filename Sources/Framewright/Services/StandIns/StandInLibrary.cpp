@@ -1,0 +1,71 @@
+#include "Framewright/Services/StandIns/StandInLibrary.h"
+
+#include "Framewright/Services/StandIns/StandInJournal.h"
+#include "FramewrightCore/Library/LibraryItem.h"
+
+#include <QImageReader>
+
+StandInLibraryController::StandInLibraryController(StandInJournal &journal, const QString &rootPath)
+    : m_journal(journal), m_store(rootPath)
+{ }
+
+QImage StandInLibraryController::image(const LibraryItem &item) const
+{
+    const QString path = m_store.filePath(item);
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+void StandInLibraryController::openClipboard()
+{
+    m_journal.record(QStringLiteral("library.openClipboard"));
+}
+
+void StandInLibraryController::openEditor(const QImage &, const std::optional<LibraryItem> &item)
+{
+    m_journal.record(QStringLiteral("library.openEditor %1").arg(item ? item->fileName : QStringLiteral("none")));
+}
+
+void StandInLibraryController::openFile()
+{
+    m_journal.record(QStringLiteral("library.openFile"));
+}
+
+void StandInLibraryController::pin(const QImage &image, const std::optional<QRect> &frame)
+{
+    m_journal.record(QStringLiteral("library.pin %1x%2 frame=%3")
+                         .arg(image.width())
+                         .arg(image.height())
+                         .arg(frame ? QStringLiteral("given") : QStringLiteral("none")));
+}
+
+bool StandInLibraryController::presentFile(const QString &path, LibraryCaptureSource source)
+{
+    m_journal.record(QStringLiteral("library.presentFile %1 %2").arg(LibraryCaptureSources::rawValue(source), path));
+    return false;
+}
+
+void StandInLibraryController::showHistory()
+{
+    m_journal.record(QStringLiteral("library.showHistory"));
+}
+
+void StandInLibraryWindowController::show(LibraryController &)
+{
+    m_journal.record(QStringLiteral("libraryWindow.show"));
+}
+
+void StandInCaptureHistoryController::show(LibraryController &)
+{
+    m_shown = true;
+    m_journal.record(QStringLiteral("captureHistory.show"));
+}
+
+void StandInCaptureHistoryController::close(bool animated)
+{
+    m_shown = false;
+    m_journal.record(QStringLiteral("captureHistory.close animated=%1").arg(animated ? 1 : 0));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The one update state of the application.
+class UpdateController
+{
+public:
+    enum class Stage { idle, checking, available, downloading, ready, installing };
+
+    struct State
+    {
+        Stage stage = Stage::idle;
+        QString version; // the display version of the offered update (available … installing)
+        qint64 received = 0; // downloading
+        qint64 expected = 0; // downloading
+    };
+
+    // What the shell reads of the release notes of the offered update.
+    struct Notes
+    {
+        QString version;
+        int newFeatureCount = 0;
+    };
+
+    virtual ~UpdateController() = default;
+
+    virtual State state() const = 0;
+    virtual std::optional<Notes> notes() const = 0;
+    // Called on every change of the state.
+    virtual void setOnChange(std::function<void()> onChange) = 0;
+
+    // The user's request to check; shows the update window when an update is already known.
+    virtual void checkForUpdates() = 0;
+    // The user's request to install the offered update.
+    virtual void installNow() = 0;
+    // Creates and starts the updater once.
+    virtual void start() = 0;
+};

@@ -1,0 +1,78 @@
+#include "Platform/Permissions/DesktopSettings.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace DesktopSettings {
+namespace {
+
+QStringList gnomeCommand(Page page)
+{
+    switch (page) {
+    case Page::screen:
+        return { QStringLiteral("gnome-control-center"), QStringLiteral("privacy") };
+    case Page::accessibility:
+        return { QStringLiteral("gnome-control-center"), QStringLiteral("universal-access") };
+    case Page::microphone:
+        return { QStringLiteral("gnome-control-center"), QStringLiteral("sound") };
+    case Page::camera:
+        return { QStringLiteral("gnome-control-center"), QStringLiteral("camera") };
+    }
+    return {};
+}
+
+QStringList kdeCommand(Page page)
+{
+    switch (page) {
+    case Page::screen:
+        return { QStringLiteral("systemsettings") };
+    case Page::accessibility:
+        return { QStringLiteral("systemsettings"), QStringLiteral("kcm_access") };
+    case Page::microphone:
+        return { QStringLiteral("systemsettings"), QStringLiteral("kcm_pulseaudio") };
+    case Page::camera:
+        return { QStringLiteral("systemsettings") };
+    }
+    return {};
+}
+
+} // namespace
+
+QList<QStringList> candidates(Page page, const QString &currentDesktop)
+{
+    const QStringList desktops = currentDesktop.toLower().split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const bool kde = desktops.contains(QLatin1String("kde"));
+    // pavucontrol speaks to PulseAudio itself, so it shows the input devices on any desktop.
+    const QStringList mixer { QStringLiteral("pavucontrol"), QStringLiteral("--tab=4") };
+    QList<QStringList> commands;
+    if (kde) {
+        commands.append(kdeCommand(page));
+        if (page == Page::microphone)
+            commands.append(mixer);
+        commands.append(gnomeCommand(page));
+    } else {
+        if (page == Page::microphone)
+            commands.append(mixer);
+        commands.append(gnomeCommand(page));
+        commands.append(kdeCommand(page));
+    }
+    commands.append({ QStringLiteral("xfce4-settings-manager") });
+    commands.append({ QStringLiteral("mate-control-center") });
+    commands.append({ QStringLiteral("cinnamon-settings") });
+    return commands;
+}
+
+bool open(Page page)
+{
+    const QList<QStringList> commands = candidates(page, qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    for (const QStringList &command : commands) {
+        const QString program = QStandardPaths::findExecutable(command.first());
+        if (program.isEmpty())
+            continue;
+        if (QProcess::startDetached(program, command.mid(1)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace DesktopSettings

@@ -1,0 +1,150 @@
+#pragma once
+
+// A complete application shell over the stand-in services and an environment that answers by itself,
+// for the tests of the delegate. Header only; included by the tests that need it.
+
+#include "Framewright/App/AppDelegate.h"
+#include "Framewright/App/AppEnvironment.h"
+#include "Framewright/App/HotKeyBackend.h"
+#include "Framewright/Services/StandIns/StandInCapture.h"
+#include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/Services/StandIns/StandInLibrary.h"
+#include "Framewright/Services/StandIns/StandInQuickAccess.h"
+#include "Framewright/Services/StandIns/StandInRecording.h"
+#include "Framewright/Services/StandIns/StandInServices.h"
+#include "Framewright/Services/StandIns/StandInSettings.h"
+#include "Framewright/Services/StandIns/StandInUpdates.h"
+#include "Framewright/Shortcuts/ShortcutStore.h"
+#include "FramewrightCore/Geometry/PreviousCaptureArea.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Support/IsolatedEnvironment.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
+class FakeHotKeys : public HotKeyBackend
+{
+public:
+    QSet<Shortcut> heldElsewhere; // grabs of these answer taken
+    QList<std::pair<int, Shortcut>> grabs; // held now, in grab order
+    int releases = 0;
+    std::function<void(int)> onPress;
+    std::function<void()> onMappingChange;
+    StandInJournal *journal = nullptr; // notes every grab as "hotKeys.grab <id>" when set
+
+    Grab grab(int id, const Shortcut &shortcut) override
+    {
+        if (journal)
+            journal->record(QStringLiteral("hotKeys.grab %1").arg(id));
+        if (heldElsewhere.contains(shortcut))
+            return Grab::taken;
+        grabs.append({ id, shortcut });
+        return Grab::held;
+    }
+    void releaseAll() override
+    {
+        grabs.clear();
+        ++releases;
+    }
+    void setOnPress(std::function<void(int)> handler) override { onPress = std::move(handler); }
+    void setOnMappingChange(std::function<void()> handler) override { onMappingChange = std::move(handler); }
+
+    QList<int> grabbedIds() const
+    {
+        QList<int> ids;
+        for (const auto &grab : grabs)
+            ids.append(grab.first);
+        return ids;
+    }
+};
+
+class FakeEnvironment : public AppEnvironment
+{
+public:
+    QHash<PermissionKind, bool> denied;
+    QStringList events; // "permission 0", "notice title|message|symbol", "alert message|informative"
+    QList<qint64> delays; // every runLater, in milliseconds
+    std::optional<QString> imageToPin;
+    int quits = 0;
+    FakeHotKeys keys;
+    std::function<void(QWidget *)> onWindowMade;
+
+    bool isGranted(PermissionKind kind) override { return !denied.value(kind, false); }
+    void showPermissionWindow(PermissionKind kind) override
+    {
+        events.append(QStringLiteral("permission %1").arg(int(kind)));
+    }
+    void showNotice(const QString &title, const QString &message, const QString &symbol) override
+    {
+        events.append(QStringLiteral("notice %1|%2|%3").arg(title, message, symbol));
+    }
+    void showAlert(const QString &message, const QString &informativeText) override
+    {
+        events.append(QStringLiteral("alert %1|%2").arg(message, informativeText));
+    }
+    std::optional<QString> chooseImageToPin() override { return imageToPin; }
+    // The delay is noted; the work runs on the next turn of the event loop.
+    void runLater(std::chrono::milliseconds delay, QObject *context, std::function<void()> work) override
+    {
+        delays.append(delay.count());
+        QTimer::singleShot(0, context, std::move(work));
+    }
+    void quitApplication() override { ++quits; }
+    HotKeyBackend &hotKeys() override { return keys; }
+    void setOnWindowMade(std::function<void(QWidget *)> handler) override { onWindowMade = std::move(handler); }
+};
+
+struct ShellFixture
+{
+    IsolatedEnvironment isolated;
+    PreferencesStore preferences { isolated.configHome() + QStringLiteral("/preferences.json") };
+    PreviousCaptureArea previousArea { preferences };
+    ShortcutStore shortcuts { preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} } };
+    StandInJournal journal;
+    FakeEnvironment environment;
+
+    CaptureService *capture = nullptr;
+    StandInSelectionController *selection = nullptr;
+    StandInLibraryController *library = nullptr;
+    StandInDesktopController *desktop = nullptr;
+    StandInUpdateController *updates = nullptr;
+    StandInUpdateAnnouncer *announcer = nullptr;
+    StandInQuickAccessController *quickAccess = nullptr;
+    StandInPinController *pins = nullptr;
+    StandInEditorWindows *editors = nullptr;
+    StandInSetupWindowController *setup = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+
+    ShellFixture()
+    {
+        AppServices services = makeStandInServices(journal, isolated.dataHome() + QStringLiteral("/Framewright"));
+        capture = services.capture.get();
+        selection = static_cast<StandInSelectionController *>(services.selection.get());
+        library = static_cast<StandInLibraryController *>(services.library.get());
+        desktop = static_cast<StandInDesktopController *>(services.desktop.get());
+        updates = static_cast<StandInUpdateController *>(services.updates.get());
+        announcer = static_cast<StandInUpdateAnnouncer *>(services.updateAnnouncer.get());
+        quickAccess = static_cast<StandInQuickAccessController *>(services.quickAccess.get());
+        pins = static_cast<StandInPinController *>(services.pins.get());
+        editors = static_cast<StandInEditorWindows *>(services.editors.get());
+        setup = static_cast<StandInSetupWindowController *>(services.setup.get());
+        delegate
+            = std::make_unique<AppDelegate>(previousArea, preferences, shortcuts, std::move(services), environment);
+    }
+
+    StandInRecordingController &recorder() { return static_cast<StandInRecordingController &>(delegate->recorder()); }
+    StandInScrollingController &scrolling() { return static_cast<StandInScrollingController &>(delegate->scrolling()); }
+    StandInCaptureFlows &flows() { return static_cast<StandInCaptureFlows &>(delegate->flows()); }
+
+    // The journal entries that start with the prefix.
+    QStringList entries(const QString &prefix) const
+    {
+        QStringList found;
+        for (const QString &entry : journal.entries()) {
+            if (entry.startsWith(prefix))
+                found.append(entry);
+        }
+        return found;
+    }
+};

@@ -1,0 +1,184 @@
+#include "Framewright/App/AppDelegate.h"
+#include "Framewright/App/DesktopEnvironment.h"
+#include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/Services/StandIns/StandInServices.h"
+#include "Framewright/Shortcuts/ShortcutStore.h"
+#include "FramewrightCore/Geometry/PreviousCaptureArea.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/HotKeys/GlobalHotKeyGrabber.h"
+#include "Platform/Process/SingleInstance.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+namespace {
+
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+// The shell as the program builds it (the desktop's environment, the stand-in services), in the
+// harness's private home.
+struct DesktopShell
+{
+    PreferencesStore preferences { PreferencesStore::standardFilePath() };
+    PreviousCaptureArea previousArea { preferences };
+    ShortcutStore shortcuts { preferences };
+    StandInJournal journal;
+    DesktopEnvironment environment;
+    AppDelegate delegate { previousArea, preferences, shortcuts,
+        makeStandInServices(journal, qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright")),
+        environment };
+
+    ~DesktopShell() { delegate.applicationWillTerminate(); }
+
+    bool hasEntry(const QString &entry) const { return journal.entries().contains(entry); }
+};
+
+QString output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QString visibleWindowOfThisProcess()
+{
+    const QStringList windows = output(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(QCoreApplication::applicationPid()) })
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return windows.size() == 1 ? windows.first() : QString();
+}
+
+// Whether one of the window's ancestors belongs to trayer (its class says so).
+bool isInsideTrayer(const QString &window)
+{
+    const QRegularExpression parentLine(QStringLiteral("Parent window id: (0x[0-9a-f]+)"));
+    quint64 current = window.toULongLong();
+    for (int depth = 0; depth < 16 && current != 0; ++depth) {
+        const QString tree = output(QStringLiteral("xwininfo"),
+            { QStringLiteral("-children"), QStringLiteral("-id"), QString::number(current) });
+        const QRegularExpressionMatch match = parentLine.match(tree);
+        if (!match.hasMatch()
+            || tree.contains(
+                QStringLiteral("Parent window id: %1").arg(match.captured(1)) + QStringLiteral(" (the root window)")))
+            return false;
+        current = match.captured(1).toULongLong(nullptr, 16);
+        const QString windowClass = output(
+            QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(current), QStringLiteral("WM_CLASS") });
+        if (windowClass.contains(QLatin1String("trayer"), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QStringList titles(const QMenu *menu)
+{
+    QStringList result;
+    for (const QAction *action : menu->actions())
+        result.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return result;
+}
+
+} // namespace
+
+// The shell on a real desktop: the tray icon in trayer, hot keys pressed with xdotool, and a second
+// start that hands over its file.
+class ShellDesktopTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void trayIconShowsTheStatusMenu()
+    {
+        DesktopShell shell;
+        shell.delegate.applicationDidFinishLaunching();
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QSystemTrayIcon *tray = shell.delegate.statusItem();
+        QVERIFY(tray && tray->isVisible());
+        QCOMPARE(tray->toolTip(), QStringLiteral("Lumatrope"));
+        QCOMPARE(tray->contextMenu(), shell.delegate.statusMenu());
+        QCOMPARE(titles(shell.delegate.statusMenu()),
+            (QStringList { "All in One", "Capture Area", "Capture Area with Snapping", "Capture Previous Area",
+                "Capture Window", "Capture Full Screen", "Scrolling Capture", "Self-Timer Capture", "Capture Text", "-",
+                "Record Screen", "-", "Pin to Screen", "Hide Desktop Icons", "-", "Capture History", "Library",
+                "Open File…", "Open from Clipboard", "-", "About Lumatrope", "Check for Updates…", "-", "Settings…",
+                "-", "Quit Lumatrope" }));
+
+        // The icon is the one visible window of this process, inside trayer; a click on it opens the menu.
+        QString icon;
+        QTRY_VERIFY_WITH_TIMEOUT(!(icon = visibleWindowOfThisProcess()).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(isInsideTrayer(icon), 10000);
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
+            QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }));
+        QTRY_VERIFY_WITH_TIMEOUT(shell.delegate.statusMenu()->isVisible(), 10000);
+        shell.delegate.statusMenu()->close();
+    }
+
+    void hotKeyRunsItsAction()
+    {
+        DesktopShell shell;
+        shell.delegate.applicationDidFinishLaunching();
+        QVERIFY(shell.shortcuts.unavailable().isEmpty());
+        // Capture Area: Ctrl+Alt+Super+4 by default.
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+4") }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shell.hasEntry(QStringLiteral("flows.captureArea capture snap=0 after=stored")), 10000);
+        QVERIFY(!shell.delegate.busy());
+    }
+
+    void aCombinationHeldElsewhereIsUnavailable()
+    {
+        GlobalHotKeyGrabber otherClient;
+        // Capture Full Screen: Ctrl+Alt+Super+3 by default.
+        QCOMPARE(otherClient.grab(
+                     1, 0x33, GlobalHotKeyGrabber::control | GlobalHotKeyGrabber::alt | GlobalHotKeyGrabber::super),
+            GlobalHotKeyGrabber::Grab::held);
+        DesktopShell shell;
+        shell.delegate.applicationDidFinishLaunching();
+        QCOMPARE(shell.shortcuts.unavailable(), QSet<CaptureAction> { CaptureAction::fullscreen });
+        QCOMPARE(shell.shortcuts.conflict(CaptureAction::fullscreen), QStringLiteral("Used by another app."));
+
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+3") }));
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+4") }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shell.hasEntry(QStringLiteral("flows.captureArea capture snap=0 after=stored")), 10000);
+        QVERIFY(!shell.hasEntry(QStringLiteral("flows.captureFullScreen")));
+    }
+
+    void aSecondStartHandsOverItsFile()
+    {
+        DesktopShell shell;
+        SingleInstance instance;
+        QCOMPARE(instance.claim({}), SingleInstance::Role::primary);
+        connect(&instance, &SingleInstance::filesReceived, &shell.delegate, &AppDelegate::openFiles);
+
+        QProcess second;
+        second.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), { QStringLiteral("/tmp/picture.png") });
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(shell.hasEntry(QStringLiteral("library.presentFile file /tmp/picture.png")), 20000);
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+
+        // A start without files is a reopen: the library window comes up.
+        QProcess third;
+        third.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
+        // This process answers the forwarding: keep its event loop turning while the other waits.
+        QTRY_VERIFY_WITH_TIMEOUT(third.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(third.exitCode(), 0);
+        QVERIFY(shell.hasEntry(QStringLiteral("libraryWindow.show")));
+    }
+};
+
+QTEST_MAIN(ShellDesktopTest)
+#include "tst_shell.moc"
