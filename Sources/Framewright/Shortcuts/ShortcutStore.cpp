@@ -30,19 +30,25 @@ bool isInteger(const QVariant &value)
     }
 }
 
-// The shortcut of one stored entry: nothing for "no shortcut"; the outer optional is empty when the
-// entry is not an array of integers (the default stays).
-std::optional<std::optional<Shortcut>> shortcutOfEntry(const QVariant &entry)
+// What one stored entry says: keep the default (not an array of integers), no shortcut, or a shortcut.
+// (A plain struct rather than a nested optional, which GCC 12's optimiser warns about wrongly.)
+struct StoredEntry
+{
+    enum class Kind { keepDefault, none, shortcut } kind = Kind::keepDefault;
+    Shortcut shortcut;
+};
+
+StoredEntry shortcutOfEntry(const QVariant &entry)
 {
     if (entry.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
+        return {};
     const QVariantList list = entry.toList();
     for (const QVariant &item : list) {
         if (!isInteger(item))
-            return std::nullopt;
+            return {};
     }
     if (list.size() != 2)
-        return std::optional<Shortcut>();
+        return {StoredEntry::Kind::none, {}};
     bool keyOk = false;
     bool modifiersOk = false;
     const qint64 key = list[0].toLongLong(&keyOk);
@@ -50,10 +56,10 @@ std::optional<std::optional<Shortcut>> shortcutOfEntry(const QVariant &entry)
     // Values that no key event gives (a negative or out-of-range key code, negative modifiers)
     // cannot name a key: the action has no shortcut, as for any other malformed entry.
     if (!keyOk || !modifiersOk || key < 0 || key > largestKeyCode || modifiers < 0)
-        return std::optional<Shortcut>();
+        return {StoredEntry::Kind::none, {}};
     if ((quint64(modifiers) & ModifierFlags::nonShift) == 0 && !Shortcut::standsAlone(int(key)))
-        return std::optional<Shortcut>();
-    return std::optional<Shortcut>(Shortcut(int(key), quint32(quint64(modifiers) & ModifierFlags::mask)));
+        return {StoredEntry::Kind::none, {}};
+    return {StoredEntry::Kind::shortcut, Shortcut(int(key), quint32(quint64(modifiers) & ModifierFlags::mask))};
 }
 
 } // namespace
@@ -137,12 +143,10 @@ QHash<CaptureAction, Shortcut> ShortcutStore::load(const QVariantMap &completeVi
         const auto it = entries.constFind(CaptureActions::caseName(action));
         if (it == entries.cend())
             continue;
-        const auto parsed = shortcutOfEntry(*it);
-        if (!parsed)
-            continue;
-        if (*parsed)
-            result.insert(action, **parsed);
-        else
+        const StoredEntry parsed = shortcutOfEntry(*it);
+        if (parsed.kind == StoredEntry::Kind::shortcut)
+            result.insert(action, parsed.shortcut);
+        else if (parsed.kind == StoredEntry::Kind::none)
             result.remove(action);
     }
     return result;
