@@ -1,7 +1,7 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
-#include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/ProgramServices.h"
+#include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -57,8 +57,8 @@ int main(int argc, char *argv[])
     ShortcutStore shortcuts(preferences);
     StandInJournal standIns(true);
     DesktopEnvironment environment;
-    AppDelegate delegate(
-        previousArea, preferences, shortcuts, makeProgramServices(standIns, environment, preferences, previousArea), environment);
+    AppDelegate delegate(previousArea, preferences, shortcuts,
+        makeProgramServices(standIns, environment, preferences, previousArea), environment);
     environment.requestQuit = [&delegate] { delegate.quit(); };
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);
