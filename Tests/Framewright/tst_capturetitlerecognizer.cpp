@@ -149,12 +149,12 @@ private Q_SLOTS:
     void boundedAnswer()
     {
         // The engine takes longer than the bound: no lines at the bound; its lines are dropped later.
-        CaptureTitleRecognizer recognizer(environment(600, 200));
+        CaptureTitleRecognizer recognizer(environment(3000, 200));
         QElapsedTimer clock;
         clock.start();
         QFuture<QStringList> late = recognizer.lines(keyed("late"));
         QCOMPARE(await(late), QStringList());
-        QVERIFY(clock.elapsed() < 550);
+        QVERIFY(clock.elapsed() < 2500); // answered at the bound, long before the engine is done
         QTRY_COMPARE(m_log->running.load(), 0);
         QCOMPARE(late.results(), QList<QStringList> { QStringList() });
 
@@ -199,11 +199,11 @@ private Q_SLOTS:
         QCOMPARE(m_log->sizes.value(0), QSize(1600, 500)); // the reader's frame, at most 1600 wide
         QCOMPARE(await(recognizer.linesInMedia(QStringLiteral("x.broken"))), QStringList());
         // The bound covers the decoding too.
-        m_frames->delayMs = 1500;
+        m_frames->delayMs = 3000;
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(await(recognizer.linesInMedia(QStringLiteral("slow.mp4"))), QStringList());
-        QVERIFY(clock.elapsed() < 1400);
+        QVERIFY(clock.elapsed() < 2500);
     }
 
     void tesseractReadsRenderedText()

@@ -1,9 +1,10 @@
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Framewright/Shell/LoginItem.h"
 #include "Framewright/Shell/ScreenHelpers.h"
+#include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Desktop/AutostartEntry.h"
-#include "Platform/Desktop/DisplayIdentity.h"
+#include "Platform/Screens/DisplayIdentifier.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QApplication>
@@ -79,10 +80,13 @@ private Q_SLOTS:
     {
         for (QScreen *screen : QGuiApplication::screens()) {
             const quint32 id = ScreenHelpers::displayID(screen);
-            QCOMPARE(id, DisplayIdentity::displayID(screen->name()));
+            QCOMPARE(id, displayIdentifier(screen->name()));
             QCOMPARE(ScreenHelpers::screenForDisplayID(id), screen);
         }
-        QCOMPARE(ScreenHelpers::screenForDisplayID(DisplayIdentity::displayID(QStringLiteral("HDMI-9"))), nullptr);
+        QCOMPARE(ScreenHelpers::screenForDisplayID(displayIdentifier(QStringLiteral("HDMI-9"))), nullptr);
+        QScreen *right = QGuiApplication::screens().at(1);
+        QCOMPARE(ScreenHelpers::screen(CaptureRegion(ScreenHelpers::displayID(right), QRectF(0, 0, 10, 10))), right);
+        QCOMPARE(ScreenHelpers::screen(CaptureRegion(12345, QRectF(0, 0, 10, 10))), nullptr);
     }
 };
 

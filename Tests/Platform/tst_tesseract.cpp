@@ -39,8 +39,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        TesseractTextRecognizer::limitThreads();
-        QCOMPARE(qgetenv("OMP_THREAD_LIMIT"), QByteArray("1"));
         m_engine = TesseractTextRecognizer::create();
         QVERIFY(m_engine);
     }

@@ -1,4 +1,3 @@
-#include "Platform/Desktop/DisplayIdentity.h"
 #include "Platform/Desktop/XSettings.h"
 
 #include <QColor>
@@ -139,17 +138,6 @@ private Q_SLOTS:
     {
         QVERIFY(XSettings::current().isEmpty());
         QVERIFY(!XSettings::reduceMotion());
-    }
-
-    void displayIdentifiersHashTheOutputName()
-    {
-        // FNV-1a, 32 bits.
-        QCOMPARE(DisplayIdentity::displayID(QString()), 2166136261u);
-        QCOMPARE(DisplayIdentity::displayID(QStringLiteral("a")), 0xe40c292cu);
-        QCOMPARE(
-            DisplayIdentity::displayID(QStringLiteral("HDMI-1")), DisplayIdentity::displayID(QStringLiteral("HDMI-1")));
-        QVERIFY(DisplayIdentity::displayID(QStringLiteral("HDMI-1"))
-            != DisplayIdentity::displayID(QStringLiteral("HDMI-2")));
     }
 };
 

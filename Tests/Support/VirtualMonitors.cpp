@@ -44,15 +44,15 @@ bool splitScreenIntoMonitors(const QList<VirtualMonitor> &monitors, QString *err
     for (qsizetype i = 0; i < monitors.size(); ++i) {
         const VirtualMonitor &m = monitors[i];
         // Physical sizes at 96 dots per inch, so that Qt works out a sensible resolution.
-        const QString spec = QStringLiteral("%1/%2x%3/%4+%5+%6")
-                                 .arg(m.geometry.width())
-                                 .arg(m.geometry.width() * 254 / 960)
-                                 .arg(m.geometry.height())
-                                 .arg(m.geometry.height() * 254 / 960)
-                                 .arg(m.geometry.x())
-                                 .arg(m.geometry.y());
+        const QString layout = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                   .arg(m.geometry.width())
+                                   .arg(m.geometry.width() * 254 / 960)
+                                   .arg(m.geometry.height())
+                                   .arg(m.geometry.height() * 254 / 960)
+                                   .arg(m.geometry.x())
+                                   .arg(m.geometry.y());
         const QString name = (m.primary ? QStringLiteral("*") : QString()) + m.name;
-        if (!xrandr({ QStringLiteral("--setmonitor"), name, spec, i == 0 ? output : QStringLiteral("none") }, nullptr,
+        if (!xrandr({ QStringLiteral("--setmonitor"), name, layout, i == 0 ? output : QStringLiteral("none") }, nullptr,
                 error))
             return false;
     }

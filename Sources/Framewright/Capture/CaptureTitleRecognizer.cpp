@@ -217,7 +217,6 @@ private:
 
 CaptureTitleRecognizer::Environment CaptureTitleRecognizer::standardEnvironment()
 {
-    TesseractTextRecognizer::limitThreads();
     Environment e;
     e.engine = []() -> std::unique_ptr<TextRecognizer> { return TesseractTextRecognizer::create(); };
     e.frames = std::make_shared<FfmpegFirstFrameReader>();

@@ -29,7 +29,7 @@ public:
         std::shared_ptr<FirstFrameReader> frames;
         int boundMs = defaultBoundMs;
     };
-    // Tesseract with English and FFmpeg. Call on the main thread: it keeps Tesseract to one thread.
+    // Tesseract with English and FFmpeg.
     static Environment standardEnvironment();
 
     explicit CaptureTitleRecognizer(Environment environment = standardEnvironment());

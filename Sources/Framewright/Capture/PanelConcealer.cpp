@@ -3,6 +3,7 @@
 #include "Platform/Capture/ScreenGrabber.h"
 #include "Platform/X11/QtConnection.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
@@ -67,6 +68,8 @@ public:
         , m_grab(std::move(grab))
         , m_tracker(picturesNow(), timing)
     {
+        // Owned by the application, so that a watch cut short by quitting is still cleaned up.
+        setParent(QCoreApplication::instance());
         for (const Hidden &h : m_hidden)
             h.hide();
         QtConnection::flush();
@@ -118,7 +121,7 @@ void PanelConcealer::whileConcealed(
     const QSet<quint32> &windowIDs, const QList<QRect> &nativeAreas, std::function<void()> grab)
 {
     QList<Hidden> hidden;
-    for (const quint32 id : windowIDs) {
+    for (const quint32 id : m_grabber ? windowIDs : QSet<quint32>()) {
         std::optional<Hidden> own = ownWindow(id);
         if (!own)
             continue;

@@ -28,7 +28,7 @@ class HUDPanel : public QWidget
     Q_OBJECT
 
 public:
-    // Stacking levels of the original design, kept as the order among our own panels: a panel of a
+    // Stacking levels, kept as the order among our own panels (X11 has no window levels): a panel of a
     // higher level is raised above panels of lower levels whenever one is shown.
     enum Level : int { floating = 3, aboveFloating = 4, statusBar = 25, aboveStatusBar = 26, screenSaver = 1000 };
 

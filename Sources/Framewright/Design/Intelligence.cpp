@@ -160,7 +160,7 @@ void IntelligenceRing::setReduceMotionSource(std::function<bool()> source)
 
 bool IntelligenceRing::turnsNow() const
 {
-    return m_turning && !m_reduceMotion();
+    return m_turnsNow;
 }
 
 bool IntelligenceRing::isAnimating() const
@@ -170,10 +170,12 @@ bool IntelligenceRing::isAnimating() const
 
 void IntelligenceRing::updateTimer()
 {
-    // A still ring costs nothing per frame.
-    if (turnsNow() && !m_timer->isActive())
+    // Reduced motion is read once a frame (and whenever the ring is told something), so that turning
+    // it on in the desktop stops the ring at once. A still ring costs nothing per frame.
+    m_turnsNow = m_turning && !m_reduceMotion();
+    if (m_turnsNow && !m_timer->isActive())
         m_timer->start();
-    else if (!turnsNow() && m_timer->isActive())
+    else if (!m_turnsNow && m_timer->isActive())
         m_timer->stop();
 }
 

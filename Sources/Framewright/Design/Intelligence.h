@@ -70,6 +70,7 @@ private:
     GlassShape m_shape;
     qreal m_lineWidth;
     bool m_turning;
+    bool m_turnsNow = false;
     QTimer *m_timer = nullptr;
     std::function<bool()> m_reduceMotion;
 };

@@ -1,6 +1,8 @@
 #include "Framewright/Shell/ScreenHelpers.h"
 
-#include "Platform/Desktop/DisplayIdentity.h"
+#include "FramewrightCore/Geometry/CaptureRegion.h"
+#include "Platform/Screens/DisplayIdentifier.h"
+#include "Platform/Screens/ScreenList.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -26,19 +28,19 @@ QScreen *pointerScreen()
     return screenAt(QCursor::pos());
 }
 
+QScreen *screen(const CaptureRegion &region)
+{
+    return screenForDisplayID(region.displayID);
+}
+
 quint32 displayID(const QScreen *screen)
 {
-    return DisplayIdentity::displayID(screen);
+    return screen ? displayIdentifier(screen->name()) : 0;
 }
 
 QScreen *screenForDisplayID(quint32 id)
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (QScreen *screen : screens) {
-        if (displayID(screen) == id)
-            return screen;
-    }
-    return nullptr;
+    return ScreenList::qtScreen(id);
 }
 
 } // namespace ScreenHelpers

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QtGlobal>
 
+struct CaptureRegion;
 class QScreen;
 
 // The screens as the floating panels need them.
@@ -15,7 +16,11 @@ QScreen *screenAt(const QPoint &globalPoint);
 // The screen under the pointer.
 QScreen *pointerScreen();
 
-// A screen's display identifier (see Platform/Desktop/DisplayIdentity.h).
+// The screen that shows a capture area: the screen of its display identifier; null for a display
+// that is no longer connected (the area is then no longer available).
+QScreen *screen(const CaptureRegion &region);
+
+// A screen's display identifier (see Platform/Screens/DisplayIdentifier.h).
 quint32 displayID(const QScreen *screen);
 // The connected screen with that display identifier; null when none has it (a disconnected
 // display). A capture area's screen is the screen of its displayID.

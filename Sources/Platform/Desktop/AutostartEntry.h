@@ -16,7 +16,7 @@ bool isEnabled();
 // now says what was asked.
 bool setEnabled(bool on, const QString &executablePath);
 
-// The Exec value for one program path, quoted as the Desktop Entry Specification asks.
+// The Exec value for one program path, quoted the way desktop entry files require.
 QString execValue(const QString &executablePath);
 
 } // namespace AutostartEntry

@@ -138,7 +138,7 @@ constexpr std::array table {
     Entry { 72, 0x1008ff13 /* XF86AudioRaiseVolume */ },
     Entry { 73, 0x1008ff11 /* XF86AudioLowerVolume */ },
     Entry { 74, 0x1008ff12 /* XF86AudioMute */ },
-    // Keys of PC keyboards without a code of their own in the original space.
+    // PC keys beyond the fixed space.
     Entry { printKeyCode, 0xff61 /* Print */ },
     Entry { pauseKeyCode, 0xff13 /* Pause */ },
     Entry { scrollLockKeyCode, 0xff14 /* Scroll_Lock */ },

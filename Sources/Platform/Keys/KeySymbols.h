@@ -6,14 +6,14 @@
 
 // The one table between the stored key codes and X keysyms.
 //
-// Stored shortcuts use the key-code space of the original keyboard model: codes name physical keys
-// of an ANSI layout (0 is the key that types "a", 18 the key that types "1", 122 is F1 …). The
-// modifier keys follow the modifier mapping of the application (the command key is Control, the
-// control key is Super, option is Alt). Keys that the original model does not have (Print, Pause,
-// Scroll Lock) get codes of their own from 0x200 up, so that no existing code changes meaning.
+// Stored shortcuts keep their key codes in a fixed space that names the keys of an ANSI keyboard by
+// position (0 is the key that types "a", 18 the key that types "1", 122 is F1 …), whatever layout
+// is in use. The modifier keys follow the application's modifier mapping (the command key is
+// Control, the control key is Super, option is Alt). PC keys that the space has no code for (Print,
+// Pause, Scroll Lock) get codes of their own from 0x200 up, so that no existing code changes meaning.
 namespace KeySymbols {
 
-// Key codes that have no counterpart in the original key-code space.
+// Key codes of the PC keys beyond the fixed space.
 inline constexpr int printKeyCode = 0x200;
 inline constexpr int pauseKeyCode = 0x201;
 inline constexpr int scrollLockKeyCode = 0x202;

@@ -49,6 +49,14 @@ QList<ScreenDescription> current()
     return describeScreens(inputs);
 }
 
+QList<DisplayGeometry> displayGeometries()
+{
+    QList<DisplayGeometry> result;
+    for (const ScreenDescription &d : current())
+        result.append(DisplayGeometry(d.displayID, d.frame, d.scale));
+    return result;
+}
+
 std::optional<ScreenDescription> find(quint32 displayID)
 {
     for (const ScreenDescription &d : current()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FramewrightCore/Geometry/DisplayGeometry.h"
 #include "Platform/Screens/ScreenDescription.h"
 
 #include <optional>
@@ -11,6 +12,8 @@ class QScreen;
 namespace ScreenList {
 
 QList<ScreenDescription> current();
+// The same screens as the model's geometry helpers take them.
+QList<DisplayGeometry> displayGeometries();
 std::optional<ScreenDescription> find(quint32 displayID);
 // Qt's screen with that identifier, or none.
 QScreen *qtScreen(quint32 displayID);

@@ -5,6 +5,23 @@
 #include <tesseract/resultiterator.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
+
+namespace {
+
+// What OMP_THREAD_LIMIT=1 would do. libgomp reads that variable only once, as it loads with Tesseract
+// before main() runs, and Tesseract asks for its thread counts explicitly, which overrides
+// omp_set_num_threads(); with no parallel region allowed to be active, every region runs on the
+// thread that meets it. The call is looked up at run time because only Tesseract links libgomp (and a
+// Tesseract built without OpenMP has nothing to limit).
+void keepOpenMpToOneThread()
+{
+    using SetMaxActiveLevels = void (*)(int);
+    if (auto set = reinterpret_cast<SetMaxActiveLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
+        set(0);
+}
+
+} // namespace
 
 TesseractTextRecognizer::TesseractTextRecognizer() : m_api(std::make_unique<tesseract::TessBaseAPI>())
 { }
@@ -15,15 +32,10 @@ TesseractTextRecognizer::~TesseractTextRecognizer()
         m_api->End();
 }
 
-void TesseractTextRecognizer::limitThreads()
-{
-    if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
-        qputenv("OMP_THREAD_LIMIT", "1");
-}
-
 std::unique_ptr<TesseractTextRecognizer> TesseractTextRecognizer::create(
     const QString &language, const QString &dataPath)
 {
+    keepOpenMpToOneThread();
     std::unique_ptr<TesseractTextRecognizer> recognizer(new TesseractTextRecognizer);
     const QByteArray path = dataPath.toLocal8Bit();
     const QByteArray lang = language.toUtf8();
@@ -42,6 +54,7 @@ QList<RecognizedTextLine> TesseractTextRecognizer::recognizeLines(const QImage &
     if (image.isNull() || image.width() < 3 || image.height() < 3)
         return lines;
     m_cancel.store(false);
+    keepOpenMpToOneThread();
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull())
         return lines;

@@ -10,7 +10,9 @@ class TessBaseAPI;
 }
 
 // Tesseract with its LSTM engine. The engine is loaded once and reused for every image; it is not
-// thread-safe, so each worker thread makes its own.
+// thread-safe, so each worker thread makes its own. Each recognition keeps to its own thread: Debian's
+// Tesseract spreads its network over OpenMP threads that spin while they wait, which beside our other
+// work (and other programs) only adds contention.
 class TesseractTextRecognizer final : public TextRecognizer
 {
 public:
@@ -19,11 +21,6 @@ public:
     static std::unique_ptr<TesseractTextRecognizer> create(
         const QString &language = QStringLiteral("eng"), const QString &dataPath = {});
     ~TesseractTextRecognizer() override;
-
-    // Makes Tesseract keep to the calling thread (OMP_THREAD_LIMIT=1) unless the user chose otherwise.
-    // Call on the main thread before the first engine is made, while no other thread reads the
-    // environment.
-    static void limitThreads();
 
     // Set from another thread to stop a recognition that is running; cleared at the next image.
     void requestCancel() override { m_cancel.store(true); }

@@ -60,6 +60,9 @@ private Q_SLOTS:
         QCOMPARE(left.frame, QRectF(0, 0, 640, 512));
         QCOMPARE(right.frame, QRectF(1280, 512 - 920, 640, 720));
 
+        QCOMPARE(ScreenList::displayGeometries(),
+            (QList<DisplayGeometry> { DisplayGeometry(left.displayID, left.frame, 2.0),
+                DisplayGeometry(right.displayID, right.frame, 1.0) }));
         QCOMPARE(ScreenList::find(right.displayID)->name, QStringLiteral("right"));
         QVERIFY(!ScreenList::find(12345));
         QCOMPARE(ScreenList::qtScreen(left.displayID), QGuiApplication::primaryScreen());
