@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "Framewright/App/MainMenu.h"
+#include "Framewright/Capture/CaptureError.h"
 #include "Platform/Screens/ScreenList.h"
 
 #include <QAction>
@@ -262,6 +263,24 @@ private Q_SLOTS:
         shell.preferences.set(QStringLiteral("previousRegion"), *elsewhere.toJson());
         Q_EMIT shell.delegate->statusMenu()->aboutToShow();
         QVERIFY(!previous->isEnabled());
+    }
+
+    void captureErrorsEndInAnAlertOrThePermissionWindow()
+    {
+        ShellFixture shell;
+        const CaptureError missing(CaptureServiceError::missingDisplay);
+        shell.delegate->presentCaptureError(missing);
+        QCOMPARE(shell.environment.events,
+            QStringList { QStringLiteral("alert Lumatrope couldn't finish|%1").arg(missing.description()) });
+
+        shell.environment.events.clear();
+        shell.delegate->presentCaptureError(CaptureError::fromGrab(GrabError::NoDisplay));
+        QCOMPARE(shell.environment.events, QStringList { "permission 0" });
+
+        shell.environment.events.clear();
+        shell.environment.denied.insert(PermissionKind::screenRecording, true);
+        shell.delegate->presentCaptureError(missing);
+        QCOMPARE(shell.environment.events, QStringList { "permission 0" });
     }
 
     void lastRecordingRegion()

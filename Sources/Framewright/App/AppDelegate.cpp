@@ -3,8 +3,8 @@
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
 #include "Framewright/App/MainMenu.h"
+#include "Framewright/Capture/CaptureError.h"
 #include "Framewright/Permissions/PermissionKind.h"
-#include "Framewright/Services/CaptureFailure.h"
 #include "Framewright/Settings/AppearanceController.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
@@ -275,13 +275,13 @@ void AppDelegate::pinImageFile()
     library().pin(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), std::nullopt);
 }
 
-void AppDelegate::presentCaptureError(const CaptureFailure &failure)
+void AppDelegate::presentCaptureError(const CaptureError &error)
 {
-    if (failure.accessDenied || !m_environment.isGranted(PermissionKind::screenRecording)) {
+    if (error.isAccessDenial() || !m_environment.isGranted(PermissionKind::screenRecording)) {
         m_environment.showPermissionWindow(PermissionKind::screenRecording);
         return;
     }
-    m_environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), failure.description);
+    m_environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), error.description());
 }
 
 bool AppDelegate::isCapturing()

@@ -25,7 +25,7 @@ class QAction;
 
 class QSystemTrayIcon;
 class ShortcutStore;
-struct CaptureFailure;
+class CaptureError;
 struct MenuCommand;
 
 // The spine of the program: it owns the long-lived services, runs the launch sequence, answers the
@@ -106,7 +106,7 @@ public:
     std::optional<Screenshot> lastScreenshot();
     // Lets the user pick an image file and pins it.
     void pinImageFile();
-    void presentCaptureError(const CaptureFailure &failure);
+    void presentCaptureError(const CaptureError &error);
 
     // Whether a capture holds the screen in any way; whether the user holds work in a pin or editor.
     bool isCapturing();

@@ -1,6 +1,6 @@
 #include "Framewright/Permissions/PermissionKind.h"
 
-#include "Framewright/Services/CaptureFailure.h"
+#include "Framewright/Capture/CaptureError.h"
 #include "Platform/Permissions/DesktopSettings.h"
 #include "Platform/Permissions/PermissionProbes.h"
 
@@ -52,9 +52,9 @@ void request(PermissionKind kind)
 
 namespace ScreenCapturePermission {
 
-bool isDenial(const CaptureFailure &failure)
+bool isDenial(const CaptureError &error)
 {
-    return failure.accessDenied || !PermissionKinds::isGranted(PermissionKind::screenRecording);
+    return error.isAccessDenial() || !PermissionKinds::isGranted(PermissionKind::screenRecording);
 }
 
 } // namespace ScreenCapturePermission

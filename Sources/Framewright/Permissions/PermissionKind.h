@@ -3,7 +3,7 @@
 #include <QHashFunctions>
 #include <QString>
 
-struct CaptureFailure;
+class CaptureError;
 
 // The permissions that features need, each with its check and the desktop settings that belong to it.
 // On X11 they are what the session offers rather than switches the user flips: screen capture needs an
@@ -34,8 +34,8 @@ void request(PermissionKind kind);
 
 namespace ScreenCapturePermission {
 
-// Whether a capture failure means that the screen may not be read: the server refused us, or screen
-// capture is not granted at the moment.
-bool isDenial(const CaptureFailure &failure);
+// Whether a capture error means that the screen may not be read: no X server could be reached, or
+// screen capture is not granted at the moment.
+bool isDenial(const CaptureError &error);
 
 } // namespace ScreenCapturePermission

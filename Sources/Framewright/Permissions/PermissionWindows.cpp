@@ -10,7 +10,8 @@ PermissionWindows::PermissionWindows(PermissionWindow::GrantCheck isGranted, QOb
 
 PermissionWindows::~PermissionWindows()
 {
-    for (const QPointer<PermissionWindow> &window : std::as_const(m_open))
+    const QHash<PermissionKind, QPointer<PermissionWindow>> windows = std::exchange(m_open, {});
+    for (const QPointer<PermissionWindow> &window : windows)
         delete window.data();
 }
 
@@ -24,8 +25,10 @@ void PermissionWindows::show(PermissionKind kind)
                 onReopen();
         };
         m_open.insert(kind, window);
-        connect(window, &QObject::destroyed, this, [this, kind] {
-            if (!m_open.value(kind))
+        // A closed window leaves the registry at once (it is deleted a little later), so that the
+        // next show builds a fresh one instead of showing one on its way out.
+        connect(window, &QDialog::finished, this, [this, kind, window] {
+            if (m_open.value(kind) == window)
                 m_open.remove(kind);
         });
         if (onWindowMade)

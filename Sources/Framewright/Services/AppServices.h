@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Services/CaptureFlows.h"
 #include "Framewright/Services/CaptureHistoryController.h"
-#include "Framewright/Services/CaptureService.h"
 #include "Framewright/Services/DesktopController.h"
 #include "Framewright/Services/EditorWindows.h"
 #include "Framewright/Services/LibraryController.h"
