@@ -5,7 +5,6 @@
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Selection/SelectionController.h"
-#include "Framewright/Services/CaptureFailure.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -95,8 +94,7 @@ void AreaCaptureFlows::captureImage(const CaptureRegion &region, SelectionMode m
                         QStringLiteral("Its display is disconnected or the area no longer fits. Capture a new "
                                        "area to continue."));
                 } else {
-                    self->m_delegate->presentCaptureError(
-                        CaptureFailure { result.error().description(), result.error().isAccessDenial() });
+                    self->m_delegate->presentCaptureError(result.error());
                 }
                 self->m_delegate->setBusy(false);
             });
