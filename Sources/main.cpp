@@ -1,10 +1,9 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
+#include "Framewright/Services/ProgramServices.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
-#include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
-#include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Process/Relaunch.h"
@@ -58,8 +57,8 @@ int main(int argc, char *argv[])
     ShortcutStore shortcuts(preferences);
     StandInJournal standIns(true);
     DesktopEnvironment environment;
-    AppDelegate delegate(
-        previousArea, preferences, shortcuts, makeStandInServices(standIns, LibraryLocation::rootPath()), environment);
+    AppDelegate delegate(previousArea, preferences, shortcuts,
+        makeProgramServices(standIns, environment, preferences, previousArea), environment);
     environment.requestQuit = [&delegate] { delegate.quit(); };
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);

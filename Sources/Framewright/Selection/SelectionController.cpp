@@ -225,6 +225,11 @@ void OverlaySelectionController::present(const Request &request, const QHash<qui
     Q_EMIT presented();
 }
 
+SelectionWindow *OverlaySelectionController::keyWindow() const
+{
+    return m_keyWindow;
+}
+
 void OverlaySelectionController::makeKey(SelectionWindow *window)
 {
     if (!window || m_keyWindow == window)

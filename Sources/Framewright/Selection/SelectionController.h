@@ -73,7 +73,7 @@ public:
     void setBeforeStill(BeforeStill beforeStill) override { m_beforeStill = std::move(beforeStill); }
 
     const QList<SelectionWindow *> &windows() const { return m_windows; }
-    SelectionWindow *keyWindow() const { return m_keyWindow; }
+    SelectionWindow *keyWindow() const;
     QWidget *tipsPanel() const { return m_tipsPanel; }
     TipsPanelFactory makeTipsPanel;
 

@@ -461,8 +461,8 @@ void SelectionView::enterEvent(QEnterEvent *event)
 {
     if (onBecomeKey)
         onBecomeKey();
-    pointerMoved(overlayPoint(event->position()));
     m_modifiers = event->modifiers();
+    pointerMoved(overlayPoint(event->position()));
 }
 
 void SelectionView::leaveEvent(QEvent *)

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Framewright/Services/CaptureFlows.h"
+#include "FramewrightCore/Geometry/CaptureRegion.h"
+#include "FramewrightCore/Library/LibraryItem.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppDelegate;
+class CaptureService;
+class OverlaySelectionController;
+class ScreenshotDelivery;
+class QWidget;
+
+// The still-capture flows that end in an area of one display: an area chosen on the overlay, the
+// previous area again, and the whole display under the pointer. Each holds the delegate's busy flag
+// while it holds the screen, takes the still (the frozen piece of the overlay's still, or a fresh
+// capture once the desktop covers are up) and hands it to the delivery. The flows of later parts of
+// the program (window, self-timer, recording, scrolling, capture bar) go to `others`. GUI thread.
+class AreaCaptureFlows : public QObject, public CaptureFlows
+{
+    Q_OBJECT
+
+public:
+    AreaCaptureFlows(AppDelegate &delegate, OverlaySelectionController &selection, CaptureService &capture,
+        std::unique_ptr<ScreenshotDelivery> delivery, std::unique_ptr<CaptureFlows> others, QObject *parent = nullptr);
+    ~AreaCaptureFlows() override;
+
+    ScreenshotDelivery &delivery() const { return *m_delivery; }
+
+    void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
+    void capturePreviousArea() override;
+    void captureFullScreen() override;
+    void chooseWindow(int timerSeconds, std::function<void()> onEnd) override;
+    void startTimerCapture(int seconds) override;
+    void startRecording() override;
+    void startScrolling() override;
+    void showCaptureBar() override;
+    bool windowPickerActive() const override;
+    bool countdownActive() const override;
+    bool captureBarVisible() const override;
+
+    // One area selection under the busy flag; the completion runs only with a confirmed region.
+    void choose(SelectionMode mode, bool snap, std::function<QWidget *()> accessory,
+        std::function<void(const CaptureRegion &)> completion);
+    // A fresh capture of the region once the desktop covers are up, then the delivery; the busy flag
+    // is held until the image is delivered or the failure reported.
+    void captureImage(const CaptureRegion &region, SelectionMode mode, std::optional<LibraryCaptureSource> source,
+        const std::optional<AfterCaptureSettings> &after, bool requireExactRegion);
+
+private:
+    void notice(const QString &title, const QString &message);
+
+    QPointer<AppDelegate> m_delegate;
+    OverlaySelectionController &m_selection;
+    CaptureService &m_capture;
+    std::unique_ptr<ScreenshotDelivery> m_delivery;
+    std::unique_ptr<CaptureFlows> m_others;
+};

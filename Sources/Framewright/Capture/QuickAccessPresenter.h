@@ -1,0 +1,38 @@
+#pragma once
+
+#include "FramewrightCore/Library/LibraryItem.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The card of one screenshot in the quick-access stack.
+struct QuickAccessCard
+{
+    QImage image;
+    std::optional<LibraryItem> item;
+    QSizeF pointSize; // the capture's size in points
+    std::optional<QString> status; // a line such as "Saved to Desktop"
+};
+
+// How a card arrives: after the shutter flight, or sliding in.
+enum class CardArrival { landed, slide };
+
+// The quick-access stack and the shutter flight, as the screenshot delivery uses them.
+class QuickAccessPresenter
+{
+public:
+    virtual ~QuickAccessPresenter() = default;
+
+    // Flies the image from where it was on screen (global points, lower-left origin) to where the front
+    // card of that display's stack goes, then runs landed.
+    virtual void playShutter(
+        const QImage &image, const QRectF &fromGlobal, quint32 displayID, std::function<void()> landed)
+        = 0;
+    // Puts the card at the front of the stack on that display.
+    virtual void show(const QuickAccessCard &card, quint32 displayID, CardArrival arrival, bool highlight) = 0;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Framewright/Selection/SelectionMode.h"
+#include "FramewrightCore/Geometry/CaptureRegion.h"
+#include "FramewrightCore/Library/LibraryItem.h"
+#include "FramewrightCore/Settings/AfterCaptureSettings.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class CaptureLibrary;
+class PreferencesStore;
+class PreviousCaptureArea;
+class QuickAccessPresenter;
+
+// Where every still capture ends: the shutter sound, the application the capture shows, the screenshot
+// processing at the display's scale, the capture stored in the library, and then what the mode asks
+// for: the text read and copied, the image pinned, or the after-capture actions (copy, save to the
+// export folder, pin, open in the editor or a quick-access card, and the notices). GUI thread.
+class ScreenshotDelivery : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Environment
+    {
+        std::function<void()> playShutter; // plays only while the sound setting is on
+        std::function<std::optional<CaptureApp>(const CaptureRegion &)> appForArea;
+        std::function<std::optional<CaptureApp>(const CaptureRegion &)> appForScreen;
+        std::function<void(const QString &title, const QString &message, const QString &symbol)> notice;
+        std::function<void(const QString &path)> showSaved;
+        // The previous area changed: the menus offer it again.
+        std::function<void()> previousAreaChanged;
+        QuickAccessPresenter *quickAccess = nullptr;
+        // The display's scale (device pixels per point), or nothing when it is not connected.
+        std::function<std::optional<qreal>(quint32 displayID)> displayScale;
+        // The display's frame in global points (lower-left origin), or nothing.
+        std::function<std::optional<QRectF>(quint32 displayID)> displayFrame;
+        // The display under the pointer and its scale.
+        std::function<std::pair<quint32, qreal>()> pointerDisplay;
+    };
+
+    ScreenshotDelivery(Environment environment, CaptureLibrary &library, PreviousCaptureArea &previousArea,
+        const PreferencesStore &preferences, QObject *parent = nullptr);
+
+    // Takes the finished image; returns at once, the library work continues on the event loop.
+    void deliver(const QImage &image, SelectionMode mode, LibraryCaptureSource source,
+        const std::optional<CaptureRegion> &region, const std::optional<CaptureApp> &app,
+        const std::optional<AfterCaptureSettings> &after);
+
+    // The card of a delivered capture, after the shutter flight when the capture still matches the
+    // area it came from on a connected display, else sliding in.
+    void showQuickAccess(const QImage &image, const std::optional<LibraryItem> &item,
+        const std::optional<QString> &status, const std::optional<CaptureRegion> &region);
+
+    // The region's size matches the image's shape within 2 %.
+    static bool isShown(const CaptureRegion &region, const QImage &image);
+
+Q_SIGNALS:
+    // Everything this delivery had to do is done (tests).
+    void finished();
+
+private:
+    void afterStoring(const QImage &image, SelectionMode mode, const std::optional<CaptureRegion> &region,
+        const std::optional<AfterCaptureSettings> &after, const std::optional<LibraryItem> &item);
+    void readText(const QImage &image, const std::optional<LibraryItem> &item);
+    void notice(const QString &title, const QString &message, const QString &symbol);
+
+    Environment m_environment;
+    CaptureLibrary &m_library;
+    PreviousCaptureArea &m_previousArea;
+    const PreferencesStore &m_preferences;
+};

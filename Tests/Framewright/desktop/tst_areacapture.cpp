@@ -1,0 +1,272 @@
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Support/PatternWindow.h"
+#include "Support/VirtualMonitors.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QByteArray output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return process.readAllStandardOutput();
+}
+
+// The image on the clipboard, read by another client as a PNG.
+QImage clipboardImage()
+{
+    return QImage::fromData(output(QStringLiteral("xclip"),
+                                { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                    QStringLiteral("image/png"), QStringLiteral("-o") }),
+        "PNG");
+}
+
+bool keyboardIsFree()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const bool isFree = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    free(reply);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return isFree;
+}
+
+} // namespace
+
+// The first whole screenshot, as a user takes it: the real program, its hot keys and its tray menu,
+// a drag over a window of a known picture, and what ends up in the library, on the clipboard (read by
+// another program) and in the export folder.
+class AreaCaptureTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_program;
+    std::unique_ptr<PatternWindow> m_pattern;
+    std::unique_ptr<XcbScreenGrabber> m_grabber;
+    const QRect m_patternFrame { 200, 200, 500, 400 };
+    QString m_exports;
+
+    QString libraryRoot() const { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"); }
+    QList<LibraryItem> records() const
+    {
+        const LibraryResult<QList<LibraryItem>> items = LibraryHistoryStore(libraryRoot()).load();
+        return items ? items.value() : QList<LibraryItem>();
+    }
+    QImage stored(const LibraryItem &item) const { return QImage(LibraryHistoryStore(libraryRoot()).filePath(item)); }
+
+    // The overlay is up when the pattern shows dimmed.
+    // The overlay is up when the pattern shows dimmed (at a spot clear of the message in the middle of
+    // the display and of the areas dragged here).
+    bool overlayShown()
+    {
+        const QPoint probe(30, 380);
+        const GrabResult grab = m_grabber->grabArea(QRect(m_patternFrame.topLeft() + probe, QSize(1, 1)), false);
+        if (!grab.ok())
+            return false;
+        const QRgb shown = grab.image.pixel(0, 0);
+        const QRgb under = m_pattern->picture().pixel(probe);
+        return std::abs(qRed(shown) - qRound(qRed(under) * 0.58)) <= 2
+            && std::abs(qGreen(shown) - qRound(qGreen(under) * 0.58)) <= 2
+            && std::abs(qBlue(shown) - qRound(qBlue(under) * 0.58)) <= 2;
+    }
+    bool patternShown() { return samePixels(m_grabber->grabArea(m_patternFrame, false).image, m_pattern->picture()); }
+
+    // Presses the shortcut until the overlay comes up (the program registers its hot keys shortly
+    // after it starts).
+    bool openWithHotKey(const QString &keys)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (!xdotool({ QStringLiteral("key"), keys }))
+                return false;
+            if (QTest::qWaitFor([this] { return overlayShown(); }, 1000))
+                return true;
+        }
+        return false;
+    }
+
+    QString trayIcon() const
+    {
+        const QList<QByteArray> windows = output(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(m_program.processId()) })
+                                              .split('\n');
+        for (const QByteArray &window : windows) {
+            if (!window.trimmed().isEmpty())
+                return QString::fromLatin1(window.trimmed());
+        }
+        return {};
+    }
+
+    // Opens the tray menu and chooses its n-th item (from 1) with the keyboard.
+    bool chooseFromTrayMenu(int item)
+    {
+        QString icon;
+        if (!QTest::qWaitFor([&] { return !(icon = trayIcon()).isEmpty(); }, 20000))
+            return false;
+        if (!xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
+                QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }))
+            return false;
+        // The menu takes the keyboard once it is up.
+        if (!QTest::qWaitFor([] { return !keyboardIsFree(); }, 10000))
+            return false;
+        for (int i = 0; i < item; ++i) {
+            if (!xdotool({ QStringLiteral("key"), QStringLiteral("Down") }))
+                return false;
+        }
+        return xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+    }
+
+    bool drag(QPoint from, QPoint to)
+    {
+        const QPoint middle = (from + to) / 2;
+        return xdotool({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+            QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(middle.x()),
+            QString::number(middle.y()), QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+            QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Return") });
+    }
+
+    QStringList exported() const { return QDir(m_exports).entryList(QDir::Files, QDir::Name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Two displays side by side; the pattern is on the left one.
+        QString error;
+        QVERIFY2(
+            splitScreenIntoMonitors(
+                { { "left", QRect(0, 0, 1280, 1080), true }, { "right", QRect(1280, 0, 640, 1080), false } }, &error),
+            qPrintable(error));
+        QTRY_COMPARE(QGuiApplication::screens().size(), 2);
+
+        m_grabber = XcbScreenGrabber::create();
+        QVERIFY(m_grabber);
+        m_pattern = std::make_unique<PatternWindow>(
+            PatternWindow::pattern(m_patternFrame.size()), Qt::X11BypassWindowManagerHint);
+        m_pattern->setPosition(m_patternFrame.topLeft());
+        m_pattern->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_pattern.get()));
+        QTRY_VERIFY(patternShown());
+
+        m_exports = QDir::homePath() + QStringLiteral("/Exports");
+        QVERIFY(QDir().mkpath(m_exports));
+        {
+            PreferencesStore preferences(PreferencesStore::standardFilePath());
+            QVERIFY(preferences.set(QStringLiteral("exportDirectory"), m_exports));
+            QVERIFY(preferences.set(QStringLiteral("afterScreenshotSave"), true));
+        }
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
+        QVERIFY(m_program.waitForStarted());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_program.processId()), SIGTERM);
+            QVERIFY(m_program.waitForFinished(20000));
+            QCOMPARE(m_program.exitCode(), 0);
+        }
+    }
+
+    void hotKeyDragAndReturnStoreCopyAndSave()
+    {
+        QVERIFY(xdotool({ "mousemove", "600", "700" }));
+        QVERIFY(openWithHotKey(QStringLiteral("ctrl+alt+super+4")));
+        QVERIFY(drag(QPoint(250, 260), QPoint(450, 400)));
+
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, 20000);
+        const LibraryItem item = records().first();
+        const QImage expected = m_pattern->picture().copy(50, 60, 200, 140);
+        QString why;
+        QVERIFY2(samePixels(stored(item), expected, &why), qPrintable(why));
+        QCOMPARE(*item.source, LibraryCaptureSource::area);
+
+        // Another program reads the capture from the clipboard, after the overlay has closed.
+        QTRY_VERIFY_WITH_TIMEOUT(samePixels(clipboardImage(), expected), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(exported().size(), 1, 10000);
+        QCOMPARE(exported().first(), item.captureFileName->fileName(QStringLiteral("png")));
+        QVERIFY(samePixels(QImage(m_exports + QLatin1Char('/') + exported().first()), expected));
+        QTRY_VERIFY(keyboardIsFree());
+        QTRY_VERIFY(patternShown());
+    }
+
+    void escapeCancelsWithNothingStored()
+    {
+        QVERIFY(openWithHotKey(QStringLiteral("ctrl+alt+super+4")));
+        QVERIFY(xdotool({ "key", "Escape" }));
+        QTRY_VERIFY(patternShown());
+        QTRY_VERIFY(keyboardIsFree());
+        QTest::qWait(500);
+        QCOMPARE(records().size(), 1);
+        QCOMPARE(exported().size(), 1);
+    }
+
+    void theTrayMenuCapturesAnArea()
+    {
+        // "Capture Area" is the second item of the tray menu.
+        QVERIFY(chooseFromTrayMenu(2));
+        QTRY_VERIFY_WITH_TIMEOUT(overlayShown(), 10000);
+        QVERIFY(drag(QPoint(300, 300), QPoint(420, 380)));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 2, 20000);
+        QVERIFY(samePixels(stored(records().first()), m_pattern->picture().copy(100, 100, 120, 80)));
+        QTRY_VERIFY(samePixels(clipboardImage(), m_pattern->picture().copy(100, 100, 120, 80)));
+        QTRY_VERIFY(keyboardIsFree());
+    }
+
+    void previousAreaRepeatsTheRegion()
+    {
+        // "Capture Previous Area" is the fourth item.
+        QVERIFY(chooseFromTrayMenu(4));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 3, 20000);
+        const LibraryItem item = records().first();
+        QVERIFY(samePixels(stored(item), m_pattern->picture().copy(100, 100, 120, 80)));
+        QCOMPARE(*item.source, LibraryCaptureSource::area);
+        QTRY_VERIFY(keyboardIsFree());
+    }
+
+    void fullScreenCapturesThePointersDisplay()
+    {
+        QVERIFY(xdotool({ "mousemove", "1500", "500" }));
+        QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 4, 20000);
+        const LibraryItem item = records().first();
+        QCOMPARE(*item.source, LibraryCaptureSource::fullscreen);
+        QCOMPARE(stored(item).size(), QSize(640, 1080));
+        QVERIFY(samePixels(stored(item), m_grabber->grabArea(QRect(1280, 0, 640, 1080), false).image));
+
+        QVERIFY(xdotool({ "mousemove", "600", "700" }));
+        QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 5, 20000);
+        const QImage left = stored(records().first());
+        QCOMPARE(left.size(), QSize(1280, 1080));
+        QVERIFY(samePixels(left.copy(m_patternFrame), m_pattern->picture()));
+    }
+};
+
+QTEST_MAIN(AreaCaptureTest)
+#include "tst_areacapture.moc"

@@ -1,0 +1,269 @@
+#include "Framewright/Capture/AreaCaptureFlows.h"
+#include "Framewright/Capture/CaptureService.h"
+#include "Framewright/Capture/PanelConcealer.h"
+#include "Framewright/Capture/QuickAccessPresenter.h"
+#include "Framewright/Capture/ScreenContentList.h"
+#include "Framewright/Capture/ScreenshotDelivery.h"
+#include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Selection/SelectionController.h"
+#include "Framewright/Selection/SelectionView.h"
+#include "Framewright/Selection/SelectionWindow.h"
+#include "Platform/Screens/ScreenList.h"
+#include "ShellFixture.h"
+#include "Support/PatternWindow.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The screen as the program sees it, and a picture of all of it that grabs are cut from.
+class FakeScreen : public ShareableContentSource, public ScreenGrabber
+{
+public:
+    QList<ScreenDescription> displays = ScreenList::current();
+    QImage root = PatternWindow::pattern(displays.first().nativeGeometry.size());
+    int grabs = 0;
+    bool failing = false;
+
+    CaptureResult<ShareableContent> fetch() override
+    {
+        ShareableContent content;
+        content.displays = displays;
+        return content;
+    }
+    GrabResult grabArea(const QRect &area, bool) override
+    {
+        ++grabs;
+        if (failing)
+            return GrabResult::failure(GrabError::Failed);
+        GrabResult result;
+        result.image = root.copy(area);
+        result.area = area;
+        return result;
+    }
+    QList<GrabResult> grabAreasTogether(const QList<QRect> &areas, bool withCursor) override
+    {
+        QList<GrabResult> results;
+        for (const QRect &area : areas)
+            results.append(grabArea(area, withCursor));
+        return results;
+    }
+    GrabResult grabWindow(quint32, bool) override { return GrabResult::failure(GrabError::WindowGone); }
+    GrabResult grabDesktopBackground(const QRect &) override { return GrabResult::failure(GrabError::NoBackground); }
+    std::optional<QRect> windowFrame(quint32) override { return std::nullopt; }
+};
+
+class NoCards : public QuickAccessPresenter
+{
+public:
+    void playShutter(const QImage &, const QRectF &, quint32, std::function<void()> landed) override { landed(); }
+    void show(const QuickAccessCard &, quint32, CardArrival, bool) override { }
+};
+
+} // namespace
+
+// The area flows over a screen made up by the test: the busy flag, frozen and fresh stills, the
+// previous area and its notices, failures, and the full screen.
+class AreaCaptureFlowsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ShellFixture> m_shell;
+    std::shared_ptr<FakeScreen> m_screen;
+    std::unique_ptr<ScreenContentList> m_contents;
+    std::unique_ptr<CaptureService> m_capture;
+    std::unique_ptr<OverlaySelectionController> m_selection;
+    std::unique_ptr<CaptureLibrary> m_library;
+    std::unique_ptr<AreaCaptureFlows> m_flows;
+    std::optional<ScreenDescription> m_live;
+    NoCards m_cards; // the display as Qt reports it at the moment of a capture
+
+    quint32 displayID() const { return m_screen->displays.first().displayID; }
+    QList<LibraryItem> records() const { return m_library->store().load().value(); }
+    SelectionView *view() const
+    {
+        return m_selection->windows().isEmpty() ? nullptr : m_selection->windows().first()->selectionView();
+    }
+    QStringList events() const { return m_shell->environment.events; }
+
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(view(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view(), (from + to) / 2);
+        QTest::mouseMove(view(), to);
+        QTest::mouseRelease(view(), Qt::LeftButton, {}, to);
+    }
+
+    bool waitForDelivery()
+    {
+        QSignalSpy finished(&m_flows->delivery(), &ScreenshotDelivery::finished);
+        return finished.wait(5000);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shell = std::make_unique<ShellFixture>();
+        m_screen = std::make_shared<FakeScreen>();
+        m_live = m_screen->displays.first();
+        m_contents = std::make_unique<ScreenContentList>(m_screen);
+        CaptureService::Environment capture;
+        capture.grabber = m_screen;
+        capture.contents = m_contents.get();
+        capture.liveScreen = [this](quint32) { return m_live; };
+        capture.concealer = std::make_shared<PanelConcealer>(m_screen);
+        m_capture = std::make_unique<CaptureService>(capture);
+
+        OverlaySelectionController::Environment selection;
+        selection.stills = [this](const QList<quint32> &ids) { return m_capture->stills(ids); };
+        m_selection = std::make_unique<OverlaySelectionController>(selection, m_shell->preferences);
+
+        m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), m_shell->preferences,
+            m_shell->isolated.dataHome() + QStringLiteral("/Library"));
+        ScreenshotDelivery::Environment delivery;
+        delivery.quickAccess = &m_cards;
+        m_flows = std::make_unique<AreaCaptureFlows>(*m_shell->delegate, *m_selection, *m_capture,
+            std::make_unique<ScreenshotDelivery>(delivery, *m_library, m_shell->previousArea, m_shell->preferences),
+            std::make_unique<StandInCaptureFlows>(m_shell->journal));
+    }
+
+    void cleanup()
+    {
+        m_flows.reset();
+        m_library.reset();
+        m_selection.reset();
+        m_capture.reset();
+        m_contents.reset();
+        m_shell.reset();
+    }
+
+    void anAreaIsCapturedAfreshUnderTheBusyFlag()
+    {
+        m_flows->captureArea(SelectionMode::capture, false, std::nullopt);
+        QVERIFY(m_shell->delegate->busy());
+        QTRY_VERIFY(view());
+        const int stillGrabs = m_screen->grabs;
+        drag(QPoint(40, 30), QPoint(140, 80));
+        QVERIFY(waitForDelivery());
+        QCOMPARE(m_screen->grabs, stillGrabs + 1); // the fresh capture
+        QVERIFY(!m_shell->delegate->busy());
+        QCOMPARE(records().size(), 1);
+        QVERIFY(samePixels(m_library->image(records().first()), m_screen->root.copy(40, 30, 100, 50)));
+        QCOMPARE(*records().first().source, LibraryCaptureSource::area);
+        QCOMPARE(m_shell->previousArea.storedRegion()->rect, QRectF(40, 30, 100, 50));
+    }
+
+    void theFrozenPieceIsDeliveredWithoutACapture()
+    {
+        m_shell->preferences.set(QStringLiteral("screenshotFreezeScreen"), true);
+        m_flows->captureArea(SelectionMode::capture, false, std::nullopt);
+        QTRY_VERIFY(view());
+        // What the screen shows changes after the stills were taken; the capture keeps the still.
+        const QImage still = m_screen->root.copy(10, 10, 60, 40);
+        m_screen->root.fill(Qt::red);
+        const int grabs = m_screen->grabs;
+        drag(QPoint(10, 10), QPoint(70, 50));
+        QVERIFY(waitForDelivery());
+        QCOMPARE(m_screen->grabs, grabs);
+        QVERIFY(samePixels(m_library->image(records().first()), still));
+        QVERIFY(!m_shell->delegate->busy());
+    }
+
+    void aCancelledSelectionEndsQuietly()
+    {
+        m_flows->captureArea(SelectionMode::capture, false, std::nullopt);
+        QTRY_VERIFY(view());
+        QTest::keyClick(view(), Qt::Key_Escape);
+        QVERIFY(!m_shell->delegate->busy());
+        QTest::qWait(100);
+        QVERIFY(records().isEmpty());
+        QVERIFY(events().isEmpty());
+    }
+
+    void previousAreaNotices_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("nothing stored")
+            << false
+            << "notice No previous area|Capture an area first, then repeat it with Capture Previous "
+               "Area.|arrow.counterclockwise";
+        QTest::newRow("stored on a display that is gone")
+            << true
+            << "notice Previous area unavailable|Its display is disconnected or the area no longer fits. Capture a "
+               "new area to continue.|arrow.counterclockwise";
+    }
+
+    void previousAreaNotices()
+    {
+        QFETCH(bool, stored);
+        QFETCH(QString, notice);
+        if (stored)
+            m_shell->preferences.set(
+                QStringLiteral("previousRegion"), *CaptureRegion(12345, QRectF(0, 0, 10, 10)).toJson());
+        m_flows->capturePreviousArea();
+        QCOMPARE(events(), QStringList { notice });
+        QVERIFY(!m_shell->delegate->busy());
+        QCOMPARE(m_screen->grabs, 0);
+    }
+
+    void thePreviousAreaIsCapturedExactly()
+    {
+        const CaptureRegion region(displayID(), QRectF(300, 200, 120, 90));
+        QVERIFY(m_shell->previousArea.recordSavedCapture(
+            LibraryItem(QUuid::createUuid(), LibraryMediaKind::image, QStringLiteral("A/b.png"),
+                QDateTime::currentDateTime(), 1, 1, std::nullopt, std::nullopt, LibraryCaptureSource::area),
+            region));
+        m_flows->capturePreviousArea();
+        QVERIFY(waitForDelivery());
+        QVERIFY(samePixels(m_library->image(records().first()), m_screen->root.copy(300, 200, 120, 90)));
+        QVERIFY(!m_shell->delegate->busy());
+    }
+
+    void aDisplayThatShrankMakesThePreviousAreaUnavailable()
+    {
+        const CaptureRegion region(displayID(), QRectF(300, 200, 120, 90));
+        QVERIFY(m_shell->previousArea.recordSavedCapture(
+            LibraryItem(QUuid::createUuid(), LibraryMediaKind::image, QStringLiteral("A/b.png"),
+                QDateTime::currentDateTime(), 1, 1, std::nullopt, std::nullopt, LibraryCaptureSource::area),
+            region));
+        m_live->frame.setSize(QSizeF(320, 240));
+        m_flows->capturePreviousArea();
+        QTRY_COMPARE(events().size(), 1);
+        QVERIFY(events().first().startsWith(QStringLiteral("notice Previous area unavailable|")));
+        QVERIFY(!m_shell->delegate->busy());
+        QVERIFY(records().isEmpty());
+    }
+
+    void aFailedCaptureIsReported()
+    {
+        m_screen->failing = true;
+        m_flows->captureFullScreen();
+        QTRY_COMPARE(events().size(), 1);
+        QVERIFY2(events().first().startsWith(QStringLiteral("alert Lumatrope couldn't finish|")),
+            qPrintable(events().first()));
+        QVERIFY(!m_shell->delegate->busy());
+    }
+
+    void fullScreenTakesThePointersDisplay()
+    {
+        m_flows->captureFullScreen();
+        QVERIFY(waitForDelivery());
+        const LibraryItem item = records().first();
+        QCOMPARE(*item.source, LibraryCaptureSource::fullscreen);
+        QVERIFY(samePixels(m_library->image(item), m_screen->root));
+        QVERIFY(!m_shell->previousArea.storedRegion());
+    }
+
+    void otherFlowsGoToTheirOwners()
+    {
+        m_flows->startScrolling();
+        m_flows->startTimerCapture(3);
+        QCOMPARE(m_shell->entries(QStringLiteral("flows.")).size(), 2);
+    }
+};
+
+QTEST_MAIN(AreaCaptureFlowsTest)
+#include "tst_areacaptureflows.moc"

@@ -1,0 +1,347 @@
+#include "Framewright/Capture/QuickAccessPresenter.h"
+#include "Framewright/Capture/ScreenshotDelivery.h"
+#include "Framewright/Library/CaptureLibrary.h"
+#include "FramewrightCore/Geometry/PreviousCaptureArea.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "Support/IsolatedEnvironment.h"
+#include "Support/PatternWindow.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class FakeCards : public QuickAccessPresenter
+{
+public:
+    QStringList events;
+
+    void playShutter(const QImage &, const QRectF &from, quint32 displayID, std::function<void()> landed) override
+    {
+        events << QStringLiteral("shutter %1,%2 %3x%4 on %5")
+                      .arg(from.x())
+                      .arg(from.y())
+                      .arg(from.width())
+                      .arg(from.height())
+                      .arg(displayID);
+        landed();
+    }
+    void show(const QuickAccessCard &card, quint32 displayID, CardArrival arrival, bool highlight) override
+    {
+        events << QStringLiteral("card %1 %2x%3 on %4 %5 %6")
+                      .arg(arrival == CardArrival::landed ? QStringLiteral("landed") : QStringLiteral("slide"))
+                      .arg(card.pointSize.width())
+                      .arg(card.pointSize.height())
+                      .arg(displayID)
+                      .arg(card.status.value_or(QStringLiteral("-")))
+                      .arg(highlight ? QStringLiteral("highlighted") : QString());
+    }
+};
+
+// A 2× display numbered 1 (1000 × 800 points at the global origin) and the pointer on display 7 (1×).
+constexpr quint32 retinaDisplay = 1;
+constexpr quint32 pointerDisplay = 7;
+
+} // namespace
+
+Q_DECLARE_METATYPE(SelectionMode)
+Q_DECLARE_METATYPE(LibraryCaptureSource)
+Q_DECLARE_METATYPE(AfterCaptureSettings)
+
+// The delivery of a finished screenshot: what is stored, then the after-capture matrix, the modes
+// with their own endings, the card's arrival and the previous area.
+class ScreenshotDeliveryTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<IsolatedEnvironment> m_isolated;
+    std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<PreviousCaptureArea> m_previousArea;
+    std::unique_ptr<CaptureLibrary> m_library;
+    std::unique_ptr<ScreenshotDelivery> m_delivery;
+    FakeCards m_cards;
+    QStringList m_events; // library and delivery side effects in order
+    int m_shutters = 0;
+    int m_previousChanges = 0;
+    QString m_recognized;
+    QString m_exports;
+
+    QList<LibraryItem> records() const { return m_library->store().load().value(); }
+
+    void deliverAndWait(const QImage &image, SelectionMode mode, LibraryCaptureSource source,
+        const std::optional<CaptureRegion> &region, const std::optional<AfterCaptureSettings> &after = std::nullopt,
+        const std::optional<CaptureApp> &app = std::nullopt)
+    {
+        QSignalSpy finished(m_delivery.get(), &ScreenshotDelivery::finished);
+        m_delivery->deliver(image, mode, source, region, app, after);
+        QVERIFY(finished.wait(5000));
+    }
+
+    static AfterCaptureSettings after(bool quickAccess, bool copy, bool save, bool open, bool pin)
+    {
+        AfterCaptureSettings settings;
+        settings.quickAccess = quickAccess;
+        settings.copy = copy;
+        settings.save = save;
+        settings.open = open;
+        settings.pin = pin;
+        return settings;
+    }
+
+    // An area of the 2× display and its pixels.
+    static CaptureRegion region() { return CaptureRegion(retinaDisplay, QRectF(10, 20, 100, 50)); }
+    static QImage picture() { return PatternWindow::pattern(QSize(200, 100)); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_isolated = std::make_unique<IsolatedEnvironment>();
+        m_preferences = std::make_unique<PreferencesStore>(m_isolated->configHome() + QStringLiteral("/p.json"));
+        FramewrightDefaults::registerDefaults(*m_preferences);
+        m_exports = m_isolated->root() + QStringLiteral("/Exports");
+        QDir().mkpath(m_exports);
+        m_preferences->set(QStringLiteral("exportDirectory"), m_exports);
+        m_previousArea = std::make_unique<PreviousCaptureArea>(*m_preferences);
+        m_events.clear();
+        m_cards.events.clear();
+        m_shutters = 0;
+        m_previousChanges = 0;
+        m_recognized.clear();
+
+        CaptureLibrary::Environment library;
+        library.alert = [this](const QString &text) { m_events << QStringLiteral("alert ") + text; };
+        library.pin = [this](const QImage &image, const std::optional<QRect> &frame) {
+            m_events
+                << QStringLiteral("pin %1x%2 %3").arg(image.width()).arg(image.height()).arg(frame ? "at" : "default");
+        };
+        library.openEditor = [this](const QImage &, const std::optional<LibraryItem> &item) {
+            m_events << QStringLiteral("editor %1").arg(item ? QStringLiteral("item") : QStringLiteral("none"));
+        };
+        library.recognizeText = [this](const QImage &) { return QtFuture::makeReadyFuture(m_recognized); };
+        library.showRecognizedText = [this](const QString &text) { m_events << QStringLiteral("toast ") + text; };
+        m_library = std::make_unique<CaptureLibrary>(
+            library, *m_preferences, m_isolated->dataHome() + QStringLiteral("/Framewright"));
+
+        ScreenshotDelivery::Environment environment;
+        environment.playShutter = [this] { ++m_shutters; };
+        environment.appForArea = [](const CaptureRegion &) { return CaptureApp(QStringLiteral("Area App")); };
+        environment.appForScreen = [](const CaptureRegion &) { return CaptureApp(QStringLiteral("Screen App")); };
+        environment.notice = [this](const QString &title, const QString &message, const QString &symbol) {
+            m_events << QStringLiteral("notice %1|%2|%3").arg(title, message, symbol);
+        };
+        environment.showSaved
+            = [this](const QString &path) { m_events << QStringLiteral("saved ") + QFileInfo(path).dir().dirName(); };
+        environment.previousAreaChanged = [this] { ++m_previousChanges; };
+        environment.quickAccess = &m_cards;
+        environment.displayScale = [](quint32 id) -> std::optional<qreal> {
+            if (id == retinaDisplay)
+                return 2.0;
+            if (id == pointerDisplay)
+                return 1.0;
+            return std::nullopt;
+        };
+        environment.displayFrame = [](quint32 id) -> std::optional<QRectF> {
+            if (id == retinaDisplay)
+                return QRectF(0, 0, 1000, 800);
+            if (id == pointerDisplay)
+                return QRectF(1000, 0, 500, 500);
+            return std::nullopt;
+        };
+        environment.pointerDisplay = [] { return std::pair<quint32, qreal>(pointerDisplay, 1.0); };
+        m_delivery = std::make_unique<ScreenshotDelivery>(environment, *m_library, *m_previousArea, *m_preferences);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+
+    void cleanup()
+    {
+        m_delivery.reset();
+        m_library.reset();
+        m_previousArea.reset();
+        m_preferences.reset();
+        m_isolated.reset();
+    }
+
+    void afterCaptureActions_data()
+    {
+        QTest::addColumn<AfterCaptureSettings>("settings");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<int>("exported");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("cards");
+        const QString landed = QStringLiteral("shutter 10,730 100x50 on 1");
+        const QString card = QStringLiteral("card landed 100x50 on 1 - highlighted");
+        const QString copiedNotice = QStringLiteral("notice Copied|The capture is on the clipboard.|doc.on.clipboard");
+        QTest::newRow("defaults: copy and a card")
+            << after(true, true, false, false, false) << true << 0 << QStringList() << QStringList { landed, card };
+        QTest::newRow("copy only: the notice")
+            << after(false, true, false, false, false) << true << 0 << QStringList { copiedNotice } << QStringList();
+        QTest::newRow("copy and pin: the notice and the pin")
+            << after(false, true, false, false, true) << true << 0
+            << QStringList { copiedNotice, QStringLiteral("pin 200x100 default") } << QStringList();
+        QTest::newRow("save only: the saved notice")
+            << after(false, false, true, false, false) << false << 1 << QStringList { QStringLiteral("saved Exports") }
+            << QStringList();
+        QTest::newRow("save and a card: the folder on the card")
+            << after(true, false, true, false, false) << false << 1 << QStringList()
+            << QStringList { landed, QStringLiteral("card landed 100x50 on 1 Saved to Exports highlighted") };
+        QTest::newRow("open only") << after(false, false, false, true, false) << false << 0
+                                   << QStringList { QStringLiteral("editor item") } << QStringList();
+        QTest::newRow("open wins over the card") << after(true, false, false, true, false) << false << 0
+                                                 << QStringList { QStringLiteral("editor item") } << QStringList();
+        QTest::newRow("open, card and save: the saved notice")
+            << after(true, false, true, true, false) << false << 1
+            << QStringList { QStringLiteral("editor item"), QStringLiteral("saved Exports") } << QStringList();
+    }
+
+    void afterCaptureActions()
+    {
+        QFETCH(AfterCaptureSettings, settings);
+        QFETCH(bool, copied);
+        QFETCH(int, exported);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, cards);
+        deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region(), settings);
+        QCOMPARE(m_shutters, 1);
+        QCOMPARE(records().size(), 1);
+        QCOMPARE(*records().first().app, CaptureApp(QStringLiteral("Area App")));
+        QCOMPARE(QGuiApplication::clipboard()->image().isNull(), !copied);
+        if (copied)
+            QVERIFY(samePixels(QGuiApplication::clipboard()->image(), picture()));
+        QCOMPARE(QDir(m_exports).entryList(QDir::Files).size(), exported);
+        QCOMPARE(m_events, events);
+        QCOMPARE(m_cards.events, cards);
+    }
+
+    void storedSettingsApplyWhenNoneAreGiven()
+    {
+        m_preferences->set(QStringLiteral("afterScreenshotQuickAccess"), false);
+        m_preferences->set(QStringLiteral("afterScreenshotSave"), true);
+        deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region());
+        QCOMPARE(m_events, QStringList { QStringLiteral("saved Exports") });
+        QVERIFY(m_cards.events.isEmpty());
+    }
+
+    void theAreaBecomesThePreviousAreaOnlyForAreasAndTimers_data()
+    {
+        QTest::addColumn<SelectionMode>("mode");
+        QTest::addColumn<LibraryCaptureSource>("source");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("area") << SelectionMode::capture << LibraryCaptureSource::area << true;
+        QTest::newRow("self-timer") << SelectionMode::timer << LibraryCaptureSource::timer << true;
+        QTest::newRow("full screen") << SelectionMode::capture << LibraryCaptureSource::fullscreen << false;
+        QTest::newRow("pin") << SelectionMode::pin << LibraryCaptureSource::pin << false;
+    }
+
+    void theAreaBecomesThePreviousAreaOnlyForAreasAndTimers()
+    {
+        QFETCH(SelectionMode, mode);
+        QFETCH(LibraryCaptureSource, source);
+        QFETCH(bool, remembered);
+        deliverAndWait(picture(), mode, source, region());
+        QCOMPARE(m_previousArea->storedRegion().has_value(), remembered);
+        QCOMPARE(m_previousChanges, remembered ? 1 : 0);
+        if (remembered)
+            QCOMPARE(*m_previousArea->storedRegion(), region());
+    }
+
+    void fullScreenNamesTheScreensApplication()
+    {
+        deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::fullscreen, region());
+        QCOMPARE(*records().first().app, CaptureApp(QStringLiteral("Screen App")));
+        QCOMPARE(*records().first().source, LibraryCaptureSource::fullscreen);
+        // A window capture brings its own application and no region.
+        deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::window, std::nullopt, std::nullopt,
+            CaptureApp(QStringLiteral("Given")));
+        QCOMPARE(*records().first().app, CaptureApp(QStringLiteral("Given")));
+    }
+
+    void processingAtTheDisplaysScaleButNotForText()
+    {
+        m_preferences->set(QStringLiteral("screenshotRetinaAt1x"), true);
+        deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region());
+        QCOMPARE(records().first().pixelWidth, 100);
+        deliverAndWait(picture(), SelectionMode::text, LibraryCaptureSource::area, region());
+        QCOMPARE(records().first().pixelWidth, 200);
+        QCOMPARE(*records().first().source, LibraryCaptureSource::text);
+    }
+
+    void textIsReadCopiedAndShown()
+    {
+        m_recognized = QStringLiteral("Hello\tWorld");
+        deliverAndWait(picture(), SelectionMode::text, LibraryCaptureSource::text, region());
+        QCOMPARE(QGuiApplication::clipboard()->text(), m_recognized);
+        QCOMPARE(m_events, QStringList { QStringLiteral("toast Hello\tWorld") });
+        QCOMPARE(records().first().ocrText, m_recognized);
+        QVERIFY(m_cards.events.isEmpty());
+        QVERIFY(!m_previousArea->storedRegion());
+
+        // No text: the clipboard keeps what it had, the empty text is stored.
+        m_events.clear();
+        m_recognized.clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        deliverAndWait(picture(), SelectionMode::text, LibraryCaptureSource::text, region());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+        QCOMPARE(m_events, QStringList { QStringLiteral("toast ") });
+        QCOMPARE(records().first().ocrText, QString());
+    }
+
+    void pinModePinsAndNothingElse()
+    {
+        deliverAndWait(picture(), SelectionMode::pin, LibraryCaptureSource::area, region());
+        QCOMPARE(m_events, QStringList { QStringLiteral("pin 200x100 default") });
+        QCOMPARE(*records().first().source, LibraryCaptureSource::pin);
+        QVERIFY(m_cards.events.isEmpty());
+        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+    }
+
+    void cardsSlideInWhenTheImageIsNotTheArea()
+    {
+        // A tall scrolling capture: the card slides in on the region's display, in points.
+        deliverAndWait(PatternWindow::pattern(QSize(200, 1000)), SelectionMode::scroll, LibraryCaptureSource::scrolling,
+            region(), after(true, false, false, false, false));
+        QCOMPARE(m_cards.events, QStringList { QStringLiteral("card slide 100x500 on 1 - highlighted") });
+        // Without a region, on the pointer's display.
+        m_cards.events.clear();
+        deliverAndWait(PatternWindow::pattern(QSize(300, 200)), SelectionMode::capture, LibraryCaptureSource::window,
+            std::nullopt, after(true, false, false, false, false));
+        QCOMPARE(m_cards.events, QStringList { QStringLiteral("card slide 300x200 on 7 - highlighted") });
+    }
+
+    void aStoreFailureStopsTheActions()
+    {
+        m_library.reset();
+        CaptureLibrary::Environment library;
+        library.alert = [this](const QString &) { m_events << QStringLiteral("alert"); };
+        QFile blocker(m_isolated->root() + QStringLiteral("/blocked"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, blocker.fileName());
+        ScreenshotDelivery::Environment environment;
+        environment.quickAccess = &m_cards;
+        m_delivery = std::make_unique<ScreenshotDelivery>(environment, *m_library, *m_previousArea, *m_preferences);
+        deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region(),
+            after(true, true, true, false, true));
+        QCOMPARE(m_events, QStringList { QStringLiteral("alert") });
+        QVERIFY(m_cards.events.isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(!m_previousArea->storedRegion());
+    }
+
+    void shownMeansTheSameShape()
+    {
+        const CaptureRegion area(1, QRectF(0, 0, 100, 50));
+        QVERIFY(ScreenshotDelivery::isShown(area, QImage(200, 100, QImage::Format_RGB32)));
+        QVERIFY(ScreenshotDelivery::isShown(area, QImage(202, 100, QImage::Format_RGB32)));
+        QVERIFY(!ScreenshotDelivery::isShown(area, QImage(210, 100, QImage::Format_RGB32)));
+        QVERIFY(
+            !ScreenshotDelivery::isShown(CaptureRegion(1, QRectF(0, 0, 0, 50)), QImage(2, 1, QImage::Format_RGB32)));
+    }
+};
+
+QTEST_MAIN(ScreenshotDeliveryTest)
+#include "tst_screenshotdelivery.moc"
