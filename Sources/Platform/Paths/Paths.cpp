@@ -1,5 +1,6 @@
 #include "Platform/Paths/Paths.h"
 
+#include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 
 #include <QCoreApplication>
@@ -64,10 +65,7 @@ QString configHome()
 
 QString libraryRoot()
 {
-    const QString override = qEnvironmentVariable("FRAMEWRIGHT_LIBRARY_ROOT");
-    if (!override.isEmpty())
-        return QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(override));
-    return dataHome() + QLatin1String("/Framewright");
+    return LibraryLocation::rootPath();
 }
 
 QString modelFolder()
