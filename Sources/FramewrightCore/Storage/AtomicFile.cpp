@@ -158,43 +158,11 @@ Producer fileContents(const QString &sourcePath, QString &readError)
 
 } // namespace
 
-Result write(const QString &path, const Producer &produce)
-{
-    const QFileInfo target(path);
-    const QString folder = target.absolutePath();
-    const QString temporary = folder + QLatin1String("/.") + target.fileName() + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QLatin1String(".tmp");
-    const QByteArray temporaryName = QFile::encodeName(temporary);
+namespace {
 
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return {false, systemError("Could not create", temporary)};
-    Result failure;
-    if (!produceInto(fd, temporary, produce, failure) || ::fsync(fd) != 0) {
-        if (failure.error.isEmpty())
-            failure = {false, systemError("Could not write", temporary)};
-        ::close(fd);
-        ::unlink(temporaryName.constData());
-        return failure;
-    }
-    if (::close(fd) != 0) {
-        failure = {false, systemError("Could not close", temporary)};
-        ::unlink(temporaryName.constData());
-        return failure;
-    }
-    if (beforeRenameHook() && !beforeRenameHook()(temporary))
-        return {false, QStringLiteral("Interrupted before replacing %1").arg(path)};
-    if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
-        failure = {false, systemError("Could not replace", path)};
-        ::unlink(temporaryName.constData());
-        return failure;
-    }
-    if (!syncFolder(folder))
-        return {false, systemError("Could not flush the folder of", path), true};
-    return {true, {}, true};
-}
-
-Result create(const QString &path, const Producer &produce)
+// Creates a file that must not exist yet, fills it and flushes it to disk; on any failure the file
+// is removed again, so a caller never finds a half-written file under that name.
+Result writeNewFile(const QString &path, const Producer &produce)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -213,6 +181,40 @@ Result create(const QString &path, const Producer &produce)
         ::unlink(name.constData());
         return failure;
     }
+    return {true, {}};
+}
+
+} // namespace
+
+Result write(const QString &path, const Producer &produce)
+{
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    const QString temporary = folder + QLatin1String("/.") + target.fileName() + QLatin1Char('.')
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QLatin1String(".tmp");
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+
+    Result written = writeNewFile(temporary, produce);
+    if (!written.ok)
+        return written;
+    if (beforeRenameHook() && !beforeRenameHook()(temporary))
+        return {false, QStringLiteral("Interrupted before replacing %1").arg(path)};
+    if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
+        Result failure{false, systemError("Could not replace", path)};
+        ::unlink(temporaryName.constData());
+        return failure;
+    }
+    if (!syncFolder(folder))
+        return {false, systemError("Could not flush the folder of", path), true};
+    return {true, {}, true};
+}
+
+Result create(const QString &path, const Producer &produce)
+{
+    const QByteArray name = QFile::encodeName(path);
+    Result failure = writeNewFile(path, produce);
+    if (!failure.ok)
+        return failure;
     if (!syncFolder(QFileInfo(path).absolutePath())) {
         failure = {false, systemError("Could not flush the folder of", path)};
         ::unlink(name.constData());
