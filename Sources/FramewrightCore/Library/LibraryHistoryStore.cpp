@@ -277,14 +277,17 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addImage(const QByteArray &pngDa
 
     const LibraryItem item(QUuid::createUuid(), LibraryMediaKind::image, fileName.value(), createdAt, pixelWidth,
         pixelHeight, std::nullopt, std::nullopt, source, app, std::nullopt, name);
-    if (auto stored
-        = storeNewFile(item.fileName, [&](const QString &path) { return m_files->createFile(path, bytesOf(pngData)); });
-        !stored) {
+    return addItem(*document, item, [&](const QString &path) { return m_files->createFile(path, bytesOf(pngData)); });
+}
+
+LibraryResult<LibraryItem> LibraryHistoryStore::addItem(const LibraryIndexDocument &document, const LibraryItem &item,
+    const std::function<AtomicFile::Result(const QString &path)> &create)
+{
+    if (auto stored = storeNewFile(item.fileName, create); !stored) {
         discardNewRevision(item.fileName);
         return stored.error();
     }
-    if (auto saved = writeIndex([&](const AtomicFile::Sink &sink) { return document->write({ item }, sink); });
-        !saved) {
+    if (auto saved = writeIndex([&](const AtomicFile::Sink &sink) { return document.write({ item }, sink); }); !saved) {
         discardNewRevision(item.fileName);
         return saved.error();
     }
@@ -317,18 +320,7 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sour
 
     const LibraryItem item(QUuid::createUuid(), *kind, fileName.value(), createdAt, std::nullopt, std::nullopt,
         std::nullopt, std::nullopt, source, app, std::nullopt, name);
-    if (auto stored
-        = storeNewFile(item.fileName, [&](const QString &path) { return m_files->createCopy(sourcePath, path); });
-        !stored) {
-        discardNewRevision(item.fileName);
-        return stored.error();
-    }
-    if (auto saved = writeIndex([&](const AtomicFile::Sink &sink) { return document->write({ item }, sink); });
-        !saved) {
-        discardNewRevision(item.fileName);
-        return saved.error();
-    }
-    return item;
+    return addItem(*document, item, [&](const QString &path) { return m_files->createCopy(sourcePath, path); });
 }
 
 LibraryResult<int> LibraryHistoryStore::updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts)

@@ -116,6 +116,10 @@ private:
     // Creates a new revision's file with `create` and makes it durable with its folders.
     LibraryResult<void> storeNewFile(
         const QString &fileName, const std::function<AtomicFile::Result(const QString &path)> &create);
+    // Stores the new record's file and adds the record to the index; on any failure the new revision
+    // is removed and the index stays as it was.
+    LibraryResult<LibraryItem> addItem(const LibraryIndexDocument &document, const LibraryItem &item,
+        const std::function<AtomicFile::Result(const QString &path)> &create);
     void removeOldRevision(const QString &fileName) const;
     void discardNewRevision(const QString &fileName) const;
     static QString normalizedExtension(const QString &extension);

@@ -66,36 +66,7 @@ bool syncFolder(const QString &folderPath)
 
 Result write(const QString &path, const QByteArray &bytes)
 {
-    const QFileInfo target(path);
-    const QString folder = target.absolutePath();
-    const QString temporary = folder + QLatin1String("/.") + target.fileName() + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QLatin1String(".tmp");
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return {false, systemError("Could not create", temporary)};
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
-        Result failure{false, systemError("Could not write", temporary)};
-        ::close(fd);
-        ::unlink(temporaryName.constData());
-        return failure;
-    }
-    if (::close(fd) != 0) {
-        Result failure{false, systemError("Could not close", temporary)};
-        ::unlink(temporaryName.constData());
-        return failure;
-    }
-    if (beforeRenameHook() && !beforeRenameHook()(temporary))
-        return {false, QStringLiteral("Interrupted before replacing %1").arg(path)};
-    if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
-        Result failure{false, systemError("Could not replace", path)};
-        ::unlink(temporaryName.constData());
-        return failure;
-    }
-    if (!syncFolder(folder))
-        return {false, systemError("Could not flush the folder of", path), true};
-    return {true, {}, true};
+    return write(path, [&bytes](const Sink &sink) { return sink(bytes); });
 }
 
 namespace {
