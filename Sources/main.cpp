@@ -1,5 +1,6 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
+#include "Framewright/App/EventLoopStallProbe.h"
 #include "Framewright/Services/ProgramServices.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
         break;
     }
 
+    EventLoopStallProbe::fromEnvironment(&app);
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &app, &QApplication::quit);
 

@@ -104,6 +104,10 @@ struct ShellFixture
     StandInJournal journal;
     FakeEnvironment environment;
 
+    CaptureGate *gate = nullptr;
+    CaptureErrorPresenter *errors = nullptr;
+    StandInCaptureFlows *captureFlows = nullptr;
+    std::optional<CaptureGate::Session> heldScreen;
     CaptureService *capture = nullptr;
     StandInSelectionController *selection = nullptr;
     StandInLibraryController *library = nullptr;
@@ -118,7 +122,11 @@ struct ShellFixture
 
     ShellFixture()
     {
-        AppServices services = makeStandInServices(journal, isolated.dataHome() + QStringLiteral("/Framewright"));
+        AppServices services
+            = makeStandInServices(journal, isolated.dataHome() + QStringLiteral("/Framewright"), environment);
+        gate = services.gate.get();
+        errors = services.errors.get();
+        captureFlows = static_cast<StandInCaptureFlows *>(services.flows.get());
         capture = services.capture.get();
         selection = static_cast<StandInSelectionController *>(services.selection.get());
         library = static_cast<StandInLibraryController *>(services.library.get());
@@ -135,7 +143,15 @@ struct ShellFixture
 
     StandInRecordingController &recorder() { return static_cast<StandInRecordingController &>(delegate->recorder()); }
     StandInScrollingController &scrolling() { return static_cast<StandInScrollingController &>(delegate->scrolling()); }
-    StandInCaptureFlows &flows() { return static_cast<StandInCaptureFlows &>(delegate->flows()); }
+    StandInCaptureFlows &flows() { return *captureFlows; }
+    // Holds the screen as a running capture would, until called with false.
+    void holdScreen(bool held)
+    {
+        if (held)
+            heldScreen = gate->begin();
+        else
+            heldScreen.reset();
+    }
 
     // The journal entries that start with the prefix.
     QStringList entries(const QString &prefix) const

@@ -57,10 +57,10 @@ private Q_SLOTS:
         FramewrightDefaults::registerDefaults(shell.preferences);
 
         shell.delegate->perform(action, false);
-        QVERIFY(shell.delegate->busy()); // further captures are refused until the flow starts
+        QVERIFY(shell.gate->busy()); // further captures are refused until the flow starts
         QVERIFY(shell.entries(QStringLiteral("flows.")).isEmpty());
         QTRY_COMPARE(shell.entries(QStringLiteral("flows.")), QStringList { flow });
-        QVERIFY(!shell.delegate->busy());
+        QVERIFY(!shell.gate->busy());
         QCOMPARE(
             shell.entries(QStringLiteral("desktop.")), QStringList { QStringLiteral("desktop.hideIconsForCapture") });
         QVERIFY(shell.environment.delays.isEmpty()); // a hot key does not wait for a menu to close
@@ -95,7 +95,7 @@ private Q_SLOTS:
         shell.delegate->menuAction(tag);
         QCoreApplication::processEvents();
         QVERIFY(shell.journal.entries().isEmpty());
-        QVERIFY(!shell.delegate->busy());
+        QVERIFY(!shell.gate->busy());
     }
 
     void captureActionsAreRefused_data()
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QFETCH(CaptureAction, action);
         ShellFixture shell;
         if (state == QLatin1String("busy"))
-            shell.delegate->setBusy(true);
+            shell.holdScreen(true);
         else if (state == QLatin1String("recording"))
             shell.recorder().setLifecycle(RecordingController::Lifecycle::recording);
         else
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(shell.journal.entries().isEmpty());
         QVERIFY(shell.environment.events.isEmpty()); // silently
-        QCOMPARE(shell.delegate->busy(), state == QLatin1String("busy"));
+        QCOMPARE(shell.gate->busy(), state == QLatin1String("busy"));
     }
 
     void captureWithoutScreenAccessOpensThePermissionWindow()
@@ -144,7 +144,7 @@ private Q_SLOTS:
         shell.delegate->perform(CaptureAction::area, false);
         QCoreApplication::processEvents();
         QCOMPARE(shell.environment.events, QStringList { QStringLiteral("permission 0") });
-        QVERIFY(!shell.delegate->busy());
+        QVERIFY(!shell.gate->busy());
         QVERIFY(shell.journal.entries().isEmpty());
     }
 
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QFETCH(CaptureAction, action);
         QFETCH(QStringList, expected);
         ShellFixture shell;
-        shell.delegate->setBusy(true);
+        shell.holdScreen(true);
         shell.environment.denied.insert(PermissionKind::screenRecording, true);
         shell.delegate->perform(action, true);
         QCOMPARE(shell.journal.entries(), expected);
@@ -186,7 +186,7 @@ private Q_SLOTS:
         shell.environment.denied.insert(PermissionKind::screenRecording, true);
         shell.delegate->perform(CaptureAction::allInOne, true);
         QTRY_COMPARE(shell.journal.entries(), (QStringList { "desktop.hideIconsForCapture", "flows.showCaptureBar" }));
-        QVERIFY(!shell.delegate->busy());
+        QVERIFY(!shell.gate->busy());
     }
 
     void captureHistoryToggles()
@@ -366,9 +366,9 @@ private Q_SLOTS:
         QVERIFY(!capturing());
         QVERIFY(!work());
 
-        shell.delegate->setBusy(true);
+        shell.holdScreen(true);
         QVERIFY(capturing());
-        shell.delegate->setBusy(false);
+        shell.holdScreen(false);
         shell.selection->selecting = true;
         QVERIFY(capturing());
         shell.selection->selecting = false;

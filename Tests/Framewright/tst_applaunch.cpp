@@ -1,7 +1,9 @@
 #include "ShellFixture.h"
 
 #include "Framewright/App/MainMenu.h"
+#include "Framewright/App/MenuWidgets.h"
 #include "Framewright/Capture/CaptureError.h"
+#include "Framewright/Shell/ScreenHelpers.h"
 #include "Platform/Screens/ScreenList.h"
 
 #include <QAction>
@@ -28,7 +30,7 @@ private:
     static QAction *statusAction(AppDelegate &delegate, CaptureAction action)
     {
         for (QAction *item : delegate.statusMenu()->actions()) {
-            if (item->text() == CaptureActions::title(action))
+            if (MenuWidgets::title(item) == CaptureActions::title(action))
                 return item;
         }
         return nullptr;
@@ -72,16 +74,16 @@ private Q_SLOTS:
         QVERIFY(proceeded);
 
         QVERIFY(shell.announcer->isCapturing && !shell.announcer->isCapturing());
-        shell.delegate->setBusy(true);
+        shell.holdScreen(true);
         QVERIFY(shell.announcer->isCapturing());
-        shell.delegate->setBusy(false);
+        shell.holdScreen(false);
         QVERIFY(shell.announcer->holdsWork && !shell.announcer->holdsWork());
 
         QSignalSpy rebuilt(shell.delegate.get(), &AppDelegate::statusMenuRebuilt);
         shell.updates->setState({ UpdateController::Stage::ready, QStringLiteral("2.4.0"), 0, 0 });
         QCOMPARE(rebuilt.size(), 1);
-        QCOMPARE(
-            shell.delegate->statusMenu()->actions().first()->text(), QStringLiteral("Install Update and Relaunch"));
+        QCOMPARE(MenuWidgets::title(shell.delegate->statusMenu()->actions().first()),
+            QStringLiteral("Install Update and Relaunch"));
 
         // A recording's start and end register the hot keys anew.
         const int releases = shell.environment.keys.releases;
@@ -108,8 +110,11 @@ private Q_SLOTS:
         QTest::newRow("600 s ago") << QVariant(now.addSecs(-600)) << QVariant(false) << false << false << true;
         QTest::newRow("601 s ago") << QVariant(now.addSecs(-601)) << QVariant(true) << false << true << true;
         QTest::newRow("5 minutes ahead") << QVariant(now.addSecs(300)) << QVariant() << true << false << true;
-        QTest::newRow("library flag not a Boolean")
-            << QVariant(now.addSecs(-10)) << QVariant(qint64(1)) << true << false << true;
+        // Booleans are read by the typed rule: the number 1 counts as true, text never does.
+        QTest::newRow("library flag as the number 1")
+            << QVariant(now.addSecs(-10)) << QVariant(qint64(1)) << true << true << true;
+        QTest::newRow("library flag as text")
+            << QVariant(now.addSecs(-10)) << QVariant(QStringLiteral("true")) << true << false << true;
     }
 
     void quietRelaunchRule()
@@ -171,7 +176,7 @@ private Q_SLOTS:
 
         shell.journal.clear();
         shell.environment.denied.clear();
-        shell.delegate->performMenuCommand(MenuCommand::delegate(QStringLiteral("showSetup")));
+        shell.delegate->performMenuCommand(MenuCommand::delegate(AppCommand::showSetup));
         QCOMPARE(shell.journal.entries(), QStringList { "setup.show" });
         shell.setup->tryItNow();
         QTRY_COMPARE(
@@ -194,7 +199,7 @@ private Q_SLOTS:
             shell.recorder().setLifecycle(RecordingController::Lifecycle::starting);
         else if (running == QLatin1String("scrolling"))
             shell.scrolling().active = true;
-        shell.delegate->performMenuCommand(MenuCommand::delegate(QStringLiteral("quit")));
+        shell.delegate->performMenuCommand(MenuCommand::delegate(AppCommand::quit));
         if (running.isEmpty()) {
             QCOMPARE(shell.environment.quits, 1);
             QVERIFY(shell.environment.events.isEmpty());
@@ -251,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(!previous->isEnabled());
         QVERIFY(!shell.delegate->previousRegion());
 
-        const QList<DisplayGeometry> displays = AppDelegate::displays();
+        const QList<DisplayGeometry> displays = ScreenHelpers::displays();
         QVERIFY(!displays.isEmpty());
         const CaptureRegion fitting(displays.first().displayID, QRectF(10, 10, 50, 40));
         shell.preferences.set(QStringLiteral("previousRegion"), *fitting.toJson());
@@ -269,17 +274,17 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         const CaptureError missing(CaptureServiceError::missingDisplay);
-        shell.delegate->presentCaptureError(missing);
+        shell.errors->present(missing);
         QCOMPARE(shell.environment.events,
             QStringList { QStringLiteral("alert Lumatrope couldn't finish|%1").arg(missing.description()) });
 
         shell.environment.events.clear();
-        shell.delegate->presentCaptureError(CaptureError::fromGrab(GrabError::NoDisplay));
+        shell.errors->present(CaptureError::fromGrab(GrabError::NoDisplay));
         QCOMPARE(shell.environment.events, QStringList { "permission 0" });
 
         shell.environment.events.clear();
         shell.environment.denied.insert(PermissionKind::screenRecording, true);
-        shell.delegate->presentCaptureError(missing);
+        shell.errors->present(missing);
         QCOMPARE(shell.environment.events, QStringList { "permission 0" });
     }
 
@@ -287,7 +292,7 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         QVERIFY(!shell.delegate->lastRecordingRegion());
-        const quint32 display = AppDelegate::displays().first().displayID;
+        const quint32 display = ScreenHelpers::displays().first().displayID;
         // The rectangle is not checked against the display here, only the display.
         const CaptureRegion region(display, QRectF(0, 0, 100000, 5));
         shell.delegate->setLastRecordingRegion(region);

@@ -124,7 +124,9 @@ private Q_SLOTS:
             m_shell->isolated.dataHome() + QStringLiteral("/Library"));
         ScreenshotDelivery::Environment delivery;
         delivery.quickAccess = &m_cards;
-        m_flows = std::make_unique<AreaCaptureFlows>(*m_shell->delegate, *m_selection, *m_capture,
+        const AreaCaptureFlows::Collaborators collaborators { *m_shell->gate, *m_selection, *m_capture,
+            *m_shell->desktop, m_shell->preferences, m_shell->previousArea, *m_shell->errors, m_shell->environment };
+        m_flows = std::make_unique<AreaCaptureFlows>(collaborators,
             std::make_unique<ScreenshotDelivery>(delivery, *m_library, m_shell->previousArea, m_shell->preferences),
             std::make_unique<StandInCaptureFlows>(m_shell->journal));
     }
@@ -142,13 +144,13 @@ private Q_SLOTS:
     void anAreaIsCapturedAfreshUnderTheBusyFlag()
     {
         m_flows->captureArea(SelectionMode::capture, false, std::nullopt);
-        QVERIFY(m_shell->delegate->busy());
+        QVERIFY(m_shell->gate->busy());
         QTRY_VERIFY(view());
         const int stillGrabs = m_screen->grabs;
         drag(QPoint(40, 30), QPoint(140, 80));
         QVERIFY(waitForDelivery());
         QCOMPARE(m_screen->grabs, stillGrabs + 1); // the fresh capture
-        QVERIFY(!m_shell->delegate->busy());
+        QVERIFY(!m_shell->gate->busy());
         QCOMPARE(records().size(), 1);
         QVERIFY(samePixels(m_library->image(records().first()), m_screen->root.copy(40, 30, 100, 50)));
         QCOMPARE(*records().first().source, LibraryCaptureSource::area);
@@ -168,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(waitForDelivery());
         QCOMPARE(m_screen->grabs, grabs);
         QVERIFY(samePixels(m_library->image(records().first()), still));
-        QVERIFY(!m_shell->delegate->busy());
+        QVERIFY(!m_shell->gate->busy());
     }
 
     void aCancelledSelectionEndsQuietly()
@@ -176,7 +178,7 @@ private Q_SLOTS:
         m_flows->captureArea(SelectionMode::capture, false, std::nullopt);
         QTRY_VERIFY(view());
         QTest::keyClick(view(), Qt::Key_Escape);
-        QVERIFY(!m_shell->delegate->busy());
+        QVERIFY(!m_shell->gate->busy());
         QTest::qWait(100);
         QVERIFY(records().isEmpty());
         QVERIFY(events().isEmpty());
@@ -205,7 +207,7 @@ private Q_SLOTS:
                 QStringLiteral("previousRegion"), *CaptureRegion(12345, QRectF(0, 0, 10, 10)).toJson());
         m_flows->capturePreviousArea();
         QCOMPARE(events(), QStringList { notice });
-        QVERIFY(!m_shell->delegate->busy());
+        QVERIFY(!m_shell->gate->busy());
         QCOMPARE(m_screen->grabs, 0);
     }
 
@@ -219,7 +221,7 @@ private Q_SLOTS:
         m_flows->capturePreviousArea();
         QVERIFY(waitForDelivery());
         QVERIFY(samePixels(m_library->image(records().first()), m_screen->root.copy(300, 200, 120, 90)));
-        QVERIFY(!m_shell->delegate->busy());
+        QVERIFY(!m_shell->gate->busy());
     }
 
     void aDisplayThatShrankMakesThePreviousAreaUnavailable()
@@ -233,7 +235,7 @@ private Q_SLOTS:
         m_flows->capturePreviousArea();
         QTRY_COMPARE(events().size(), 1);
         QVERIFY(events().first().startsWith(QStringLiteral("notice Previous area unavailable|")));
-        QVERIFY(!m_shell->delegate->busy());
+        QVERIFY(!m_shell->gate->busy());
         QVERIFY(records().isEmpty());
     }
 
@@ -244,7 +246,7 @@ private Q_SLOTS:
         QTRY_COMPARE(events().size(), 1);
         QVERIFY2(events().first().startsWith(QStringLiteral("alert Lumatrope couldn't finish|")),
             qPrintable(events().first()));
-        QVERIFY(!m_shell->delegate->busy());
+        QVERIFY(!m_shell->gate->busy());
     }
 
     void fullScreenTakesThePointersDisplay()

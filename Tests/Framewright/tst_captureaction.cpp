@@ -118,7 +118,7 @@ private Q_SLOTS:
     {
         QObject owner;
         QAction *area = CaptureActions::menuItem(CaptureAction::area, *m_shortcuts, &owner);
-        QCOMPARE(area->text(), QStringLiteral("Capture Area"));
+        QCOMPARE(area->text(), QStringLiteral("Capture Area\tCtrl+Alt+Super+4"));
         QCOMPARE(area->data(), QVariant(1));
         QCOMPARE(area->shortcut(), QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::Key_4));
         QVERIFY(!area->icon().isNull());

@@ -1,7 +1,6 @@
 #include "Framewright/Library/CaptureLibrary.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
-#include "Platform/Notifier/Notifier.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/PatternWindow.h"
 
@@ -64,7 +63,7 @@ private:
     {
         std::optional<std::optional<LibraryItem>> answer;
         m_library->saveNamed(image, source, app, QDateTime(QDate(2024, 11, 5), QTime(14, 3, 9)),
-            [&answer](std::optional<LibraryItem> item) { answer = item; });
+            [&answer](const CaptureLibrary::SavedCapture &saved) { answer = saved.item; });
         if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 5000))
             return std::nullopt;
         return *answer;
@@ -97,7 +96,7 @@ private Q_SLOTS:
 
     void storesWithTheDateNameAndOneNotification()
     {
-        QSignalSpy changes(&Notifier::shared(), &Notifier::FramewrightLibraryDidChange);
+        QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
         const QImage picture = PatternWindow::pattern(QSize(64, 48));
         const std::optional<LibraryItem> item = save(picture, CaptureApp(QStringLiteral("Editor")));
         QVERIFY(item);
@@ -114,7 +113,7 @@ private Q_SLOTS:
     void namesFromTheWindowTitleWithoutReadingText()
     {
         m_preferences->set(QString(CaptureFileName::automaticTitlesKey), true);
-        QSignalSpy changes(&Notifier::shared(), &Notifier::FramewrightLibraryDidChange);
+        QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
         const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)),
             CaptureApp(QStringLiteral("Text Editor"), std::nullopt, QStringLiteral("Budget Plan - Text Editor")));
         QVERIFY(item);
@@ -142,8 +141,11 @@ private Q_SLOTS:
         m_pendingTitles->start();
         std::optional<std::optional<LibraryItem>> answer;
         m_library->saveNamed(PatternWindow::pattern(QSize(8, 8)), LibraryCaptureSource::area, std::nullopt,
-            QDateTime::currentDateTime(), [&answer](std::optional<LibraryItem> item) { answer = item; });
+            QDateTime::currentDateTime(),
+            [&answer](const CaptureLibrary::SavedCapture &saved) { answer = saved.item; });
         QVERIFY(!answer.has_value());
+        // Stored on the writer thread, then named once the title lines arrive.
+        QTRY_COMPARE(m_titleRequests, 1);
         const LibraryItem stored = m_library->store().load().value().first();
         LibraryHistoryStore store(root());
         QVERIFY(store.removeItem(stored.id).ok());
@@ -162,11 +164,12 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         makeLibrary(root());
-        QSignalSpy changes(&Notifier::shared(), &Notifier::FramewrightLibraryDidChange);
+        QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
         QVERIFY(!save(PatternWindow::pattern(QSize(8, 8))));
         QCOMPARE(changes.size(), 0);
         QCOMPARE(m_events.size(), 1);
-        QVERIFY2(m_events.first().startsWith(QStringLiteral("alert Lumatrope could not save this capture.\n\n")),
+        QVERIFY2(
+            m_events.first().startsWith(QStringLiteral("alert Lumatrope could not save this capture to the library.")),
             qPrintable(m_events.first()));
     }
 
@@ -281,12 +284,16 @@ private Q_SLOTS:
     {
         const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
         QVERIFY(item);
-        QSignalSpy changes(&Notifier::shared(), &Notifier::FramewrightLibraryDidChange);
+        QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
         LibraryItem stale = *item;
         stale.fileName = QStringLiteral("OTHER/x.png");
-        m_library->storeOCRText(QStringLiteral("nope"), stale);
+        bool written = false;
+        m_library->storeOCRText(QStringLiteral("nope"), stale, [&written] { written = true; });
+        QTRY_VERIFY(written);
         QCOMPARE(changes.size(), 0);
-        m_library->storeOCRText(QString(), *item);
+        written = false;
+        m_library->storeOCRText(QString(), *item, [&written] { written = true; });
+        QTRY_VERIFY(written);
         QCOMPARE(changes.size(), 1);
         QCOMPARE(m_library->current(*item)->ocrText, QString());
     }

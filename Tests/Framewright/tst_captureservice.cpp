@@ -4,6 +4,7 @@
 #include "Framewright/Capture/ScreenContentList.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -187,11 +188,16 @@ private Q_SLOTS:
     void warmUpAndDesktopPicture()
     {
         m_service->warmUp();
-        QCOMPARE(m_grabber->areas, QList<QRect> { QRect(0, 0, 2, 2) });
+        // A tiny grab, then every display together as the first overlay will grab them.
+        QList<QRect> expected { QRect(0, 0, 2, 2) };
+        for (const ScreenDescription &display : m_source->content.displays)
+            expected.append(display.nativeGeometry);
+        QCOMPARE(m_grabber->areas, expected);
         m_source->content.displays.clear();
         m_list->screenConfigurationChanged();
         m_service->warmUp();
-        QCOMPARE(m_grabber->areas.size(), 1);
+        QCOMPARE(m_grabber->areas.size(), expected.size());
+        QThreadPool::globalInstance()->waitForDone();
 
         QVERIFY(!m_service->desktopPicture(main));
         m_grabber->background = true;

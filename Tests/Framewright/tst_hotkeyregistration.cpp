@@ -1,7 +1,10 @@
 #include "ShellFixture.h"
 
 #include "Framewright/App/HotKeyRegistration.h"
-#include "Platform/Notifier/Notifier.h"
+#include "Framewright/App/MenuWidgets.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -102,6 +105,39 @@ private Q_SLOTS:
         QCOMPARE(shell.entries(QStringLiteral("flows.")).size(), 1);
     }
 
+    void aCombinationHeldElsewhereShowsNoKeyUntilItIsOurs()
+    {
+        ShellFixture shell;
+        FakeHotKeys &keys = shell.environment.keys;
+        const Shortcut full = *shell.shortcuts.shortcut(A::fullscreen);
+        keys.heldElsewhere.insert(full);
+        shell.delegate->applicationDidFinishLaunching();
+        QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::fullscreen });
+
+        auto itemText = [&shell](A action) {
+            for (QAction *item : shell.delegate->statusMenu()->actions()) {
+                if (MenuWidgets::title(item) == CaptureActions::title(action))
+                    return item->text();
+            }
+            return QString();
+        };
+        // The menu offers no key that would do nothing; the others keep theirs.
+        QCOMPARE(itemText(A::fullscreen), CaptureActions::title(A::fullscreen));
+        QCOMPARE(itemText(A::area), CaptureActions::title(A::area) + QStringLiteral("\tCtrl+Alt+Super+4"));
+
+        // Opening the menu while the other program still holds it changes nothing.
+        Q_EMIT shell.delegate->statusMenu()->aboutToShow();
+        QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::fullscreen });
+
+        // Once it lets go, the next try (the menu opening, or the minute's timer) takes the key.
+        keys.heldElsewhere.clear();
+        Q_EMIT shell.delegate->statusMenu()->aboutToShow();
+        QVERIFY(shell.shortcuts.unavailable().isEmpty());
+        QVERIFY(keys.grabbedIds().contains(CaptureActions::rawValue(A::fullscreen)));
+        QCOMPARE(
+            itemText(A::fullscreen), CaptureActions::title(A::fullscreen) + QLatin1Char('\t') + full.description());
+    }
+
     void drawingKeysOnlyWhileRecording()
     {
         ShellFixture shell;
@@ -138,14 +174,14 @@ private Q_SLOTS:
         const int grabs = int(shell.environment.keys.grabs.size());
         QVERIFY(grabs > 0);
         const int releases = shell.environment.keys.releases;
-        Q_EMIT Notifier::shared().FramewrightShortcutsDidChange({});
+        Q_EMIT shell.shortcuts.FramewrightShortcutsDidChange();
         QCOMPARE(shell.environment.keys.releases, releases + 1);
 
         shell.delegate->unregisterShortcuts();
         QVERIFY(shell.environment.keys.grabs.isEmpty());
         QVERIFY(!shell.environment.keys.onPress);
         const int after = shell.environment.keys.releases;
-        Q_EMIT Notifier::shared().FramewrightShortcutsDidChange({});
+        Q_EMIT shell.shortcuts.FramewrightShortcutsDidChange();
         QCOMPARE(shell.environment.keys.releases, after); // the observer is gone
 
         shell.delegate->registerShortcuts();

@@ -27,7 +27,7 @@ QStringList titles(const QMenu *menu)
 {
     QStringList result;
     for (const QAction *action : menu->actions())
-        result.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        result.append(action->isSeparator() ? QStringLiteral("-") : MenuWidgets::title(action));
     return result;
 }
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
                  << "Quit Lumatrope";
         QCOMPARE(titles(menu), expected);
         QCOMPARE(menu.first().toolTip, QStringLiteral("Lumatrope 2.4 is ready · 3 new features"));
-        QCOMPARE(menu.first().command.name, QStringLiteral("installUpdate"));
+        QCOMPARE(menu.first().command, MenuCommand::delegate(AppCommand::installUpdate));
     }
 
     void updateItem_data()
@@ -236,6 +236,38 @@ private Q_SLOTS:
             QKeySequence(Qt::CTRL | Qt::Key_Q));
     }
 
+    void menusShowKeysInTheDesktopsWords()
+    {
+        ShellFixture shell;
+        QMenu *tray = MenuWidgets::buildMenu(StatusMenu::entries(shell.shortcuts, {}), {}, {});
+        QMenu *mainMenu = MenuWidgets::buildMenu(MainMenuModel::entries(shell.shortcuts), {}, {});
+        auto textOf = [](QMenu *menu, const QString &title) {
+            for (QAction *action : menu->actions()) {
+                if (MenuWidgets::title(action) == title)
+                    return action->text();
+                if (action->menu()) {
+                    for (QAction *item : action->menu()->actions()) {
+                        if (MenuWidgets::title(item) == title)
+                            return item->text();
+                    }
+                }
+            }
+            return QString();
+        };
+        QCOMPARE(textOf(tray, "Capture Area"), QStringLiteral("Capture Area\tCtrl+Alt+Super+4"));
+        QCOMPARE(textOf(tray, "Capture Window"), QStringLiteral("Capture Window"));
+        QCOMPARE(textOf(mainMenu, "Capture Area"), QStringLiteral("Capture Area\tCtrl+Alt+Super+4"));
+        QCOMPARE(textOf(mainMenu, "Open from Clipboard"), QStringLiteral("Open from Clipboard\tCtrl+Shift+V"));
+        QCOMPARE(textOf(mainMenu, "Show Sidebar"), QStringLiteral("Show Sidebar\tCtrl+Super+S"));
+        for (QMenu *menu : { tray, mainMenu }) {
+            const QList<QAction *> actions = menu->findChildren<QAction *>();
+            for (const QAction *action : actions)
+                QVERIFY2(!action->text().contains(QLatin1String("Meta")), qPrintable(action->text()));
+        }
+        delete tray;
+        delete mainMenu;
+    }
+
     void mainMenuBarsFollowTheDescription()
     {
         ShellFixture shell;
@@ -257,46 +289,45 @@ private Q_SLOTS:
         ShellFixture shell;
         shell.delegate->applicationDidFinishLaunching();
         QAction check(QStringLiteral("Check for Updates…"));
-        shell.delegate->validateMenuItem(&check, MenuCommand::delegate(QStringLiteral("checkForUpdates")));
+        shell.delegate->validateMenuItem(&check, MenuCommand::delegate(AppCommand::checkForUpdates));
         QVERIFY(check.isEnabled());
         shell.updates->setState({ UpdateController::Stage::checking, {}, 0, 0 });
-        shell.delegate->validateMenuItem(&check, MenuCommand::delegate(QStringLiteral("checkForUpdates")));
+        shell.delegate->validateMenuItem(&check, MenuCommand::delegate(AppCommand::checkForUpdates));
         QVERIFY(!check.isEnabled());
 
         QAction desktop(QStringLiteral("Hide Desktop Icons"));
-        const MenuCommand desktopCommand
-            = MenuCommand::delegate(QStringLiteral("menuAction"), CaptureActions::rawValue(CaptureAction::desktop));
+        const MenuCommand desktopCommand = MenuCommand::forAction(CaptureActions::rawValue(CaptureAction::desktop));
         shell.desktop->hiddenByUser = true;
         shell.delegate->validateMenuItem(&desktop, desktopCommand);
-        QCOMPARE(desktop.text(), QStringLiteral("Show Desktop Icons"));
+        QCOMPARE(MenuWidgets::title(&desktop), QStringLiteral("Show Desktop Icons"));
         shell.desktop->hiddenByUser = false;
         shell.delegate->validateMenuItem(&desktop, desktopCommand);
-        QCOMPARE(desktop.text(), QStringLiteral("Hide Desktop Icons"));
+        QCOMPARE(MenuWidgets::title(&desktop), QStringLiteral("Hide Desktop Icons"));
 
         QAction previous(QStringLiteral("Capture Previous Area"));
-        shell.delegate->validateMenuItem(&previous,
-            MenuCommand::delegate(QStringLiteral("menuAction"), CaptureActions::rawValue(CaptureAction::previous)));
+        shell.delegate->validateMenuItem(
+            &previous, MenuCommand::forAction(CaptureActions::rawValue(CaptureAction::previous)));
         QVERIFY(!previous.isEnabled());
     }
 
     void delegateMenuCommands_data()
     {
-        QTest::addColumn<QString>("command");
+        QTest::addColumn<AppCommand>("command");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("showLibrary") << "showLibrary" << QStringList { "libraryWindow.show" };
-        QTest::newRow("showShortcuts") << "showShortcuts" << QStringList { "settings.show shortcuts" };
-        QTest::newRow("showSettings") << "showSettings" << QStringList { "settings.show last" };
-        QTest::newRow("about") << "about" << QStringList { "settings.show about" };
-        QTest::newRow("openFile") << "openFile" << QStringList { "library.openFile" };
-        QTest::newRow("openClipboard") << "openClipboard" << QStringList { "library.openClipboard" };
-        QTest::newRow("showWhatsNew") << "showWhatsNew" << QStringList { "whatsNew.show" };
-        QTest::newRow("installUpdate") << "installUpdate" << QStringList { "updates.installNow" };
-        QTest::newRow("checkForUpdates") << "checkForUpdates" << QStringList { "updates.checkForUpdates" };
+        QTest::newRow("showLibrary") << AppCommand::showLibrary << QStringList { "libraryWindow.show" };
+        QTest::newRow("showShortcuts") << AppCommand::showShortcuts << QStringList { "settings.show shortcuts" };
+        QTest::newRow("showSettings") << AppCommand::showSettings << QStringList { "settings.show last" };
+        QTest::newRow("about") << AppCommand::about << QStringList { "settings.show about" };
+        QTest::newRow("openFile") << AppCommand::openFile << QStringList { "library.openFile" };
+        QTest::newRow("openClipboard") << AppCommand::openClipboard << QStringList { "library.openClipboard" };
+        QTest::newRow("showWhatsNew") << AppCommand::showWhatsNew << QStringList { "whatsNew.show" };
+        QTest::newRow("installUpdate") << AppCommand::installUpdate << QStringList { "updates.installNow" };
+        QTest::newRow("checkForUpdates") << AppCommand::checkForUpdates << QStringList { "updates.checkForUpdates" };
     }
 
     void delegateMenuCommands()
     {
-        QFETCH(QString, command);
+        QFETCH(AppCommand, command);
         QFETCH(QStringList, expected);
         ShellFixture shell;
         shell.delegate->performMenuCommand(MenuCommand::delegate(command));
@@ -321,7 +352,7 @@ private Q_SLOTS:
                 if (top->text() != menuTitle)
                     continue;
                 for (QAction *item : top->menu()->actions()) {
-                    if (item->text() == title)
+                    if (MenuWidgets::title(item) == title)
                         return item;
                 }
             }

@@ -14,8 +14,10 @@ namespace {
 QStringList buttonTexts(const QWidget *window)
 {
     QStringList texts;
-    for (const QPushButton *button : window->findChildren<QPushButton *>())
-        texts.append(button->text());
+    for (const QPushButton *button : window->findChildren<QPushButton *>()) {
+        if (button->isVisibleTo(window))
+            texts.append(button->text());
+    }
     return texts;
 }
 
@@ -42,10 +44,16 @@ private Q_SLOTS:
                  PermissionKind::keystrokes, PermissionKind::microphone, PermissionKind::camera }) {
             const PermissionTexts texts = PermissionTexts::missing(kind);
             QCOMPARE(texts.steps.size(), 3);
-            QCOMPARE(texts.steps.first(), QStringLiteral("Click Open Desktop Settings."));
+            // Only where the desktop's settings can grant it does the first step send the user there.
+            QCOMPARE(texts.steps.first() == QStringLiteral("Click Open Desktop Settings."),
+                PermissionTexts::settingsCanGrant(kind));
             QVERIFY(!texts.text.contains(QLatin1String("Mac")));
             QVERIFY(!texts.text.contains(QLatin1String("macOS")));
         }
+        // The real ways to lose the screen on X11: a Wayland session, or a display that refuses us.
+        const QStringList screen = PermissionTexts::missing(PermissionKind::screenRecording).steps;
+        QVERIFY(screen.at(0).contains(QLatin1String("X11")));
+        QVERIFY(screen.at(1).contains(QLatin1String("DISPLAY")));
         QCOMPARE(PermissionTexts::missing(PermissionKind::keystrokes).heading, QStringLiteral("Allow keystrokes"));
         QCOMPARE(PermissionTexts::missing(PermissionKind::accessibility).windowTitle, QStringLiteral("Accessibility"));
         QCOMPARE(PermissionTexts::grantedScreenRecording().heading, QStringLiteral("Screen recording is on"));
@@ -93,6 +101,10 @@ private Q_SLOTS:
         windows.show(PermissionKind::screenRecording);
         PermissionWindow *window = windows.window(PermissionKind::screenRecording);
         QVERIFY(!window->granted());
+        // No desktop setting grants the screen on X11: no button pretends to, and no list to look in.
+        QCOMPARE(buttonTexts(window), QStringList { "Not Now" });
+        QVERIFY(showsText(window, PermissionTexts::missing(PermissionKind::screenRecording).steps.first()));
+        QVERIFY(!showsText(window, PermissionTexts::listNote()));
 
         granted = true;
         window->poll();
@@ -107,7 +119,8 @@ private Q_SLOTS:
         granted = false; // withdrawn while open: back to the steps
         window->poll();
         QVERIFY(!window->granted());
-        QVERIFY(showsText(window, PermissionTexts::listNote()));
+        QVERIFY(showsText(window, PermissionTexts::missing(PermissionKind::screenRecording).steps.first()));
+        QCOMPARE(buttonTexts(window), QStringList { "Not Now" });
     }
 
     void aGrantedScreenRecordingWindowStartsGranted()

@@ -136,7 +136,11 @@ private Q_SLOTS:
         };
         environment.showSaved
             = [this](const QString &path) { m_events << QStringLiteral("saved ") + QFileInfo(path).dir().dirName(); };
-        environment.previousAreaChanged = [this] { ++m_previousChanges; };
+        // The menus learn of a new previous area from the preferences.
+        connect(m_preferences.get(), &PreferencesStore::valuesChanged, this, [this](const QStringList &keys) {
+            if (keys.contains(PreviousCaptureArea::key()))
+                ++m_previousChanges;
+        });
         environment.quickAccess = &m_cards;
         environment.displayScale = [](quint32 id) -> std::optional<qreal> {
             if (id == retinaDisplay)
@@ -312,24 +316,61 @@ private Q_SLOTS:
         QCOMPARE(m_cards.events, QStringList { QStringLiteral("card slide 300x200 on 7 - highlighted") });
     }
 
-    void aStoreFailureStopsTheActions()
+    void aLibraryThatFailsKeepsTheCapture_data()
     {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where the library folder should be") << "blocked"
+                                                                   << "";
+        // The reader's own words, with where the index went wrong, reach the user.
+        QTest::newRow("a damaged index") << "damaged"
+                                         << "history.json) is damaged. It was left as it is. The "
+                                            "library index is damaged (record 1, byte ";
+    }
+
+    void aLibraryThatFailsKeepsTheCapture()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
         m_library.reset();
         CaptureLibrary::Environment library;
-        library.alert = [this](const QString &) { m_events << QStringLiteral("alert"); };
-        QFile blocker(m_isolated->root() + QStringLiteral("/blocked"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, blocker.fileName());
+        QStringList alerts;
+        library.alert = [&alerts](const QString &text) { alerts << text; };
+        library.pin = [this](const QImage &, const std::optional<QRect> &) { m_events << QStringLiteral("pin"); };
+        QString root = m_isolated->root() + QStringLiteral("/Library");
+        if (damage == QLatin1String("blocked")) {
+            QFile blocker(root);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(root));
+            QFile index(root + QStringLiteral("/history.json"));
+            QVERIFY(index.open(QIODevice::WriteOnly));
+            index.write("[{\"id\": ");
+        }
+        m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, root);
         ScreenshotDelivery::Environment environment;
         environment.quickAccess = &m_cards;
         m_delivery = std::make_unique<ScreenshotDelivery>(environment, *m_library, *m_previousArea, *m_preferences);
         deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region(),
             after(true, true, true, false, true));
-        QCOMPARE(m_events, QStringList { QStringLiteral("alert") });
+
+        // Copied, exported and pinned all the same; no card, since there is no library item.
+        QVERIFY(samePixels(QGuiApplication::clipboard()->image(), picture()));
+        QCOMPARE(QDir(m_exports).entryList(QDir::Files).size(), 1);
+        QCOMPARE(m_events, QStringList { QStringLiteral("pin") });
         QVERIFY(m_cards.events.isEmpty());
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QVERIFY(!m_previousArea->storedRegion());
+
+        // The picture waits in the private folder, and the alert says where and why.
+        const QDir unsaved(CaptureLibrary::unsavedFolder());
+        const QStringList kept = unsaved.entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(samePixels(QImage(unsaved.filePath(kept.first())), picture()));
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY2(alerts.first().startsWith(QStringLiteral("Lumatrope could not save this capture to the library.")),
+            qPrintable(alerts.first()));
+        QVERIFY2(alerts.first().contains(unsaved.filePath(kept.first())), qPrintable(alerts.first()));
+        QVERIFY2(alerts.first().contains(reason), qPrintable(alerts.first()));
     }
 
     void shownMeansTheSameShape()

@@ -2,7 +2,6 @@
 #include "Framewright/Shortcuts/SystemScreenshotKeys.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Keys/KeySymbols.h"
-#include "Platform/Notifier/Notifier.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QSignalSpy>
@@ -161,11 +160,10 @@ private Q_SLOTS:
     void recordsANewShortcut()
     {
         auto store = makeStore();
-        QSignalSpy posted(&Notifier::shared(), &Notifier::FramewrightShortcutsDidChange);
+        QSignalSpy posted(store.get(), &ShortcutStore::FramewrightShortcutsDidChange);
         store->startRecording(A::area);
         QCOMPARE(store->recording(), std::optional<CaptureAction>(A::area));
         QCOMPARE(posted.size(), 1);
-        QCOMPARE(posted.first().first().toMap().value(QStringLiteral("object")).value<QObject *>(), store.get());
 
         QVERIFY(!store->consume(modifiersChanged(shift | command)));
         QCOMPARE(store->heldModifiers(), shift | command);
@@ -267,7 +265,7 @@ private Q_SLOTS:
     void recordingNotifications()
     {
         auto store = makeStore();
-        QSignalSpy posted(&Notifier::shared(), &Notifier::FramewrightShortcutsDidChange);
+        QSignalSpy posted(store.get(), &ShortcutStore::FramewrightShortcutsDidChange);
         store->startRecording(A::window);
         store->startRecording(A::window); // already recording it
         QCOMPARE(posted.size(), 1);
@@ -351,7 +349,7 @@ private Q_SLOTS:
                 { QStringLiteral("fullscreen"), entry(20, shift | command) } });
         auto store = makeStore();
         QVERIFY(!store->hasSystemKeys());
-        QSignalSpy posted(&Notifier::shared(), &Notifier::FramewrightShortcutsDidChange);
+        QSignalSpy posted(store.get(), &ShortcutStore::FramewrightShortcutsDidChange);
         store->takeOverSystemKeys();
         QCOMPARE(posted.size(), 1);
         QVERIFY(store->hasSystemKeys());
@@ -373,7 +371,7 @@ private Q_SLOTS:
         m_preferences->set(ShortcutStore::storedKey, QVariantMap { { QStringLiteral("area"), QVariantList {} } });
         auto store = makeStore();
         store->setUnavailable({ A::ocr });
-        QSignalSpy posted(&Notifier::shared(), &Notifier::FramewrightShortcutsDidChange);
+        QSignalSpy posted(store.get(), &ShortcutStore::FramewrightShortcutsDidChange);
         store->restoreDefaults();
         QCOMPARE(posted.size(), 1);
         QCOMPARE(store->shortcuts(), ShortcutStore::defaults());

@@ -1,6 +1,6 @@
 #include "Framewright/Design/ToolbarLook.h"
+#include "Framewright/Design/ToolbarLookSetting.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "Platform/Notifier/Notifier.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QAction>
@@ -105,11 +105,19 @@ private Q_SLOTS:
 
     void settingALookStoresItAndTellsEveryone()
     {
-        QSignalSpy changed(&Notifier::shared(), &Notifier::FramewrightToolbarLookDidChange);
-        ToolbarLooks::setCurrent(*m_preferences, ToolbarLook::textOnly);
+        ToolbarLookSetting setting(*m_preferences);
+        QSignalSpy changed(&setting, &ToolbarLookSetting::FramewrightToolbarLookDidChange);
+        setting.setLook(ToolbarLook::textOnly);
         QCOMPARE(m_preferences->persistentValue(QStringLiteral("toolbarLook")), QVariant(QStringLiteral("textOnly")));
         QCOMPARE(changed.size(), 1);
-        QVERIFY(changed.first().first().toMap().isEmpty());
+        QCOMPARE(setting.look(), ToolbarLook::textOnly);
+        // A write of the same look changes nothing, so nobody is told.
+        setting.setLook(ToolbarLook::textOnly);
+        QCOMPARE(changed.size(), 1);
+        // A write by someone else (the settings window) is announced too.
+        m_preferences->set(QStringLiteral("toolbarLook"), QStringLiteral("iconAndText"));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(setting.look(), ToolbarLook::iconAndText);
     }
 
     void looksSetTheToolbarsStyle()
@@ -128,7 +136,8 @@ private Q_SLOTS:
     void theMenuChecksTheCurrentLook()
     {
         QWidget window;
-        ToolbarLookMenu lookMenu(&window, *m_preferences);
+        ToolbarLookSetting setting(*m_preferences);
+        ToolbarLookMenu lookMenu(&window, setting);
         std::unique_ptr<QMenu> menu(lookMenu.buildMenu());
         QCOMPARE(menu->title(), QStringLiteral("Toolbar"));
         const QList<QAction *> items = menu->actions();
@@ -154,7 +163,8 @@ private Q_SLOTS:
     {
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-        ToolbarLookMenu lookMenu(&w.window, *m_preferences);
+        ToolbarLookSetting setting(*m_preferences);
+        ToolbarLookMenu lookMenu(&w.window, setting);
         const QPoint onToolbar = w.toolbar->rect().center();
         QVERIFY(lookMenu.isOnToolbarStrip(w.toolbar->mapTo(&w.window, onToolbar)));
         QVERIFY(!lookMenu.isOnToolbarStrip(w.content->mapTo(&w.window, w.content->rect().center())));

@@ -2,12 +2,8 @@
 
 #include "Framewright/Shell/CaptureAction.h"
 
-// Which actions are captures that must be admitted first, and the admission itself.
+// The admission of a capture action.
 namespace ActionAdmission {
-
-// area, previous, fullscreen, window, scrolling, timer, ocr, pin, areaCopy, areaSave, areaEdit,
-// areaSnap, and recording while no recording runs (during one it stops the recording instead).
-bool isCapture(CaptureAction action, bool recordingActive);
 
 enum class Verdict {
     run, // admitted: the capture starts

@@ -3,15 +3,15 @@
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
 #include "Framewright/App/MainMenu.h"
-#include "Framewright/Capture/CaptureError.h"
 #include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Settings/AppearanceController.h"
+#include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "FramewrightCore/Settings/StoredValues.h"
 #include "Platform/Log/SystemLog.h"
-#include "Platform/Screens/ScreenList.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -37,12 +37,13 @@ AppDelegate::AppDelegate(PreviousCaptureArea &previousArea, PreferencesStore &pr
     , m_services(std::move(services))
     , m_environment(environment)
 {
-    m_flows = m_services.makeFlows(*this);
     m_mainMenu = new MainMenu([this](const MenuCommand &command) { performMenuCommand(command); },
         [this](QAction *action, const MenuCommand &command) { validateMenuItem(action, command); }, this);
+    // The windows the environment makes are small ones (permission windows): they count for the
+    // presence but carry no main menu.
     m_environment.setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
-        if (self)
-            self->adoptWindow(window);
+        if (self && window)
+            self->m_presence.track(window);
     });
 }
 
@@ -56,14 +57,14 @@ AppDelegate::~AppDelegate()
 RecordingController &AppDelegate::recorder()
 {
     if (!m_recorder)
-        m_recorder = m_services.makeRecorder(library(), capture());
+        m_recorder = m_services.makeRecorder(library(), *m_services.capture);
     return *m_recorder;
 }
 
 ScrollingController &AppDelegate::scrolling()
 {
     if (!m_scrolling)
-        m_scrolling = m_services.makeScrolling(capture());
+        m_scrolling = m_services.makeScrolling(*m_services.capture);
     return *m_scrolling;
 }
 
@@ -92,6 +93,11 @@ void AppDelegate::applicationDidFinishLaunching()
         }));
     m_screenObservers.append(
         connect(qGuiApp, &QGuiApplication::screenRemoved, this, &AppDelegate::refreshPreviousAreaAvailability));
+    // A capture that becomes the previous area is stored in the preferences.
+    connect(&m_preferences, &PreferencesStore::valuesChanged, this, [this](const QStringList &keys) {
+        if (keys.contains(PreviousCaptureArea::key()))
+            refreshPreviousAreaAvailability();
+    });
 
     registerShortcuts();
 
@@ -104,7 +110,7 @@ void AppDelegate::applicationDidFinishLaunching()
         if (self)
             self->perform(action, false);
     });
-    selection().setBeforeStill([self](std::function<void()> proceed) {
+    m_services.selection->setBeforeStill([self](std::function<void()> proceed) {
         if (self)
             self->desktop().waitUntilCovered(std::move(proceed));
     });
@@ -130,15 +136,14 @@ void AppDelegate::prepareForCaptures()
     if (!m_environment.isGranted(PermissionKind::screenRecording))
         return;
     m_environment.runLater(warmUpDelay, this, [this] {
-        capture().warmUp();
+        m_services.capture->warmUp();
         desktop().prepare({});
     });
 }
 
 void AppDelegate::showSetupIfNeeded()
 {
-    const QVariant shown = m_preferences.value(setupShownKey);
-    if (shown.typeId() == QMetaType::Bool && shown.toBool())
+    if (StoredValues::boolean(m_preferences.value(setupShownKey)).value_or(false))
         return;
     showSetup();
 }
@@ -204,17 +209,9 @@ void AppDelegate::quit()
         m_environment.quitApplication();
 }
 
-QList<DisplayGeometry> AppDelegate::displays()
-{
-    QList<DisplayGeometry> displays;
-    for (const ScreenDescription &screen : ScreenList::current())
-        displays.append(DisplayGeometry(screen.displayID, screen.frame, screen.scale));
-    return displays;
-}
-
 std::optional<CaptureRegion> AppDelegate::previousRegion() const
 {
-    return m_previousArea.availableRegion(displays());
+    return m_previousArea.availableRegion(ScreenHelpers::displays());
 }
 
 std::optional<CaptureRegion> AppDelegate::lastRecordingRegion() const
@@ -225,7 +222,7 @@ std::optional<CaptureRegion> AppDelegate::lastRecordingRegion() const
     const std::optional<CaptureRegion> region = CaptureRegion::fromJson(stored.toByteArray());
     if (!region)
         return std::nullopt;
-    for (const DisplayGeometry &display : displays()) {
+    for (const DisplayGeometry &display : ScreenHelpers::displays()) {
         if (display.displayID == region->displayID)
             return region;
     }
@@ -275,19 +272,11 @@ void AppDelegate::pinImageFile()
     library().pin(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), std::nullopt);
 }
 
-void AppDelegate::presentCaptureError(const CaptureError &error)
-{
-    if (error.isAccessDenial() || !m_environment.isGranted(PermissionKind::screenRecording)) {
-        m_environment.showPermissionWindow(PermissionKind::screenRecording);
-        return;
-    }
-    m_environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), error.description());
-}
-
 bool AppDelegate::isCapturing()
 {
-    return m_busy || selection().isSelecting() || recorder().isActive() || scrolling().isActive()
-        || m_flows->windowPickerActive() || m_flows->countdownActive() || m_flows->captureBarVisible();
+    return m_services.gate->busy() || m_services.selection->isSelecting() || recorder().isActive()
+        || scrolling().isActive() || flows().windowPickerActive() || flows().countdownActive()
+        || flows().captureBarVisible();
 }
 
 bool AppDelegate::holdsWork() const
@@ -315,16 +304,7 @@ void AppDelegate::adoptWindow(QWidget *window)
 
 int AppDelegate::selfTimerSeconds() const
 {
-    const QVariant stored = m_preferences.value(QStringLiteral("selfTimerSeconds"));
-    qint64 seconds = 0;
-    switch (stored.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Double:
-        seconds = stored.toLongLong();
-        break;
-    default:
-        break;
-    }
+    const qint64 seconds
+        = StoredValues::wholeNumber(m_preferences.value(QStringLiteral("selfTimerSeconds"))).value_or(0);
     return int(std::clamp<qint64>(seconds, 1, 30));
 }

@@ -24,17 +24,18 @@ class PreviousCaptureArea;
 class QAction;
 
 class QSystemTrayIcon;
+class QTimer;
 class ShortcutStore;
 class CaptureError;
 struct MenuCommand;
 
-// The spine of the program: it owns the long-lived services, runs the launch sequence, answers the
-// application's events (reopen, open file, quit), is the target of every menu item and hot key, and
-// keeps what the capture flows share (the busy flag, the previous area, the last recording area, the
-// presentation of capture errors). GUI thread only.
+// The program's lifecycle: it keeps the services the composition root made, runs the launch
+// sequence, answers the application's events (reopen, open file, quit) and is the target of every
+// menu item and hot key, which it carries out through one action table. The flows get their
+// collaborators from the composition root, never the delegate. GUI thread only.
 //
-// Its operations live in several files by role: AppDelegate.cpp (launch, quit, files, shared state),
-// AppDelegateDispatch.cpp (the actions), AppDelegateMenus.cpp (status menu, main menu),
+// Its operations live in several files by role: AppDelegate.cpp (launch, quit, files),
+// AppDelegateDispatch.cpp (the action table), AppDelegateMenus.cpp (status menu, main menu),
 // AppDelegateHotKeys.cpp (global hot keys).
 class AppDelegate : public QObject
 {
@@ -43,6 +44,8 @@ class AppDelegate : public QObject
 public:
     // The pause after a menu or the capture bar closed, so that it is off the screen before a capture.
     static constexpr std::chrono::milliseconds menuCloseDelay { 180 };
+    // How often combinations that another program held are tried again.
+    static constexpr std::chrono::milliseconds regrabInterval { 60000 };
     // The wait before the capture service is warmed up at launch.
     static constexpr std::chrono::milliseconds warmUpDelay { 2000 };
 
@@ -72,25 +75,12 @@ public:
     // The action of a menu item by its tag; a tag that names no action is ignored.
     void menuAction(int tag);
 
-    // --- What the capture flows share
-    bool busy() const { return m_busy; }
-    void setBusy(bool busy) { m_busy = busy; }
-    CaptureService &capture() { return *m_services.capture; }
-    SelectionController &selection() { return *m_services.selection; }
-    PreviousCaptureArea &previousArea() { return m_previousArea; }
-    LibraryController &library() { return *m_services.library; }
-    DesktopController &desktop() { return *m_services.desktop; }
-    SettingsController &settings() { return *m_services.settings; }
-    CaptureFlows &flows() { return *m_flows; }
+    // --- The lazily made controllers, and what the windows share
     RecordingController &recorder();
     ScrollingController &scrolling();
-    PreferencesStore &preferences() { return m_preferences; }
     AppPresence &presence() { return m_presence; }
     MainMenu &mainMenu() { return *m_mainMenu; }
-    AppEnvironment &environment() { return m_environment; }
 
-    // The connected displays as the capture code sees them.
-    static QList<DisplayGeometry> displays();
     // The stored previous area while it still fits a connected display.
     std::optional<CaptureRegion> previousRegion() const;
     void refreshPreviousAreaAvailability();
@@ -106,7 +96,6 @@ public:
     std::optional<Screenshot> lastScreenshot();
     // Lets the user pick an image file and pins it.
     void pinImageFile();
-    void presentCaptureError(const CaptureError &error);
 
     // Whether a capture holds the screen in any way; whether the user holds work in a pin or editor.
     bool isCapturing();
@@ -128,6 +117,8 @@ public:
     void registerShortcuts();
     void registerHotKeys();
     void unregisterShortcuts();
+    // Grabs again while some combination is held elsewhere (the status menu does it as it opens).
+    void retryUnavailableHotKeys();
 
     // The windows a launch or an action made, for the main menu and the presence tracker.
     void adoptWindow(QWidget *window);
@@ -137,17 +128,39 @@ Q_SIGNALS:
     void statusMenuRebuilt();
 
 private:
-    void startFlow(CaptureAction action);
-    void runDirect(CaptureAction action);
+    // One row of the action table: how the action is admitted and what carries it out.
+    struct ActionRoute
+    {
+        enum class Admission {
+            direct, // runs at once, in the caller's turn
+            capture, // admitted first (busy, recording, scrolling, permission), then a flow
+            stopsRecording, // a capture while no recording runs; during one, the direct handler
+        };
+        Admission admission = Admission::direct;
+        void (*handler)(AppDelegate &) = nullptr; // the flow of a capture, or the direct effect
+        void (*whileRecording)(AppDelegate &) = nullptr;
+    };
+    static const ActionRoute &route(CaptureAction action);
+
+    void admitCapture(CaptureAction action, bool afterClosing);
+    void toggleDrawing(bool clear);
+    void saveAllCards();
+    void restoreLastCard();
+    void showCaptureBarWhenCovered();
     void createStatusItem();
+    // The key words of the menu's capture items, in place (the menu may be open).
+    void refreshMenuKeys(QMenu *menu);
     int selfTimerSeconds() const;
+    LibraryController &library() { return *m_services.library; }
+    DesktopController &desktop() { return *m_services.desktop; }
+    SettingsController &settings() { return *m_services.settings; }
+    CaptureFlows &flows() { return *m_services.flows; }
 
     PreviousCaptureArea &m_previousArea;
     PreferencesStore &m_preferences;
     ShortcutStore &m_shortcuts;
     AppServices m_services;
     AppEnvironment &m_environment;
-    std::unique_ptr<CaptureFlows> m_flows;
     std::unique_ptr<RecordingController> m_recorder;
     std::unique_ptr<ScrollingController> m_scrolling;
     AppPresence m_presence;
@@ -155,8 +168,9 @@ private:
     MainMenu *m_mainMenu = nullptr;
     QSystemTrayIcon *m_statusItem = nullptr;
     QPointer<QMenu> m_statusMenu;
-    bool m_busy = false;
     bool m_hotKeyHandlerInstalled = false;
     QMetaObject::Connection m_shortcutsObserver;
+    QMetaObject::Connection m_unavailableObserver;
+    QTimer *m_regrabTimer = nullptr;
     QList<QMetaObject::Connection> m_screenObservers;
 };

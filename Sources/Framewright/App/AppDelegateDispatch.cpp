@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <array>
+
 namespace {
 
 AfterCaptureSettings onlyAfter(bool copy, bool save, bool open)
@@ -21,6 +23,101 @@ AfterCaptureSettings onlyAfter(bool copy, bool save, bool open)
 
 } // namespace
 
+const AppDelegate::ActionRoute &AppDelegate::route(CaptureAction action)
+{
+    using A = CaptureAction;
+    using Admission = ActionRoute::Admission;
+    using D = AppDelegate;
+    struct Row
+    {
+        CaptureAction action;
+        ActionRoute route;
+    };
+    // Every action once, with its admission and its handler.
+    static const Row rows[] = {
+        { A::area, { Admission::capture, [](D &d) { d.flows().captureArea(SelectionMode::capture, false, {}); } } },
+        { A::previous, { Admission::capture, [](D &d) { d.flows().capturePreviousArea(); } } },
+        { A::fullscreen, { Admission::capture, [](D &d) { d.flows().captureFullScreen(); } } },
+        { A::window, { Admission::capture, [](D &d) { d.flows().chooseWindow(0, {}); } } },
+        { A::scrolling, { Admission::capture, [](D &d) { d.flows().startScrolling(); } } },
+        { A::timer, { Admission::capture, [](D &d) { d.flows().startTimerCapture(d.selfTimerSeconds()); } } },
+        { A::ocr, { Admission::capture, [](D &d) { d.flows().captureArea(SelectionMode::text, false, {}); } } },
+        { A::recording,
+            { Admission::stopsRecording, [](D &d) { d.flows().startRecording(); },
+                [](D &d) { d.recorder().stopAction(); } } },
+        { A::pin, { Admission::capture, [](D &d) { d.flows().captureArea(SelectionMode::pin, false, {}); } } },
+        { A::areaCopy,
+            { Admission::capture,
+                [](D &d) { d.flows().captureArea(SelectionMode::capture, false, onlyAfter(true, false, false)); } } },
+        { A::areaSave,
+            { Admission::capture,
+                [](D &d) { d.flows().captureArea(SelectionMode::capture, false, onlyAfter(false, true, false)); } } },
+        { A::areaEdit,
+            { Admission::capture,
+                [](D &d) { d.flows().captureArea(SelectionMode::capture, false, onlyAfter(false, false, true)); } } },
+        { A::areaSnap, { Admission::capture, [](D &d) { d.flows().captureArea(SelectionMode::capture, true, {}); } } },
+        { A::allInOne, { Admission::direct, [](D &d) { d.showCaptureBarWhenCovered(); } } },
+        { A::desktop,
+            { Admission::direct,
+                [](D &d) {
+                    d.desktop().toggle();
+                    d.rebuildMenu();
+                } } },
+        { A::history, { Admission::direct, [](D &d) { d.m_services.libraryWindow->show(d.library()); } } },
+        { A::pauseRecording,
+            { Admission::direct,
+                [](D &d) {
+                    if (d.recorder().isActive())
+                        d.recorder().pauseAction();
+                } } },
+        { A::restartRecording,
+            { Admission::direct,
+                [](D &d) {
+                    if (d.recorder().isActive())
+                        d.recorder().restartAction();
+                } } },
+        { A::toggleCards, { Admission::direct, [](D &d) { d.m_services.quickAccess->toggleHidden(); } } },
+        { A::saveAllCards, { Admission::direct, [](D &d) { d.saveAllCards(); } } },
+        { A::closeAllCards, { Admission::direct, [](D &d) { d.m_services.quickAccess->closeAll(); } } },
+        { A::restoreLastCard, { Admission::direct, [](D &d) { d.restoreLastCard(); } } },
+        { A::pinLast,
+            { Admission::direct,
+                [](D &d) {
+                    if (const std::optional<Screenshot> last = d.lastScreenshot())
+                        d.library().pin(last->image, std::nullopt);
+                } } },
+        { A::pinFile, { Admission::direct, [](D &d) { d.pinImageFile(); } } },
+        { A::togglePins,
+            { Admission::direct, [](D &d) { d.m_services.pins->setAllHidden(!d.m_services.pins->allHidden()); } } },
+        { A::closePins, { Admission::direct, [](D &d) { d.m_services.pins->closeAll(); } } },
+        { A::editLast,
+            { Admission::direct,
+                [](D &d) {
+                    if (const std::optional<Screenshot> last = d.lastScreenshot())
+                        d.library().openEditor(last->image, last->item);
+                } } },
+        { A::openFile, { Admission::direct, [](D &d) { d.library().openFile(); } } },
+        { A::openClipboard, { Admission::direct, [](D &d) { d.library().openClipboard(); } } },
+        { A::captureHistory,
+            { Admission::direct,
+                [](D &d) {
+                    if (d.m_services.captureHistory->isShown())
+                        d.m_services.captureHistory->close(true);
+                    else
+                        d.m_services.captureHistory->show(d.library());
+                } } },
+        { A::drawOnScreen, { Admission::direct, [](D &d) { d.toggleDrawing(false); } } },
+        { A::clearDrawings, { Admission::direct, [](D &d) { d.toggleDrawing(true); } } },
+    };
+    static const std::array<ActionRoute, CaptureActions::count> table = [] {
+        std::array<ActionRoute, CaptureActions::count> routes {};
+        for (const Row &row : rows)
+            routes[size_t(CaptureActions::rawValue(row.action))] = row.route;
+        return routes;
+    }();
+    return table[size_t(CaptureActions::rawValue(action))];
+}
+
 void AppDelegate::menuAction(int tag)
 {
     if (const std::optional<CaptureAction> action = CaptureActions::fromRawValue(tag))
@@ -29,11 +126,27 @@ void AppDelegate::menuAction(int tag)
 
 void AppDelegate::perform(CaptureAction action, bool afterClosing)
 {
-    if (!ActionAdmission::isCapture(action, recorder().isActive())) {
-        runDirect(action);
+    const ActionRoute &row = route(action);
+    switch (row.admission) {
+    case ActionRoute::Admission::direct:
+        if (row.handler)
+            row.handler(*this);
         return;
+    case ActionRoute::Admission::stopsRecording:
+        if (recorder().isActive()) {
+            row.whileRecording(*this);
+            return;
+        }
+        break;
+    case ActionRoute::Admission::capture:
+        break;
     }
-    switch (ActionAdmission::admit(m_busy, recorder().isActive(), scrolling().isActive(),
+    admitCapture(action, afterClosing);
+}
+
+void AppDelegate::admitCapture(CaptureAction action, bool afterClosing)
+{
+    switch (ActionAdmission::admit(m_services.gate->busy(), recorder().isActive(), scrolling().isActive(),
         m_environment.isGranted(PermissionKind::screenRecording))) {
     case ActionAdmission::Verdict::refuse:
         return;
@@ -43,22 +156,22 @@ void AppDelegate::perform(CaptureAction action, bool afterClosing)
     case ActionAdmission::Verdict::run:
         break;
     }
-    m_busy = true;
+    // Further captures are refused from here until the flow starts and holds its own session.
+    const std::shared_ptr<CaptureGate::Session> session = m_services.gate->beginShared();
     const QPointer<AppDelegate> self(this);
     // The capture goes on in a later turn, so that whatever asked for it (a menu, a key) has finished.
     QMetaObject::invokeMethod(
         this,
-        [self, action, afterClosing] {
+        [self, session, action, afterClosing] {
             if (!self)
                 return;
-            self->desktop().hideIconsForCapture(self->isCapturingPredicate(), [self, action, afterClosing] {
+            self->desktop().hideIconsForCapture(self->isCapturingPredicate(), [self, session, action, afterClosing] {
                 if (!self)
                     return;
-                auto begin = [self, action] {
-                    if (!self)
-                        return;
-                    self->m_busy = false;
-                    self->startFlow(action);
+                auto begin = [self, session, action] {
+                    session->end();
+                    if (self)
+                        route(action).handler(*self);
                 };
                 if (afterClosing)
                     self->m_environment.runLater(menuCloseDelay, self, begin);
@@ -69,152 +182,54 @@ void AppDelegate::perform(CaptureAction action, bool afterClosing)
         Qt::QueuedConnection);
 }
 
-void AppDelegate::startFlow(CaptureAction action)
-{
-    CaptureFlows &flows = *m_flows;
-    switch (action) {
-    case CaptureAction::area:
-        flows.captureArea(SelectionMode::capture, false, std::nullopt);
-        break;
-    case CaptureAction::previous:
-        flows.capturePreviousArea();
-        break;
-    case CaptureAction::fullscreen:
-        flows.captureFullScreen();
-        break;
-    case CaptureAction::window:
-        flows.chooseWindow(0, {});
-        break;
-    case CaptureAction::scrolling:
-        flows.startScrolling();
-        break;
-    case CaptureAction::timer:
-        flows.startTimerCapture(selfTimerSeconds());
-        break;
-    case CaptureAction::ocr:
-        flows.captureArea(SelectionMode::text, false, std::nullopt);
-        break;
-    case CaptureAction::recording:
-        flows.startRecording();
-        break;
-    case CaptureAction::pin:
-        flows.captureArea(SelectionMode::pin, false, std::nullopt);
-        break;
-    case CaptureAction::areaCopy:
-        flows.captureArea(SelectionMode::capture, false, onlyAfter(true, false, false));
-        break;
-    case CaptureAction::areaSave:
-        flows.captureArea(SelectionMode::capture, false, onlyAfter(false, true, false));
-        break;
-    case CaptureAction::areaEdit:
-        flows.captureArea(SelectionMode::capture, false, onlyAfter(false, false, true));
-        break;
-    case CaptureAction::areaSnap:
-        flows.captureArea(SelectionMode::capture, true, std::nullopt);
-        break;
-    default:
-        break;
-    }
-}
-
-void AppDelegate::runDirect(CaptureAction action)
+void AppDelegate::showCaptureBarWhenCovered()
 {
     const QPointer<AppDelegate> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->desktop().hideIconsForCapture(self->isCapturingPredicate(), [self] {
+                if (self)
+                    self->flows().showCaptureBar();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void AppDelegate::toggleDrawing(bool clear)
+{
     RecordingController &recording = recorder();
     // Drawing only while a take records and has its overlay.
-    DrawingOverlay *drawing = recording.isActive() && recording.lifecycle() == RecordingController::Lifecycle::recording
-        ? recording.drawing()
-        : nullptr;
-    switch (action) {
-    case CaptureAction::allInOne:
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                if (!self)
-                    return;
-                self->desktop().hideIconsForCapture(self->isCapturingPredicate(), [self] {
-                    if (self)
-                        self->m_flows->showCaptureBar();
-                });
-            },
-            Qt::QueuedConnection);
-        break;
-    case CaptureAction::recording:
-        recording.stopAction();
-        break;
-    case CaptureAction::desktop:
-        desktop().toggle();
-        rebuildMenu();
-        break;
-    case CaptureAction::history:
-        m_services.libraryWindow->show(library());
-        break;
-    case CaptureAction::pauseRecording:
-        if (recording.isActive())
-            recording.pauseAction();
-        break;
-    case CaptureAction::restartRecording:
-        if (recording.isActive())
-            recording.restartAction();
-        break;
-    case CaptureAction::toggleCards:
-        m_services.quickAccess->toggleHidden();
-        break;
-    case CaptureAction::saveAllCards:
-        if (const std::optional<QuickAccessController::Saved> saved = m_services.quickAccess->saveAll()) {
-            const QString title = saved->count == 1 ? QStringLiteral("Saved 1 capture")
-                                                    : QStringLiteral("Saved %1 captures").arg(saved->count);
-            m_environment.showNotice(title, QStringLiteral("In %1.").arg(QDir(saved->folder).dirName()),
-                QStringLiteral("square.and.arrow.down"));
-        }
-        break;
-    case CaptureAction::closeAllCards:
-        m_services.quickAccess->closeAll();
-        break;
-    case CaptureAction::restoreLastCard:
-        if (!m_services.quickAccess->restoreLast(library()))
-            m_environment.showNotice(QStringLiteral("No card to bring back"),
-                QStringLiteral("Every capture already has a card, or the Library is empty."),
-                QStringLiteral("arrow.uturn.backward"));
-        break;
-    case CaptureAction::pinLast:
-        if (const std::optional<Screenshot> last = lastScreenshot())
-            library().pin(last->image, std::nullopt);
-        break;
-    case CaptureAction::pinFile:
-        pinImageFile();
-        break;
-    case CaptureAction::togglePins:
-        m_services.pins->setAllHidden(!m_services.pins->allHidden());
-        break;
-    case CaptureAction::closePins:
-        m_services.pins->closeAll();
-        break;
-    case CaptureAction::editLast:
-        if (const std::optional<Screenshot> last = lastScreenshot())
-            library().openEditor(last->image, last->item);
-        break;
-    case CaptureAction::openFile:
-        library().openFile();
-        break;
-    case CaptureAction::openClipboard:
-        library().openClipboard();
-        break;
-    case CaptureAction::captureHistory:
-        if (m_services.captureHistory->isShown())
-            m_services.captureHistory->close(true);
-        else
-            m_services.captureHistory->show(library());
-        break;
-    case CaptureAction::drawOnScreen:
-        if (drawing)
-            drawing->isDrawing() ? drawing->endDrawing() : drawing->beginDrawing();
-        break;
-    case CaptureAction::clearDrawings:
-        if (drawing)
-            drawing->clearCanvas();
-        break;
-    default:
-        break;
-    }
+    if (!recording.isActive() || recording.lifecycle() != RecordingController::Lifecycle::recording)
+        return;
+    DrawingOverlay *drawing = recording.drawing();
+    if (!drawing)
+        return;
+    if (clear)
+        drawing->clearCanvas();
+    else if (drawing->isDrawing())
+        drawing->endDrawing();
+    else
+        drawing->beginDrawing();
+}
+
+void AppDelegate::saveAllCards()
+{
+    const std::optional<QuickAccessController::Saved> saved = m_services.quickAccess->saveAll();
+    if (!saved)
+        return;
+    const QString title
+        = saved->count == 1 ? QStringLiteral("Saved 1 capture") : QStringLiteral("Saved %1 captures").arg(saved->count);
+    m_environment.showNotice(
+        title, QStringLiteral("In %1.").arg(QDir(saved->folder).dirName()), QStringLiteral("square.and.arrow.down"));
+}
+
+void AppDelegate::restoreLastCard()
+{
+    if (!m_services.quickAccess->restoreLast(library()))
+        m_environment.showNotice(QStringLiteral("No card to bring back"),
+            QStringLiteral("Every capture already has a card, or the Library is empty."),
+            QStringLiteral("arrow.uturn.backward"));
 }

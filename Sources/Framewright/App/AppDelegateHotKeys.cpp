@@ -2,8 +2,12 @@
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
 #include "Framewright/App/HotKeyRegistration.h"
+#include "Framewright/App/MenuWidgets.h"
+#include "Framewright/App/StatusMenu.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
-#include "Platform/Notifier/Notifier.h"
+
+#include <QAction>
+#include <QTimer>
 
 void AppDelegate::registerShortcuts()
 {
@@ -32,13 +36,44 @@ void AppDelegate::registerShortcuts()
         m_hotKeyHandlerInstalled = true;
     }
     if (!m_shortcutsObserver) {
-        m_shortcutsObserver = connect(&Notifier::shared(), &Notifier::FramewrightShortcutsDidChange, this, [this] {
+        m_shortcutsObserver = connect(&m_shortcuts, &ShortcutStore::FramewrightShortcutsDidChange, this, [this] {
             registerHotKeys();
             rebuildMenu();
             installMainMenu();
         });
     }
+    if (!m_unavailableObserver) {
+        // A combination another program took or let go: the menus show the keys that work.
+        m_unavailableObserver = connect(&m_shortcuts, &ShortcutStore::unavailableChanged, this, [this] {
+            if (m_statusMenu && m_statusMenu->isVisible())
+                refreshMenuKeys(m_statusMenu);
+            else
+                rebuildMenu();
+            installMainMenu();
+        });
+    }
     registerHotKeys();
+}
+
+void AppDelegate::retryUnavailableHotKeys()
+{
+    if (!m_shortcuts.unavailable().isEmpty() && m_hotKeyHandlerInstalled)
+        registerHotKeys();
+}
+
+void AppDelegate::refreshMenuKeys(QMenu *menu)
+{
+    for (QAction *action : menu->actions()) {
+        const MenuCommand command = MenuWidgets::command(action);
+        const std::optional<CaptureAction> captureAction
+            = command.app == AppCommand::menuAction ? CaptureActions::fromRawValue(command.tag) : std::nullopt;
+        if (!captureAction)
+            continue;
+        const MenuEntry entry = StatusMenu::actionEntry(*captureAction, m_shortcuts);
+        const QString title = MenuWidgets::title(action);
+        action->setText(entry.keyText.isEmpty() ? title : title + QLatin1Char('\t') + entry.keyText);
+        action->setShortcut(entry.key);
+    }
 }
 
 void AppDelegate::registerHotKeys()
@@ -47,6 +82,13 @@ void AppDelegate::registerHotKeys()
     backend.releaseAll();
     if (m_shortcuts.recording())
         return;
+    // X11 has no shared registration: a combination another program holds is tried again every
+    // minute (and when the menu opens) until it is ours.
+    if (!m_regrabTimer) {
+        m_regrabTimer = new QTimer(this);
+        m_regrabTimer->setInterval(regrabInterval);
+        connect(m_regrabTimer, &QTimer::timeout, this, &AppDelegate::retryUnavailableHotKeys);
+    }
     const HotKeyRegistration registration
         = HotKeyRegistration::run(ShortcutStore::actions(), m_shortcuts.shortcuts(), ShortcutStore::whileRecording(),
             recorder().isActive(), [&backend](CaptureAction action, const Shortcut &shortcut) {
@@ -55,6 +97,10 @@ void AppDelegate::registerHotKeys()
     m_shortcuts.setOwnGrabs(registration.held);
     if (registration.unavailable != m_shortcuts.unavailable())
         m_shortcuts.setUnavailable(registration.unavailable);
+    if (registration.unavailable.isEmpty())
+        m_regrabTimer->stop();
+    else if (!m_regrabTimer->isActive())
+        m_regrabTimer->start();
 }
 
 void AppDelegate::unregisterShortcuts()
@@ -70,4 +116,10 @@ void AppDelegate::unregisterShortcuts()
         disconnect(m_shortcutsObserver);
         m_shortcutsObserver = {};
     }
+    if (m_unavailableObserver) {
+        disconnect(m_unavailableObserver);
+        m_unavailableObserver = {};
+    }
+    if (m_regrabTimer)
+        m_regrabTimer->stop();
 }

@@ -52,6 +52,7 @@ void AppDelegate::rebuildMenu()
     QMenu *menu = MenuWidgets::buildMenu(StatusMenu::entries(m_shortcuts, state),
         [this](const MenuCommand &command) { performMenuCommand(command); }, {});
     connect(menu, &QMenu::aboutToShow, this, &AppDelegate::refreshPreviousAreaAvailability);
+    connect(menu, &QMenu::aboutToShow, this, &AppDelegate::retryUnavailableHotKeys);
     QMenu *old = m_statusMenu;
     m_statusMenu = menu;
     if (m_statusItem) {
@@ -77,8 +78,7 @@ void AppDelegate::refreshPreviousAreaAvailability()
     const bool available = previousRegion().has_value();
     for (QAction *action : m_statusMenu->actions()) {
         const MenuCommand command = MenuWidgets::command(action);
-        if (command.name == QLatin1String("menuAction")
-            && command.tag == CaptureActions::rawValue(CaptureAction::previous))
+        if (command == MenuCommand::forAction(CaptureActions::rawValue(CaptureAction::previous)))
             action->setEnabled(available);
     }
 }
@@ -87,51 +87,65 @@ void AppDelegate::performMenuCommand(const MenuCommand &command)
 {
     if (command.target != MenuCommand::Target::delegate)
         return;
-    const QString &name = command.name;
-    if (name == QLatin1String("menuAction"))
+    switch (command.app) {
+    case AppCommand::none:
+        break;
+    case AppCommand::menuAction:
         menuAction(command.tag);
-    else if (name == QLatin1String("showLibrary"))
+        break;
+    case AppCommand::showLibrary:
         m_services.libraryWindow->show(library());
-    else if (name == QLatin1String("showShortcuts"))
+        break;
+    case AppCommand::showShortcuts:
         settings().show(SettingsPane::shortcuts);
-    else if (name == QLatin1String("showSettings"))
+        break;
+    case AppCommand::showSettings:
         settings().show(std::nullopt);
-    else if (name == QLatin1String("about"))
+        break;
+    case AppCommand::about:
         settings().show(SettingsPane::about);
-    else if (name == QLatin1String("openFile"))
+        break;
+    case AppCommand::openFile:
         library().openFile();
-    else if (name == QLatin1String("openClipboard"))
+        break;
+    case AppCommand::openClipboard:
         library().openClipboard();
-    else if (name == QLatin1String("quit"))
+        break;
+    case AppCommand::quit:
         quit();
-    else if (name == QLatin1String("showWhatsNew"))
+        break;
+    case AppCommand::showWhatsNew:
         m_services.whatsNew->show();
-    else if (name == QLatin1String("installUpdate"))
+        break;
+    case AppCommand::installUpdate:
         m_services.updates->installNow();
-    else if (name == QLatin1String("checkForUpdates"))
+        break;
+    case AppCommand::checkForUpdates:
         m_services.updates->checkForUpdates();
-    else if (name == QLatin1String("showSetup"))
+        break;
+    case AppCommand::showSetup:
         showSetup();
-    else if (name == QLatin1String("refreshPreviousAreaAvailability"))
-        refreshPreviousAreaAvailability();
+        break;
+    }
 }
 
 void AppDelegate::validateMenuItem(QAction *action, const MenuCommand &command)
 {
-    if (command.name == QLatin1String("checkForUpdates")) {
+    if (command.app == AppCommand::checkForUpdates) {
         action->setEnabled(m_services.updates->state().stage != UpdateController::Stage::checking);
         return;
     }
     const std::optional<CaptureAction> captureAction
-        = command.name == QLatin1String("menuAction") ? CaptureActions::fromRawValue(command.tag) : std::nullopt;
+        = command.app == AppCommand::menuAction ? CaptureActions::fromRawValue(command.tag) : std::nullopt;
     if (!captureAction) {
         action->setEnabled(true);
         return;
     }
     switch (*captureAction) {
     case CaptureAction::desktop:
-        action->setText(desktop().shownByUser() ? QStringLiteral("Show Desktop Icons")
-                                                : CaptureActions::title(CaptureAction::desktop));
+        MenuWidgets::retitle(action,
+            desktop().shownByUser() ? QStringLiteral("Show Desktop Icons")
+                                    : CaptureActions::title(CaptureAction::desktop));
         action->setEnabled(true);
         break;
     case CaptureAction::previous:

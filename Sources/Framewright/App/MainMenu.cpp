@@ -58,7 +58,7 @@ void MainMenu::fill(QMenuBar *bar)
     const QPointer<QMenuBar> guard(bar);
     MenuWidgets::Perform perform = [this, guard](const MenuCommand &command) {
         if (command.target == MenuCommand::Target::responder) {
-            ResponderChain::perform(command.name, guard ? guard->window() : nullptr);
+            ResponderChain::perform(command.responder, guard ? guard->window() : nullptr);
             return;
         }
         if (m_perform)
@@ -66,7 +66,7 @@ void MainMenu::fill(QMenuBar *bar)
     };
     MenuWidgets::Validate validate = [this, guard](QAction *action, const MenuCommand &command) {
         if (command.target == MenuCommand::Target::responder) {
-            action->setEnabled(ResponderChain::canPerform(command.name, guard ? guard->window() : nullptr));
+            action->setEnabled(ResponderChain::canPerform(command.responder, guard ? guard->window() : nullptr));
             return;
         }
         if (m_validate)

@@ -6,14 +6,14 @@
 namespace MainMenuModel {
 namespace {
 
-MenuEntry delegateItem(const QString &title, const QString &name, const QKeySequence &key = {})
+MenuEntry delegateItem(const QString &title, AppCommand command, const QKeySequence &key = {})
 {
-    return MenuEntry::item(title, MenuCommand::delegate(name), key);
+    return MenuEntry::item(title, MenuCommand::delegate(command), key);
 }
 
-MenuEntry responderItem(const QString &title, const QString &name, const QKeySequence &key = {})
+MenuEntry responderItem(const QString &title, ResponderCommand command, const QKeySequence &key = {})
 {
-    return MenuEntry::item(title, MenuCommand::responder(name), key);
+    return MenuEntry::item(title, MenuCommand::forResponder(command), key);
 }
 
 QKeySequence keys(QKeyCombination combination)
@@ -24,47 +24,47 @@ QKeySequence keys(QKeyCombination combination)
 QList<MenuEntry> appMenu()
 {
     return {
-        delegateItem(QStringLiteral("About Lumatrope"), QStringLiteral("about")),
-        delegateItem(QStringLiteral("Check for Updates…"), QStringLiteral("checkForUpdates")),
+        delegateItem(QStringLiteral("About Lumatrope"), AppCommand::about),
+        delegateItem(QStringLiteral("Check for Updates…"), AppCommand::checkForUpdates),
         MenuEntry::separatorEntry(),
-        delegateItem(QStringLiteral("Settings…"), QStringLiteral("showSettings"), keys(Qt::CTRL | Qt::Key_Comma)),
+        delegateItem(QStringLiteral("Settings…"), AppCommand::showSettings, keys(Qt::CTRL | Qt::Key_Comma)),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Hide Lumatrope"), QStringLiteral("hide"), keys(Qt::CTRL | Qt::Key_H)),
+        responderItem(QStringLiteral("Hide Lumatrope"), ResponderCommand::hide, keys(Qt::CTRL | Qt::Key_H)),
         MenuEntry::separatorEntry(),
-        delegateItem(QStringLiteral("Quit Lumatrope"), QStringLiteral("quit"), keys(Qt::CTRL | Qt::Key_Q)),
+        delegateItem(QStringLiteral("Quit Lumatrope"), AppCommand::quit, keys(Qt::CTRL | Qt::Key_Q)),
     };
 }
 
 QList<MenuEntry> fileMenu()
 {
     return {
-        delegateItem(QStringLiteral("Open…"), QStringLiteral("openFile"), keys(Qt::CTRL | Qt::Key_O)),
-        delegateItem(QStringLiteral("Open from Clipboard"), QStringLiteral("openClipboard"),
-            keys(Qt::CTRL | Qt::SHIFT | Qt::Key_V)),
+        delegateItem(QStringLiteral("Open…"), AppCommand::openFile, keys(Qt::CTRL | Qt::Key_O)),
+        delegateItem(
+            QStringLiteral("Open from Clipboard"), AppCommand::openClipboard, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_V)),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Close"), QStringLiteral("performClose"), keys(Qt::CTRL | Qt::Key_W)),
+        responderItem(QStringLiteral("Close"), ResponderCommand::performClose, keys(Qt::CTRL | Qt::Key_W)),
         responderItem(
-            QStringLiteral("Save As…"), QStringLiteral("saveDocumentAs"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
+            QStringLiteral("Save As…"), ResponderCommand::saveDocumentAs, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
         responderItem(
-            QStringLiteral("Show in Folder"), QStringLiteral("showInFinder"), keys(Qt::CTRL | Qt::ALT | Qt::Key_R)),
+            QStringLiteral("Show in Folder"), ResponderCommand::showInFinder, keys(Qt::CTRL | Qt::ALT | Qt::Key_R)),
     };
 }
 
 QList<MenuEntry> editMenu()
 {
     return {
-        responderItem(QStringLiteral("Undo"), QStringLiteral("undo"), keys(Qt::CTRL | Qt::Key_Z)),
-        responderItem(QStringLiteral("Redo"), QStringLiteral("redo"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
+        responderItem(QStringLiteral("Undo"), ResponderCommand::undo, keys(Qt::CTRL | Qt::Key_Z)),
+        responderItem(QStringLiteral("Redo"), ResponderCommand::redo, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Cut"), QStringLiteral("cut"), keys(Qt::CTRL | Qt::Key_X)),
-        responderItem(QStringLiteral("Copy"), QStringLiteral("copy"), keys(Qt::CTRL | Qt::Key_C)),
-        responderItem(QStringLiteral("Paste"), QStringLiteral("paste"), keys(Qt::CTRL | Qt::Key_V)),
-        responderItem(QStringLiteral("Select All"), QStringLiteral("selectAll"), keys(Qt::CTRL | Qt::Key_A)),
+        responderItem(QStringLiteral("Cut"), ResponderCommand::cut, keys(Qt::CTRL | Qt::Key_X)),
+        responderItem(QStringLiteral("Copy"), ResponderCommand::copy, keys(Qt::CTRL | Qt::Key_C)),
+        responderItem(QStringLiteral("Paste"), ResponderCommand::paste, keys(Qt::CTRL | Qt::Key_V)),
+        responderItem(QStringLiteral("Select All"), ResponderCommand::selectAll, keys(Qt::CTRL | Qt::Key_A)),
         MenuEntry::separatorEntry(),
         responderItem(
-            QStringLiteral("Copy Text"), QStringLiteral("copyRecognizedText"), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
+            QStringLiteral("Copy Text"), ResponderCommand::copyRecognizedText, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Find"), QStringLiteral("focusSearch"), keys(Qt::CTRL | Qt::Key_F)),
+        responderItem(QStringLiteral("Find"), ResponderCommand::focusSearch, keys(Qt::CTRL | Qt::Key_F)),
     };
 }
 
@@ -91,51 +91,51 @@ QList<MenuEntry> viewMenu()
     // Control with Command on the other platform is Super with Ctrl here.
     return {
         responderItem(
-            QStringLiteral("Show Sidebar"), QStringLiteral("toggleSidebar"), keys(Qt::META | Qt::CTRL | Qt::Key_S)),
+            QStringLiteral("Show Sidebar"), ResponderCommand::toggleSidebar, keys(Qt::META | Qt::CTRL | Qt::Key_S)),
         responderItem(
-            QStringLiteral("Show Inspector"), QStringLiteral("toggleInspector"), keys(Qt::CTRL | Qt::ALT | Qt::Key_I)),
+            QStringLiteral("Show Inspector"), ResponderCommand::toggleInspector, keys(Qt::CTRL | Qt::ALT | Qt::Key_I)),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Zoom In"), QStringLiteral("zoomIn"), keys(Qt::CTRL | Qt::Key_Plus)),
-        responderItem(QStringLiteral("Zoom Out"), QStringLiteral("zoomOut"), keys(Qt::CTRL | Qt::Key_Minus)),
-        responderItem(QStringLiteral("Actual Size"), QStringLiteral("zoomToActualSize"), keys(Qt::CTRL | Qt::Key_0)),
-        responderItem(QStringLiteral("Zoom to Fit"), QStringLiteral("zoomToFit"), keys(Qt::CTRL | Qt::Key_9)),
+        responderItem(QStringLiteral("Zoom In"), ResponderCommand::zoomIn, keys(Qt::CTRL | Qt::Key_Plus)),
+        responderItem(QStringLiteral("Zoom Out"), ResponderCommand::zoomOut, keys(Qt::CTRL | Qt::Key_Minus)),
+        responderItem(QStringLiteral("Actual Size"), ResponderCommand::zoomToActualSize, keys(Qt::CTRL | Qt::Key_0)),
+        responderItem(QStringLiteral("Zoom to Fit"), ResponderCommand::zoomToFit, keys(Qt::CTRL | Qt::Key_9)),
     };
 }
 
 QList<MenuEntry> toolsMenu()
 {
     return {
-        responderItem(QStringLiteral("Move"), QStringLiteral("selectMoveTool")),
-        responderItem(QStringLiteral("Arrow"), QStringLiteral("selectArrowTool")),
-        responderItem(QStringLiteral("Rectangle"), QStringLiteral("selectRectangleTool")),
-        responderItem(QStringLiteral("Highlighter"), QStringLiteral("selectHighlighterTool")),
-        responderItem(QStringLiteral("Pen"), QStringLiteral("selectPenTool")),
-        responderItem(QStringLiteral("Text"), QStringLiteral("selectTextTool")),
-        responderItem(QStringLiteral("Step"), QStringLiteral("selectStepTool")),
-        responderItem(QStringLiteral("Redact"), QStringLiteral("selectRedactTool")),
+        responderItem(QStringLiteral("Move"), ResponderCommand::selectMoveTool),
+        responderItem(QStringLiteral("Arrow"), ResponderCommand::selectArrowTool),
+        responderItem(QStringLiteral("Rectangle"), ResponderCommand::selectRectangleTool),
+        responderItem(QStringLiteral("Highlighter"), ResponderCommand::selectHighlighterTool),
+        responderItem(QStringLiteral("Pen"), ResponderCommand::selectPenTool),
+        responderItem(QStringLiteral("Text"), ResponderCommand::selectTextTool),
+        responderItem(QStringLiteral("Step"), ResponderCommand::selectStepTool),
+        responderItem(QStringLiteral("Redact"), ResponderCommand::selectRedactTool),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Crop…"), QStringLiteral("cropImage")),
+        responderItem(QStringLiteral("Crop…"), ResponderCommand::cropImage),
     };
 }
 
 QList<MenuEntry> windowMenu()
 {
     return {
-        responderItem(QStringLiteral("Minimize"), QStringLiteral("performMiniaturize"), keys(Qt::CTRL | Qt::Key_M)),
-        responderItem(QStringLiteral("Zoom"), QStringLiteral("performZoom")),
+        responderItem(QStringLiteral("Minimize"), ResponderCommand::performMiniaturize, keys(Qt::CTRL | Qt::Key_M)),
+        responderItem(QStringLiteral("Zoom"), ResponderCommand::performZoom),
         MenuEntry::separatorEntry(),
-        delegateItem(QStringLiteral("Library"), QStringLiteral("showLibrary"), keys(Qt::CTRL | Qt::Key_L)),
+        delegateItem(QStringLiteral("Library"), AppCommand::showLibrary, keys(Qt::CTRL | Qt::Key_L)),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Bring All to Front"), QStringLiteral("arrangeInFront")),
+        responderItem(QStringLiteral("Bring All to Front"), ResponderCommand::arrangeInFront),
     };
 }
 
 QList<MenuEntry> helpMenu()
 {
     return {
-        delegateItem(QStringLiteral("Set Up Lumatrope…"), QStringLiteral("showSetup")),
-        delegateItem(QStringLiteral("What's New in Lumatrope"), QStringLiteral("showWhatsNew")),
-        delegateItem(QStringLiteral("Keyboard Shortcuts"), QStringLiteral("showShortcuts")),
+        delegateItem(QStringLiteral("Set Up Lumatrope…"), AppCommand::showSetup),
+        delegateItem(QStringLiteral("What's New in Lumatrope"), AppCommand::showWhatsNew),
+        delegateItem(QStringLiteral("Keyboard Shortcuts"), AppCommand::showShortcuts),
     };
 }
 

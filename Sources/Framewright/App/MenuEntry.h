@@ -4,20 +4,79 @@
 #include <QList>
 #include <QString>
 
-// What a menu item does: an operation of the application delegate ("menuAction" with the action's raw
-// value as tag, "openFile", "about" …), or a command that goes to the window in front and the widget
-// with the keyboard focus there ("undo", "copy", "performClose" …), the first of which that knows the
-// command answers it.
+// The operations of the application itself that a menu item can ask for.
+enum class AppCommand {
+    none,
+    menuAction, // the capture action whose raw value is the item's tag
+    showLibrary,
+    showShortcuts,
+    showSettings,
+    about,
+    openFile,
+    openClipboard,
+    quit,
+    showWhatsNew,
+    installUpdate,
+    checkForUpdates,
+    showSetup,
+};
+
+// The commands that go to the window in front: the widget with the keyboard focus there and its
+// parents answer them (see ResponderChain), the window answers the window commands and the
+// application hide and arrangeInFront.
+enum class ResponderCommand {
+    none,
+    hide,
+    arrangeInFront,
+    performClose,
+    performMiniaturize,
+    performZoom,
+    saveDocumentAs,
+    showInFinder,
+    undo,
+    redo,
+    cut,
+    copy,
+    paste,
+    selectAll,
+    copyRecognizedText,
+    focusSearch,
+    toggleSidebar,
+    toggleInspector,
+    zoomIn,
+    zoomOut,
+    zoomToActualSize,
+    zoomToFit,
+    selectMoveTool,
+    selectArrowTool,
+    selectRectangleTool,
+    selectHighlighterTool,
+    selectPenTool,
+    selectTextTool,
+    selectStepTool,
+    selectRedactTool,
+    cropImage,
+};
+
+// What a menu item does: an operation of the application, or a command for the window in front.
 struct MenuCommand
 {
     enum class Target { none, delegate, responder };
 
     Target target = Target::none;
-    QString name;
+    AppCommand app = AppCommand::none;
+    ResponderCommand responder = ResponderCommand::none;
     int tag = -1;
 
-    static MenuCommand delegate(const QString &name, int tag = -1) { return { Target::delegate, name, tag }; }
-    static MenuCommand responder(const QString &name) { return { Target::responder, name, -1 }; }
+    static MenuCommand delegate(AppCommand command, int tag = -1)
+    {
+        return { Target::delegate, command, ResponderCommand::none, tag };
+    }
+    static MenuCommand forAction(int tag) { return delegate(AppCommand::menuAction, tag); }
+    static MenuCommand forResponder(ResponderCommand command)
+    {
+        return { Target::responder, AppCommand::none, command, -1 };
+    }
     bool operator==(const MenuCommand &) const = default;
 };
 
@@ -26,7 +85,10 @@ struct MenuEntry
 {
     bool separator = false;
     QString title;
+    // The key that triggers the item in a window, and the words the menu shows for it; without
+    // words, they are made from the key by the one shortcut formatter.
     QKeySequence key;
+    QString keyText;
     QString symbol; // the icon's symbol name; none when empty
     MenuCommand command;
     bool enabled = true;

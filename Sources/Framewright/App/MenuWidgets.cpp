@@ -1,6 +1,7 @@
 #include "Framewright/App/MenuWidgets.h"
 
 #include "Framewright/Design/SymbolIcons.h"
+#include "Framewright/Shortcuts/Shortcut.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -9,7 +10,8 @@ namespace MenuWidgets {
 namespace {
 
 const char targetProperty[] = "menuCommandTarget";
-const char nameProperty[] = "menuCommandName";
+const char appProperty[] = "menuCommandApp";
+const char responderProperty[] = "menuCommandResponder";
 const char tagProperty[] = "menuCommandTag";
 
 void addEntries(QMenu *menu, const QList<MenuEntry> &entries, const Perform &perform, const Validate &validate)
@@ -23,14 +25,18 @@ void addEntries(QMenu *menu, const QList<MenuEntry> &entries, const Perform &per
             menu->addMenu(buildMenu(entry.children, perform, validate, menu))->setText(entry.title);
             continue;
         }
-        QAction *action = menu->addAction(entry.title);
+        // The words after the tab are what the menu shows for the key, so Qt's own names ("Meta")
+        // never appear.
+        const QString keyText = entry.keyText.isEmpty() ? Shortcut::describe(entry.key) : entry.keyText;
+        QAction *action = menu->addAction(keyText.isEmpty() ? entry.title : entry.title + QLatin1Char('\t') + keyText);
         action->setShortcut(entry.key);
         action->setEnabled(entry.enabled);
         action->setToolTip(entry.toolTip.isEmpty() ? entry.title : entry.toolTip);
         if (!entry.symbol.isEmpty())
             action->setIcon(SymbolIcons::icon(entry.symbol));
         action->setProperty(targetProperty, int(entry.command.target));
-        action->setProperty(nameProperty, entry.command.name);
+        action->setProperty(appProperty, int(entry.command.app));
+        action->setProperty(responderProperty, int(entry.command.responder));
         action->setProperty(tagProperty, entry.command.tag);
         QObject::connect(action, &QAction::triggered, menu, [action, perform] {
             if (perform)
@@ -73,11 +79,24 @@ void fillMenuBar(QMenuBar *bar, const QList<MenuEntry> &entries, const Perform &
     }
 }
 
+QString title(const QAction *action)
+{
+    return action->text().section(QLatin1Char('\t'), 0, 0);
+}
+
+void retitle(QAction *action, const QString &title)
+{
+    const QString text = action->text();
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    action->setText(tab < 0 ? title : title + text.mid(tab));
+}
+
 MenuCommand command(const QAction *action)
 {
     MenuCommand result;
     result.target = MenuCommand::Target(action->property(targetProperty).toInt());
-    result.name = action->property(nameProperty).toString();
+    result.app = AppCommand(action->property(appProperty).toInt());
+    result.responder = ResponderCommand(action->property(responderProperty).toInt());
     bool ok = false;
     const int tag = action->property(tagProperty).toInt(&ok);
     result.tag = ok ? tag : -1;

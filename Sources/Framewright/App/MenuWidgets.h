@@ -22,5 +22,8 @@ QMenu *buildMenu(
 void fillMenuBar(QMenuBar *bar, const QList<MenuEntry> &entries, const Perform &perform, const Validate &validate);
 
 MenuCommand command(const QAction *action);
+// An item's title without the key words the menu shows after it, and a new title that keeps them.
+QString title(const QAction *action);
+void retitle(QAction *action, const QString &title);
 
 } // namespace MenuWidgets

@@ -7,16 +7,7 @@
 namespace ResponderChain {
 namespace {
 
-bool isApplicationCommand(const QString &command)
-{
-    return command == QLatin1String("hide") || command == QLatin1String("arrangeInFront");
-}
-
-bool isWindowCommand(const QString &command)
-{
-    return command == QLatin1String("performClose") || command == QLatin1String("performMiniaturize")
-        || command == QLatin1String("performZoom");
-}
+using R = ResponderCommand;
 
 QList<QWidget *> ordinaryWindows()
 {
@@ -30,10 +21,11 @@ QList<QWidget *> ordinaryWindows()
 }
 
 // The first object from the focus widget up to the window that has the method.
-QObject *responder(const QByteArray &signature, QWidget *window)
+QObject *responder(const char *method, QWidget *window)
 {
-    if (!window)
+    if (!window || !method)
         return nullptr;
+    const QByteArray signature = QByteArray(method) + "()";
     QWidget *start = window->focusWidget();
     if (!start || start->window() != window)
         start = window;
@@ -48,41 +40,123 @@ QObject *responder(const QByteArray &signature, QWidget *window)
 
 } // namespace
 
-bool canPerform(const QString &command, QWidget *window)
+const char *methodName(ResponderCommand command)
 {
-    if (isApplicationCommand(command))
-        return !ordinaryWindows().isEmpty();
-    if (isWindowCommand(command))
-        return window != nullptr;
-    return responder(QMetaObject::normalizedSignature((command + QLatin1String("()")).toLatin1()), window) != nullptr;
+    switch (command) {
+    case R::none:
+        return nullptr;
+    case R::hide:
+        return "hide";
+    case R::arrangeInFront:
+        return "arrangeInFront";
+    case R::performClose:
+        return "performClose";
+    case R::performMiniaturize:
+        return "performMiniaturize";
+    case R::performZoom:
+        return "performZoom";
+    case R::saveDocumentAs:
+        return "saveDocumentAs";
+    case R::showInFinder:
+        return "showInFinder";
+    case R::undo:
+        return "undo";
+    case R::redo:
+        return "redo";
+    case R::cut:
+        return "cut";
+    case R::copy:
+        return "copy";
+    case R::paste:
+        return "paste";
+    case R::selectAll:
+        return "selectAll";
+    case R::copyRecognizedText:
+        return "copyRecognizedText";
+    case R::focusSearch:
+        return "focusSearch";
+    case R::toggleSidebar:
+        return "toggleSidebar";
+    case R::toggleInspector:
+        return "toggleInspector";
+    case R::zoomIn:
+        return "zoomIn";
+    case R::zoomOut:
+        return "zoomOut";
+    case R::zoomToActualSize:
+        return "zoomToActualSize";
+    case R::zoomToFit:
+        return "zoomToFit";
+    case R::selectMoveTool:
+        return "selectMoveTool";
+    case R::selectArrowTool:
+        return "selectArrowTool";
+    case R::selectRectangleTool:
+        return "selectRectangleTool";
+    case R::selectHighlighterTool:
+        return "selectHighlighterTool";
+    case R::selectPenTool:
+        return "selectPenTool";
+    case R::selectTextTool:
+        return "selectTextTool";
+    case R::selectStepTool:
+        return "selectStepTool";
+    case R::selectRedactTool:
+        return "selectRedactTool";
+    case R::cropImage:
+        return "cropImage";
+    }
+    return nullptr;
 }
 
-bool perform(const QString &command, QWidget *window)
+bool canPerform(ResponderCommand command, QWidget *window)
 {
-    if (command == QLatin1String("hide")) {
+    switch (command) {
+    case R::none:
+        return false;
+    case R::hide:
+    case R::arrangeInFront:
+        return !ordinaryWindows().isEmpty();
+    case R::performClose:
+    case R::performMiniaturize:
+    case R::performZoom:
+        return window != nullptr;
+    default:
+        return responder(methodName(command), window) != nullptr;
+    }
+}
+
+bool perform(ResponderCommand command, QWidget *window)
+{
+    switch (command) {
+    case R::none:
+        return false;
+    case R::hide:
         for (QWidget *widget : ordinaryWindows())
             widget->showMinimized();
         return true;
-    }
-    if (command == QLatin1String("arrangeInFront")) {
+    case R::arrangeInFront:
         for (QWidget *widget : ordinaryWindows())
             widget->raise();
         return true;
-    }
-    if (!window)
-        return false;
-    if (command == QLatin1String("performClose"))
-        return window->close();
-    if (command == QLatin1String("performMiniaturize")) {
+    case R::performClose:
+        return window && window->close();
+    case R::performMiniaturize:
+        if (!window)
+            return false;
         window->showMinimized();
         return true;
-    }
-    if (command == QLatin1String("performZoom")) {
+    case R::performZoom:
+        if (!window)
+            return false;
         window->isMaximized() ? window->showNormal() : window->showMaximized();
         return true;
+    default:
+        break;
     }
-    QObject *target = responder(QMetaObject::normalizedSignature((command + QLatin1String("()")).toLatin1()), window);
-    return target && QMetaObject::invokeMethod(target, command.toLatin1().constData());
+    const char *method = methodName(command);
+    QObject *target = responder(method, window);
+    return target && QMetaObject::invokeMethod(target, method);
 }
 
 } // namespace ResponderChain

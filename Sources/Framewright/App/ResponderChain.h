@@ -1,18 +1,21 @@
 #pragma once
 
-#include <QString>
+#include "Framewright/App/MenuEntry.h"
 
 class QWidget;
 
 // The commands of the main menu that the window in front answers. The widget with the keyboard focus
-// is asked first, then its parents up to the window: the first that has an invokable method of the
-// command's name without arguments ("undo", "copy", "zoomIn" …) answers it. The window itself answers
+// is asked first, then its parents up to the window: the first that has an invokable method without
+// arguments named for the command ("undo", "copy", "zoomIn" …) answers it. The window itself answers
 // the window commands: performClose, performMiniaturize, performZoom; the application answers hide
 // (minimises its windows) and arrangeInFront (raises them).
 namespace ResponderChain {
 
-bool canPerform(const QString &command, QWidget *window);
+// The name of the invokable method that answers a command.
+const char *methodName(ResponderCommand command);
+
+bool canPerform(ResponderCommand command, QWidget *window);
 // Answers whether someone performed it.
-bool perform(const QString &command, QWidget *window);
+bool perform(ResponderCommand command, QWidget *window);
 
 } // namespace ResponderChain

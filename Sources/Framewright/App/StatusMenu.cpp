@@ -18,10 +18,14 @@ const QList<QList<CaptureAction>> &sections()
 
 MenuEntry actionEntry(CaptureAction action, const ShortcutStore &shortcuts)
 {
-    MenuEntry entry = MenuEntry::item(CaptureActions::title(action),
-        MenuCommand::delegate(QStringLiteral("menuAction"), CaptureActions::rawValue(action)));
-    if (const std::optional<Shortcut> shortcut = shortcuts.shortcut(action))
+    MenuEntry entry
+        = MenuEntry::item(CaptureActions::title(action), MenuCommand::forAction(CaptureActions::rawValue(action)));
+    // A combination another program holds does nothing for us, so the item shows no key for it.
+    const std::optional<Shortcut> shortcut = shortcuts.shortcut(action);
+    if (shortcut && !shortcuts.unavailable().contains(action)) {
         entry.key = shortcut->keyEquivalent();
+        entry.keyText = shortcut->description();
+    }
     entry.symbol = CaptureActions::symbol(action);
     return entry;
 }
@@ -52,18 +56,18 @@ std::optional<MenuEntry> updateItem(
     MenuEntry entry;
     switch (state.stage) {
     case UpdateController::Stage::available:
-        entry = MenuEntry::item(
-            QStringLiteral("Update Available…"), MenuCommand::delegate(QStringLiteral("checkForUpdates")));
+        entry
+            = MenuEntry::item(QStringLiteral("Update Available…"), MenuCommand::delegate(AppCommand::checkForUpdates));
         entry.toolTip = QStringLiteral("Lumatrope %1 is ready to download").arg(version);
         break;
     case UpdateController::Stage::downloading:
-        entry = MenuEntry::item(
-            QStringLiteral("Update Available…"), MenuCommand::delegate(QStringLiteral("checkForUpdates")));
+        entry
+            = MenuEntry::item(QStringLiteral("Update Available…"), MenuCommand::delegate(AppCommand::checkForUpdates));
         entry.toolTip = QStringLiteral("Downloading Lumatrope %1").arg(version);
         break;
     case UpdateController::Stage::ready:
         entry = MenuEntry::item(
-            QStringLiteral("Install Update and Relaunch"), MenuCommand::delegate(QStringLiteral("installUpdate")));
+            QStringLiteral("Install Update and Relaunch"), MenuCommand::delegate(AppCommand::installUpdate));
         entry.toolTip = QStringLiteral("Lumatrope %1 is ready").arg(version) + featureCount(state.version, notes);
         break;
     case UpdateController::Stage::installing:
@@ -78,17 +82,16 @@ std::optional<MenuEntry> updateItem(
 void addMenuEnd(QList<MenuEntry> &menu, bool checksForUpdates, bool settings)
 {
     menu.append(MenuEntry::separatorEntry());
-    menu.append(MenuEntry::item(QStringLiteral("About Lumatrope"), MenuCommand::delegate(QStringLiteral("about"))));
+    menu.append(MenuEntry::item(QStringLiteral("About Lumatrope"), MenuCommand::delegate(AppCommand::about)));
     if (checksForUpdates)
-        menu.append(MenuEntry::item(
-            QStringLiteral("Check for Updates…"), MenuCommand::delegate(QStringLiteral("checkForUpdates"))));
+        menu.append(
+            MenuEntry::item(QStringLiteral("Check for Updates…"), MenuCommand::delegate(AppCommand::checkForUpdates)));
     if (settings) {
         menu.append(MenuEntry::separatorEntry());
-        menu.append(
-            MenuEntry::item(QStringLiteral("Settings…"), MenuCommand::delegate(QStringLiteral("showSettings"))));
+        menu.append(MenuEntry::item(QStringLiteral("Settings…"), MenuCommand::delegate(AppCommand::showSettings)));
     }
     menu.append(MenuEntry::separatorEntry());
-    menu.append(MenuEntry::item(QStringLiteral("Quit Lumatrope"), MenuCommand::delegate(QStringLiteral("quit"))));
+    menu.append(MenuEntry::item(QStringLiteral("Quit Lumatrope"), MenuCommand::delegate(AppCommand::quit)));
 }
 
 QList<MenuEntry> entries(const ShortcutStore &shortcuts, const State &state)
@@ -107,10 +110,9 @@ QList<MenuEntry> entries(const ShortcutStore &shortcuts, const State &state)
         for (CaptureAction action : section) {
             MenuEntry entry = actionEntry(action, shortcuts);
             if (action == CaptureAction::openFile)
-                entry.command = MenuCommand::delegate(QStringLiteral("openFile"), CaptureActions::rawValue(action));
+                entry.command = MenuCommand::delegate(AppCommand::openFile, CaptureActions::rawValue(action));
             else if (action == CaptureAction::openClipboard)
-                entry.command
-                    = MenuCommand::delegate(QStringLiteral("openClipboard"), CaptureActions::rawValue(action));
+                entry.command = MenuCommand::delegate(AppCommand::openClipboard, CaptureActions::rawValue(action));
             else if (action == CaptureAction::previous)
                 entry.enabled = state.previousAreaAvailable;
             else if (action == CaptureAction::desktop && state.desktopIconsHiddenByUser)

@@ -1,16 +1,19 @@
 #include "Framewright/Capture/AreaCaptureFlows.h"
 
-#include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/AppEnvironment.h"
+#include "Framewright/App/CaptureErrorPresenter.h"
+#include "Framewright/App/CaptureGate.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Selection/SelectionController.h"
+#include "Framewright/Services/DesktopController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/StoredValues.h"
 
 #include <QScreen>
+#include <QWidget>
 
 namespace {
 
@@ -19,39 +22,28 @@ const QString previousSymbol = QStringLiteral("arrow.counterclockwise");
 
 } // namespace
 
-AreaCaptureFlows::AreaCaptureFlows(AppDelegate &delegate, OverlaySelectionController &selection,
-    CaptureService &capture, std::unique_ptr<ScreenshotDelivery> delivery, std::unique_ptr<CaptureFlows> others,
-    QObject *parent)
-    : QObject(parent)
-    , m_delegate(&delegate)
-    , m_selection(selection)
-    , m_capture(capture)
-    , m_delivery(std::move(delivery))
-    , m_others(std::move(others))
+AreaCaptureFlows::AreaCaptureFlows(Collaborators collaborators, std::unique_ptr<ScreenshotDelivery> delivery,
+    std::unique_ptr<CaptureFlows> others, QObject *parent)
+    : QObject(parent), m_with(collaborators), m_delivery(std::move(delivery)), m_others(std::move(others))
 { }
 
 AreaCaptureFlows::~AreaCaptureFlows() = default;
 
 void AreaCaptureFlows::notice(const QString &title, const QString &message)
 {
-    if (m_delegate)
-        m_delegate->environment().showNotice(title, message, previousSymbol);
+    m_with.environment.showNotice(title, message, previousSymbol);
 }
 
 void AreaCaptureFlows::choose(SelectionMode mode, bool snap, std::function<QWidget *()> accessory,
     std::function<void(const CaptureRegion &)> completion)
 {
-    if (!m_delegate)
-        return;
-    m_delegate->setBusy(true);
-    QPointer<AppDelegate> delegate = m_delegate;
-    m_selection.select(mode, snap, std::move(accessory), [delegate, completion](std::optional<CaptureRegion> region) {
-        if (!delegate)
-            return;
-        delegate->setBusy(false);
-        if (region && completion)
-            completion(*region);
-    });
+    const std::shared_ptr<CaptureGate::Session> session = m_with.gate.beginShared();
+    m_with.selection.select(
+        mode, snap, std::move(accessory), [session, completion](std::optional<CaptureRegion> region) {
+            session->end();
+            if (region && completion)
+                completion(*region);
+        });
 }
 
 void AreaCaptureFlows::captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after)
@@ -61,7 +53,7 @@ void AreaCaptureFlows::captureArea(SelectionMode mode, bool snap, const std::opt
         if (!self)
             return;
         // The frozen piece goes out at once, without waiting for the desktop covers.
-        if (const std::optional<QImage> frozen = self->m_selection.takeFrozenCapture(region)) {
+        if (const std::optional<QImage> frozen = self->m_with.selection.takeFrozenCapture(region)) {
             self->m_delivery->deliver(*frozen, mode, SelectionModes::defaultSource(mode), region, std::nullopt, after);
             return;
         }
@@ -73,18 +65,15 @@ void AreaCaptureFlows::captureImage(const CaptureRegion &region, SelectionMode m
     std::optional<LibraryCaptureSource> source, const std::optional<AfterCaptureSettings> &after,
     bool requireExactRegion)
 {
-    if (!m_delegate)
-        return;
-    m_delegate->setBusy(true);
+    const std::shared_ptr<CaptureGate::Session> session = m_with.gate.beginShared();
     QPointer<AreaCaptureFlows> self(this);
-    m_delegate->desktop().waitUntilCovered([self, region, mode, source, after, requireExactRegion] {
-        if (!self || !self->m_delegate)
+    m_with.desktop.waitUntilCovered([self, session, region, mode, source, after, requireExactRegion] {
+        if (!self)
             return;
-        const bool showCursor
-            = StoredValues::boolean(self->m_delegate->preferences().value(captureCursorKey)).value_or(false);
-        self->m_capture.capture(region, showCursor, {}, requireExactRegion)
-            .then(self.data(), [self, region, mode, source, after](const CaptureResult<QImage> &result) {
-                if (!self || !self->m_delegate)
+        const bool showCursor = StoredValues::boolean(self->m_with.preferences.value(captureCursorKey)).value_or(false);
+        self->m_with.capture.capture(region, showCursor, {}, requireExactRegion)
+            .then(self.data(), [self, session, region, mode, source, after](const CaptureResult<QImage> &result) {
+                if (!self)
                     return;
                 if (result.ok()) {
                     self->m_delivery->deliver(result.value(), mode,
@@ -94,22 +83,20 @@ void AreaCaptureFlows::captureImage(const CaptureRegion &region, SelectionMode m
                         QStringLiteral("Its display is disconnected or the area no longer fits. Capture a new "
                                        "area to continue."));
                 } else {
-                    self->m_delegate->presentCaptureError(result.error());
+                    self->m_with.errors.present(result.error());
                 }
-                self->m_delegate->setBusy(false);
+                session->end();
             });
     });
 }
 
 void AreaCaptureFlows::capturePreviousArea()
 {
-    if (!m_delegate)
-        return;
-    if (const std::optional<CaptureRegion> region = m_delegate->previousRegion()) {
+    if (const std::optional<CaptureRegion> region = m_with.previousArea.availableRegion(ScreenHelpers::displays())) {
         captureImage(*region, SelectionMode::capture, std::nullopt, std::nullopt, true);
         return;
     }
-    if (m_delegate->previousArea().storedRegion())
+    if (m_with.previousArea.storedRegion())
         notice(QStringLiteral("Previous area unavailable"),
             QStringLiteral("Its display is disconnected or the area no longer fits. Capture a new area to continue."));
     else

@@ -11,14 +11,19 @@
 #include <memory>
 #include <optional>
 
-class AppDelegate;
+class AppEnvironment;
+class CaptureErrorPresenter;
+class CaptureGate;
 class CaptureService;
+class DesktopController;
 class OverlaySelectionController;
+class PreferencesStore;
+class PreviousCaptureArea;
 class ScreenshotDelivery;
 class QWidget;
 
 // The still-capture flows that end in an area of one display: an area chosen on the overlay, the
-// previous area again, and the whole display under the pointer. Each holds the delegate's busy flag
+// previous area again, and the whole display under the pointer. Each holds a capture session
 // while it holds the screen, takes the still (the frozen piece of the overlay's still, or a fresh
 // capture once the desktop covers are up) and hands it to the delivery. The flows of later parts of
 // the program (window, self-timer, recording, scrolling, capture bar) go to `others`. GUI thread.
@@ -27,8 +32,21 @@ class AreaCaptureFlows : public QObject, public CaptureFlows
     Q_OBJECT
 
 public:
-    AreaCaptureFlows(AppDelegate &delegate, OverlaySelectionController &selection, CaptureService &capture,
-        std::unique_ptr<ScreenshotDelivery> delivery, std::unique_ptr<CaptureFlows> others, QObject *parent = nullptr);
+    // What the flows work with; all of it outlives the flows.
+    struct Collaborators
+    {
+        CaptureGate &gate;
+        OverlaySelectionController &selection;
+        CaptureService &capture;
+        DesktopController &desktop;
+        const PreferencesStore &preferences;
+        PreviousCaptureArea &previousArea;
+        CaptureErrorPresenter &errors;
+        AppEnvironment &environment; // notices
+    };
+
+    AreaCaptureFlows(Collaborators collaborators, std::unique_ptr<ScreenshotDelivery> delivery,
+        std::unique_ptr<CaptureFlows> others, QObject *parent = nullptr);
     ~AreaCaptureFlows() override;
 
     ScreenshotDelivery &delivery() const { return *m_delivery; }
@@ -45,10 +63,10 @@ public:
     bool countdownActive() const override;
     bool captureBarVisible() const override;
 
-    // One area selection under the busy flag; the completion runs only with a confirmed region.
+    // One area selection under a capture session; the completion runs only with a confirmed region.
     void choose(SelectionMode mode, bool snap, std::function<QWidget *()> accessory,
         std::function<void(const CaptureRegion &)> completion);
-    // A fresh capture of the region once the desktop covers are up, then the delivery; the busy flag
+    // A fresh capture of the region once the desktop covers are up, then the delivery; the session
     // is held until the image is delivered or the failure reported.
     void captureImage(const CaptureRegion &region, SelectionMode mode, std::optional<LibraryCaptureSource> source,
         const std::optional<AfterCaptureSettings> &after, bool requireExactRegion);
@@ -56,9 +74,7 @@ public:
 private:
     void notice(const QString &title, const QString &message);
 
-    QPointer<AppDelegate> m_delegate;
-    OverlaySelectionController &m_selection;
-    CaptureService &m_capture;
+    Collaborators m_with;
     std::unique_ptr<ScreenshotDelivery> m_delivery;
     std::unique_ptr<CaptureFlows> m_others;
 };

@@ -1,5 +1,10 @@
 #include "Framewright/Capture/CaptureService.h"
 
+#include "FramewrightCore/Imaging/ImageEncoder.h"
+#include "Platform/Process/MemoryTrim.h"
+
+#include <QThreadPool>
+
 #include "Framewright/Capture/CaptureGeometry.h"
 #include "Framewright/Capture/PanelConcealer.h"
 #include "Framewright/Capture/ScreenContentList.h"
@@ -176,6 +181,20 @@ void CaptureService::warmUp()
         return;
     const QRect first = content.value().displays.first().nativeGeometry;
     m_environment.grabber->grabArea(QRect(first.topLeft(), QSize(2, 2)), false);
+    // The first overlay grabs every display together: doing it once now sizes the shared-memory
+    // segments and has the server write into them, so the first real grab finds them ready.
+    QList<QRect> areas;
+    for (const ScreenDescription &display : content.value().displays)
+        areas.append(display.nativeGeometry);
+    const QList<GrabResult> grabs = m_environment.grabber->grabAreasTogether(areas, false);
+    // The encoder's threads and buffers are made by a first encoding of a whole display, off this thread.
+    if (!grabs.isEmpty() && grabs.first().ok()) {
+        QImage still = grabs.first().image.copy();
+        QThreadPool::globalInstance()->start([still] {
+            (void)ImageEncoder::data(still, ImageFormat::png, 1);
+            MemoryTrim::releaseFreeMemory();
+        });
+    }
 }
 
 QFuture<CaptureResult<WindowCapture>> CaptureService::captureWindow(quint32 windowID, bool shadow, bool showCursor)

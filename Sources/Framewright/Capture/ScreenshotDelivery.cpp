@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -63,10 +64,8 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     if (!scale && m_environment.pointerDisplay)
         scale = m_environment.pointerDisplay().second;
 
-    QImage processed = image;
     const ScreenshotProcessing processing { settings.convertToSRGB, settings.retinaAt1x, settings.border };
-    if (mode != SelectionMode::text && !processing.changesNothing())
-        processed = processing.apply(image, scale.value_or(1));
+    const bool processes = mode != SelectionMode::text && !processing.changesNothing();
     const QDateTime createdAt = QDateTime::currentDateTime();
 
     LibraryCaptureSource stored = source;
@@ -76,25 +75,26 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
         stored = LibraryCaptureSource::pin;
 
     QPointer<ScreenshotDelivery> self(this);
-    // The flow's step ends here; storing continues on the event loop.
-    QMetaObject::invokeMethod(
-        this,
-        [self, processed, mode, stored, region, owner, createdAt, after] {
-            if (!self)
-                return;
-            self->m_library.saveNamed(processed, stored, owner, createdAt,
-                [self, processed, mode, region, after](std::optional<LibraryItem> item) {
-                    if (self)
-                        self->afterStoring(processed, mode, region, after, item);
-                });
-        },
-        Qt::QueuedConnection);
+    // The flow's step ends here: processing a large picture, encoding and storing it run on workers,
+    // and the rest follows on this thread when they answer.
+    QtConcurrent::run([image, processing, processes, scale] {
+        return processes ? processing.apply(image, scale.value_or(1)) : image;
+    }).then(this, [self, mode, stored, region, owner, createdAt, after](const QImage &processed) {
+        if (!self)
+            return;
+        self->m_library.saveNamed(processed, stored, owner, createdAt,
+            [self, processed, mode, region, after, createdAt](const CaptureLibrary::SavedCapture &saved) {
+                if (self)
+                    self->afterStoring(processed, mode, region, after, saved, createdAt);
+            });
+    });
 }
 
 void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
     const std::optional<CaptureRegion> &region, const std::optional<AfterCaptureSettings> &after,
-    const std::optional<LibraryItem> &item)
+    const CaptureLibrary::SavedCapture &saved, const QDateTime &createdAt)
 {
+    const std::optional<LibraryItem> &item = saved.item;
     if (mode == SelectionMode::text) {
         readText(image, item);
         return;
@@ -104,30 +104,40 @@ void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
         Q_EMIT finished();
         return;
     }
-    if (!item) {
-        Q_EMIT finished();
-        return;
-    }
-    if (m_previousArea.recordSavedCapture(item, region) && m_environment.previousAreaChanged)
-        m_environment.previousAreaChanged();
+    // The menus learn of the new previous area through the preferences it is stored in.
+    m_previousArea.recordSavedCapture(item, region);
 
+    // A library that could not take the capture does not keep it from the clipboard or the export
+    // folder: neither needs the library.
     const AfterCaptureSettings actions
         = after.value_or(AfterCaptureSettings(CaptureKind::screenshot, m_preferences.completeView()));
     if (actions.copy) {
-        m_library.copyImage(image);
-        if (!actions.save && !actions.open && !actions.quickAccess)
+        m_library.copyImage(image, saved.png);
+        if (!actions.save && !actions.open && !actions.quickAccess && item)
             notice(QStringLiteral("Copied"), QStringLiteral("The capture is on the clipboard."),
                 QStringLiteral("doc.on.clipboard"));
     }
-    std::optional<QString> saved;
-    if (actions.save)
-        saved = m_library.exportImage(image, item->createdAt, item);
+    if (!actions.save) {
+        afterExport(image, region, actions, item, std::nullopt);
+        return;
+    }
+    QPointer<ScreenshotDelivery> self(this);
+    m_library.exportImageInBackground(image, saved.png, item ? item->createdAt : createdAt, item,
+        [self, image, region, actions, item](std::optional<QString> path) {
+            if (self)
+                self->afterExport(image, region, actions, item, path);
+        });
+}
+
+void ScreenshotDelivery::afterExport(const QImage &image, const std::optional<CaptureRegion> &region,
+    const AfterCaptureSettings &actions, const std::optional<LibraryItem> &item, const std::optional<QString> &saved)
+{
     if (actions.pin)
         m_library.pin(image, std::nullopt);
     bool cardShown = false;
     if (actions.open) {
         m_library.openEditor(image, item);
-    } else if (actions.quickAccess) {
+    } else if (actions.quickAccess && item) {
         std::optional<QString> status;
         if (saved)
             status = QStringLiteral("Saved to ") + QFileInfo(*saved).dir().dirName();
@@ -146,12 +156,17 @@ void ScreenshotDelivery::readText(const QImage &image, const std::optional<Libra
         if (!self)
             return;
         // A recognition that fails counts as no text, which is stored too: the item counts as read.
-        if (item)
-            self->m_library.storeOCRText(text, *item);
         if (!text.isEmpty())
             QGuiApplication::clipboard()->setText(text);
         self->m_library.showRecognizedText(text);
-        Q_EMIT self->finished();
+        if (!item) {
+            Q_EMIT self->finished();
+            return;
+        }
+        self->m_library.storeOCRText(text, *item, [self] {
+            if (self)
+                Q_EMIT self->finished();
+        });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Selection/SelectionMode.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
@@ -11,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class CaptureLibrary;
 class PreferencesStore;
 class PreviousCaptureArea;
 class QuickAccessPresenter;
@@ -32,8 +32,6 @@ public:
         std::function<std::optional<CaptureApp>(const CaptureRegion &)> appForScreen;
         std::function<void(const QString &title, const QString &message, const QString &symbol)> notice;
         std::function<void(const QString &path)> showSaved;
-        // The previous area changed: the menus offer it again.
-        std::function<void()> previousAreaChanged;
         QuickAccessPresenter *quickAccess = nullptr;
         // The display's scale (device pixels per point), or nothing when it is not connected.
         std::function<std::optional<qreal>(quint32 displayID)> displayScale;
@@ -65,7 +63,11 @@ Q_SIGNALS:
 
 private:
     void afterStoring(const QImage &image, SelectionMode mode, const std::optional<CaptureRegion> &region,
-        const std::optional<AfterCaptureSettings> &after, const std::optional<LibraryItem> &item);
+        const std::optional<AfterCaptureSettings> &after, const CaptureLibrary::SavedCapture &saved,
+        const QDateTime &createdAt);
+    void afterExport(const QImage &image, const std::optional<CaptureRegion> &region,
+        const AfterCaptureSettings &actions, const std::optional<LibraryItem> &item,
+        const std::optional<QString> &saved);
     void readText(const QImage &image, const std::optional<LibraryItem> &item);
     void notice(const QString &title, const QString &message, const QString &symbol);
 

@@ -1,7 +1,7 @@
 #include "Framewright/Design/ToolbarLook.h"
 
+#include "Framewright/Design/ToolbarLookSetting.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "Platform/Notifier/Notifier.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -64,12 +64,6 @@ ToolbarLook current(const QVariantMap &completeView)
     return ToolbarLook::iconOnly;
 }
 
-void setCurrent(PreferencesStore &preferences, ToolbarLook look)
-{
-    preferences.set(storedKey, rawValue(look));
-    Q_EMIT Notifier::shared().FramewrightToolbarLookDidChange(QVariantMap());
-}
-
 void useToolbarLook(QToolBar *toolbar, ToolbarLook look)
 {
     if (!toolbar)
@@ -84,8 +78,8 @@ void useToolbarLook(QToolBar *toolbar, ToolbarLook look)
 
 } // namespace ToolbarLooks
 
-ToolbarLookMenu::ToolbarLookMenu(QWidget *window, PreferencesStore &preferences, QObject *parent)
-    : QObject(parent), m_window(window), m_preferences(preferences)
+ToolbarLookMenu::ToolbarLookMenu(QWidget *window, ToolbarLookSetting &setting, QObject *parent)
+    : QObject(parent), m_window(window), m_setting(setting)
 {
     if (QCoreApplication *app = QCoreApplication::instance()) {
         app->installEventFilter(this);
@@ -110,7 +104,7 @@ void ToolbarLookMenu::invalidate()
 QMenu *ToolbarLookMenu::buildMenu(QWidget *parent)
 {
     auto *menu = new QMenu(QStringLiteral("Toolbar"), parent);
-    const ToolbarLook now = ToolbarLooks::current(m_preferences.completeView());
+    const ToolbarLook now = m_setting.look();
     for (ToolbarLook look : ToolbarLooks::all()) {
         QAction *item = menu->addAction(ToolbarLooks::menuTitle(look));
         item->setCheckable(true);
@@ -129,7 +123,7 @@ void ToolbarLookMenu::choose(QAction *item)
     if (data.typeId() != QMetaType::QString)
         return;
     if (const auto look = ToolbarLooks::fromRawValue(data.toString()))
-        ToolbarLooks::setCurrent(m_preferences, *look);
+        m_setting.setLook(*look);
 }
 
 bool ToolbarLookMenu::isOnToolbarStrip(const QPoint &windowPosition) const

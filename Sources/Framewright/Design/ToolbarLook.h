@@ -8,14 +8,14 @@
 
 #include <optional>
 
-class PreferencesStore;
+class ToolbarLookSetting;
 class QAction;
 class QMenu;
 class QToolBar;
 class QWidget;
 
-// How toolbars show their items. Stored under "toolbarLook" as the raw value; a change is
-// announced with FramewrightToolbarLookDidChange (no user info) so every open window follows.
+// How toolbars show their items. Stored under "toolbarLook" as the raw value; ToolbarLookSetting
+// announces a change so that every open window follows.
 enum class ToolbarLook { iconAndText, iconOnly, textOnly };
 
 namespace ToolbarLooks {
@@ -29,9 +29,6 @@ QString menuTitle(ToolbarLook look);
 
 // The stored look; a missing value or one that is not a raw value gives iconOnly.
 ToolbarLook current(const QVariantMap &completeView);
-// Stores the look and announces the change.
-void setCurrent(PreferencesStore &preferences, ToolbarLook look);
-
 // Applies a look to a toolbar: icons with their labels under them, or icons only (also for the
 // text-only look, whose items carry their own text); the toolbar cannot be moved or floated.
 void useToolbarLook(QToolBar *toolbar, ToolbarLook look);
@@ -46,7 +43,7 @@ class ToolbarLookMenu : public QObject
     Q_OBJECT
 
 public:
-    ToolbarLookMenu(QWidget *window, PreferencesStore &preferences, QObject *parent = nullptr);
+    ToolbarLookMenu(QWidget *window, ToolbarLookSetting &setting, QObject *parent = nullptr);
     ~ToolbarLookMenu() override;
 
     // Stops watching the window.
@@ -63,6 +60,6 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
-    PreferencesStore &m_preferences;
+    ToolbarLookSetting &m_setting;
     bool m_monitoring = false;
 };

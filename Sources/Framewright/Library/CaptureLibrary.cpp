@@ -6,7 +6,7 @@
 #include "FramewrightCore/Settings/StoredValues.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "Platform/Log/SystemLog.h"
-#include "Platform/Notifier/Notifier.h"
+#include "Platform/Paths/Paths.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -19,10 +19,10 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
-const QString libraryDidChange = QStringLiteral("FramewrightLibraryDidChange");
 const QString exportDirectoryKey = QStringLiteral("exportDirectory");
 
 QImage readImage(const QString &path)
@@ -40,8 +40,20 @@ CaptureLibrary::CaptureLibrary(
     Environment environment, const PreferencesStore &preferences, const QString &rootPath, QObject *parent)
     : QObject(parent), m_environment(std::move(environment)), m_preferences(preferences), m_store(rootPath)
 {
+    m_writer.setMaxThreadCount(1);
     // A folder that cannot be made now is made again by the first write.
     (void)m_store.prepare();
+}
+
+CaptureLibrary::~CaptureLibrary()
+{
+    m_writer.waitForDone();
+}
+
+QString CaptureLibrary::unsavedFolder()
+{
+    const QString temporary = Paths::privateTemporaryFolder();
+    return temporary.isEmpty() ? QString() : temporary + QStringLiteral("/Unsaved Captures");
 }
 
 QString CaptureLibrary::describe(const LibraryStoreError &error)
@@ -50,7 +62,9 @@ QString CaptureLibrary::describe(const LibraryStoreError &error)
     case LibraryStoreError::Kind::unsupportedMediaExtension:
         return QStringLiteral("The operation couldn’t be completed.");
     case LibraryStoreError::Kind::damagedIndex:
-        return QStringLiteral("The library’s index is damaged. It was left as it is.");
+        // The reader's own words say where the file went wrong.
+        return QStringLiteral("The library’s index (history.json) is damaged. It was left as it is. %1.")
+            .arg(error.message);
     case LibraryStoreError::Kind::fileSystem:
     case LibraryStoreError::Kind::encoding:
         break;
@@ -60,13 +74,15 @@ QString CaptureLibrary::describe(const LibraryStoreError &error)
 
 void CaptureLibrary::postDidChange()
 {
-    Notifier::shared().post(libraryDidChange);
+    Q_EMIT FramewrightLibraryDidChange();
 }
 
 void CaptureLibrary::fail(const QString &sentence, const std::optional<LibraryStoreError> &error)
 {
+    const QString text = error ? sentence + QStringLiteral("\n\n") + describe(*error) : sentence;
+    SystemLog::warning(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
     if (m_environment.alert)
-        m_environment.alert(error ? sentence + QStringLiteral("\n\n") + describe(*error) : sentence);
+        m_environment.alert(text);
 }
 
 bool CaptureLibrary::namingByContent() const
@@ -77,34 +93,69 @@ bool CaptureLibrary::namingByContent() const
 // Storing and naming.
 
 void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
-    const QDateTime &createdAt, std::function<void(std::optional<LibraryItem>)> done)
+    const QDateTime &createdAt, std::function<void(const SavedCapture &)> done)
 {
     const bool naming = namingByContent();
-    const std::optional<QByteArray> png = ImageEncoder::data(image, ImageFormat::png, 1);
-    if (!png) {
-        fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
-        done(std::nullopt);
-        return;
-    }
-    LibraryResult<LibraryItem> added = m_store.addImage(*png, image.width(), image.height(), source, app, createdAt);
+    struct Written
+    {
+        QByteArray png;
+        std::optional<LibraryResult<LibraryItem>> added;
+    };
+    LibraryHistoryStore *store = &m_store;
+    QPointer<CaptureLibrary> self(this);
+    QtConcurrent::run(&m_writer, [store, image, source, app, createdAt] {
+        Written written;
+        written.png = ImageEncoder::data(image, ImageFormat::png, 1).value_or(QByteArray());
+        if (!written.png.isEmpty())
+            written.added = store->addImage(written.png, image.width(), image.height(), source, app, createdAt);
+        return written;
+    }).then(this, [self, image, app, naming, done](const Written &written) {
+        if (!self)
+            return;
+        if (written.png.isEmpty()) {
+            self->fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
+            done(SavedCapture {});
+            return;
+        }
+        self->stored(*written.added, written.png, image, app, naming, done);
+    });
+}
+
+void CaptureLibrary::stored(const LibraryResult<LibraryItem> &added, const QByteArray &png, const QImage &image,
+    const std::optional<CaptureApp> &app, bool naming, std::function<void(const SavedCapture &)> done)
+{
     if (!added) {
-        fail(QStringLiteral("Lumatrope could not save this capture."), added.error());
-        done(std::nullopt);
+        // The picture must not be lost with the library: it waits in our private folder.
+        std::optional<QString> keptAt;
+        const QString folder = unsavedFolder();
+        if (!folder.isEmpty() && QDir().mkpath(folder)) {
+            const QString path = uniqueURL(folder,
+                CaptureFileName::dated(QDateTime::currentDateTime(), std::nullopt, QTimeZone::systemTimeZone())
+                    .fileName(QStringLiteral("png")));
+            if (AtomicFile::write(path, png).ok)
+                keptAt = path;
+        }
+        QString sentence = QStringLiteral("Lumatrope could not save this capture to the library.");
+        if (keptAt)
+            sentence += QStringLiteral(" It is kept in “%1” until you move it.").arg(*keptAt);
+        fail(sentence, added.error());
+        done(SavedCapture { std::nullopt, png, keptAt });
         return;
     }
     const LibraryItem item = added.value();
     postDidChange();
     if (!naming) {
-        done(item);
+        done(SavedCapture { item, png, std::nullopt });
         return;
     }
     if (CaptureFileName::windowTitle(app) || !m_environment.titleLines) {
-        done(finishNaming(item, {}));
+        done(SavedCapture { finishNaming(item, {}), png, std::nullopt });
         return;
     }
     QPointer<CaptureLibrary> self(this);
-    m_environment.titleLines(image).then(this,
-        [self, item, done](const QStringList &lines) { done(self ? self->finishNaming(item, lines) : std::nullopt); });
+    m_environment.titleLines(image).then(this, [self, item, png, done](const QStringList &lines) {
+        done(SavedCapture { self ? self->finishNaming(item, lines) : std::nullopt, png, std::nullopt });
+    });
 }
 
 std::optional<LibraryItem> CaptureLibrary::finishNaming(const LibraryItem &item, const QStringList &lines)
@@ -129,10 +180,10 @@ void CaptureLibrary::present(const QImage &image, LibraryCaptureSource source)
 {
     const QDateTime createdAt = QDateTime::currentDateTime();
     QPointer<CaptureLibrary> self(this);
-    saveNamed(image, source, std::nullopt, createdAt, [self, image](std::optional<LibraryItem> item) {
+    saveNamed(image, source, std::nullopt, createdAt, [self, image](const SavedCapture &saved) {
         // The editor opens even when storing failed; it then edits an image outside the library.
         if (self)
-            self->openEditor(image, item);
+            self->openEditor(image, saved.item);
     });
 }
 
@@ -297,29 +348,74 @@ QString CaptureLibrary::uniqueURL(const QString &folder, const QString &name)
     return candidate;
 }
 
-std::optional<QString> CaptureLibrary::exportImage(
-    const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item)
+namespace {
+
+struct ExportOutcome
 {
-    const ImageFormat format = ScreenshotSettings(m_preferences.completeView()).format;
-    const std::optional<QByteArray> data = ImageEncoder::data(image, format, ImageEncoder::saveAsQuality);
+    std::optional<QString> path;
+    QString error; // the sentence for the alert when nothing was written; empty when encoding failed
+};
+
+// Encodes and writes one export; safe on any thread.
+ExportOutcome writeExport(
+    const QImage &image, const QByteArray &png, ImageFormat format, const QString &folder, const QString &fileName)
+{
+    std::optional<QByteArray> data;
+    if (format == ImageFormat::png && !png.isEmpty())
+        data = png;
+    else
+        data = ImageEncoder::data(image, format, ImageEncoder::saveAsQuality);
     if (!data)
-        return std::nullopt;
-    const QString folder = exportDirectory();
-    const QString destination = uniqueURL(folder, name(item, createdAt).fileName(ImageFormats::fileExtension(format)));
+        return {};
+    // The name is taken here, just before the write, so that two exports never pick the same one.
+    const QString destination = CaptureLibrary::uniqueURL(folder, fileName);
     // The export folder is not created: a folder that went away is reported.
     const AtomicFile::Result written = QFileInfo(folder).isDir()
         ? AtomicFile::write(destination, *data)
         : AtomicFile::Result { false, QStringLiteral("The folder “%1” doesn’t exist.").arg(folder), false };
-    if (!written.ok && !written.replaced) {
-        fail(QStringLiteral("Lumatrope could not save to %1.\n\n%2").arg(QFileInfo(folder).fileName(), written.error));
-        return std::nullopt;
-    }
-    return destination;
+    if (!written.ok && !written.replaced)
+        return { std::nullopt,
+            QStringLiteral("Lumatrope could not save to %1.\n\n%2").arg(QFileInfo(folder).fileName(), written.error) };
+    return { destination, {} };
 }
 
-void CaptureLibrary::copyImage(const QImage &image)
+} // namespace
+
+std::optional<QString> CaptureLibrary::exportImage(
+    const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item)
 {
-    QGuiApplication::clipboard()->setImage(image);
+    const ImageFormat format = ScreenshotSettings(m_preferences.completeView()).format;
+    const ExportOutcome outcome = writeExport(
+        image, {}, format, exportDirectory(), name(item, createdAt).fileName(ImageFormats::fileExtension(format)));
+    if (!outcome.error.isEmpty())
+        fail(outcome.error);
+    return outcome.path;
+}
+
+void CaptureLibrary::exportImageInBackground(const QImage &image, const QByteArray &png, const QDateTime &createdAt,
+    const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done)
+{
+    const ImageFormat format = ScreenshotSettings(m_preferences.completeView()).format;
+    const QString folder = exportDirectory();
+    QPointer<CaptureLibrary> self(this);
+    // On the writer thread, which the destructor waits for: the name reads the index afresh.
+    QtConcurrent::run(&m_writer, [this, image, png, format, folder, item, createdAt] {
+        const QString fileName = name(item, createdAt).fileName(ImageFormats::fileExtension(format));
+        return writeExport(image, png, format, folder, fileName);
+    }).then(this, [self, done](const ExportOutcome &outcome) {
+        if (self && !outcome.error.isEmpty())
+            self->fail(outcome.error);
+        done(outcome.path);
+    });
+}
+
+void CaptureLibrary::copyImage(const QImage &image, const QByteArray &png)
+{
+    auto *data = new QMimeData;
+    data->setImageData(image);
+    if (!png.isEmpty())
+        data->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 // Text captures.
@@ -331,11 +427,19 @@ QFuture<QString> CaptureLibrary::recognize(const QImage &image)
     return m_environment.recognizeText(image);
 }
 
-void CaptureLibrary::storeOCRText(const QString &text, const LibraryItem &item)
+void CaptureLibrary::storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done)
 {
-    LibraryResult<bool> stored = m_store.updateOCRText(text, item.id, item.fileName);
-    if (stored && stored.value())
-        postDidChange();
+    LibraryHistoryStore *store = &m_store;
+    QPointer<CaptureLibrary> self(this);
+    QtConcurrent::run(&m_writer, [store, text, item] {
+        const LibraryResult<bool> stored = store->updateOCRText(text, item.id, item.fileName);
+        return stored && stored.value();
+    }).then(this, [self, done](bool changed) {
+        if (self && changed)
+            self->postDidChange();
+        if (done)
+            done();
+    });
 }
 
 void CaptureLibrary::showRecognizedText(const QString &text)

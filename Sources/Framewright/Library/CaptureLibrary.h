@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -49,6 +50,8 @@ public:
 
     CaptureLibrary(Environment environment, const PreferencesStore &preferences, const QString &rootPath,
         QObject *parent = nullptr);
+    // Waits for the writes under way, so that none is cut short.
+    ~CaptureLibrary() override;
 
     // The shell's view of the library.
     void setOnCapture(std::function<void(CaptureAction)> onCapture) override { m_onCapture = std::move(onCapture); }
@@ -62,11 +65,23 @@ public:
     bool presentFile(const QString &path, LibraryCaptureSource source) override;
     void showHistory() override;
 
+    // A new capture as storing left it.
+    struct SavedCapture
+    {
+        // The stored record; nothing when storing failed (after an alert) or the record went away
+        // while it was being named.
+        std::optional<LibraryItem> item;
+        // The picture as PNG (empty when it could not be encoded), for the clipboard and the like.
+        QByteArray png;
+        // Where the picture was kept when the library could not take it.
+        std::optional<QString> keptAt;
+    };
+
     // Stores a new image capture and, with "nameCapturesByContent" on, names it from its window title
-    // or its text. done receives the stored record, or nothing when storing failed (after an alert) or
-    // the record went away while it was being named.
+    // or its text. Encoding and writing run on the library's writer thread; done runs on this thread.
+    // A picture the library cannot take is kept in the private temporary folder and named in the alert.
     void saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
-        const QDateTime &createdAt, std::function<void(std::optional<LibraryItem>)> done);
+        const QDateTime &createdAt, std::function<void(const SavedCapture &)> done);
     // Gives a freshly stored item its automatic name; nothing when the item is gone or its file changed.
     std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines);
     // Stores the image as a new capture dated now and opens it in the editor.
@@ -85,24 +100,42 @@ public:
     // path written, or nothing (a write failure has been reported).
     std::optional<QString> exportImage(
         const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item);
-    // Puts the image on the clipboard, replacing what was there.
-    void copyImage(const QImage &image);
+    // The same off this thread: encoding and writing run on a worker (png, when given, is the picture
+    // already encoded as PNG); done receives the path written, or nothing after the alert.
+    void exportImageInBackground(const QImage &image, const QByteArray &png, const QDateTime &createdAt,
+        const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done);
+    // Puts the image on the clipboard, replacing what was there. With its PNG bytes, other programs
+    // get those as they are instead of a new encoding on this thread when they paste.
+    void copyImage(const QImage &image, const QByteArray &png = {});
 
     // Text captures.
     QFuture<QString> recognize(const QImage &image);
-    void storeOCRText(const QString &text, const LibraryItem &item);
+    // Stores the text on the writer thread; the change is announced when it is written.
+    void storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done = {});
     void showRecognizedText(const QString &text);
 
     // The words of a store failure for the user.
     static QString describe(const LibraryStoreError &error);
 
+Q_SIGNALS:
+    // The index changed: an item was added, renamed, named, read or removed.
+    void FramewrightLibraryDidChange();
+
+public:
+    // The folder that keeps pictures the library could not take.
+    static QString unsavedFolder();
+
 private:
     void postDidChange();
+    void stored(const LibraryResult<LibraryItem> &added, const QByteArray &png, const QImage &image,
+        const std::optional<CaptureApp> &app, bool naming, std::function<void(const SavedCapture &)> done);
     void fail(const QString &sentence, const std::optional<LibraryStoreError> &error = std::nullopt);
     bool namingByContent() const;
 
     Environment m_environment;
     const PreferencesStore &m_preferences;
     LibraryHistoryStore m_store;
+    // One writer thread: the index is read, changed and written whole, so writes must not overlap.
+    QThreadPool m_writer;
     std::function<void(CaptureAction)> m_onCapture;
 };

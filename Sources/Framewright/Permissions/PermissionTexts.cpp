@@ -13,11 +13,16 @@ PermissionTexts PermissionTexts::missing(PermissionKind kind)
 {
     switch (kind) {
     case PermissionKind::screenRecording:
+        // X11 has no screen permission to turn on: the screen is out of reach when the X server refuses
+        // us or the session has no X server at all (Wayland without X11).
         return { QStringLiteral("Screen Recording"), QStringLiteral("Allow screen recording"),
-            QStringLiteral("Lumatrope needs permission to see your screen before it can capture it. Captures "
-                           "stay on this computer."),
-            { openStep(), QStringLiteral("Turn on Lumatrope under Screen Recording."),
-                QStringLiteral("Choose Quit & Reopen when your desktop asks.") } };
+            QStringLiteral("Lumatrope needs access to your X11 display before it can capture your screen. "
+                           "Captures stay on this computer."),
+            { QStringLiteral("On a Wayland desktop, log out and choose a session that uses X11 (often called "
+                             "“Xorg”) on the login screen."),
+                QStringLiteral("Started from a terminal or another user? Make sure DISPLAY names your screen and "
+                               "that the display lets you in (xhost +si:localuser:$USER)."),
+                QStringLiteral("Then start Lumatrope again. Your library stays as it is.") } };
     case PermissionKind::accessibility:
         return { QStringLiteral("Accessibility"), QStringLiteral("Allow Auto Scroll"),
             QStringLiteral("Auto Scroll moves the page for you while Lumatrope captures. Your desktop calls this "

@@ -16,7 +16,11 @@ struct PermissionTexts
     static PermissionTexts missing(PermissionKind kind);
     static PermissionTexts grantedScreenRecording();
 
+    // The note under the steps; screen recording has no list to look in.
     static QString listNote();
+    static bool showsListNote(PermissionKind kind) { return kind != PermissionKind::screenRecording; }
+    // Whether the desktop's settings can grant the permission, so that the window offers to open them.
+    static bool settingsCanGrant(PermissionKind kind) { return kind != PermissionKind::screenRecording; }
     static QString notNowTitle();
     static QString openSettingsTitle();
     static QString laterTitle();

@@ -81,7 +81,8 @@ PermissionWindow::PermissionWindow(PermissionKind kind, GrantCheck isGranted, QW
     setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 40, 32, 24);
+    // The window manager draws the title bar, so the content starts right under it.
+    column->setContentsMargins(32, 24, 32, 24);
     column->setSpacing(0);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -181,9 +182,11 @@ void PermissionWindow::showState()
     m_heading->setText(texts.heading);
     m_text->setText(texts.text);
     m_steps->setVisible(!m_granted);
-    m_note->setVisible(!m_granted);
+    m_note->setVisible(!m_granted && PermissionTexts::showsListNote(m_kind));
     m_cancel->setText(m_granted ? PermissionTexts::laterTitle() : PermissionTexts::notNowTitle());
     m_confirm->setText(m_granted ? PermissionTexts::reopenTitle() : PermissionTexts::openSettingsTitle());
+    // A button that opens settings that cannot help would do nothing real: it is not there.
+    m_confirm->setVisible(m_granted || PermissionTexts::settingsCanGrant(m_kind));
     m_confirm->updateGeometry();
 }
 

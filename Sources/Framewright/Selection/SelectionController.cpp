@@ -24,12 +24,10 @@ constexpr int reportDelayMilliseconds = 60;
 
 } // namespace
 
-OverlaySelectionController::Environment OverlaySelectionController::x11Environment()
+OverlaySelectionController::Environment OverlaySelectionController::x11Environment(CaptureService &capture)
 {
-    auto service
-        = std::make_shared<CaptureService>(CaptureService::x11Environment([] { return HUDPanel::visibleWindowIDs(); }));
     Environment environment;
-    environment.stills = [service](const QList<quint32> &displayIDs) { return service->stills(displayIDs); };
+    environment.stills = [&capture](const QList<quint32> &displayIDs) { return capture.stills(displayIDs); };
     environment.screens = [] { return ScreenList::current(); };
     return environment;
 }

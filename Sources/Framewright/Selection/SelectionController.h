@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class CaptureService;
 class PreferencesStore;
 class SelectionRecordBar;
 class SelectionWindow;
@@ -78,7 +79,8 @@ public:
     TipsPanelFactory makeTipsPanel;
 
     // The real X server's stills and Qt's screens.
-    static Environment x11Environment();
+    // Stills from the program's capture service, which outlives the controller.
+    static Environment x11Environment(CaptureService &capture);
 
 Q_SIGNALS:
     // The windows of a selection are on screen.

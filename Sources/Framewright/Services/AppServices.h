@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Framewright/App/CaptureErrorPresenter.h"
+#include "Framewright/App/CaptureGate.h"
 #include "Framewright/Capture/CaptureService.h"
+#include "Framewright/Capture/QuickAccessPresenter.h"
 #include "Framewright/Services/CaptureFlows.h"
 #include "Framewright/Services/CaptureHistoryController.h"
 #include "Framewright/Services/DesktopController.h"
@@ -22,13 +25,14 @@
 #include <functional>
 #include <memory>
 
-class AppDelegate;
-
-// The services the application delegate works with. The delegate takes them over and keeps them for
-// its whole life; the recording and scrolling controllers and the capture flows are made by the
-// delegate through the factories, the controllers on first use.
+// The services the application delegate works with, made once by the program's composition root
+// (or by tests). The delegate takes them over and keeps them for its whole life; the recording and
+// scrolling controllers are made through the factories on first use. Members are destroyed in
+// reverse order, so what others hold comes first.
 struct AppServices
 {
+    std::unique_ptr<CaptureGate> gate;
+    std::unique_ptr<CaptureErrorPresenter> errors;
     std::unique_ptr<CaptureService> capture;
     std::unique_ptr<SelectionController> selection;
     std::unique_ptr<LibraryController> library;
@@ -46,7 +50,9 @@ struct AppServices
     std::unique_ptr<SetupWindowController> setup;
     std::unique_ptr<WhatsNewWindow> whatsNew;
 
-    std::function<std::unique_ptr<CaptureFlows>(AppDelegate &)> makeFlows;
+    // The cards that follow a capture; the delivery of the flows shows them.
+    std::unique_ptr<QuickAccessPresenter> quickAccessPresenter;
+    std::unique_ptr<CaptureFlows> flows;
     std::function<std::unique_ptr<RecordingController>(LibraryController &, CaptureService &)> makeRecorder;
     std::function<std::unique_ptr<ScrollingController>(CaptureService &)> makeScrolling;
 };

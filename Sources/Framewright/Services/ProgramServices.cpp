@@ -1,60 +1,33 @@
 #include "Framewright/Services/ProgramServices.h"
 
-#include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
+#include "Framewright/Capture/WholeTextRecognizer.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/Services/StandIns/StandInLibrary.h"
 #include "Framewright/Services/StandIns/StandInQuickAccessPresenter.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
-#include "FramewrightCore/Text/RecognizedText.h"
+#include "Platform/Process/MemoryTrim.h"
 #include "Platform/Screens/ScreenList.h"
-#include "Platform/Text/TesseractTextRecognizer.h"
 
 #include <QFileDialog>
-#include <QPromise>
 #include <QScreen>
-#include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 
 namespace {
-
-// The whole text of a picture in reading order. The library's own text recognition arrives with a
-// later part of the program; until then each request reads the picture with a Tesseract engine of its
-// own on a worker thread.
-QFuture<QString> recognizeText(const QImage &image)
-{
-    auto promise = std::make_shared<QPromise<QString>>();
-    promise->start();
-    QFuture<QString> future = promise->future();
-    QThreadPool::globalInstance()->start([promise, image] {
-        QString text;
-        if (std::unique_ptr<TesseractTextRecognizer> engine = TesseractTextRecognizer::create()) {
-            QList<RecognizedText::Piece> pieces;
-            const qreal w = image.width(), h = image.height();
-            for (const RecognizedTextLine &line : engine->recognizeLines(image, 96)) {
-                const QRectF b(line.box);
-                pieces.append(
-                    { line.text, QRectF(b.x() / w, 1 - (b.y() + b.height()) / h, b.width() / w, b.height() / h) });
-            }
-            text = RecognizedText::text(pieces, QSizeF(w, h));
-        }
-        promise->addResult(text);
-        promise->finish();
-    });
-    return future;
-}
 
 QString describe(const QImage &image)
 {
@@ -66,17 +39,23 @@ QString describe(const QImage &image)
 AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &environment, PreferencesStore &preferences,
     PreviousCaptureArea &previousArea)
 {
-    AppServices services = makeStandInServices(journal, LibraryLocation::rootPath());
+    AppServices services;
+    services.gate = std::make_unique<CaptureGate>();
+    services.errors = std::make_unique<CaptureErrorPresenter>(environment);
     const auto visiblePanels = [] { return HUDPanel::visibleWindowIDs(); };
     services.capture = std::make_unique<CaptureService>(CaptureService::x11Environment(visiblePanels));
+    CaptureService *capture = services.capture.get();
 
-    auto selection
-        = std::make_unique<OverlaySelectionController>(OverlaySelectionController::x11Environment(), preferences);
+    auto selection = std::make_unique<OverlaySelectionController>(
+        OverlaySelectionController::x11Environment(*capture), preferences);
     OverlaySelectionController *selectionController = selection.get();
     services.selection = std::move(selection);
 
-    auto titles = std::make_shared<CaptureTitleRecognizer>();
+    // What is not built yet is a stand-in; the library window is one of them and shows the library.
+    services.libraryWindow = std::make_unique<StandInLibraryWindowController>(journal);
     LibraryWindowController *libraryWindow = services.libraryWindow.get();
+
+    auto titles = std::make_shared<CaptureTitleRecognizer>();
     CaptureLibrary::Environment libraryEnvironment;
     libraryEnvironment.alert = [&environment](const QString &text) {
         environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), text);
@@ -87,7 +66,8 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     libraryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
     libraryEnvironment.titleLines = [titles](const QImage &image) { return titles->lines(image); };
     libraryEnvironment.mediaTitleLines = [titles](const QString &path) { return titles->linesInMedia(path); };
-    libraryEnvironment.recognizeText = recognizeText;
+    auto texts = std::make_shared<WholeTextRecognizer>();
+    libraryEnvironment.recognizeText = [texts](const QImage &image) { return texts->text(image); };
     libraryEnvironment.showRecognizedText = [&environment](const QString &text) {
         environment.showNotice(text.isEmpty() ? QStringLiteral("No text found") : QStringLiteral("Text copied"), text,
             QStringLiteral("text.viewfinder"));
@@ -118,45 +98,50 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     *made = libraryController;
     services.library = std::move(library);
 
+    // The desktop covers are not built yet: the flows wait on the stand-in.
+    services.desktop = std::make_unique<StandInDesktopController>(journal);
+
     auto sound = std::make_shared<InterfaceSound>(preferences);
-    auto cards = std::make_shared<StandInQuickAccessPresenter>(journal);
     auto lookup = std::make_shared<CaptureAppLookup>(CaptureAppLookup::x11Environment());
-    CaptureService *capture = services.capture.get();
-    services.makeFlows = [&journal, &environment, &preferences, &previousArea, selectionController, capture,
-                             libraryController, sound, cards, lookup](AppDelegate &delegate) {
-        ScreenshotDelivery::Environment deliveryEnvironment;
-        deliveryEnvironment.playShutter = [sound] { sound->play(InterfaceSound::Sound::shutter); };
-        deliveryEnvironment.appForArea = [lookup](const CaptureRegion &region) { return lookup->appForArea(region); };
-        deliveryEnvironment.appForScreen
-            = [lookup](const CaptureRegion &region) { return lookup->appForScreen(region); };
-        deliveryEnvironment.notice = [&environment](const QString &title, const QString &message,
-                                         const QString &symbol) { environment.showNotice(title, message, symbol); };
-        deliveryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
-        QPointer<AppDelegate> self(&delegate);
-        deliveryEnvironment.previousAreaChanged = [self] {
-            if (self)
-                self->refreshPreviousAreaAvailability();
-        };
-        deliveryEnvironment.quickAccess = cards.get();
-        deliveryEnvironment.displayScale = [](quint32 displayID) -> std::optional<qreal> {
-            if (const std::optional<ScreenDescription> screen = ScreenList::find(displayID))
-                return screen->scale;
-            return std::nullopt;
-        };
-        deliveryEnvironment.displayFrame = [](quint32 displayID) -> std::optional<QRectF> {
-            if (const std::optional<ScreenDescription> screen = ScreenList::find(displayID))
-                return screen->frame;
-            return std::nullopt;
-        };
-        deliveryEnvironment.pointerDisplay = []() -> std::pair<quint32, qreal> {
-            QScreen *screen = ScreenHelpers::pointerScreen();
-            return screen ? std::pair<quint32, qreal>(ScreenHelpers::displayID(screen), screen->devicePixelRatio())
-                          : std::pair<quint32, qreal>(0, 1);
-        };
-        auto delivery
-            = std::make_unique<ScreenshotDelivery>(deliveryEnvironment, *libraryController, previousArea, preferences);
-        return std::make_unique<AreaCaptureFlows>(delegate, *selectionController, *capture, std::move(delivery),
-            std::make_unique<StandInCaptureFlows>(journal));
+    ScreenshotDelivery::Environment deliveryEnvironment;
+    deliveryEnvironment.playShutter = [sound] { sound->play(InterfaceSound::Sound::shutter); };
+    deliveryEnvironment.appForArea = [lookup](const CaptureRegion &region) { return lookup->appForArea(region); };
+    deliveryEnvironment.appForScreen = [lookup](const CaptureRegion &region) { return lookup->appForScreen(region); };
+    deliveryEnvironment.notice = [&environment](const QString &title, const QString &message, const QString &symbol) {
+        environment.showNotice(title, message, symbol);
     };
+    deliveryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
+    services.quickAccessPresenter = std::make_unique<StandInQuickAccessPresenter>(journal);
+    deliveryEnvironment.quickAccess = services.quickAccessPresenter.get();
+    deliveryEnvironment.displayScale = [](quint32 displayID) -> std::optional<qreal> {
+        if (const std::optional<ScreenDescription> screen = ScreenList::find(displayID))
+            return screen->scale;
+        return std::nullopt;
+    };
+    deliveryEnvironment.displayFrame = [](quint32 displayID) -> std::optional<QRectF> {
+        if (const std::optional<ScreenDescription> screen = ScreenList::find(displayID))
+            return screen->frame;
+        return std::nullopt;
+    };
+    deliveryEnvironment.pointerDisplay = []() -> std::pair<quint32, qreal> {
+        QScreen *screen = ScreenHelpers::pointerScreen();
+        return screen ? std::pair<quint32, qreal>(ScreenHelpers::displayID(screen), screen->devicePixelRatio())
+                      : std::pair<quint32, qreal>(0, 1);
+    };
+    auto delivery
+        = std::make_unique<ScreenshotDelivery>(deliveryEnvironment, *libraryController, previousArea, preferences);
+    // A 4K capture leaves tens of megabytes in the allocator's arenas; once the captures have
+    // stopped for a moment, they go back to the system.
+    auto *trim = new QTimer(delivery.get());
+    trim->setSingleShot(true);
+    trim->setInterval(std::chrono::seconds(2));
+    QObject::connect(trim, &QTimer::timeout, [] { MemoryTrim::releaseFreeMemory(); });
+    QObject::connect(delivery.get(), &ScreenshotDelivery::finished, trim, qOverload<>(&QTimer::start));
+    const AreaCaptureFlows::Collaborators collaborators { *services.gate, *selectionController, *capture,
+        *services.desktop, preferences, previousArea, *services.errors, environment };
+    services.flows = std::make_unique<AreaCaptureFlows>(
+        collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
+
+    addStandInServices(services, journal, LibraryLocation::rootPath(), environment);
     return services;
 }

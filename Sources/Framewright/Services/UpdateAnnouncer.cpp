@@ -2,6 +2,8 @@
 
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 
+#include "FramewrightCore/Settings/StoredValues.h"
+
 #include <cstdlib>
 
 UpdateAnnouncer::QuietRelaunch UpdateAnnouncer::takeQuietRelaunch(PreferencesStore &preferences, const QDateTime &now)
@@ -11,8 +13,7 @@ UpdateAnnouncer::QuietRelaunch UpdateAnnouncer::takeQuietRelaunch(PreferencesSto
     const QVariant at = preferences.value(atKey);
     if (at.typeId() != QMetaType::QDateTime || !at.toDateTime().isValid())
         return {};
-    const QVariant library = preferences.value(libraryKey);
-    const bool libraryWasOpen = library.typeId() == QMetaType::Bool && library.toBool();
+    const bool libraryWasOpen = StoredValues::boolean(preferences.value(libraryKey)).value_or(false);
     preferences.remove(QStringList { atKey, libraryKey });
     const qint64 apartMs = std::llabs(at.toDateTime().msecsTo(now));
     return { apartMs < 600 * 1000, libraryWasOpen };

@@ -113,8 +113,11 @@ QString helpTitle(CaptureAction action, const ShortcutStore &shortcuts)
 QAction *menuItem(CaptureAction action, const ShortcutStore &shortcuts, QObject *parent)
 {
     auto *item = new QAction(title(action), parent);
-    if (const auto shortcut = shortcuts.shortcut(action))
+    if (const auto shortcut = shortcuts.shortcut(action)) {
         item->setShortcut(shortcut->keyEquivalent());
+        // A menu shows the words after the tab instead of Qt's own names for the key ("Meta").
+        item->setText(title(action) + QLatin1Char('\t') + shortcut->description());
+    }
     item->setData(rawValue(action));
     item->setIcon(SymbolIcons::icon(symbol(action)));
     return item;

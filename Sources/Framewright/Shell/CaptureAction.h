@@ -54,6 +54,9 @@ inline size_t qHash(CaptureAction action, size_t seed = 0)
 
 namespace CaptureActions {
 
+// How many actions there are; their raw values are 0 … count - 1.
+inline constexpr int count = 32;
+
 // Every action in raw-value order.
 const QList<CaptureAction> &all();
 
@@ -75,7 +78,8 @@ QString symbol(CaptureAction action);
 // "Capture Area (Ctrl+Alt+Super+4)". Tooltips of the capture bar and the library use it.
 QString helpTitle(CaptureAction action, const ShortcutStore &shortcuts);
 
-// A new menu action: the title, the shortcut as its key sequence when the action has one, the
+// A new menu action: the title (followed by a tab and the shortcut in the desktop's words, which
+// the menu shows in the key column), the shortcut as its key sequence when the action has one, the
 // action's raw value as data, and the symbol's icon. The caller connects triggered().
 QAction *menuItem(CaptureAction action, const ShortcutStore &shortcuts, QObject *parent);
 

@@ -1,6 +1,7 @@
 #include "Framewright/Shell/InterfaceSound.h"
 
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/StoredValues.h"
 #include "Platform/Audio/PulseSoundPlayer.h"
 #include "Platform/Paths/Paths.h"
 
@@ -48,8 +49,7 @@ const std::optional<PcmClip> &InterfaceSound::clip(Sound sound)
 void InterfaceSound::play(Sound sound)
 {
     const std::optional<PcmClip> &samples = clip(sound);
-    const QVariant enabled = m_preferences.value(settingKey);
-    if (enabled.typeId() != QMetaType::Bool || !enabled.toBool() || !samples)
+    if (!StoredValues::boolean(m_preferences.value(settingKey)).value_or(false) || !samples)
         return;
     m_player->play(int(sound), *samples);
 }

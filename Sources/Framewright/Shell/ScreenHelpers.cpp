@@ -38,6 +38,14 @@ quint32 displayID(const QScreen *screen)
     return screen ? displayIdentifier(screen->name()) : 0;
 }
 
+QList<DisplayGeometry> displays()
+{
+    QList<DisplayGeometry> displays;
+    for (const ScreenDescription &screen : ScreenList::current())
+        displays.append(DisplayGeometry(screen.displayID, screen.frame, screen.scale));
+    return displays;
+}
+
 QScreen *screenForDisplayID(quint32 id)
 {
     return ScreenList::qtScreen(id);

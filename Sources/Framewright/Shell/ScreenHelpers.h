@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FramewrightCore/Geometry/DisplayGeometry.h"
+
+#include <QList>
 #include <QPoint>
 #include <QtGlobal>
 
@@ -19,6 +22,9 @@ QScreen *pointerScreen();
 // The screen that shows a capture area: the screen of its display identifier; null for a display
 // that is no longer connected (the area is then no longer available).
 QScreen *screen(const CaptureRegion &region);
+
+// The connected displays as the capture code sees them, in the screens' order.
+QList<DisplayGeometry> displays();
 
 // A screen's display identifier (see Platform/Screens/DisplayIdentifier.h).
 quint32 displayID(const QScreen *screen);

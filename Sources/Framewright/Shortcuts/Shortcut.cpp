@@ -76,6 +76,26 @@ QString Shortcut::description() const
     return parts.join(u'+');
 }
 
+QString Shortcut::describe(const QKeySequence &sequence)
+{
+    if (sequence.isEmpty())
+        return {};
+    const QKeyCombination combination = sequence[0];
+    const Qt::KeyboardModifiers qt = combination.keyboardModifiers();
+    quint32 flags = 0;
+    if (qt & Qt::ControlModifier)
+        flags |= ModifierFlags::command;
+    if (qt & Qt::AltModifier)
+        flags |= ModifierFlags::option;
+    if (qt & Qt::MetaModifier)
+        flags |= ModifierFlags::control;
+    if (qt & Qt::ShiftModifier)
+        flags |= ModifierFlags::shift;
+    QStringList parts = symbols(flags);
+    parts.append(QKeySequence(combination.key()).toString(QKeySequence::PortableText));
+    return parts.join(u'+');
+}
+
 quint16 Shortcut::x11Modifiers() const
 {
     quint16 mask = 0;

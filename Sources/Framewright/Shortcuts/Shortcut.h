@@ -34,6 +34,8 @@ struct Shortcut
 
     // The shortcut as people read it on this desktop: "Ctrl+Alt+Super+4", "Shift+Print", "F5".
     QString description() const;
+    // A window's key sequence (its first combination) in the same words; empty for an empty sequence.
+    static QString describe(const QKeySequence &sequence);
 
     // The X modifier mask of a passive key grab for this shortcut.
     quint16 x11Modifiers() const;

@@ -20,9 +20,8 @@ class QWindow;
 
 // The global shortcut of every CaptureAction: the built-in defaults, the user's changes (kept under
 // "globalShortcuts" as differences from the defaults), conflicts, and the recording of a new
-// shortcut from the keyboard. Every change is announced with FramewrightShortcutsDidChange on the
-// application's Notifier (user info "object": this store), after which the hot keys are registered
-// again and the menus rebuilt.
+// shortcut from the keyboard. Every change is announced with FramewrightShortcutsDidChange, after
+// which the hot keys are registered again and the menus rebuilt.
 //
 // GUI thread only. The owner creates one store over the application's preferences.
 class ShortcutStore : public QObject
@@ -97,6 +96,8 @@ public:
     bool consume(const ShortcutKeyEvent &event);
 
 Q_SIGNALS:
+    // Any change: a shortcut, the recording of one, what is unavailable.
+    void FramewrightShortcutsDidChange();
     void shortcutsChanged();
     void unavailableChanged();
     void recordingChanged();

@@ -185,6 +185,7 @@ LibraryResult<void> LibraryHistoryStore::writeIndex(
 
 LibraryResult<void> LibraryHistoryStore::save(QList<LibraryItem> items)
 {
+    const std::lock_guard writing(*m_writing);
     LibraryIndexCoding::sortNewestFirst(items);
     return writeIndex([&](const AtomicFile::Sink &sink) { return LibraryIndexCoding::encode(items, sink); });
 }
@@ -262,6 +263,7 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addImage(const QByteArray &pngDa
     qint64 pixelHeight, std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app,
     const QDateTime &createdAt, const std::optional<CaptureFileName> &captureFileName)
 {
+    const std::lock_guard writing(*m_writing);
     if (auto prepared = prepare(); !prepared)
         return prepared.error();
     // Only the new record is needed as a value; the others are checked and written back as they are.
@@ -299,6 +301,7 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sour
     const std::optional<CaptureApp> &app, const QDateTime &createdAt,
     const std::optional<CaptureFileName> &captureFileName)
 {
+    const std::lock_guard writing(*m_writing);
     if (auto prepared = prepare(); !prepared)
         return prepared.error();
     QByteArray bytes;
@@ -325,6 +328,7 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sour
 
 LibraryResult<int> LibraryHistoryStore::updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts)
 {
+    const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
         return items.error();
@@ -346,6 +350,7 @@ LibraryResult<int> LibraryHistoryStore::updateOCRTexts(const QHash<QUuid, Librar
 LibraryResult<bool> LibraryHistoryStore::updateOCRText(
     const QString &text, const QUuid &id, const QString &matchingFileName)
 {
+    const std::lock_guard writing(*m_writing);
     const LibraryResult<int> changed = updateOCRTexts({ { id, LibraryOCRUpdate { matchingFileName, text } } });
     if (!changed)
         return changed.error();
@@ -355,6 +360,7 @@ LibraryResult<bool> LibraryHistoryStore::updateOCRText(
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateNote(
     const std::optional<QString> &note, const QUuid &id)
 {
+    const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
         return items.error();
@@ -374,6 +380,7 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateNote(
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::replaceImage(const QUuid &id, const QByteArray &pngData,
     qint64 pixelWidth, qint64 pixelHeight, const std::optional<QString> &ocrText)
 {
+    const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
         return items.error();
@@ -414,6 +421,7 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::replaceImage(cons
 
 LibraryResult<std::optional<QString>> LibraryHistoryStore::removeItem(const QUuid &id)
 {
+    const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
         return items.error();
@@ -430,6 +438,7 @@ LibraryResult<std::optional<QString>> LibraryHistoryStore::removeItem(const QUui
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateCaptureFileName(
     const CaptureFileName &name, const QUuid &id, const std::optional<QString> &matchingFileName)
 {
+    const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
         return items.error();

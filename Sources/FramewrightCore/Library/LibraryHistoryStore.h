@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // A recognised text for one record, and the file it was read from.
@@ -129,4 +130,6 @@ private:
     QString m_mediaPath;
     QString m_indexPath;
     std::shared_ptr<LibraryFileOperations> m_files;
+    // Changes read, change and write the whole index: one at a time, from whichever thread.
+    std::shared_ptr<std::recursive_mutex> m_writing = std::make_shared<std::recursive_mutex>();
 };

@@ -1,3 +1,4 @@
+#include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Selection/SelectionAccessories.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Selection/SelectionView.h"
@@ -39,6 +40,7 @@ class SelectionMonitorsTest : public QObject
 private:
     IsolatedEnvironment m_isolated;
     std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<CaptureService> m_capture;
     std::unique_ptr<OverlaySelectionController> m_controller;
 
     SelectionWindow *windowOf(const QString &name) const
@@ -69,8 +71,9 @@ private Q_SLOTS:
         QTRY_COMPARE(QGuiApplication::screens().size(), 2);
         m_preferences = std::make_unique<PreferencesStore>(m_isolated.configHome() + QStringLiteral("/p.json"));
         FramewrightDefaults::registerDefaults(*m_preferences);
+        m_capture = std::make_unique<CaptureService>(CaptureService::x11Environment({}));
         m_controller = std::make_unique<OverlaySelectionController>(
-            OverlaySelectionController::x11Environment(), *m_preferences);
+            OverlaySelectionController::x11Environment(*m_capture), *m_preferences);
     }
 
     void cleanup() { m_controller->finish(std::nullopt); }

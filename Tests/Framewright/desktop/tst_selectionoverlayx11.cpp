@@ -1,3 +1,4 @@
+#include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Selection/SelectionView.h"
 #include "Framewright/Selection/SelectionWindow.h"
@@ -73,6 +74,7 @@ class SelectionOverlayX11Test : public QObject
 private:
     IsolatedEnvironment m_isolated;
     std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<CaptureService> m_capture;
     std::unique_ptr<OverlaySelectionController> m_controller;
     std::unique_ptr<PatternWindow> m_pattern;
     std::unique_ptr<XcbScreenGrabber> m_grabber;
@@ -101,8 +103,9 @@ private Q_SLOTS:
         m_pattern->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_pattern.get()));
         QTRY_VERIFY(samePixels(m_grabber->grabArea(m_patternFrame, false).image, m_pattern->picture()));
+        m_capture = std::make_unique<CaptureService>(CaptureService::x11Environment({}));
         m_controller = std::make_unique<OverlaySelectionController>(
-            OverlaySelectionController::x11Environment(), *m_preferences);
+            OverlaySelectionController::x11Environment(*m_capture), *m_preferences);
     }
 
     void cleanup() { m_controller->finish(std::nullopt); }

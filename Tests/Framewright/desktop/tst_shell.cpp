@@ -1,5 +1,6 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
+#include "Framewright/App/MenuWidgets.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
@@ -9,11 +10,13 @@
 #include "Platform/Process/SingleInstance.h"
 
 #include <QAction>
+
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -34,7 +37,8 @@ struct DesktopShell
     StandInJournal journal;
     DesktopEnvironment environment;
     AppDelegate delegate { previousArea, preferences, shortcuts,
-        makeStandInServices(journal, qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright")),
+        makeStandInServices(
+            journal, qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"), environment),
         environment };
 
     ~DesktopShell() { delegate.applicationWillTerminate(); }
@@ -85,7 +89,7 @@ QStringList titles(const QMenu *menu)
 {
     QStringList result;
     for (const QAction *action : menu->actions())
-        result.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        result.append(action->isSeparator() ? QStringLiteral("-") : MenuWidgets::title(action));
     return result;
 }
 
@@ -133,14 +137,14 @@ private Q_SLOTS:
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+4") }));
         QTRY_VERIFY_WITH_TIMEOUT(
             shell.hasEntry(QStringLiteral("flows.captureArea capture snap=0 after=stored")), 10000);
-        QVERIFY(!shell.delegate.busy());
+        QVERIFY(!shell.delegate.isCapturingPredicate()());
     }
 
-    void aCombinationHeldElsewhereIsUnavailable()
+    void aCombinationHeldElsewhereIsUnavailableUntilItIsFree()
     {
-        GlobalHotKeyGrabber otherClient;
+        auto otherClient = std::make_unique<GlobalHotKeyGrabber>();
         // Capture Full Screen: Ctrl+Alt+Super+3 by default.
-        QCOMPARE(otherClient.grab(
+        QCOMPARE(otherClient->grab(
                      1, 0x33, GlobalHotKeyGrabber::control | GlobalHotKeyGrabber::alt | GlobalHotKeyGrabber::super),
             GlobalHotKeyGrabber::Grab::held);
         DesktopShell shell;
@@ -153,6 +157,30 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             shell.hasEntry(QStringLiteral("flows.captureArea capture snap=0 after=stored")), 10000);
         QVERIFY(!shell.hasEntry(QStringLiteral("flows.captureFullScreen")));
+
+        // The tray menu shows no key for it.
+        auto fullScreenItem = [&shell]() -> QAction * {
+            for (QAction *action : shell.delegate.statusMenu()->actions()) {
+                if (MenuWidgets::title(action) == QLatin1String("Capture Full Screen"))
+                    return action;
+            }
+            return nullptr;
+        };
+        QVERIFY(fullScreenItem());
+        QCOMPARE(fullScreenItem()->text(), QStringLiteral("Capture Full Screen"));
+
+        // The other program lets go; the next time the menu opens the key is ours again and works.
+        otherClient.reset();
+        QString icon;
+        QTRY_VERIFY_WITH_TIMEOUT(!(icon = visibleWindowOfThisProcess()).isEmpty(), 10000);
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
+            QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }));
+        QTRY_VERIFY_WITH_TIMEOUT(shell.shortcuts.unavailable().isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fullScreenItem()->text(), QStringLiteral("Capture Full Screen\tCtrl+Alt+Super+3"), 5000);
+        shell.delegate.statusMenu()->close();
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+3") }));
+        QTRY_VERIFY_WITH_TIMEOUT(shell.hasEntry(QStringLiteral("flows.captureFullScreen")), 10000);
     }
 
     void aSecondStartHandsOverItsFile()

@@ -7,28 +7,42 @@
 #include "Framewright/Services/StandIns/StandInSettings.h"
 #include "Framewright/Services/StandIns/StandInUpdates.h"
 
-AppServices makeStandInServices(StandInJournal &journal, const QString &libraryRoot)
+void addStandInServices(
+    AppServices &services, StandInJournal &journal, const QString &libraryRoot, AppEnvironment &environment)
+{
+    const auto fill = [](auto &member, auto make) {
+        if (!member)
+            member = make();
+    };
+    fill(services.gate, [] { return std::make_unique<CaptureGate>(); });
+    fill(services.errors, [&environment] { return std::make_unique<CaptureErrorPresenter>(environment); });
+    fill(services.capture, [&journal] { return makeStandInCaptureService(journal); });
+    fill(services.selection, [] { return std::make_unique<StandInSelectionController>(); });
+    fill(services.library, [&] { return std::make_unique<StandInLibraryController>(journal, libraryRoot); });
+    fill(services.desktop, [&journal] { return std::make_unique<StandInDesktopController>(journal); });
+    fill(services.settings, [&journal] { return std::make_unique<StandInSettingsController>(journal); });
+    fill(services.updateAnnouncer, [&journal] { return std::make_unique<StandInUpdateAnnouncer>(journal); });
+    fill(services.updates, [&journal] { return std::make_unique<StandInUpdateController>(journal); });
+    fill(services.libraryWindow, [&journal] { return std::make_unique<StandInLibraryWindowController>(journal); });
+    fill(services.captureHistory, [&journal] { return std::make_unique<StandInCaptureHistoryController>(journal); });
+    fill(services.quickAccess, [&journal] { return std::make_unique<StandInQuickAccessController>(journal); });
+    fill(services.pins, [&journal] { return std::make_unique<StandInPinController>(journal); });
+    fill(services.editors, [] { return std::make_unique<StandInEditorWindows>(); });
+    fill(services.search, [&journal] { return std::make_unique<StandInScreenshotSearchController>(journal); });
+    fill(services.setup, [&journal] { return std::make_unique<StandInSetupWindowController>(journal); });
+    fill(services.whatsNew, [&journal] { return std::make_unique<StandInWhatsNewWindow>(journal); });
+    fill(services.flows, [&journal] { return std::make_unique<StandInCaptureFlows>(journal); });
+    if (!services.makeRecorder)
+        services.makeRecorder = [&journal](LibraryController &, CaptureService &) {
+            return std::make_unique<StandInRecordingController>(journal);
+        };
+    if (!services.makeScrolling)
+        services.makeScrolling = [](CaptureService &) { return std::make_unique<StandInScrollingController>(); };
+}
+
+AppServices makeStandInServices(StandInJournal &journal, const QString &libraryRoot, AppEnvironment &environment)
 {
     AppServices services;
-    services.capture = makeStandInCaptureService(journal);
-    services.selection = std::make_unique<StandInSelectionController>();
-    services.library = std::make_unique<StandInLibraryController>(journal, libraryRoot);
-    services.desktop = std::make_unique<StandInDesktopController>(journal);
-    services.settings = std::make_unique<StandInSettingsController>(journal);
-    services.updateAnnouncer = std::make_unique<StandInUpdateAnnouncer>(journal);
-    services.updates = std::make_unique<StandInUpdateController>(journal);
-    services.libraryWindow = std::make_unique<StandInLibraryWindowController>(journal);
-    services.captureHistory = std::make_unique<StandInCaptureHistoryController>(journal);
-    services.quickAccess = std::make_unique<StandInQuickAccessController>(journal);
-    services.pins = std::make_unique<StandInPinController>(journal);
-    services.editors = std::make_unique<StandInEditorWindows>();
-    services.search = std::make_unique<StandInScreenshotSearchController>(journal);
-    services.setup = std::make_unique<StandInSetupWindowController>(journal);
-    services.whatsNew = std::make_unique<StandInWhatsNewWindow>(journal);
-    services.makeFlows = [&journal](AppDelegate &) { return std::make_unique<StandInCaptureFlows>(journal); };
-    services.makeRecorder = [&journal](LibraryController &, CaptureService &) {
-        return std::make_unique<StandInRecordingController>(journal);
-    };
-    services.makeScrolling = [](CaptureService &) { return std::make_unique<StandInScrollingController>(); };
+    addStandInServices(services, journal, libraryRoot, environment);
     return services;
 }

@@ -2,8 +2,13 @@
 
 #include "Framewright/Services/AppServices.h"
 
+class AppEnvironment;
 class StandInJournal;
 
-// Every service as its stand-in, made in the order the delegate's own services are made: capture,
-// selection, library (over libraryRoot), desktop, settings, update announcer.
-AppServices makeStandInServices(StandInJournal &journal, const QString &libraryRoot);
+// A stand-in for every service that is still missing: the program fills in what it does not build
+// yet, tests fill in everything. The library stand-in works over libraryRoot.
+void addStandInServices(
+    AppServices &services, StandInJournal &journal, const QString &libraryRoot, AppEnvironment &environment);
+
+// Every service as its stand-in.
+AppServices makeStandInServices(StandInJournal &journal, const QString &libraryRoot, AppEnvironment &environment);

@@ -1,0 +1,13 @@
+#include "Framewright/App/CaptureErrorPresenter.h"
+
+#include "Framewright/App/AppEnvironment.h"
+#include "Framewright/Capture/CaptureError.h"
+
+void CaptureErrorPresenter::present(const CaptureError &error)
+{
+    if (error.isAccessDenial() || !m_environment.isGranted(PermissionKind::screenRecording)) {
+        m_environment.showPermissionWindow(PermissionKind::screenRecording);
+        return;
+    }
+    m_environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), error.description());
+}

@@ -1,0 +1,213 @@
+// The program's whole roads on a 3840 x 2160 screen, driven from outside as a user would:
+//  - process start to the tray icon, beside flameshot's start to its tray icon;
+//  - release of an area drag to the clipboard holding the capture, and to the library record, beside
+//    scrot's whole capture of the screen to a PNG file;
+//  - the longest time the GUI thread is kept from its events during full-screen and area captures
+//    (the program's own stall probe);
+//  - resident memory at idle, after 30 full-screen captures, and 10 s later.
+//
+// Runs inside the desktop harness with a 4K screen (make bench does that):
+//   FW_SCREEN=3840x2160x24 Tests/harness/run-desktop build/release/bin/bench_shell_road
+
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Measure.h"
+#include "Support/ProgramDriver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+using namespace ProgramDriver;
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString libraryRoot()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright");
+}
+
+qsizetype recordCount()
+{
+    return records(libraryRoot()).size();
+}
+
+struct Program
+{
+    QProcess process;
+    qint64 startedNs = 0;
+
+    bool start(const QString &binary, const QString &probe = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!probe.isEmpty())
+            environment.insert(QStringLiteral("FRAMEWRIGHT_STALL_PROBE"), probe);
+        process.setProcessEnvironment(environment);
+        startedNs = monotonicNs();
+        process.start(binary, {});
+        return process.waitForStarted();
+    }
+    // Milliseconds from the start to the first window on screen (the tray icon), or -1.
+    double untilIconMs()
+    {
+        for (int i = 0; i < 6000; ++i) {
+            if (!visibleWindows(process.processId()).isEmpty())
+                return double(monotonicNs() - startedNs) / 1e6;
+            QThread::msleep(2);
+        }
+        return -1;
+    }
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(20000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+void row(const char *what, double ours, double peer, const char *peerName, const char *target, bool met)
+{
+    std::printf("%-44s %10.1f %10.1f  %-10s %-34s %s\n", what, ours, peer, peerName, target, met ? "met" : "NOT met");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (Measure::isMeasureRequest(argc, argv))
+        return Measure::measureChild(argv);
+    QCoreApplication app(argc, argv);
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString binary = QCoreApplication::applicationDirPath() + QStringLiteral("/lumatrope");
+    QTemporaryDir scratch;
+    {
+        PreferencesStore preferences(PreferencesStore::standardFilePath());
+        preferences.set(QStringLiteral("setupShown"), true);
+    }
+
+    // Start-up to the tray icon, ours and flameshot's, five of each.
+    std::vector<double> ourStarts, peerStarts;
+    for (int i = 0; i < 5; ++i) {
+        Program ours;
+        if (ours.start(binary))
+            ourStarts.push_back(ours.untilIconMs());
+        ours.stop();
+        Program peer;
+        if (peer.start(QStringLiteral("flameshot")))
+            peerStarts.push_back(peer.untilIconMs());
+        peer.stop();
+    }
+
+    // scrot's whole capture of the screen to a file.
+    const QString scrotFile = scratch.filePath(QStringLiteral("scrot.png"));
+    std::vector<double> scrotTimes;
+    for (int i = 0; i < 5; ++i) {
+        QFile::remove(scrotFile);
+        const Measure::Run run = Measure::run(self, { QStringLiteral("scrot"), QStringLiteral("-o"), scrotFile });
+        if (run.ok)
+            scrotTimes.push_back(run.wallSeconds * 1000);
+    }
+
+    const QString probe = scratch.filePath(QStringLiteral("stalls.txt"));
+    Program program;
+    if (!program.start(binary, probe) || program.untilIconMs() < 0) {
+        std::puts("The program did not show its tray icon.");
+        return 1;
+    }
+    // Past the warm-up (2 s after launch) and settled.
+    QThread::sleep(4);
+    const qint64 idleKb = residentKilobytes(program.process.processId());
+
+    // 30 full-screen captures through the hot key.
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("1900"), QStringLiteral("1000") });
+    const qint64 fullFrom = monotonicNs();
+    int fullDone = 0;
+    for (int i = 0; i < 30; ++i) {
+        const qsizetype before = recordCount();
+        xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+3") });
+        if (waitFor([before] { return recordCount() > before; }, 20000))
+            ++fullDone;
+    }
+    const qint64 fullTo = monotonicNs();
+    QThread::msleep(500);
+    const qint64 afterKb = residentKilobytes(program.process.processId());
+    QThread::sleep(10);
+    const qint64 laterKb = residentKilobytes(program.process.processId());
+
+    // Area captures: the release of the drag to the clipboard and to the record.
+    std::vector<double> toClipboard, toRecord;
+    double areaStall = 0;
+    for (int i = 0; i < 5; ++i) {
+        // A distinct size each time, so that the clipboard's new image is told from the last one.
+        const int w = 2000 + i * 10, h = 1200;
+        xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+4") });
+        QThread::msleep(800);
+        const qsizetype before = recordCount();
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300"),
+            QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("1000"),
+            QStringLiteral("800"), QStringLiteral("mousemove"), QString::number(400 + w), QString::number(300 + h) });
+        const qint64 released = monotonicNs();
+        xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") });
+        qint64 clipboardAt = 0, recordAt = 0;
+        waitFor(
+            [&] {
+                if (!recordAt && recordCount() > before)
+                    recordAt = monotonicNs();
+                if (!clipboardAt && clipboardImage().size() == QSize(w, h))
+                    clipboardAt = monotonicNs();
+                return clipboardAt && recordAt;
+            },
+            20000);
+        if (clipboardAt)
+            toClipboard.push_back(double(clipboardAt - released) / 1e6);
+        if (recordAt)
+            toRecord.push_back(double(recordAt - released) / 1e6);
+        areaStall = std::max(areaStall, longestStallMs(stalls(probe), released, std::max(clipboardAt, recordAt)));
+    }
+    const double fullStall = longestStallMs(stalls(probe), fullFrom, fullTo);
+    program.stop();
+
+    const double ourStart = median(ourStarts), peerStart = median(peerStarts);
+    const double scrot = median(scrotTimes);
+    const double clip = median(toClipboard), record = median(toRecord);
+    std::printf("%-44s %10s %10s  %-10s %-34s %s\n", "what (ms, or MiB)", "ours", "peer", "peer is", "target", "");
+    row("process start to tray icon", ourStart, peerStart, "flameshot", "within the fastest peer's",
+        ourStart <= peerStart);
+    row("area release to clipboard (4K, 2000x1200)", clip, scrot, "scrot", "within a quarter of scrot's file",
+        clip >= 0 && clip <= scrot / 4);
+    row("area release to library record", record, scrot, "scrot", "(reported)", true);
+    row("longest GUI stall, 30 full-screen captures", fullStall, 0, "-", "never over 16 ms", fullStall <= 16);
+    row("longest GUI stall, area captures", areaStall, 0, "-", "never over 16 ms", areaStall <= 16);
+    row("resident memory at idle", idleKb / 1024.0, 0, "-", "(reported)", true);
+    row("resident memory after 30 captures", afterKb / 1024.0, 0, "-", "(reported)", true);
+    row("resident memory 10 s later", laterKb / 1024.0, idleKb * 1.5 / 1024.0, "1.5x idle", "within 1.5 times idle",
+        laterKb <= idleKb * 1.5);
+    std::printf("full-screen captures completed: %d of 30; the release is the moment before xdotool's button-up, and\n"
+                "the clipboard is read by xclip polling, so both road times include about one xclip start.\n",
+        fullDone);
+    return 0;
+}
