@@ -89,7 +89,13 @@ void RecognitionRequest::begin(const QImage &image, const QString &modelDirector
     if (m_setup.program.isEmpty() || !program.isAbsolute() || !program.isFile() || !program.isExecutable())
         return failSoon(SearchFailure::of(LocalSearchError::missingRuntime));
 
+    if (!m_setup.turns)
+        return failSoon(SearchFailure::of(LocalSearchError::engine));
+    // The place in the queue is taken now, so that runs keep the order they were asked for however long
+    // each picture takes to prepare; a turn that comes early waits for its picture.
     m_preparing = true;
+    m_waiting = true;
+    m_ticket = m_setup.turns->take(this, [this] { onTurn(); });
     const Purpose purpose = m_purpose;
     const QString parent = m_setup.temporaryFolder;
     const auto makeText = m_setup.makeText;
@@ -144,18 +150,22 @@ void RecognitionRequest::onPrepared(const std::shared_ptr<Prepared> &prepared)
         return fail(SearchFailure::cancelled());
     if (prepared->failure)
         return fail(*prepared->failure);
-    if (!m_setup.turns)
-        return fail(SearchFailure::of(LocalSearchError::engine));
-    m_waiting = true;
-    m_ticket = m_setup.turns->take(this, [this] { onTurn(); });
+    if (m_holdsTurn)
+        launch();
 }
 
 void RecognitionRequest::onTurn()
 {
     m_waiting = false;
     m_holdsTurn = true;
-    if (m_cancelled)
+    if (m_cancelled && !m_preparing)
         return fail(SearchFailure::cancelled());
+    if (!m_preparing)
+        launch();
+}
+
+void RecognitionRequest::launch()
+{
 
     const QList<SearchModelFile> &files = SearchModelFile::files();
     const QDir models(m_modelDirectory);
@@ -195,11 +205,12 @@ void RecognitionRequest::cancel()
     if (m_waiting && m_setup.turns) {
         m_setup.turns->leave(m_ticket);
         m_waiting = false;
-        return fail(SearchFailure::cancelled());
+        if (!m_preparing)
+            return fail(SearchFailure::cancelled());
     }
     if (auto *process = qobject_cast<LocalSearchProcess *>(m_run.data()))
         process->cancel();
-    // While preparing, the prepared picture is dropped when it arrives.
+    // While preparing, the picture is dropped when it arrives, and the request ends then.
 }
 
 void RecognitionRequest::succeed(const QString &output)
@@ -240,6 +251,9 @@ void RecognitionRequest::fail(const SearchFailure &failure)
 void RecognitionRequest::end()
 {
     m_done = true;
+    if (m_waiting && m_setup.turns)
+        m_setup.turns->leave(m_ticket);
+    m_waiting = false;
     if (m_holdsTurn && m_setup.turns) {
         m_holdsTurn = false;
         m_setup.turns->give();

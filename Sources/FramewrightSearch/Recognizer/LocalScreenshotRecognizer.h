@@ -59,7 +59,7 @@ class RecognitionRequest : public QObject
 {
     Q_OBJECT
 public:
-    using SearchResult = std::variant<ScreenshotSearchQuery, SearchFailure>;
+    using SearchResult = std::variant<SearchFailure, ScreenshotSearchQuery>;
     using NoteResult = std::variant<std::optional<QString>, SearchFailure>;
 
     ~RecognitionRequest() override;
@@ -81,6 +81,7 @@ private:
     void begin(const QImage &image, const QString &modelDirectory);
     void onPrepared(const std::shared_ptr<Prepared> &prepared);
     void onTurn();
+    void launch();
     void onRun(const std::variant<QString, SearchFailure> &result);
     void fail(const SearchFailure &failure);
     void succeed(const QString &output);
