@@ -134,9 +134,20 @@ bool ModelDownload::writeAvailable()
         m_failure = SearchFailure::of(LocalSearchError::integrity);
         return false;
     }
-    if (m_file.write(data) != data.size()) {
-        m_failure = SearchFailure::system(m_file.errorString());
-        return false;
+    // Straight to the descriptor: a short write on a full disk must end in the system's own error,
+    // which QFile does not keep for a partly written buffer.
+    const char *next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_file.handle(), next, std::size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            m_failure = SearchFailure::system(QString::fromLocal8Bit(std::strerror(written < 0 ? errno : ENOSPC)));
+            return false;
+        }
+        next += written;
+        left -= written;
     }
     m_written += data.size();
     m_stallTimer.start(m_connection.stallTimeout);
