@@ -218,7 +218,7 @@ void RecognitionRequest::succeed(const QString &output)
     if (m_done)
         return;
     if (m_purpose == Purpose::note) {
-        const std::optional<QString> note = output.isEmpty() ? std::nullopt : WrittenNote::text(output);
+        const std::optional<QString> note = WrittenNote::text(output);
         end();
         emit noteFinished(note);
     } else {
