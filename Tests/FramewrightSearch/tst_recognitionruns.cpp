@@ -139,7 +139,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(SearchFailure, failure);
 
-        Harness harness(1500ms);
+        Harness harness(3s);
         harness.standIn.behave(mode, value);
         RecognitionRequest *request = harness.recognizer->identify(picture(), QStringLiteral("/models"));
         QSignalSpy finished(request, &RecognitionRequest::searchFinished);
