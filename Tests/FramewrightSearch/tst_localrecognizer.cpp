@@ -50,7 +50,7 @@ QHash<QString, QStringList> goldenCommandLines()
 }
 
 const RecognizerCommandLine::Files goldenFiles { QStringLiteral("/models/Qwen3VL-2B-Instruct-Q4_K_M.gguf"),
-    QStringLiteral("/models/mmproj-Qwen3VL-2B-Instruct-Q8_0.gguf"), QStringLiteral("/work/capture.png") };
+    QStringLiteral("/models/mmproj-Qwen3VL-2B-Instruct-Q8_0.gguf"), QStringLiteral("/folder/capture.png") };
 
 struct Harness
 {
