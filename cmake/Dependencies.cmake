@@ -11,3 +11,4 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale libswresample)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libcrypto)

@@ -54,13 +54,9 @@ QList<RecognizedTextLine> TesseractTextRecognizer::recognizeLines(const QImage &
     if (image.isNull() || image.width() < 3 || image.height() < 3)
         return lines;
     m_cancel.store(false);
-    keepOpenMpToOneThread();
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    if (grey.isNull())
+    QImage grey;
+    if (!setImage(image, pixelsPerInch, grey))
         return lines;
-    m_api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    // SetImage forgets the resolution; without it Tesseract guesses, and guesses badly for screens.
-    m_api->SetSourceResolution(pixelsPerInch > 0 ? pixelsPerInch : 96);
 
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = [](void *self, int) { return static_cast<std::atomic_bool *>(self)->load(); };
@@ -93,4 +89,39 @@ QList<RecognizedTextLine> TesseractTextRecognizer::recognizeLines(const QImage &
     }
     m_api->Clear();
     return lines;
+}
+
+bool TesseractTextRecognizer::setImage(const QImage &image, int pixelsPerInch, QImage &grey)
+{
+    keepOpenMpToOneThread();
+    grey = image.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return false;
+    m_api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    // SetImage forgets the resolution; without it Tesseract guesses, and guesses badly for screens.
+    m_api->SetSourceResolution(pixelsPerInch > 0 ? pixelsPerInch : 96);
+    return true;
+}
+
+QList<QRect> TesseractTextRecognizer::lineBoxes(const QImage &image, int pixelsPerInch)
+{
+    QList<QRect> boxes;
+    if (image.isNull() || image.width() < 3 || image.height() < 3)
+        return boxes;
+    QImage grey; // must outlive the analysis, which reads its pixels
+    if (!setImage(image, pixelsPerInch, grey))
+        return boxes;
+    std::unique_ptr<tesseract::PageIterator> it(m_api->AnalyseLayout());
+    if (it) {
+        const auto level = tesseract::RIL_TEXTLINE;
+        do {
+            if (!PTIsTextType(it->BlockType()))
+                continue;
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (it->BoundingBox(level, &left, &top, &right, &bottom) && right > left && bottom > top)
+                boxes << QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        } while (it->Next(level));
+    }
+    m_api->Clear();
+    return boxes;
 }

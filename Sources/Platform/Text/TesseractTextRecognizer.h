@@ -26,9 +26,13 @@ public:
     void requestCancel() override { m_cancel.store(true); }
 
     QList<RecognizedTextLine> recognizeLines(const QImage &image, int pixelsPerInch) override;
+    // Tesseract's layout analysis alone, which finds the lines without running the recogniser on them.
+    QList<QRect> lineBoxes(const QImage &image, int pixelsPerInch) override;
 
 private:
     TesseractTextRecognizer();
+    // Hands the image to Tesseract in grey; false when there is nothing to look at.
+    bool setImage(const QImage &image, int pixelsPerInch, QImage &grey);
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     std::atomic_bool m_cancel { false };
 };

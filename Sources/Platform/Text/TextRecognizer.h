@@ -22,6 +22,15 @@ public:
     virtual ~TextRecognizer() = default;
     // The text lines of the image in the engine's reading order; empty when there is none or it fails.
     virtual QList<RecognizedTextLine> recognizeLines(const QImage &image, int pixelsPerInch) = 0;
+    // Where the text lines are, without reading them (pixels, top-left origin). An engine that cannot
+    // tell lines apart without reading answers with the boxes of the lines it reads.
+    virtual QList<QRect> lineBoxes(const QImage &image, int pixelsPerInch)
+    {
+        QList<QRect> boxes;
+        for (const RecognizedTextLine &line : recognizeLines(image, pixelsPerInch))
+            boxes << line.box;
+        return boxes;
+    }
     // Asks a recognition running on another thread to stop early; safe from any thread.
     virtual void requestCancel() { }
 };
