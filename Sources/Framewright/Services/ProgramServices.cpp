@@ -29,6 +29,22 @@
 
 namespace {
 
+// The title recogniser, made when it is first asked: its engine costs start-up time and memory that
+// nobody needs until a capture is named by its content. GUI thread only.
+class LazyTitleRecognizer
+{
+public:
+    CaptureTitleRecognizer &get()
+    {
+        if (!m_recognizer)
+            m_recognizer = std::make_unique<CaptureTitleRecognizer>();
+        return *m_recognizer;
+    }
+
+private:
+    std::unique_ptr<CaptureTitleRecognizer> m_recognizer;
+};
+
 QString describe(const QImage &image)
 {
     return QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
@@ -55,7 +71,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     services.libraryWindow = std::make_unique<StandInLibraryWindowController>(journal);
     LibraryWindowController *libraryWindow = services.libraryWindow.get();
 
-    auto titles = std::make_shared<CaptureTitleRecognizer>();
+    auto titles = std::make_shared<LazyTitleRecognizer>();
     CaptureLibrary::Environment libraryEnvironment;
     libraryEnvironment.alert = [&environment](const QString &text) {
         environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), text);
@@ -64,8 +80,9 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         environment.showNotice(title, message, symbol);
     };
     libraryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
-    libraryEnvironment.titleLines = [titles](const QImage &image) { return titles->lines(image); };
-    libraryEnvironment.mediaTitleLines = [titles](const QString &path) { return titles->linesInMedia(path); };
+    libraryEnvironment.titleLines = [titles](const QImage &image) { return titles->get().lines(image); };
+    libraryEnvironment.mediaTitleLines
+        = [titles](const QString &path) { return titles->get().linesInMedia(path); };
     auto texts = std::make_shared<WholeTextRecognizer>();
     libraryEnvironment.recognizeText = [texts](const QImage &image) { return texts->text(image); };
     libraryEnvironment.showRecognizedText = [&environment](const QString &text) {
