@@ -3,7 +3,6 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +31,7 @@ public:
 class FakeMicrophone : public DictationAudioSource
 {
 public:
+    explicit FakeMicrophone(int &stopCount) : stopCount(stopCount) { }
     void start(BufferHandler bufferHandler) override
     {
         ++starts;
@@ -39,13 +39,13 @@ public:
     }
     void stop() override
     {
-        ++stops;
+        ++stopCount;
         handler = {};
     }
 
     BufferHandler handler;
     int starts = 0;
-    int stops = 0;
+    int &stopCount; // outlives the source, which goes soon after it stops
 };
 
 class FakeBackend : public DictationBackend
@@ -59,7 +59,7 @@ public:
     }
     std::unique_ptr<DictationAudioSource> makeMicrophone() override
     {
-        auto microphone = std::make_unique<FakeMicrophone>();
+        auto microphone = std::make_unique<FakeMicrophone>(microphoneStops);
         microphones.emplace_back(microphone.get());
         return microphone;
     }
@@ -71,6 +71,7 @@ public:
     double now = 1000;
     bool supported = true;
     int soundSettingsOpened = 0;
+    int microphoneStops = 0;
     std::vector<QPointer<FakeEngine>> engines;
     std::vector<QPointer<FakeMicrophone>> microphones;
 };
@@ -216,7 +217,12 @@ private Q_SLOTS:
             else
                 lastEngine()->say(step, false);
         }
-        QCOMPARE(heard.texts, script.filter(QRegularExpression(QStringLiteral("^[^+]"))));
+        QStringList said;
+        for (const QString &step : script) {
+            if (!step.startsWith(QLatin1Char('+')))
+                said << step;
+        }
+        QCOMPARE(heard.texts, said);
         // Just before the limit the timer lets it run; at the limit it stops.
         backend->now += stopsAfter - 0.1;
         QTest::qWait(400);
@@ -226,7 +232,7 @@ private Q_SLOTS:
         FakeEngine *engine = backend->engines.back();
         QCOMPARE(engine->finishes, keepsWords ? 1 : 0);
         QCOMPARE(engine->cancels, keepsWords ? 0 : 1);
-        QCOMPARE(lastMicrophone()->stops, 1);
+        QCOMPARE(backend->microphoneStops, 1);
         QCOMPARE(service->listener(), nullptr);
     }
 
@@ -275,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(second.state(), State::starting());
         QCOMPARE(service->listener(), &second);
         QCOMPARE(firstEngine->finishes, 1);
-        QCOMPARE(backend->microphones.front()->stops, 1);
+        QCOMPARE(backend->microphoneStops, 1);
         // The first note still gets its last words; the second hears none of them.
         firstEngine->say(QStringLiteral("note a"), true);
         QCOMPARE(heardFirst.texts, QStringList({ "note a", "note a!" }));
@@ -304,9 +310,8 @@ private Q_SLOTS:
         dictation.start();
         QTRY_COMPARE(backend->engines.size(), size_t(2));
         emit lastEngine()->started();
-        QPointer<FakeMicrophone> microphone = lastMicrophone();
         dictation.stop(false);
-        QCOMPARE(microphone->stops, 1);
+        QCOMPARE(backend->microphoneStops, 1);
         QCOMPARE(dictation.state(), State::idle());
     }
 
@@ -360,7 +365,7 @@ private Q_SLOTS:
         if (fromMicrophone) {
             emit engine->started();
             emit lastMicrophone()->failed(failure);
-            QCOMPARE(lastMicrophone()->stops, 1);
+            QCOMPARE(backend->microphoneStops, 1);
         } else {
             emit engine->failed(failure);
         }
@@ -400,8 +405,8 @@ private Q_SLOTS:
         QPointer<FakeEngine> engine = lastEngine();
         QPointer<FakeMicrophone> microphone = lastMicrophone();
         dictation.reset();
-        QCOMPARE(microphone->stops, 1);
-        QVERIFY(!microphone->handler);
+        QCOMPARE(backend->microphoneStops, 1);
+        QVERIFY(!microphone || !microphone->handler);
         QCOMPARE(engine->cancels, 1);
         QCOMPARE(service->listener(), nullptr);
     }

@@ -69,7 +69,7 @@ private Q_SLOTS:
         for (const char *word : { "forward", "ten", "meters" })
             QVERIFY2(heard.contains(QLatin1String(word)), qPrintable(texts.finals.join(QLatin1Char('|'))));
         engine.finish();
-        QVERIFY(finished.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
     }
 
     void finishSettlesTheLastUtterance()
@@ -80,19 +80,39 @@ private Q_SLOTS:
         QSignalSpy finished(&engine, &DictationEngine::finished);
         engine.start();
         QVERIFY(started.wait(30000));
-        // No trailing silence: only finish() can settle the words.
+        // No trailing silence: only finish() can settle the words. Once the decoder has caught up
+        // with most of them, it has the rest in time.
+        appendInChunks(engine, speech());
+        QTRY_VERIFY_WITH_TIMEOUT(texts.partials.join(QLatin1Char(' ')).contains(QLatin1String("ten")), 60000);
+        engine.finish();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, PocketSphinxDictation::finishLimitMs + 1000);
+        QCOMPARE(texts.finals.size(), 1);
+        QVERIFY(words(texts.finals.first()).contains(QLatin1String("forward")));
+        // Nothing comes after finished().
+        const qsizetype partials = texts.partials.size();
+        QTest::qWait(200);
+        QCOMPARE(texts.partials.size(), partials);
+        QCOMPARE(texts.finals.size(), 1);
+    }
+
+    void finishReturnsWithinItsLimit()
+    {
+        PocketSphinxDictation engine;
+        Texts texts(engine);
+        QSignalSpy started(&engine, &DictationEngine::started);
+        QSignalSpy finished(&engine, &DictationEngine::finished);
+        engine.start();
+        QVERIFY(started.wait(30000));
+        // Far more audio than the decoder gets through within the limit.
         const QByteArray samples = speech();
-        appendInChunks(engine, samples.left(samples.size() * 3 / 4));
+        for (int i = 0; i < 40; ++i)
+            appendInChunks(engine, samples);
         QElapsedTimer clock;
         clock.start();
         engine.finish();
-        QVERIFY(finished.wait(PocketSphinxDictation::finishLimitMs + 1000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, PocketSphinxDictation::finishLimitMs + 1000);
         QVERIFY(clock.elapsed() <= PocketSphinxDictation::finishLimitMs + 500);
-        QCOMPARE(finished.size(), 1);
-        // Whatever made it in time is settled by a final text, and nothing comes after finished().
         const qsizetype textsAtFinish = texts.partials.size() + texts.finals.size();
-        if (!texts.partials.isEmpty())
-            QVERIFY(!texts.finals.isEmpty());
         QTest::qWait(200);
         QCOMPARE(texts.partials.size() + texts.finals.size(), textsAtFinish);
     }
@@ -148,9 +168,9 @@ private Q_SLOTS:
         QSignalSpy failed(&engine, &DictationEngine::failed);
         QSignalSpy finished(&engine, &DictationEngine::finished);
         engine.start();
-        QVERIFY(failed.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().value<DictationFailure>(), DictationFailure(DictationError::notReady));
-        QVERIFY(finished.wait(5000));
     }
 
     void audioInAnotherFormatIsRefused()

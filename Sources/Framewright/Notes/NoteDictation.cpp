@@ -233,6 +233,8 @@ void NoteDictation::dismiss()
 
 void NoteDictation::tearDown(bool keepingLastWords)
 {
+    // Before audio flowed there are no words to keep: an engine still starting is cancelled.
+    const bool finishEngine = keepingLastWords && m_state == State::listening();
     ++m_run;
     m_timer.stop();
     if (m_source) {
@@ -250,7 +252,7 @@ void NoteDictation::tearDown(bool keepingLastWords)
     DictationEngine *engine = m_engine.release();
     disconnect(engine, nullptr, this, nullptr);
     connect(engine, &DictationEngine::finished, engine, &QObject::deleteLater);
-    if (keepingLastWords) {
+    if (finishEngine) {
         connect(engine, &DictationEngine::textRecognized, this, &NoteDictation::heard);
         engine->finish();
     } else {
