@@ -85,10 +85,13 @@ int main(int argc, char **argv)
         Run run;
         for (qsizetype at = 0; at < speech.size(); at += chunkBytes)
             run.engine.append({ format, speech.mid(at, chunkBytes) });
+        // The silence after the words lets the decoder end the utterance by itself; finish() would give
+        // up after its limit.
         run.engine.append({ format, silence });
-        run.engine.finish();
-        waitFor([&] { return run.finished; }, 120000);
+        waitFor([&] { return run.finalAtMs >= 0; }, 120000);
         decodeSeconds = run.finalAtMs / 1000.0;
+        run.engine.cancel();
+        waitFor([&] { return run.finished; }, 10000);
         std::printf("text: %s\n", qPrintable(run.finalText));
     }
 
