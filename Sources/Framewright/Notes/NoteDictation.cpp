@@ -167,7 +167,7 @@ void NoteDictation::microphoneFailed(qint64 run, const DictationFailure &failure
 {
     if (isCurrent(run) && m_state == State::listening() && !failure.isMicrophoneRefused()) {
         // The sound server went away mid-sentence: the words so far stay, the line says what happened.
-        QString description = failure.error() ? dictationErrorMessage(*failure.error()) : failure.description();
+        const QString description = failure.error() ? dictationErrorMessage(*failure.error()) : failure.description();
         stop(true);
         setState(State::failed(lostMicrophoneMessage(description)));
         return;
