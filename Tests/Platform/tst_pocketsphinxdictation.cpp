@@ -80,10 +80,11 @@ private Q_SLOTS:
         QSignalSpy finished(&engine, &DictationEngine::finished);
         engine.start();
         QVERIFY(started.wait(30000));
-        // No trailing silence: only finish() can settle the words. Once the decoder has caught up
-        // with most of them, it has the rest in time.
+        // No trailing silence: finish() settles what the decoder has not ended by itself. Once it has
+        // caught up with the last word, the rest comes in time even on a busy machine.
         appendInChunks(engine, speech());
-        QTRY_VERIFY_WITH_TIMEOUT(texts.partials.join(QLatin1Char(' ')).contains(QLatin1String("ten")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !texts.finals.isEmpty() || texts.partials.join(QLatin1Char(' ')).contains(QLatin1String("meters")), 60000);
         engine.finish();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, PocketSphinxDictation::finishLimitMs + 1000);
         QCOMPARE(texts.finals.size(), 1);
