@@ -9,6 +9,7 @@
 #include "Platform/Process/Relaunch.h"
 #include "Platform/Process/SingleInstance.h"
 #include "Platform/Process/UnixSignals.h"
+#include "Platform/X11/XcbConnection.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -19,6 +20,15 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("Lumatrope needs an X11 display, and DISPLAY is not set. Start it from an X11 session.\n", stderr);
+        return 1;
+    }
+    // Qt's own answer to an unreachable display is advice to reinstall its plugins; say what is wrong.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform.startsWith("xcb")) && !XcbConnection::open()) {
+        std::fprintf(stderr,
+            "Lumatrope could not connect to the X display \"%s\". Check that the X server is running and that "
+            "DISPLAY names it.\n",
+            qgetenv("DISPLAY").constData());
         return 1;
     }
     // A reopened program starts while the old one is still leaving; the one instance must be the new one.
