@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -758,6 +759,35 @@ private Q_SLOTS:
         QVERIFY(LibraryHistoryStore::isTrustedFileName(QStringLiteral("folder/..png")));
         QVERIFY(!LibraryHistoryStore::isTrustedFileName(QStringLiteral("folder/..")));
         QVERIFY(!LibraryHistoryStore::isTrustedFileName(QString()));
+    }
+
+    void indexThatIsNoFileIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+
+    void indexThatIsNoFileIsRefusedAtOnce()
+    {
+        // A pipe would block an ordinary open for ever; a device would be read without end.
+        QFETCH(QString, kind);
+        QVERIFY(QDir().mkpath(root()));
+        const QByteArray index = QFile::encodeName(store().indexPath());
+        if (kind == u"pipe")
+            QCOMPARE(::mkfifo(index.constData(), 0600), 0);
+        else if (kind == u"zero")
+            QCOMPARE(::symlink("/dev/zero", index.constData()), 0);
+        else
+            QVERIFY(QDir().mkdir(store().indexPath()));
+
+        const auto items = store().load();
+        QVERIFY(!items.ok());
+        QVERIFY2(
+            items.error().message.contains(QLatin1String("not a regular file")), qPrintable(items.error().message));
+        QVERIFY(addImage().id.isNull());
+        QVERIFY(revisionFolders().isEmpty());
     }
 
     // A child process changes the library without pause and is killed at some moment; the index

@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
 #include "FramewrightCore/Notes/CaptureNote.h"
+#include "FramewrightCore/Storage/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,45 +38,6 @@ QString pathExtension(const QString &path)
 bool isRevisionFolderName(const QString &name)
 {
     return name.size() == 36 && !QUuid::fromString(name).isNull();
-}
-
-LibraryResult<QByteArray> readWholeFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not open"), path));
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0) {
-        const LibraryStoreError error
-            = LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), path));
-        ::close(fd);
-        return error;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return LibraryStoreError::fileSystem(QStringLiteral("Could not read %1: not a file").arg(path));
-    }
-    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype size = 0;
-    for (;;) {
-        if (size == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const LibraryStoreError error
-                = LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), path));
-            ::close(fd);
-            return error;
-        }
-        if (got == 0)
-            break;
-        size += got;
-    }
-    ::close(fd);
-    bytes.truncate(size);
-    return bytes;
 }
 
 AtomicFile::Producer bytesOf(const QByteArray &bytes)
@@ -125,13 +87,13 @@ LibraryResult<void> LibraryHistoryStore::prepare()
 
 LibraryResult<QByteArray> LibraryHistoryStore::readIndexBytes() const
 {
-    struct stat info = {};
-    if (::stat(QFile::encodeName(m_indexPath).constData(), &info) != 0) {
-        if (errno == ENOENT)
-            return QByteArrayLiteral("[]");
-        return LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), m_indexPath));
-    }
-    return readWholeFile(m_indexPath);
+    // Something other than a file in the index's place (a pipe, a device) is refused, never waited on.
+    RegularFile::Read read = RegularFile::read(m_indexPath, RegularFile::indexLimit);
+    if (read.missing)
+        return QByteArrayLiteral("[]");
+    if (!read.ok())
+        return LibraryStoreError::fileSystem(read.error);
+    return std::move(read.bytes);
 }
 
 LibraryResult<LibraryIndexDocument> LibraryHistoryStore::readIndexDocument(QByteArray &bytes) const
