@@ -63,6 +63,11 @@ int main(int argc, char *argv[])
     if (!preferences.damagedFileMovedTo().isEmpty())
         SystemLog::warning(QStringLiteral("Lumatrope found its settings file damaged and moved it to %1")
                                .arg(preferences.damagedFileMovedTo()));
+    if (!preferences.lastError().isEmpty())
+        SystemLog::warning(preferences.lastError());
+    if (!preferences.skippedKeys().isEmpty())
+        SystemLog::warning(QStringLiteral("Lumatrope could not read the settings %1 and uses their defaults")
+                               .arg(preferences.skippedKeys().join(QStringLiteral(", "))));
     PreviousCaptureArea previousArea(preferences);
     ShortcutStore shortcuts(preferences);
     StandInJournal standIns(true);
