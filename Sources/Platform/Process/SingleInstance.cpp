@@ -113,24 +113,31 @@ void SingleInstance::acceptConnections()
             socket->abort();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() > largestMessage) {
-                socket->abort();
-                return;
-            }
-            if (!socket->canReadLine())
-                return;
-            const QJsonDocument document = QJsonDocument::fromJson(socket->readLine());
-            QStringList files;
-            if (document.isArray()) {
-                for (const QJsonValue &value : document.array()) {
-                    if (value.isString() && QDir::isAbsolutePath(value.toString()))
-                        files.append(value.toString());
-                }
-            }
-            socket->write("ok\n");
-            socket->flush();
-            Q_EMIT filesReceived(files);
-        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { takeMessage(socket); });
     }
+}
+
+void SingleInstance::takeMessage(QLocalSocket *socket)
+{
+    if (socket->bytesAvailable() > largestMessage) {
+        socket->abort();
+        return;
+    }
+    if (!socket->canReadLine())
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(socket->readLine());
+    QStringList files;
+    if (document.isArray()) {
+        for (const QJsonValue &value : document.array()) {
+            if (value.isString() && QDir::isAbsolutePath(value.toString()))
+                files.append(value.toString());
+        }
+    }
+    socket->write("ok\n");
+    socket->flush();
+    socket->disconnectFromServer();
+    // Acting on the files may run a modal alert, whose event loop would delete this socket while its
+    // read handler is still on the stack: act only after the handler has returned.
+    QMetaObject::invokeMethod(
+        this, [this, files] { Q_EMIT filesReceived(files); }, Qt::QueuedConnection);
 }

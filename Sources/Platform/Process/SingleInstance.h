@@ -7,6 +7,7 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 // One running Lumatrope per user. The first start holds a lock and listens on a local socket in a
 // private folder; a later start sends its file arguments there and leaves. Only connections from the
@@ -37,6 +38,7 @@ Q_SIGNALS:
 private:
     bool forward(const QStringList &files);
     void acceptConnections();
+    void takeMessage(QLocalSocket *socket);
 
     QString m_socketPath;
     std::unique_ptr<QLockFile> m_lock;
