@@ -4,6 +4,7 @@
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
+#include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Process/Relaunch.h"
@@ -45,7 +46,8 @@ int main(int argc, char *argv[])
             files.append(argument);
     }
 
-    SingleInstance instance;
+    const QString libraryRoot = LibraryLocation::rootPath();
+    SingleInstance instance(QString(), libraryRoot);
     switch (instance.claim(files)) {
     case SingleInstance::Role::forwarded:
         return 0;

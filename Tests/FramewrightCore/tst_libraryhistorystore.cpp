@@ -1,6 +1,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
+#include "FramewrightCore/Library/LibraryLock.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -790,6 +792,42 @@ private Q_SLOTS:
         QVERIFY(revisionFolders().isEmpty());
     }
 
+    void oneWriterPerLibrary()
+    {
+        const LibraryItem first = addImage(utc(1));
+        QVERIFY(!first.id.isNull());
+        const Snapshot before = snapshot(store());
+
+        // Another program holds the library: every change fails before it touches anything.
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--hold-library"), root() });
+        QVERIFY(holder.waitForReadyRead(10000));
+        QVERIFY(LibraryLock::heldElsewhere(root()));
+        QCOMPARE(LibraryLock::holderContact(root()), QStringLiteral("/nowhere/lumatrope.socket"));
+        const auto added = store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(2));
+        QVERIFY(!added.ok());
+        QVERIFY(added.error().message.contains(QLatin1String("Another Lumatrope")));
+        QVERIFY(!store().updateNote(QStringLiteral("note"), first.id).ok());
+        QVERIFY(store().load().ok()); // reading stays open to all
+        QVERIFY(snapshot(store()) == before);
+        QString error;
+        QVERIFY(!LibraryLock::acquire(root(), QString(), &error));
+        QVERIFY(error.contains(QLatin1String("Another Lumatrope")));
+
+        // The holder ends, however it ends: the lock is free again.
+        holder.kill();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(!LibraryLock::heldElsewhere(root()));
+        QVERIFY(LibraryLock::holderContact(root()).isEmpty());
+        {
+            const std::unique_ptr<LibraryLock> lock = LibraryLock::acquire(root(), QStringLiteral("/here"), &error);
+            QVERIFY2(lock, qPrintable(error));
+            QVERIFY(!LibraryLock::heldElsewhere(root())); // held by this process: its store writes
+            QVERIFY(!addImage(utc(3)).id.isNull());
+        }
+        QCOMPARE(loaded().size(), 2);
+    }
+
     // A child process changes the library without pause and is killed at some moment; the index
     // must load, name only existing files, and hold every addition the child finished.
     void survivesBeingKilled()
@@ -849,6 +887,18 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && qstrcmp(argv[1], "--hold-library") == 0) {
+        QCoreApplication app(argc, argv);
+        QString error;
+        const std::unique_ptr<LibraryLock> lock = LibraryLock::acquire(
+            QString::fromLocal8Bit(argv[2]), QStringLiteral("/nowhere/lumatrope.socket"), &error);
+        if (!lock)
+            return 3;
+        std::puts("held");
+        std::fflush(stdout);
+        ::pause();
+        return 0;
+    }
     if (argc == 3 && qstrcmp(argv[1], "--keep-changing-library") == 0) {
         QCoreApplication app(argc, argv);
         return keepChangingLibrary(QString::fromLocal8Bit(argv[2]));

@@ -1,8 +1,10 @@
+#include "FramewrightCore/Library/LibraryLock.h"
 #include "Platform/Notifier/Notifier.h"
 #include "Platform/Process/SingleInstance.h"
 #include "Platform/Process/UnixSignals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +23,17 @@ static int runAsSecondInstance(int argc, char *argv[])
     return int(instance.claim(arguments.mid(3)));
 }
 
+// "--second-of-library <folder> <library> <files...>": the same for an instance of a library.
+static int runAsSecondOfLibrary(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    SingleInstance instance(arguments.at(2), arguments.at(3));
+    const SingleInstance::Role role = instance.claim(arguments.mid(4));
+    std::fputs(qPrintable(instance.error()), stderr);
+    return int(role);
+}
+
 class ProcessTest : public QObject
 {
     Q_OBJECT
@@ -35,7 +48,8 @@ private Q_SLOTS:
 
         QProcess second;
         second.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--second-instance"), folder.path(), QStringLiteral("/tmp/a b.png"), QStringLiteral("relative.png")});
+            { QStringLiteral("--second-instance"), folder.path(), QStringLiteral("/tmp/a b.png"),
+                QStringLiteral("relative.png") });
         QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
         QCOMPARE(second.exitCode(), int(SingleInstance::Role::forwarded));
@@ -50,13 +64,50 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QProcess holder;
         // A child takes the instance and is killed: its lock file stays behind.
-        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), folder.path()});
+        holder.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--hold"), folder.path() });
         QVERIFY(holder.waitForReadyRead(10000));
         holder.kill();
         QVERIFY(holder.waitForFinished(10000));
 
         SingleInstance next(folder.path());
         QCOMPARE(next.claim({}), SingleInstance::Role::primary);
+    }
+
+    void secondStartOfTheSameLibraryForwardsThroughTheLibrary()
+    {
+        // Two runtime folders (another XDG_RUNTIME_DIR, or a private temporary folder made afresh):
+        // the instances cannot see each other's socket, but they share the library.
+        QTemporaryDir firstFolder, secondFolder, library;
+        SingleInstance first(firstFolder.path(), library.path());
+        QCOMPARE(first.claim({}), SingleInstance::Role::primary);
+        QSignalSpy received(&first, &SingleInstance::filesReceived);
+
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--second-of-library"), secondFolder.path(), library.path(),
+                QStringLiteral("/tmp/b.png") });
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+        QCOMPARE(received.at(0).at(0).toStringList(), QStringList { QStringLiteral("/tmp/b.png") });
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitCode(), int(SingleInstance::Role::forwarded));
+        QVERIFY(QDir(secondFolder.path()).isEmpty()); // it left nothing of its own behind
+    }
+
+    void libraryHeldByAnInstanceThatDoesNotAnswer()
+    {
+        QTemporaryDir folder, library;
+        QString error;
+        const std::unique_ptr<LibraryLock> held
+            = LibraryLock::acquire(library.path(), folder.path() + QStringLiteral("/gone.socket"), &error);
+        QVERIFY2(held, qPrintable(error));
+
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--second-of-library"), folder.path(), library.path() });
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), int(SingleInstance::Role::failed));
+        const QByteArray said = second.readAllStandardError();
+        QVERIFY2(said.contains("Another Lumatrope uses this library"), said.constData());
     }
 
     void terminationSignalArrivesOnTheEventLoop()
@@ -72,11 +123,12 @@ private Q_SLOTS:
     {
         QCOMPARE(Notifier::names().size(), 5);
         for (const QString &name : Notifier::names()) {
-            const QByteArray signature = QMetaObject::normalizedSignature((name + QLatin1String("(QVariantMap)")).toLatin1());
+            const QByteArray signature
+                = QMetaObject::normalizedSignature((name + QLatin1String("(QVariantMap)")).toLatin1());
             const int index = Notifier::staticMetaObject.indexOfSignal(signature.constData());
             QVERIFY2(index >= 0, qPrintable(name));
             QSignalSpy spy(&Notifier::shared(), Notifier::staticMetaObject.method(index));
-            QVERIFY(Notifier::shared().post(name, {{QStringLiteral("id"), QStringLiteral("X")}}));
+            QVERIFY(Notifier::shared().post(name, { { QStringLiteral("id"), QStringLiteral("X") } }));
             QCOMPARE(spy.count(), 1);
             QCOMPARE(spy.at(0).at(0).toMap().value(QStringLiteral("id")), QVariant(QStringLiteral("X")));
         }
@@ -88,6 +140,8 @@ int main(int argc, char *argv[])
 {
     if (argc >= 3 && qstrcmp(argv[1], "--second-instance") == 0)
         return runAsSecondInstance(argc, argv);
+    if (argc >= 4 && qstrcmp(argv[1], "--second-of-library") == 0)
+        return runAsSecondOfLibrary(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "--hold") == 0) {
         QCoreApplication app(argc, argv);
         SingleInstance instance(QString::fromLocal8Bit(argv[2]));

@@ -1,6 +1,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
+#include "FramewrightCore/Library/LibraryLock.h"
 #include "FramewrightCore/Notes/CaptureNote.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 
@@ -121,9 +122,19 @@ LibraryResult<QList<LibraryItem>> LibraryHistoryStore::load() const
     return readIndex();
 }
 
+LibraryResult<void> LibraryHistoryStore::checkOneWriter() const
+{
+    if (LibraryLock::heldElsewhere(m_rootPath))
+        return LibraryStoreError::fileSystem(
+            QStringLiteral("Another Lumatrope uses the library in %1.").arg(m_rootPath));
+    return {};
+}
+
 LibraryResult<void> LibraryHistoryStore::writeIndex(
     const std::function<std::optional<LibraryStoreError>(const AtomicFile::Sink &)> &encode)
 {
+    if (auto writer = checkOneWriter(); !writer)
+        return writer;
     if (auto prepared = prepare(); !prepared)
         return prepared;
     std::optional<LibraryStoreError> encodingError;
@@ -153,6 +164,8 @@ LibraryResult<void> LibraryHistoryStore::save(QList<LibraryItem> items)
 
 LibraryResult<QString> LibraryHistoryStore::makeFileName(const CaptureFileName &name, const QString &extension)
 {
+    if (auto writer = checkOneWriter(); !writer)
+        return writer.error();
     // The media folder may have gone since the store was prepared.
     if (auto prepared = prepare(); !prepared)
         return prepared.error();

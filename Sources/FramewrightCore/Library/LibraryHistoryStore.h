@@ -37,9 +37,9 @@ struct LibraryOCRUpdate
 // (exactly one separator, neither part empty, "." or ".."). Any other record still loads, but its
 // file counts as missing: filePath() answers empty and the store never removes, links or copies it.
 //
-// Not thread-safe; used from one thread. Nothing guards against a second process writing the same
-// library (each change would read, change and write the whole index, and the last writer would
-// win); the application's single-instance guard keeps one writer per user.
+// Not thread-safe; used from one thread. One process writes a library: while another process holds
+// the library's lock (LibraryLock), every change fails before it touches anything, since each change
+// reads, changes and writes the whole index and the last writer's records would be the only ones.
 class LibraryHistoryStore
 {
 public:
@@ -105,6 +105,8 @@ public:
     static bool isTrustedFileName(const QString &fileName);
 
 private:
+    // Fails while another process holds the library's lock.
+    LibraryResult<void> checkOneWriter() const;
     // The index's bytes; an empty array when there is no index.
     LibraryResult<QByteArray> readIndexBytes() const;
     // The index as a checked document over `bytes`.
