@@ -1,11 +1,13 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
+#include "Framewright/Library/RecoveredCaptures.h"
 #include "Framewright/Services/ProgramServices.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Storage/AtomicFile.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Process/Relaunch.h"
 #include "Platform/Process/SingleInstance.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -44,6 +47,15 @@ int main(int argc, char *argv[])
     for (const QString &argument : app.arguments().mid(1)) {
         if (!argument.startsWith(QLatin1Char('-')))
             files.append(argument);
+    }
+
+    // Tests end the program at a chosen point of a save, as a crash would.
+    if (qEnvironmentVariable("LUMATROPE_TEST_KILL_AT") == QLatin1String("index-rename")) {
+        AtomicFile::setBeforeRenameHookForTesting([](const QString &temporary) {
+            if (temporary.contains(QLatin1String("/.history.json.")))
+                ::raise(SIGKILL);
+            return true;
+        });
     }
 
     const QString libraryRoot = LibraryLocation::rootPath();
@@ -80,7 +92,9 @@ int main(int argc, char *argv[])
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    QTimer::singleShot(0, &delegate, [&delegate, files] {
+    QTimer::singleShot(0, &delegate, [&delegate, &environment, libraryRoot, files] {
+        // Before anything can start a save of its own.
+        RecoveredCaptures::sweep(libraryRoot, environment.notices());
         delegate.applicationDidFinishLaunching();
         if (!files.isEmpty())
             delegate.openFiles(files);

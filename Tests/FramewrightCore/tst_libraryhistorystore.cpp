@@ -828,6 +828,65 @@ private Q_SLOTS:
         QCOMPARE(loaded().size(), 2);
     }
 
+    void leftoversAreSwept()
+    {
+        const LibraryItem kept = addImage(utc(1));
+        const QString media = store().mediaPath();
+        const QString orphan = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QString empty = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QString lower = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+        writeFile(media + QLatin1Char('/') + orphan + QLatin1String("/Lumatrope 2024-11-05.png"), pngBytes);
+        writeFile(media + QLatin1Char('/') + lower + QLatin1String("/a.png"), pngBytes);
+        QVERIFY(QDir().mkpath(media + QLatin1Char('/') + empty));
+        writeFile(media + QLatin1String("/Not a revision/keep.txt"), "mine");
+        writeFile(root() + QLatin1String("/.history.json.1a2b3c4d.tmp"), "[");
+        writeFile(root() + QLatin1String("/.history.json.9f8e7d6c.tmp"), "[");
+        writeFile(root() + QLatin1String("/.notes.json.1a2b3c4d.tmp"), "not ours");
+        // A name already taken in "Recovered" is not overwritten.
+        writeFile(root() + QLatin1String("/Recovered/") + orphan + QLatin1String("/older.png"), "older");
+        const QByteArray index = contents(store().indexPath());
+
+        const LibraryLeftovers leftovers = store().sweepLeftovers();
+        QVERIFY2(leftovers.error.isEmpty(), qPrintable(leftovers.error));
+        QCOMPARE(leftovers.temporaryIndexFilesRemoved, 2);
+        QCOMPARE(leftovers.recoveredFolder, root() + QLatin1String("/Recovered"));
+        QCOMPARE(leftovers.recovered.size(), 2);
+        QVERIFY(!QFileInfo::exists(root() + QLatin1String("/.history.json.1a2b3c4d.tmp")));
+        QVERIFY(QFileInfo::exists(root() + QLatin1String("/.notes.json.1a2b3c4d.tmp")));
+        QCOMPARE(
+            contents(root() + QLatin1String("/Recovered/") + orphan + QLatin1String("-2/Lumatrope 2024-11-05.png")),
+            pngBytes);
+        QCOMPARE(contents(root() + QLatin1String("/Recovered/") + orphan + QLatin1String("/older.png")),
+            QByteArray("older"));
+        QCOMPARE(contents(root() + QLatin1String("/Recovered/") + lower + QLatin1String("/a.png")), pngBytes);
+        QStringList left = revisionFolders();
+        left.sort();
+        QStringList expected { kept.fileName.section(QLatin1Char('/'), 0, 0), QStringLiteral("Not a revision") };
+        expected.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(contents(store().indexPath()), index); // never added back on a guess
+        QVERIFY(QFileInfo(store().filePath(kept)).isFile());
+
+        // Nothing left: a second start finds nothing to tell.
+        const LibraryLeftovers again = store().sweepLeftovers();
+        QCOMPARE(again.temporaryIndexFilesRemoved, 0);
+        QVERIFY(again.recovered.isEmpty());
+    }
+
+    void leftoversOfADamagedLibraryStayPut()
+    {
+        const QString orphan = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        writeFile(store().mediaPath() + QLatin1Char('/') + orphan + QLatin1String("/a.png"), pngBytes);
+        writeFile(store().indexPath(), "{ damaged");
+        writeFile(root() + QLatin1String("/.history.json.1a2b3c4d.tmp"), "[");
+        const LibraryLeftovers leftovers = store().sweepLeftovers();
+        QVERIFY(!leftovers.error.isEmpty());
+        QCOMPARE(leftovers.temporaryIndexFilesRemoved, 1);
+        QVERIFY(leftovers.recovered.isEmpty());
+        QCOMPARE(revisionFolders(), QStringList { orphan });
+        QCOMPARE(contents(store().indexPath()), QByteArray("{ damaged"));
+    }
+
     // A child process changes the library without pause and is killed at some moment; the index
     // must load, name only existing files, and hold every addition the child finished.
     void survivesBeingKilled()
@@ -882,6 +941,16 @@ private Q_SLOTS:
                 QVERIFY2(present.contains(id), qPrintable(id));
         }
         QVERIFY(finished.size() >= 4);
+
+        // The next start tidies up without losing a record or a picture.
+        const QList<LibraryItem> before = loaded();
+        const LibraryLeftovers leftovers = store().sweepLeftovers();
+        QVERIFY2(leftovers.error.isEmpty(), qPrintable(leftovers.error));
+        QCOMPARE(loaded(), before);
+        QVERIFY(QDir(root()).entryList({ QStringLiteral(".history.json.*") }, QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(revisionFolders().size(), before.size());
+        for (const QString &folder : leftovers.recovered)
+            QVERIFY(!QDir(folder).isEmpty());
     }
 };
 

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTimeZone>
 #include <QtDebug>
 
@@ -453,4 +455,73 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateCaptureFile
     }
     removeOldRevision(oldFileName);
     return std::optional<LibraryItem>(changed);
+}
+
+LibraryLeftovers LibraryHistoryStore::sweepLeftovers()
+{
+    LibraryLeftovers leftovers;
+    leftovers.recoveredFolder = m_rootPath + QLatin1String("/Recovered");
+    // What another program is in the middle of writing is not a leftover.
+    if (auto writer = checkOneWriter(); !writer) {
+        leftovers.error = writer.error().message;
+        return leftovers;
+    }
+
+    // The temporary files of an index write that never reached its rename: ".history.json.<id>.tmp".
+    const QString indexName = QFileInfo(m_indexPath).fileName();
+    const QStringList temporaries = QDir(m_rootPath)
+                                        .entryList({ QLatin1Char('.') + indexName + QLatin1String(".*.tmp") },
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : temporaries) {
+        struct stat info = {};
+        const QByteArray path = QFile::encodeName(m_rootPath + QLatin1Char('/') + name);
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(path.constData()) == 0)
+            ++leftovers.temporaryIndexFilesRemoved;
+    }
+    if (leftovers.temporaryIndexFilesRemoved > 0)
+        AtomicFile::syncFolder(m_rootPath);
+
+    const LibraryResult<QList<LibraryItem>> items = readIndex();
+    if (!items) {
+        leftovers.error = items.error().message;
+        return leftovers;
+    }
+    QSet<QString> named;
+    for (const LibraryItem &item : items.value()) {
+        if (isTrustedFileName(item.fileName))
+            named.insert(item.fileName.left(item.fileName.indexOf(QLatin1Char('/'))).toUpper());
+    }
+
+    const QStringList folders = QDir(m_mediaPath).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    bool madeRecovered = false;
+    for (const QString &name : folders) {
+        if (!isRevisionFolderName(name) || named.contains(name.toUpper()))
+            continue;
+        const QString folder = m_mediaPath + QLatin1Char('/') + name;
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        if (::rmdir(QFile::encodeName(folder).constData()) == 0)
+            continue; // it held nothing
+        if (!madeRecovered) {
+            const AtomicFile::Result created = AtomicFile::createFolder(leftovers.recoveredFolder);
+            if (!created.ok) {
+                leftovers.error = created.error;
+                break;
+            }
+            madeRecovered = true;
+        }
+        QString target = leftovers.recoveredFolder + QLatin1Char('/') + name;
+        for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+            target = leftovers.recoveredFolder + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(n);
+        if (::rename(QFile::encodeName(folder).constData(), QFile::encodeName(target).constData()) == 0)
+            leftovers.recovered.append(target);
+        else
+            leftovers.error = systemError(QStringLiteral("Could not move"), folder);
+    }
+    if (!leftovers.recovered.isEmpty()) {
+        AtomicFile::syncFolder(leftovers.recoveredFolder);
+        AtomicFile::syncFolder(m_mediaPath);
+    }
+    return leftovers;
 }

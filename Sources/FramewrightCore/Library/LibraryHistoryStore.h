@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -20,6 +21,15 @@ struct LibraryOCRUpdate
 {
     QString fileName;
     QString text;
+};
+
+// What a start found left behind by a program that ended in the middle of a change.
+struct LibraryLeftovers
+{
+    int temporaryIndexFilesRemoved = 0;
+    QStringList recovered; // revision folders no record names, now in recoveredFolder
+    QString recoveredFolder; // rootPath + "/Recovered"
+    QString error; // why the revision folders could not be looked at (the index could not be read)
 };
 
 // Owns the capture library on disk: the root folder with the media folder "LibraryMedia" (one
@@ -100,6 +110,13 @@ public:
 
     // Writes the index: the records sorted newest first, encoded, written atomically and durably.
     LibraryResult<void> save(QList<LibraryItem> items);
+
+    // Tidies up after a program that ended in the middle of a change, for the one writer at its
+    // start: removes the index's own temporary files, and moves every revision folder that no
+    // record names into the folder "Recovered" (a capture whose record never reached the index is
+    // kept for the user, never deleted and never added back on a guess). Empty revision folders
+    // hold nothing and are removed. With an index that cannot be read, no folder is touched.
+    LibraryLeftovers sweepLeftovers();
 
     // "<revision folder>/<file name>" with exactly one separator and no empty, "." or ".." part.
     static bool isTrustedFileName(const QString &fileName);
