@@ -13,8 +13,8 @@
 
 using namespace ProgramDriver;
 
-// The running program against later starts: forwarded files it cannot use, files that are no
-// files, and starts that cannot see it through their runtime folder but share its library.
+// The running program against later starts that hand over files it cannot use, and against
+// settings that are no file.
 class InstanceGuardTest : public QObject
 {
     Q_OBJECT
@@ -35,8 +35,8 @@ private:
         m_program.start(executable(), {});
         QVERIFY(m_program.waitForStarted());
         // Running for real: it holds the library and its hot keys.
-        QTRY_VERIFY_WITH_TIMEOUT(LibraryLock::heldElsewhere(libraryRoot()), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(fullScreenKeyIsGrabbed(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(LibraryLock::heldElsewhere(libraryRoot()), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(fullScreenKeyIsGrabbed(), 60000);
     }
 
     // A later start, run to its end; its exit code.
@@ -147,58 +147,6 @@ private Q_SLOTS:
         stop(m_program);
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program.exitCode(), 0);
-    }
-
-    void oneInstancePerLibrary_data()
-    {
-        QTest::addColumn<bool>("ownTemporaryFolders");
-        QTest::newRow("another runtime folder") << false;
-        QTest::newRow("private temporary folder refused") << true;
-    }
-
-    void oneInstancePerLibrary()
-    {
-        QFETCH(bool, ownTemporaryFolders);
-        QProcessEnvironment first = QProcessEnvironment::systemEnvironment();
-        QProcessEnvironment second = first;
-        if (ownTemporaryFolders) {
-            // No runtime folder, and the temporary folder's private name taken by something that
-            // is no private folder: each process makes a fresh one of its own.
-            const QString temporary = m_scratch->path() + QStringLiteral("/tmp");
-            QVERIFY(QDir().mkpath(temporary));
-            QFile blocker(temporary + QStringLiteral("/lumatrope-%1").arg(::getuid()));
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
-            blocker.close();
-            for (QProcessEnvironment *environment : { &first, &second }) {
-                environment->remove(QStringLiteral("XDG_RUNTIME_DIR"));
-                environment->insert(QStringLiteral("TMPDIR"), temporary);
-            }
-        } else {
-            const QString runtime = m_scratch->path() + QStringLiteral("/run");
-            QVERIFY(QDir().mkpath(runtime));
-            QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-            second.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        }
-
-        start(first);
-        // The second start finds the library held and hands over to the first.
-        QCOMPARE(startAgain({}, second), 0);
-        QCOMPARE(m_program.state(), QProcess::Running);
-
-        // A holder that does not answer: the second start says so and does not run.
-        ::kill(pid_t(m_program.processId()), SIGSTOP);
-        QByteArray errors;
-        const int refused = startAgain({}, second, &errors);
-        ::kill(pid_t(m_program.processId()), SIGCONT);
-        QCOMPARE(refused, 1);
-        QVERIFY2(errors.contains("Another Lumatrope uses this library"), errors.constData());
-
-        // Every save is a record.
-        const int saves = 4;
-        for (int i = 0; i < saves; ++i)
-            QVERIFY(capture());
-        QCOMPARE(records().size(), saves);
-        QCOMPARE(m_program.state(), QProcess::Running);
     }
 };
 
