@@ -1,25 +1,39 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/App/EventLoopStallProbe.h"
+#include "Framewright/Library/RecoveredCaptures.h"
 #include "Framewright/Services/ProgramServices.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
+#include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Storage/AtomicFile.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Process/Relaunch.h"
 #include "Platform/Process/SingleInstance.h"
 #include "Platform/Process/UnixSignals.h"
+#include "Platform/X11/XcbConnection.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("Lumatrope needs an X11 display, and DISPLAY is not set. Start it from an X11 session.\n", stderr);
+        return 1;
+    }
+    // Qt's own answer to an unreachable display is advice to reinstall its plugins; say what is wrong.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform.startsWith("xcb")) && !XcbConnection::open()) {
+        std::fprintf(stderr,
+            "Lumatrope could not connect to the X display \"%s\". Check that the X server is running and that "
+            "DISPLAY names it.\n",
+            qgetenv("DISPLAY").constData());
         return 1;
     }
     // A reopened program starts while the old one is still leaving; the one instance must be the new one.
@@ -36,7 +50,17 @@ int main(int argc, char *argv[])
             files.append(argument);
     }
 
-    SingleInstance instance;
+    // Tests end the program at a chosen point of a save, as a crash would.
+    if (qEnvironmentVariable("LUMATROPE_TEST_KILL_AT") == QLatin1String("index-rename")) {
+        AtomicFile::setBeforeRenameHookForTesting([](const QString &temporary) {
+            if (temporary.contains(QLatin1String("/.history.json.")))
+                ::raise(SIGKILL);
+            return true;
+        });
+    }
+
+    const QString libraryRoot = LibraryLocation::rootPath();
+    SingleInstance instance(QString(), libraryRoot);
     switch (instance.claim(files)) {
     case SingleInstance::Role::forwarded:
         return 0;
@@ -55,6 +79,11 @@ int main(int argc, char *argv[])
     if (!preferences.damagedFileMovedTo().isEmpty())
         SystemLog::warning(QStringLiteral("Lumatrope found its settings file damaged and moved it to %1")
                                .arg(preferences.damagedFileMovedTo()));
+    if (!preferences.lastError().isEmpty())
+        SystemLog::warning(preferences.lastError());
+    if (!preferences.skippedKeys().isEmpty())
+        SystemLog::warning(QStringLiteral("Lumatrope could not read the settings %1 and uses their defaults")
+                               .arg(preferences.skippedKeys().join(QStringLiteral(", "))));
     PreviousCaptureArea previousArea(preferences);
     ShortcutStore shortcuts(preferences);
     StandInJournal standIns(true);
@@ -65,7 +94,9 @@ int main(int argc, char *argv[])
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    QTimer::singleShot(0, &delegate, [&delegate, files] {
+    QTimer::singleShot(0, &delegate, [&delegate, &environment, libraryRoot, files] {
+        // Before anything can start a save of its own.
+        RecoveredCaptures::sweep(libraryRoot, environment.notices());
         delegate.applicationDidFinishLaunching();
         if (!files.isEmpty())
             delegate.openFiles(files);

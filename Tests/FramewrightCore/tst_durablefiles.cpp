@@ -73,6 +73,28 @@ private Q_SLOTS:
         QCOMPARE(entries(), before);
     }
 
+    void replacementKeepsTheMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private") << 0600;
+        QTest::newRow("shared") << 0644;
+        QTest::newRow("group") << 0640;
+        QTest::newRow("read-only") << 0400;
+    }
+
+    void replacementKeepsTheMode()
+    {
+        QFETCH(int, mode);
+        put(path("settings"), "old");
+        QCOMPARE(::chmod(QFile::encodeName(path("settings")).constData(), mode_t(mode)), 0);
+        const AtomicFile::Result written = AtomicFile::write(path("settings"), QByteArray("new"));
+        QVERIFY2(written.ok, qPrintable(written.error));
+        QCOMPARE(contents(path("settings")), QByteArray("new"));
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(path("settings")).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), mode);
+    }
+
     void exclusiveCreation()
     {
         put(path("taken"), "keep");

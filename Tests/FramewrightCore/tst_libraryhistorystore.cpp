@@ -1,6 +1,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
+#include "FramewrightCore/Library/LibraryLock.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,10 @@
 #include <QSet>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -760,6 +763,130 @@ private Q_SLOTS:
         QVERIFY(!LibraryHistoryStore::isTrustedFileName(QString()));
     }
 
+    void indexThatIsNoFileIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+
+    void indexThatIsNoFileIsRefusedAtOnce()
+    {
+        // A pipe would block an ordinary open for ever; a device would be read without end.
+        QFETCH(QString, kind);
+        QVERIFY(QDir().mkpath(root()));
+        const QByteArray index = QFile::encodeName(store().indexPath());
+        if (kind == u"pipe")
+            QCOMPARE(::mkfifo(index.constData(), 0600), 0);
+        else if (kind == u"zero")
+            QCOMPARE(::symlink("/dev/zero", index.constData()), 0);
+        else
+            QVERIFY(QDir().mkdir(store().indexPath()));
+
+        const auto items = store().load();
+        QVERIFY(!items.ok());
+        QVERIFY2(
+            items.error().message.contains(QLatin1String("not a regular file")), qPrintable(items.error().message));
+        QVERIFY(addImage().id.isNull());
+        QVERIFY(revisionFolders().isEmpty());
+    }
+
+    void oneWriterPerLibrary()
+    {
+        const LibraryItem first = addImage(utc(1));
+        QVERIFY(!first.id.isNull());
+        const Snapshot before = snapshot(store());
+
+        // Another program holds the library: every change fails before it touches anything.
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--hold-library"), root() });
+        QVERIFY(holder.waitForReadyRead(10000));
+        QVERIFY(LibraryLock::heldElsewhere(root()));
+        QCOMPARE(LibraryLock::holderContact(root()), QStringLiteral("/nowhere/lumatrope.socket"));
+        const auto added = store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(2));
+        QVERIFY(!added.ok());
+        QVERIFY(added.error().message.contains(QLatin1String("Another Lumatrope")));
+        QVERIFY(!store().updateNote(QStringLiteral("note"), first.id).ok());
+        QVERIFY(store().load().ok()); // reading stays open to all
+        QVERIFY(snapshot(store()) == before);
+        QString error;
+        QVERIFY(!LibraryLock::acquire(root(), QString(), &error));
+        QVERIFY(error.contains(QLatin1String("Another Lumatrope")));
+
+        // The holder ends, however it ends: the lock is free again.
+        holder.kill();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(!LibraryLock::heldElsewhere(root()));
+        QVERIFY(LibraryLock::holderContact(root()).isEmpty());
+        {
+            const std::unique_ptr<LibraryLock> lock = LibraryLock::acquire(root(), QStringLiteral("/here"), &error);
+            QVERIFY2(lock, qPrintable(error));
+            QVERIFY(!LibraryLock::heldElsewhere(root())); // held by this process: its store writes
+            QVERIFY(!addImage(utc(3)).id.isNull());
+        }
+        QCOMPARE(loaded().size(), 2);
+    }
+
+    void leftoversAreSwept()
+    {
+        const LibraryItem kept = addImage(utc(1));
+        const QString media = store().mediaPath();
+        const QString orphan = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QString empty = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const QString lower = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+        writeFile(media + QLatin1Char('/') + orphan + QLatin1String("/Lumatrope 2024-11-05.png"), pngBytes);
+        writeFile(media + QLatin1Char('/') + lower + QLatin1String("/a.png"), pngBytes);
+        QVERIFY(QDir().mkpath(media + QLatin1Char('/') + empty));
+        writeFile(media + QLatin1String("/Not a revision/keep.txt"), "mine");
+        writeFile(root() + QLatin1String("/.history.json.1a2b3c4d.tmp"), "[");
+        writeFile(root() + QLatin1String("/.history.json.9f8e7d6c.tmp"), "[");
+        writeFile(root() + QLatin1String("/.notes.json.1a2b3c4d.tmp"), "not ours");
+        // A name already taken in "Recovered" is not overwritten.
+        writeFile(root() + QLatin1String("/Recovered/") + orphan + QLatin1String("/older.png"), "older");
+        const QByteArray index = contents(store().indexPath());
+
+        const LibraryLeftovers leftovers = store().sweepLeftovers();
+        QVERIFY2(leftovers.error.isEmpty(), qPrintable(leftovers.error));
+        QCOMPARE(leftovers.temporaryIndexFilesRemoved, 2);
+        QCOMPARE(leftovers.recoveredFolder, root() + QLatin1String("/Recovered"));
+        QCOMPARE(leftovers.recovered.size(), 2);
+        QVERIFY(!QFileInfo::exists(root() + QLatin1String("/.history.json.1a2b3c4d.tmp")));
+        QVERIFY(QFileInfo::exists(root() + QLatin1String("/.notes.json.1a2b3c4d.tmp")));
+        QCOMPARE(
+            contents(root() + QLatin1String("/Recovered/") + orphan + QLatin1String("-2/Lumatrope 2024-11-05.png")),
+            pngBytes);
+        QCOMPARE(contents(root() + QLatin1String("/Recovered/") + orphan + QLatin1String("/older.png")),
+            QByteArray("older"));
+        QCOMPARE(contents(root() + QLatin1String("/Recovered/") + lower + QLatin1String("/a.png")), pngBytes);
+        QStringList left = revisionFolders();
+        left.sort();
+        QStringList expected { kept.fileName.section(QLatin1Char('/'), 0, 0), QStringLiteral("Not a revision") };
+        expected.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(contents(store().indexPath()), index); // never added back on a guess
+        QVERIFY(QFileInfo(store().filePath(kept)).isFile());
+
+        // Nothing left: a second start finds nothing to tell.
+        const LibraryLeftovers again = store().sweepLeftovers();
+        QCOMPARE(again.temporaryIndexFilesRemoved, 0);
+        QVERIFY(again.recovered.isEmpty());
+    }
+
+    void leftoversOfADamagedLibraryStayPut()
+    {
+        const QString orphan = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        writeFile(store().mediaPath() + QLatin1Char('/') + orphan + QLatin1String("/a.png"), pngBytes);
+        writeFile(store().indexPath(), "{ damaged");
+        writeFile(root() + QLatin1String("/.history.json.1a2b3c4d.tmp"), "[");
+        const LibraryLeftovers leftovers = store().sweepLeftovers();
+        QVERIFY(!leftovers.error.isEmpty());
+        QCOMPARE(leftovers.temporaryIndexFilesRemoved, 1);
+        QVERIFY(leftovers.recovered.isEmpty());
+        QCOMPARE(revisionFolders(), QStringList { orphan });
+        QCOMPARE(contents(store().indexPath()), QByteArray("{ damaged"));
+    }
+
     // A child process changes the library without pause and is killed at some moment; the index
     // must load, name only existing files, and hold every addition the child finished.
     void survivesBeingKilled()
@@ -814,11 +941,33 @@ private Q_SLOTS:
                 QVERIFY2(present.contains(id), qPrintable(id));
         }
         QVERIFY(finished.size() >= 4);
+
+        // The next start tidies up without losing a record or a picture.
+        const QList<LibraryItem> before = loaded();
+        const LibraryLeftovers leftovers = store().sweepLeftovers();
+        QVERIFY2(leftovers.error.isEmpty(), qPrintable(leftovers.error));
+        QCOMPARE(loaded(), before);
+        QVERIFY(QDir(root()).entryList({ QStringLiteral(".history.json.*") }, QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(revisionFolders().size(), before.size());
+        for (const QString &folder : leftovers.recovered)
+            QVERIFY(!QDir(folder).isEmpty());
     }
 };
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && qstrcmp(argv[1], "--hold-library") == 0) {
+        QCoreApplication app(argc, argv);
+        QString error;
+        const std::unique_ptr<LibraryLock> lock = LibraryLock::acquire(
+            QString::fromLocal8Bit(argv[2]), QStringLiteral("/nowhere/lumatrope.socket"), &error);
+        if (!lock)
+            return 3;
+        std::puts("held");
+        std::fflush(stdout);
+        ::pause();
+        return 0;
+    }
     if (argc == 3 && qstrcmp(argv[1], "--keep-changing-library") == 0) {
         QCoreApplication app(argc, argv);
         return keepChangingLibrary(QString::fromLocal8Bit(argv[2]));

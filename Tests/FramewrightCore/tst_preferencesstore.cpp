@@ -5,10 +5,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
+#include <sys/stat.h>
 
 class PreferencesStoreTest : public QObject
 {
@@ -26,10 +28,7 @@ private Q_SLOTS:
         m_env.reset();
     }
 
-    void standardPathFollowsXdgConfigHome()
-    {
-        QCOMPARE(PreferencesStore::standardFilePath(), path());
-    }
+    void standardPathFollowsXdgConfigHome() { QCOMPARE(PreferencesStore::standardFilePath(), path()); }
 
     void valuesRoundTripWithTheirTypes_data()
     {
@@ -47,11 +46,11 @@ private Q_SLOTS:
         QTest::newRow("data") << QVariant(QByteArray("\x00\x01\xff{}", 5)) << int(QMetaType::QByteArray);
         QTest::newRow("date") << QVariant(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC))
                               << int(QMetaType::QDateTime);
-        QTest::newRow("array of mixed")
-            << QVariant(QVariantList{true, qint64(1), 1.5, QStringLiteral("x"), QVariantList{}}) << int(QMetaType::QVariantList);
-        QTest::newRow("dictionary")
-            << QVariant(QVariantMap{{QStringLiteral("a"), qint64(1)}, {QStringLiteral("b"), QVariantMap{{QStringLiteral("c"), 0.5}}}})
-            << int(QMetaType::QVariantMap);
+        QTest::newRow("array of mixed") << QVariant(QVariantList { true, qint64(1), 1.5, QStringLiteral("x"),
+            QVariantList {} }) << int(QMetaType::QVariantList);
+        QTest::newRow("dictionary") << QVariant(QVariantMap {
+            { QStringLiteral("a"), qint64(1) }, { QStringLiteral("b"), QVariantMap { { QStringLiteral("c"), 0.5 } } } })
+                                    << int(QMetaType::QVariantMap);
     }
 
     void valuesRoundTripWithTheirTypes()
@@ -75,7 +74,8 @@ private Q_SLOTS:
     {
         {
             PreferencesStore store(path());
-            QVERIFY(store.set(QVariantMap{{QStringLiteral("inf"), HUGE_VAL}, {QStringLiteral("nan"), std::nan("")}}));
+            QVERIFY(store.set(
+                QVariantMap { { QStringLiteral("inf"), HUGE_VAL }, { QStringLiteral("nan"), std::nan("") } }));
         }
         PreferencesStore reloaded(path());
         QVERIFY(std::isinf(reloaded.value(QStringLiteral("inf")).toDouble()));
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void registeredDefaultIsReadUntilReplacedAndAfterRemoval()
     {
         PreferencesStore store(path());
-        store.registerDefaults({{QStringLiteral("sounds"), true}});
+        store.registerDefaults({ { QStringLiteral("sounds"), true } });
         QCOMPARE(store.value(QStringLiteral("sounds")), QVariant(true));
         QVERIFY(store.persistentValues().isEmpty());
 
@@ -117,10 +117,10 @@ private Q_SLOTS:
         QSignalSpy spy(&store, &PreferencesStore::valuesChanged);
         QVERIFY(store.set(QStringLiteral("a"), qint64(1)));
         QVERIFY(store.set(QStringLiteral("a"), qint64(1))); // same value: no signal
-        QVERIFY(store.set(QStringLiteral("a"), 1.0));       // same number, other type: a change
-        QVERIFY(store.remove(QStringLiteral("missing")));   // nothing to remove: no signal
+        QVERIFY(store.set(QStringLiteral("a"), 1.0)); // same number, other type: a change
+        QVERIFY(store.remove(QStringLiteral("missing"))); // nothing to remove: no signal
         QCOMPARE(spy.count(), 2);
-        QCOMPARE(spy.at(1).at(0).toStringList(), QStringList{QStringLiteral("a")});
+        QCOMPARE(spy.at(1).at(0).toStringList(), QStringList { QStringLiteral("a") });
     }
 
     void damagedFileIsKeptAsideAndStoreStartsEmpty()
@@ -145,15 +145,88 @@ private Q_SLOTS:
         QCOMPARE(reloaded.value(QStringLiteral("b")), QVariant(true));
     }
 
-    void badlyTypedValueMakesTheFileDamaged()
+    void unreadableValueIsLeftOutAndTheRestKept_data()
     {
+        QTest::addColumn<QByteArray>("unreadable");
+        QTest::newRow("unknown type") << QByteArray(R"({"colour":"red"})");
+        QTest::newRow("integer with a fraction") << QByteArray(R"({"integer":1.5})");
+        QTest::newRow("bad element in an array") << QByteArray(R"({"array":[{"bool":true},{"text":3}]})");
+        QTest::newRow("untagged") << QByteArray("42");
+    }
+
+    void unreadableValueIsLeftOutAndTheRestKept()
+    {
+        QFETCH(QByteArray, unreadable);
         QDir().mkpath(QFileInfo(path()).absolutePath());
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"format":"lumatrope-preferences","version":1,"values":{"a":{"integer":1.5}}})");
-        file.close();
+        const QByteArray original
+            = R"({"format":"lumatrope-preferences","version":1,"values":{"a":{"integer":7},"odd":)" + unreadable
+            + R"(,"z":{"text":"kept"}}})";
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(original);
+        }
+
         PreferencesStore store(path());
-        QVERIFY(!store.damagedFileMovedTo().isEmpty());
+        QVERIFY(store.damagedFileMovedTo().isEmpty());
+        QCOMPARE(store.persistentValues(),
+            (QVariantMap { { QStringLiteral("a"), qint64(7) }, { QStringLiteral("z"), QStringLiteral("kept") } }));
+        QCOMPARE(store.skippedKeys(), QStringList { QStringLiteral("odd") });
+        // The file as it was stays readable for the user, since the next write leaves the value out.
+        QFile copy(store.skippedValuesKeptIn());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), original);
+
+        // Reported once: after a write the file holds only what this version reads.
+        QVERIFY(store.set(QStringLiteral("b"), true));
+        PreferencesStore reloaded(path());
+        QVERIFY(reloaded.skippedKeys().isEmpty());
+        QVERIFY(reloaded.skippedValuesKeptIn().isEmpty());
+        QCOMPARE(reloaded.value(QStringLiteral("a")), QVariant(qint64(7)));
+        QCOMPARE(reloaded.value(QStringLiteral("b")), QVariant(true));
+    }
+
+    void settingsFileThatIsNoFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+    }
+
+    void settingsFileThatIsNoFileIsLeftAlone()
+    {
+        // A pipe would hang the start for ever, /dev/zero would fill the memory.
+        QFETCH(QString, kind);
+        QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        const QByteArray name = QFile::encodeName(path());
+        if (kind == u"pipe")
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else
+            QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+
+        PreferencesStore store(path());
+        QVERIFY(store.persistentValues().isEmpty());
+        QVERIFY2(store.lastError().contains(QLatin1String("not a regular file")), qPrintable(store.lastError()));
+        QVERIFY(store.damagedFileMovedTo().isEmpty());
+        // What the user put there is not ours to replace.
+        QVERIFY(!store.set(QStringLiteral("a"), true));
+        QCOMPARE(store.value(QStringLiteral("a")), QVariant(true));
+        struct stat info = {};
+        QCOMPARE(::lstat(name.constData(), &info), 0);
+        QVERIFY(kind == u"pipe" ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
+    }
+
+    void rewriteKeepsThePrivateMode()
+    {
+        {
+            PreferencesStore store(path());
+            QVERIFY(store.set(QStringLiteral("a"), true));
+        }
+        QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+        PreferencesStore store(path());
+        QVERIFY(store.set(QStringLiteral("a"), false));
+        // Owner, group and others (the "user" bits repeat the owner's for the file's owner).
+        QCOMPARE(QFile::permissions(path()) & QFile::Permissions(0x7077), QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void interruptedWriteLeavesOldFileIntact()

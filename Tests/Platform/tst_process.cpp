@@ -1,7 +1,9 @@
+#include "FramewrightCore/Library/LibraryLock.h"
 #include "Platform/Process/SingleInstance.h"
 #include "Platform/Process/UnixSignals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +20,17 @@ static int runAsSecondInstance(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     SingleInstance instance(arguments.at(2));
     return int(instance.claim(arguments.mid(3)));
+}
+
+// "--second-of-library <folder> <library> <files...>": the same for an instance of a library.
+static int runAsSecondOfLibrary(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    SingleInstance instance(arguments.at(2), arguments.at(3));
+    const SingleInstance::Role role = instance.claim(arguments.mid(4));
+    std::fputs(qPrintable(instance.error()), stderr);
+    return int(role);
 }
 
 class ProcessTest : public QObject
@@ -59,6 +72,43 @@ private Q_SLOTS:
         QCOMPARE(next.claim({}), SingleInstance::Role::primary);
     }
 
+    void secondStartOfTheSameLibraryForwardsThroughTheLibrary()
+    {
+        // Two runtime folders (another XDG_RUNTIME_DIR, or a private temporary folder made afresh):
+        // the instances cannot see each other's socket, but they share the library.
+        QTemporaryDir firstFolder, secondFolder, library;
+        SingleInstance first(firstFolder.path(), library.path());
+        QCOMPARE(first.claim({}), SingleInstance::Role::primary);
+        QSignalSpy received(&first, &SingleInstance::filesReceived);
+
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--second-of-library"), secondFolder.path(), library.path(),
+                QStringLiteral("/tmp/b.png") });
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+        QCOMPARE(received.at(0).at(0).toStringList(), QStringList { QStringLiteral("/tmp/b.png") });
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitCode(), int(SingleInstance::Role::forwarded));
+        QVERIFY(QDir(secondFolder.path()).isEmpty()); // it left nothing of its own behind
+    }
+
+    void libraryHeldByAnInstanceThatDoesNotAnswer()
+    {
+        QTemporaryDir folder, library;
+        QString error;
+        const std::unique_ptr<LibraryLock> held
+            = LibraryLock::acquire(library.path(), folder.path() + QStringLiteral("/gone.socket"), &error);
+        QVERIFY2(held, qPrintable(error));
+
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--second-of-library"), folder.path(), library.path() });
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), int(SingleInstance::Role::failed));
+        const QByteArray said = second.readAllStandardError();
+        QVERIFY2(said.contains("Another Lumatrope uses this library"), said.constData());
+    }
+
     void terminationSignalArrivesOnTheEventLoop()
     {
         UnixSignals unixSignals;
@@ -73,6 +123,8 @@ int main(int argc, char *argv[])
 {
     if (argc >= 3 && qstrcmp(argv[1], "--second-instance") == 0)
         return runAsSecondInstance(argc, argv);
+    if (argc >= 4 && qstrcmp(argv[1], "--second-of-library") == 0)
+        return runAsSecondOfLibrary(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "--hold") == 0) {
         QCoreApplication app(argc, argv);
         SingleInstance instance(QString::fromLocal8Bit(argv[2]));

@@ -4,6 +4,8 @@
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Permissions/PermissionWindows.h"
+#include "FramewrightCore/Storage/RegularFile.h"
+#include "Platform/Log/SystemLog.h"
 #include "Platform/Process/Relaunch.h"
 
 #include <QApplication>
@@ -70,7 +72,13 @@ std::optional<QString> DesktopEnvironment::chooseImageToPin()
     dialog.activateWindow();
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().first();
+    // A pipe or a device chosen in the dialog would hang the image reader.
+    const QString chosen = dialog.selectedFiles().first();
+    if (const std::optional<QString> refused = RegularFile::refusal(chosen, RegularFile::mediaLimit)) {
+        SystemLog::warning(*refused);
+        return std::nullopt;
+    }
+    return chosen;
 }
 
 void DesktopEnvironment::runLater(std::chrono::milliseconds delay, QObject *context, std::function<void()> work)

@@ -5,6 +5,7 @@
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 #include "FramewrightCore/Settings/StoredValues.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "FramewrightCore/Storage/RegularFile.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Paths/Paths.h"
 
@@ -189,6 +190,12 @@ void CaptureLibrary::present(const QImage &image, LibraryCaptureSource source)
 
 bool CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource source)
 {
+    // A named path may be a pipe or a device that would hang the reader: only a regular file is read.
+    if (const std::optional<QString> refused = RegularFile::refusal(path, RegularFile::mediaLimit)) {
+        fail(QStringLiteral("Lumatrope could not add this file to the library."),
+            LibraryStoreError::fileSystem(*refused));
+        return false;
+    }
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension != QLatin1String("gif")) {
         const QImage picture = readImage(path);

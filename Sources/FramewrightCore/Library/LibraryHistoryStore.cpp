@@ -1,10 +1,14 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
+#include "FramewrightCore/Library/LibraryLock.h"
 #include "FramewrightCore/Notes/CaptureNote.h"
+#include "FramewrightCore/Storage/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTimeZone>
 #include <QtDebug>
 
@@ -37,45 +41,6 @@ QString pathExtension(const QString &path)
 bool isRevisionFolderName(const QString &name)
 {
     return name.size() == 36 && !QUuid::fromString(name).isNull();
-}
-
-LibraryResult<QByteArray> readWholeFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not open"), path));
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0) {
-        const LibraryStoreError error
-            = LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), path));
-        ::close(fd);
-        return error;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return LibraryStoreError::fileSystem(QStringLiteral("Could not read %1: not a file").arg(path));
-    }
-    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype size = 0;
-    for (;;) {
-        if (size == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const LibraryStoreError error
-                = LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), path));
-            ::close(fd);
-            return error;
-        }
-        if (got == 0)
-            break;
-        size += got;
-    }
-    ::close(fd);
-    bytes.truncate(size);
-    return bytes;
 }
 
 AtomicFile::Producer bytesOf(const QByteArray &bytes)
@@ -125,13 +90,13 @@ LibraryResult<void> LibraryHistoryStore::prepare()
 
 LibraryResult<QByteArray> LibraryHistoryStore::readIndexBytes() const
 {
-    struct stat info = {};
-    if (::stat(QFile::encodeName(m_indexPath).constData(), &info) != 0) {
-        if (errno == ENOENT)
-            return QByteArrayLiteral("[]");
-        return LibraryStoreError::fileSystem(systemError(QStringLiteral("Could not read"), m_indexPath));
-    }
-    return readWholeFile(m_indexPath);
+    // Something other than a file in the index's place (a pipe, a device) is refused, never waited on.
+    RegularFile::Read read = RegularFile::read(m_indexPath, RegularFile::indexLimit);
+    if (read.missing)
+        return QByteArrayLiteral("[]");
+    if (!read.ok())
+        return LibraryStoreError::fileSystem(read.error);
+    return std::move(read.bytes);
 }
 
 LibraryResult<LibraryIndexDocument> LibraryHistoryStore::readIndexDocument(QByteArray &bytes) const
@@ -159,9 +124,19 @@ LibraryResult<QList<LibraryItem>> LibraryHistoryStore::load() const
     return readIndex();
 }
 
+LibraryResult<void> LibraryHistoryStore::checkOneWriter() const
+{
+    if (LibraryLock::heldElsewhere(m_rootPath))
+        return LibraryStoreError::fileSystem(
+            QStringLiteral("Another Lumatrope uses the library in %1.").arg(m_rootPath));
+    return {};
+}
+
 LibraryResult<void> LibraryHistoryStore::writeIndex(
     const std::function<std::optional<LibraryStoreError>(const AtomicFile::Sink &)> &encode)
 {
+    if (auto writer = checkOneWriter(); !writer)
+        return writer;
     if (auto prepared = prepare(); !prepared)
         return prepared;
     std::optional<LibraryStoreError> encodingError;
@@ -192,6 +167,8 @@ LibraryResult<void> LibraryHistoryStore::save(QList<LibraryItem> items)
 
 LibraryResult<QString> LibraryHistoryStore::makeFileName(const CaptureFileName &name, const QString &extension)
 {
+    if (auto writer = checkOneWriter(); !writer)
+        return writer.error();
     // The media folder may have gone since the store was prepared.
     if (auto prepared = prepare(); !prepared)
         return prepared.error();
@@ -487,4 +464,73 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateCaptureFile
     }
     removeOldRevision(oldFileName);
     return std::optional<LibraryItem>(changed);
+}
+
+LibraryLeftovers LibraryHistoryStore::sweepLeftovers()
+{
+    LibraryLeftovers leftovers;
+    leftovers.recoveredFolder = m_rootPath + QLatin1String("/Recovered");
+    // What another program is in the middle of writing is not a leftover.
+    if (auto writer = checkOneWriter(); !writer) {
+        leftovers.error = writer.error().message;
+        return leftovers;
+    }
+
+    // The temporary files of an index write that never reached its rename: ".history.json.<id>.tmp".
+    const QString indexName = QFileInfo(m_indexPath).fileName();
+    const QStringList temporaries = QDir(m_rootPath)
+                                        .entryList({ QLatin1Char('.') + indexName + QLatin1String(".*.tmp") },
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : temporaries) {
+        struct stat info = {};
+        const QByteArray path = QFile::encodeName(m_rootPath + QLatin1Char('/') + name);
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(path.constData()) == 0)
+            ++leftovers.temporaryIndexFilesRemoved;
+    }
+    if (leftovers.temporaryIndexFilesRemoved > 0)
+        AtomicFile::syncFolder(m_rootPath);
+
+    const LibraryResult<QList<LibraryItem>> items = readIndex();
+    if (!items) {
+        leftovers.error = items.error().message;
+        return leftovers;
+    }
+    QSet<QString> named;
+    for (const LibraryItem &item : items.value()) {
+        if (isTrustedFileName(item.fileName))
+            named.insert(item.fileName.left(item.fileName.indexOf(QLatin1Char('/'))).toUpper());
+    }
+
+    const QStringList folders = QDir(m_mediaPath).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    bool madeRecovered = false;
+    for (const QString &name : folders) {
+        if (!isRevisionFolderName(name) || named.contains(name.toUpper()))
+            continue;
+        const QString folder = m_mediaPath + QLatin1Char('/') + name;
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        if (::rmdir(QFile::encodeName(folder).constData()) == 0)
+            continue; // it held nothing
+        if (!madeRecovered) {
+            const AtomicFile::Result created = AtomicFile::createFolder(leftovers.recoveredFolder);
+            if (!created.ok) {
+                leftovers.error = created.error;
+                break;
+            }
+            madeRecovered = true;
+        }
+        QString target = leftovers.recoveredFolder + QLatin1Char('/') + name;
+        for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+            target = leftovers.recoveredFolder + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(n);
+        if (::rename(QFile::encodeName(folder).constData(), QFile::encodeName(target).constData()) == 0)
+            leftovers.recovered.append(target);
+        else
+            leftovers.error = systemError(QStringLiteral("Could not move"), folder);
+    }
+    if (!leftovers.recovered.isEmpty()) {
+        AtomicFile::syncFolder(leftovers.recoveredFolder);
+        AtomicFile::syncFolder(m_mediaPath);
+    }
+    return leftovers;
 }

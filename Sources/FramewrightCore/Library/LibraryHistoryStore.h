@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -21,6 +22,15 @@ struct LibraryOCRUpdate
 {
     QString fileName;
     QString text;
+};
+
+// What a start found left behind by a program that ended in the middle of a change.
+struct LibraryLeftovers
+{
+    int temporaryIndexFilesRemoved = 0;
+    QStringList recovered; // revision folders no record names, now in recoveredFolder
+    QString recoveredFolder; // rootPath + "/Recovered"
+    QString error; // why the revision folders could not be looked at (the index could not be read)
 };
 
 // Owns the capture library on disk: the root folder with the media folder "LibraryMedia" (one
@@ -38,9 +48,9 @@ struct LibraryOCRUpdate
 // (exactly one separator, neither part empty, "." or ".."). Any other record still loads, but its
 // file counts as missing: filePath() answers empty and the store never removes, links or copies it.
 //
-// Not thread-safe; used from one thread. Nothing guards against a second process writing the same
-// library (each change would read, change and write the whole index, and the last writer would
-// win); the application's single-instance guard keeps one writer per user.
+// Not thread-safe; used from one thread. One process writes a library: while another process holds
+// the library's lock (LibraryLock), every change fails before it touches anything, since each change
+// reads, changes and writes the whole index and the last writer's records would be the only ones.
 class LibraryHistoryStore
 {
 public:
@@ -102,10 +112,19 @@ public:
     // Writes the index: the records sorted newest first, encoded, written atomically and durably.
     LibraryResult<void> save(QList<LibraryItem> items);
 
+    // Tidies up after a program that ended in the middle of a change, for the one writer at its
+    // start: removes the index's own temporary files, and moves every revision folder that no
+    // record names into the folder "Recovered" (a capture whose record never reached the index is
+    // kept for the user, never deleted and never added back on a guess). Empty revision folders
+    // hold nothing and are removed. With an index that cannot be read, no folder is touched.
+    LibraryLeftovers sweepLeftovers();
+
     // "<revision folder>/<file name>" with exactly one separator and no empty, "." or ".." part.
     static bool isTrustedFileName(const QString &fileName);
 
 private:
+    // Fails while another process holds the library's lock.
+    LibraryResult<void> checkOneWriter() const;
     // The index's bytes; an empty array when there is no index.
     LibraryResult<QByteArray> readIndexBytes() const;
     // The index as a checked document over `bytes`.

@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Preferences/PreferenceCoding.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "FramewrightCore/Storage/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,7 +19,15 @@ const QLatin1String formatName("lumatrope-preferences");
 const QLatin1String versionKey("version");
 const QLatin1String valuesKey("values");
 
-std::optional<QVariantMap> parse(const QByteArray &bytes)
+struct Parsed
+{
+    QVariantMap values;
+    QStringList skippedKeys; // values of a type this version cannot read
+};
+
+// The file as a whole must be ours to count as sound; a single value it cannot read (a type from a
+// later version, a hand edit) is left out rather than costing every other setting.
+std::optional<Parsed> parse(const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -27,15 +36,26 @@ std::optional<QVariantMap> parse(const QByteArray &bytes)
     const QJsonObject root = document.object();
     if (root.value(formatKey).toString() != formatName || !root.value(valuesKey).isObject())
         return std::nullopt;
-    QVariantMap values;
+    Parsed parsed;
     const QJsonObject stored = root.value(valuesKey).toObject();
     for (auto it = stored.begin(); it != stored.end(); ++it) {
-        const auto value = PreferenceCoding::decode(it.value());
-        if (!value)
-            return std::nullopt;
-        values.insert(it.key(), *value);
+        if (const auto value = PreferenceCoding::decode(it.value()))
+            parsed.values.insert(it.key(), *value);
+        else
+            parsed.skippedKeys.append(it.key());
     }
-    return values;
+    return parsed;
+}
+
+// A free name beside `path` for a kept copy: "<path>.<label>-<stamp>", numbered when taken.
+QString asideName(const QString &path, const QString &label)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = path + QLatin1Char('.') + label + QLatin1Char('-') + stamp;
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = base + QLatin1Char('-') + QString::number(n);
+    return aside;
 }
 
 // QVariant compares numbers across types (1 == 1.0), but a change of type is a change here.
@@ -46,9 +66,7 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 } // namespace
 
-PreferencesStore::PreferencesStore(const QString &filePath, QObject *parent)
-    : QObject(parent)
-    , m_filePath(filePath)
+PreferencesStore::PreferencesStore(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath)
 {
     load();
 }
@@ -63,27 +81,26 @@ QString PreferencesStore::standardFilePath()
 
 void PreferencesStore::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const RegularFile::Read read = RegularFile::read(m_filePath, RegularFile::preferencesLimit);
+    if (read.missing)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Unreadable is not damaged: keep away from it rather than replace what we cannot see.
+    if (!read.ok()) {
+        // Unreadable is not damaged, and a pipe or a device in the file's place is not ours to
+        // replace: keep away from it rather than replace what we cannot see.
         m_writable = false;
-        m_lastError = QStringLiteral("Could not read %1: %2").arg(m_filePath, file.errorString());
+        m_lastError = QStringLiteral("Lumatrope does not use its settings file: %1").arg(read.error);
         qWarning().noquote() << m_lastError;
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (const auto values = parse(bytes)) {
-        m_persistent = *values;
+    const QByteArray &bytes = read.bytes;
+    if (const auto parsed = parse(bytes)) {
+        m_persistent = parsed->values;
+        if (!parsed->skippedKeys.isEmpty())
+            keepSkippedValues(bytes, parsed->skippedKeys);
         return;
     }
 
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = m_filePath + QLatin1String(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = m_filePath + QLatin1String(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    const QString aside = asideName(m_filePath, QStringLiteral("damaged"));
     if (QFile::rename(m_filePath, aside)) {
         AtomicFile::syncFolder(QFileInfo(m_filePath).absolutePath());
         m_damagedFileMovedTo = aside;
@@ -95,6 +112,21 @@ void PreferencesStore::load()
     }
 }
 
+void PreferencesStore::keepSkippedValues(const QByteArray &bytes, const QStringList &keys)
+{
+    m_skippedKeys = keys;
+    // The next write leaves those values out; a copy of the file as it was keeps them for the user.
+    const QString copy = asideName(m_filePath, QStringLiteral("unreadable"));
+    const AtomicFile::Result kept
+        = AtomicFile::create(copy, [&bytes](const AtomicFile::Sink &sink) { return sink(bytes); });
+    if (kept.ok)
+        m_skippedValuesKeptIn = copy;
+    qWarning().noquote() << QStringLiteral("The preferences file holds values this version cannot read, left out: %1%2")
+                                .arg(keys.join(QStringLiteral(", ")),
+                                    kept.ok ? QStringLiteral(" (the file as it was is kept as %1)").arg(copy)
+                                            : QString());
+}
+
 bool PreferencesStore::persist()
 {
     if (!m_writable)
@@ -102,13 +134,14 @@ bool PreferencesStore::persist()
     QJsonObject values;
     for (auto it = m_persistent.cbegin(); it != m_persistent.cend(); ++it)
         values.insert(it.key(), PreferenceCoding::encode(it.value()));
-    const QJsonObject root{{formatKey, formatName}, {versionKey, 1}, {valuesKey, values}};
+    const QJsonObject root { { formatKey, formatName }, { versionKey, 1 }, { valuesKey, values } };
 
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
         m_lastError = QStringLiteral("Could not create the folder of %1").arg(m_filePath);
         return false;
     }
-    const AtomicFile::Result result = AtomicFile::write(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    const AtomicFile::Result result
+        = AtomicFile::write(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!result.ok) {
         m_lastError = result.error;
         qWarning().noquote() << "Could not save preferences:" << result.error;
@@ -160,7 +193,7 @@ QVariant PreferencesStore::persistentValue(const QString &key) const
 
 bool PreferencesStore::set(const QString &key, const QVariant &value)
 {
-    return set(QVariantMap{{key, value}});
+    return set(QVariantMap { { key, value } });
 }
 
 bool PreferencesStore::set(const QVariantMap &values)
@@ -196,7 +229,7 @@ bool PreferencesStore::set(const QVariantMap &values)
 
 bool PreferencesStore::remove(const QString &key)
 {
-    return remove(QStringList{key});
+    return remove(QStringList { key });
 }
 
 bool PreferencesStore::remove(const QStringList &keys)

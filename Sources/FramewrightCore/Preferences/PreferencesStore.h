@@ -17,7 +17,8 @@ class PreferencesStore : public QObject
 
 public:
     // Loads the persistent layer from filePath. A file that cannot be parsed is moved aside under a
-    // dated name (see damagedFileMovedTo()) and the store starts empty; it is never overwritten.
+    // dated name (see damagedFileMovedTo()) and the store starts empty; it is never overwritten. A
+    // value of a type it cannot read is left out and the others are kept (see skippedKeys()).
     explicit PreferencesStore(const QString &filePath, QObject *parent = nullptr);
 
     // $XDG_CONFIG_HOME/com.quillmoor.framewright/preferences.json
@@ -34,7 +35,7 @@ public:
     // The user's own values only.
     QVariantMap persistentValues() const { return m_persistent; }
 
-    QVariant value(const QString &key) const;           // complete view; invalid when absent
+    QVariant value(const QString &key) const; // complete view; invalid when absent
     QVariant persistentValue(const QString &key) const; // persistent layer; invalid when absent
 
     // Sets a persistent value and writes the file. An invalid QVariant removes the key. Answers false
@@ -51,6 +52,12 @@ public:
     // moved file no longer sits in the way of the next start.
     QString damagedFileMovedTo() const { return m_damagedFileMovedTo; }
 
+    // Keys whose stored value is of a type this version cannot read: left out at load, the other
+    // values kept. A copy of the file as it was is kept (skippedValuesKeptIn(), empty when it could
+    // not be made), since the next write leaves those values out.
+    QStringList skippedKeys() const { return m_skippedKeys; }
+    QString skippedValuesKeptIn() const { return m_skippedValuesKeptIn; }
+
 Q_SIGNALS:
     // The complete view changed for these keys.
     void valuesChanged(const QStringList &keys);
@@ -58,11 +65,14 @@ Q_SIGNALS:
 private:
     void load();
     bool persist();
+    void keepSkippedValues(const QByteArray &bytes, const QStringList &keys);
 
     QString m_filePath;
     QVariantMap m_registered;
     QVariantMap m_persistent;
     QString m_lastError;
     QString m_damagedFileMovedTo;
+    QStringList m_skippedKeys;
+    QString m_skippedValuesKeptIn;
     bool m_writable = true;
 };

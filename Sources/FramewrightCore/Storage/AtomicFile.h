@@ -9,9 +9,11 @@
 // Replaces a file's contents so that a crash at any moment leaves either the old or the new bytes on
 // disk, never a mix: the bytes go to a temporary file beside the target, which is flushed to disk,
 // renamed over the target, and then the folder itself is flushed so the rename survives power loss.
+// A replaced file keeps its permission bits; a new one gets 0644 less the umask.
 namespace AtomicFile {
 
-struct Result {
+struct Result
+{
     bool ok = false;
     QString error; // empty when ok
     // The target was replaced. With ok false, only flushing the folder failed: the new contents are

@@ -6,25 +6,30 @@
 
 #include <memory>
 
+class LibraryLock;
 class QLocalServer;
+class QLocalSocket;
 
-// One running Lumatrope per user. The first start holds a lock and listens on a local socket in a
-// private folder; a later start sends its file arguments there and leaves. Only connections from the
-// same user are answered.
+// One running Lumatrope per user and per library. The first start holds a lock and listens on a local
+// socket in a private folder; a later start sends its file arguments there and leaves. Only
+// connections from the same user are answered. With a library folder, the instance also holds that
+// library's lock for its whole life: a start that finds it held (another runtime folder, another
+// temporary folder) hands its files to the holder it names, or fails when the holder cannot be reached.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
     enum class Role {
-        primary,   // this process is the one instance; filesReceived() reports later starts
+        primary, // this process is the one instance; filesReceived() reports later starts
         forwarded, // another instance runs and took our files; this process should exit
-        failed,    // neither: error() says why
+        failed, // neither: error() says why
     };
 
     // folder: where the lock and the socket live (default: $XDG_RUNTIME_DIR, else the private
-    // temporary folder).
-    explicit SingleInstance(const QString &folder = QString(), QObject *parent = nullptr);
+    // temporary folder). libraryRoot: the library this instance writes (none when empty).
+    explicit SingleInstance(
+        const QString &folder = QString(), const QString &libraryRoot = QString(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
     Role claim(const QStringList &filesToForward);
@@ -35,11 +40,15 @@ Q_SIGNALS:
     void filesReceived(const QStringList &files);
 
 private:
-    bool forward(const QStringList &files);
+    bool forward(const QString &socketPath, const QStringList &files);
+    Role claimLibrary(const QStringList &filesToForward);
     void acceptConnections();
+    void takeMessage(QLocalSocket *socket);
 
     QString m_socketPath;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
+    QString m_libraryRoot;
+    std::unique_ptr<LibraryLock> m_libraryLock;
     QString m_error;
 };

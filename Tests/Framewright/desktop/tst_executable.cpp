@@ -79,6 +79,23 @@ private Q_SLOTS:
         QVERIFY(process.exitCode() != 0);
         QVERIFY(process.readAllStandardError().contains("DISPLAY is not set"));
     }
+
+    void refusesPlainlyWhenTheDisplayDoesNotAnswer()
+    {
+        // A display number with no server behind it (the harness's own server is the only one).
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4077"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(environment);
+        process.start(executable(), {});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray error = process.readAllStandardError();
+        QVERIFY2(error.contains("could not connect to the X display \":4077\""), error.constData());
+        QVERIFY2(!error.contains("reinstall"), error.constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(ExecutableTest)

@@ -1,0 +1,34 @@
+#include "Framewright/Library/RecoveredCaptures.h"
+
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/Notices.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Log/SystemLog.h"
+
+namespace RecoveredCaptures {
+
+void sweep(const QString &libraryRoot, Notices &notices)
+{
+    const LibraryLeftovers leftovers = LibraryHistoryStore(libraryRoot).sweepLeftovers();
+    if (leftovers.temporaryIndexFilesRemoved > 0)
+        SystemLog::info(QStringLiteral("Removed %1 unfinished index file(s) from %2")
+                            .arg(leftovers.temporaryIndexFilesRemoved)
+                            .arg(libraryRoot));
+    if (!leftovers.error.isEmpty())
+        SystemLog::warning(QStringLiteral("Lumatrope could not look for unfinished captures: %1").arg(leftovers.error));
+    if (leftovers.recovered.isEmpty())
+        return;
+    SystemLog::warning(QStringLiteral("Lumatrope kept %1 capture(s) that the library did not list in %2: %3")
+                           .arg(leftovers.recovered.size())
+                           .arg(leftovers.recoveredFolder, leftovers.recovered.join(QStringLiteral(", "))));
+    const QString message = leftovers.recovered.size() == 1
+        ? QStringLiteral("A capture that was not saved completely is kept in “Recovered” in the library.")
+        : QStringLiteral("%1 captures that were not saved completely are kept in “Recovered” in the library.")
+              .arg(leftovers.recovered.size());
+    const QString shown = leftovers.recovered.first();
+    notices.show(QStringLiteral("Captures recovered"), message, QStringLiteral("folder"),
+        QStringLiteral("Show in Folder"), [shown] { FileManagerReveal::reveal(shown); });
+}
+
+} // namespace RecoveredCaptures

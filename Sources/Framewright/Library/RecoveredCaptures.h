@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class Notices;
+
+// A program that ended in the middle of a save leaves a picture whose record never reached the index,
+// and a temporary index file. At start the one writer tidies the library (the store keeps such
+// pictures in "Recovered"), logs what it did and tells the user once, with a way to the folder.
+namespace RecoveredCaptures {
+
+void sweep(const QString &libraryRoot, Notices &notices);
+
+} // namespace RecoveredCaptures

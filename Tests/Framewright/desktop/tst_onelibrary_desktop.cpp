@@ -1,0 +1,150 @@
+#include "FramewrightCore/Library/LibraryLock.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+
+#include "ProgramDriver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace ProgramDriver;
+
+// Starts that cannot see the running program through their runtime folder but share its library:
+// one instance writes it, and every save is a record.
+class OneLibraryTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_program;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+
+    static QString socketPath()
+    {
+        return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/lumatrope-%1.socket").arg(::getuid());
+    }
+
+    void start(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    {
+        m_program.setProcessEnvironment(environment);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(executable(), {});
+        QVERIFY(m_program.waitForStarted());
+        // Running for real: it holds the library and its hot keys.
+        QTRY_VERIFY_WITH_TIMEOUT(LibraryLock::heldElsewhere(libraryRoot()), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(fullScreenKeyIsGrabbed(), 60000);
+    }
+
+    // A later start, run to its end; its exit code.
+    static int startAgain(
+        const QStringList &files, const QProcessEnvironment &environment, QByteArray *errors = nullptr)
+    {
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(executable(), files);
+        if (!second.waitForFinished(30000)) {
+            second.kill();
+            second.waitForFinished();
+            return -1;
+        }
+        if (errors)
+            *errors = second.readAllStandardError();
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+    }
+
+    // The program's alert comes up; a user dismisses it.
+    bool answerAlert()
+    {
+        QStringList dialogs;
+        if (!QTest::qWaitFor([&] { return !(dialogs = alertsOf(m_program.processId())).isEmpty(); }, 20000))
+            return false;
+        return dismiss(dialogs.first())
+            && QTest::qWaitFor([&] { return alertsOf(m_program.processId()).isEmpty(); }, 20000);
+    }
+
+    // One full-screen capture by its hot key: exactly one more record.
+    bool capture()
+    {
+        const qsizetype before = records().size();
+        if (!xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+3") }))
+            return false;
+        return QTest::qWaitFor([&] { return records().size() > before; }, 30000) && records().size() == before + 1;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        // Short paths: a socket's path must fit in 108 bytes.
+        m_scratch
+            = std::make_unique<QTemporaryDir>(qEnvironmentVariable("FW_HARNESS_DIR") + QStringLiteral("/s-XXXXXX"));
+        QVERIFY(QDir(libraryRoot()).removeRecursively());
+        // No first-run window: the only dialog is the alert.
+        PreferencesStore preferences(PreferencesStore::standardFilePath());
+        QVERIFY(preferences.set(QStringLiteral("setupShown"), true));
+    }
+
+    void cleanup()
+    {
+        stop(m_program);
+        QFile::remove(PreferencesStore::standardFilePath());
+    }
+
+    void oneInstancePerLibrary_data()
+    {
+        QTest::addColumn<bool>("ownTemporaryFolders");
+        QTest::newRow("another runtime folder") << false;
+        QTest::newRow("private temporary folder refused") << true;
+    }
+
+    void oneInstancePerLibrary()
+    {
+        QFETCH(bool, ownTemporaryFolders);
+        QProcessEnvironment first = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment second = first;
+        if (ownTemporaryFolders) {
+            // No runtime folder, and the temporary folder's private name taken by something that
+            // is no private folder: each process makes a fresh one of its own.
+            const QString temporary = m_scratch->path() + QStringLiteral("/tmp");
+            QVERIFY(QDir().mkpath(temporary));
+            QFile blocker(temporary + QStringLiteral("/lumatrope-%1").arg(::getuid()));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            for (QProcessEnvironment *environment : { &first, &second }) {
+                environment->remove(QStringLiteral("XDG_RUNTIME_DIR"));
+                environment->insert(QStringLiteral("TMPDIR"), temporary);
+            }
+        } else {
+            const QString runtime = m_scratch->path() + QStringLiteral("/run");
+            QVERIFY(QDir().mkpath(runtime));
+            QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            second.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        }
+
+        start(first);
+        // The second start finds the library held and hands over to the first.
+        QCOMPARE(startAgain({}, second), 0);
+        QCOMPARE(m_program.state(), QProcess::Running);
+
+        // A holder that does not answer: the second start says so and does not run.
+        ::kill(pid_t(m_program.processId()), SIGSTOP);
+        QByteArray errors;
+        const int refused = startAgain({}, second, &errors);
+        ::kill(pid_t(m_program.processId()), SIGCONT);
+        QCOMPARE(refused, 1);
+        QVERIFY2(errors.contains("Another Lumatrope uses this library"), errors.constData());
+
+        // Every save is a record.
+        const int saves = 4;
+        for (int i = 0; i < saves; ++i)
+            QVERIFY(capture());
+        QCOMPARE(records().size(), saves);
+        QCOMPARE(m_program.state(), QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(OneLibraryTest)
+#include "tst_onelibrary_desktop.moc"
