@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     }
 
     // Tests end the program at a chosen point of a save, as a crash would.
-    if (qEnvironmentVariable("LUMATROPE_TEST_KILL_AT") == QLatin1String("index-rename")) {
+    if (qEnvironmentVariable("FRAMEWRIGHT_TEST_KILL_AT") == QLatin1String("index-rename")) {
         AtomicFile::setBeforeRenameHookForTesting([](const QString &temporary) {
             if (temporary.contains(QLatin1String("/.history.json.")))
                 ::raise(SIGKILL);
@@ -95,9 +95,9 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, [&delegate, &environment, libraryRoot, files] {
-        // Before anything can start a save of its own.
-        RecoveredCaptures::sweep(libraryRoot, environment.notices());
         delegate.applicationDidFinishLaunching();
+        // Once the icon shows, and before anything can start a save of its own.
+        RecoveredCaptures::sweep(libraryRoot, environment.notices());
         if (!files.isEmpty())
             delegate.openFiles(files);
     });

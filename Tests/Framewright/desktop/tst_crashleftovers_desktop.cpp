@@ -52,7 +52,7 @@ private Q_SLOTS:
     {
         QVERIFY(QDir(libraryRoot()).removeRecursively());
         QProcessEnvironment crashing = QProcessEnvironment::systemEnvironment();
-        crashing.insert(QStringLiteral("LUMATROPE_TEST_KILL_AT"), QStringLiteral("index-rename"));
+        crashing.insert(QStringLiteral("FRAMEWRIGHT_TEST_KILL_AT"), QStringLiteral("index-rename"));
         start(crashing);
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+3") }));
         QVERIFY(m_program.waitForFinished(30000));
