@@ -26,10 +26,7 @@ private Q_SLOTS:
         m_env.reset();
     }
 
-    void standardPathFollowsXdgConfigHome()
-    {
-        QCOMPARE(PreferencesStore::standardFilePath(), path());
-    }
+    void standardPathFollowsXdgConfigHome() { QCOMPARE(PreferencesStore::standardFilePath(), path()); }
 
     void valuesRoundTripWithTheirTypes_data()
     {
@@ -47,11 +44,11 @@ private Q_SLOTS:
         QTest::newRow("data") << QVariant(QByteArray("\x00\x01\xff{}", 5)) << int(QMetaType::QByteArray);
         QTest::newRow("date") << QVariant(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC))
                               << int(QMetaType::QDateTime);
-        QTest::newRow("array of mixed")
-            << QVariant(QVariantList{true, qint64(1), 1.5, QStringLiteral("x"), QVariantList{}}) << int(QMetaType::QVariantList);
-        QTest::newRow("dictionary")
-            << QVariant(QVariantMap{{QStringLiteral("a"), qint64(1)}, {QStringLiteral("b"), QVariantMap{{QStringLiteral("c"), 0.5}}}})
-            << int(QMetaType::QVariantMap);
+        QTest::newRow("array of mixed") << QVariant(QVariantList { true, qint64(1), 1.5, QStringLiteral("x"),
+            QVariantList {} }) << int(QMetaType::QVariantList);
+        QTest::newRow("dictionary") << QVariant(QVariantMap {
+            { QStringLiteral("a"), qint64(1) }, { QStringLiteral("b"), QVariantMap { { QStringLiteral("c"), 0.5 } } } })
+                                    << int(QMetaType::QVariantMap);
     }
 
     void valuesRoundTripWithTheirTypes()
@@ -75,7 +72,8 @@ private Q_SLOTS:
     {
         {
             PreferencesStore store(path());
-            QVERIFY(store.set(QVariantMap{{QStringLiteral("inf"), HUGE_VAL}, {QStringLiteral("nan"), std::nan("")}}));
+            QVERIFY(store.set(
+                QVariantMap { { QStringLiteral("inf"), HUGE_VAL }, { QStringLiteral("nan"), std::nan("") } }));
         }
         PreferencesStore reloaded(path());
         QVERIFY(std::isinf(reloaded.value(QStringLiteral("inf")).toDouble()));
@@ -93,7 +91,7 @@ private Q_SLOTS:
     void registeredDefaultIsReadUntilReplacedAndAfterRemoval()
     {
         PreferencesStore store(path());
-        store.registerDefaults({{QStringLiteral("sounds"), true}});
+        store.registerDefaults({ { QStringLiteral("sounds"), true } });
         QCOMPARE(store.value(QStringLiteral("sounds")), QVariant(true));
         QVERIFY(store.persistentValues().isEmpty());
 
@@ -117,10 +115,10 @@ private Q_SLOTS:
         QSignalSpy spy(&store, &PreferencesStore::valuesChanged);
         QVERIFY(store.set(QStringLiteral("a"), qint64(1)));
         QVERIFY(store.set(QStringLiteral("a"), qint64(1))); // same value: no signal
-        QVERIFY(store.set(QStringLiteral("a"), 1.0));       // same number, other type: a change
-        QVERIFY(store.remove(QStringLiteral("missing")));   // nothing to remove: no signal
+        QVERIFY(store.set(QStringLiteral("a"), 1.0)); // same number, other type: a change
+        QVERIFY(store.remove(QStringLiteral("missing"))); // nothing to remove: no signal
         QCOMPARE(spy.count(), 2);
-        QCOMPARE(spy.at(1).at(0).toStringList(), QStringList{QStringLiteral("a")});
+        QCOMPARE(spy.at(1).at(0).toStringList(), QStringList { QStringLiteral("a") });
     }
 
     void damagedFileIsKeptAsideAndStoreStartsEmpty()

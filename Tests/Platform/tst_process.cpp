@@ -35,7 +35,8 @@ private Q_SLOTS:
 
         QProcess second;
         second.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--second-instance"), folder.path(), QStringLiteral("/tmp/a b.png"), QStringLiteral("relative.png")});
+            { QStringLiteral("--second-instance"), folder.path(), QStringLiteral("/tmp/a b.png"),
+                QStringLiteral("relative.png") });
         QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
         QCOMPARE(second.exitCode(), int(SingleInstance::Role::forwarded));
@@ -50,7 +51,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QProcess holder;
         // A child takes the instance and is killed: its lock file stays behind.
-        holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), folder.path()});
+        holder.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--hold"), folder.path() });
         QVERIFY(holder.waitForReadyRead(10000));
         holder.kill();
         QVERIFY(holder.waitForFinished(10000));
@@ -72,11 +73,12 @@ private Q_SLOTS:
     {
         QCOMPARE(Notifier::names().size(), 5);
         for (const QString &name : Notifier::names()) {
-            const QByteArray signature = QMetaObject::normalizedSignature((name + QLatin1String("(QVariantMap)")).toLatin1());
+            const QByteArray signature
+                = QMetaObject::normalizedSignature((name + QLatin1String("(QVariantMap)")).toLatin1());
             const int index = Notifier::staticMetaObject.indexOfSignal(signature.constData());
             QVERIFY2(index >= 0, qPrintable(name));
             QSignalSpy spy(&Notifier::shared(), Notifier::staticMetaObject.method(index));
-            QVERIFY(Notifier::shared().post(name, {{QStringLiteral("id"), QStringLiteral("X")}}));
+            QVERIFY(Notifier::shared().post(name, { { QStringLiteral("id"), QStringLiteral("X") } }));
             QCOMPARE(spy.count(), 1);
             QCOMPARE(spy.at(0).at(0).toMap().value(QStringLiteral("id")), QVariant(QStringLiteral("X")));
         }

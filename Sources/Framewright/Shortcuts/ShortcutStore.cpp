@@ -48,7 +48,7 @@ StoredEntry shortcutOfEntry(const QVariant &entry)
             return {};
     }
     if (list.size() != 2)
-        return {StoredEntry::Kind::none, {}};
+        return { StoredEntry::Kind::none, {} };
     bool keyOk = false;
     bool modifiersOk = false;
     const qint64 key = list[0].toLongLong(&keyOk);
@@ -56,10 +56,10 @@ StoredEntry shortcutOfEntry(const QVariant &entry)
     // Values that no key event gives (a negative or out-of-range key code, negative modifiers)
     // cannot name a key: the action has no shortcut, as for any other malformed entry.
     if (!keyOk || !modifiersOk || key < 0 || key > largestKeyCode || modifiers < 0)
-        return {StoredEntry::Kind::none, {}};
+        return { StoredEntry::Kind::none, {} };
     if ((quint64(modifiers) & ModifierFlags::nonShift) == 0 && !Shortcut::standsAlone(int(key)))
-        return {StoredEntry::Kind::none, {}};
-    return {StoredEntry::Kind::shortcut, Shortcut(int(key), quint32(quint64(modifiers) & ModifierFlags::mask))};
+        return { StoredEntry::Kind::none, {} };
+    return { StoredEntry::Kind::shortcut, Shortcut(int(key), quint32(quint64(modifiers) & ModifierFlags::mask)) };
 }
 
 } // namespace

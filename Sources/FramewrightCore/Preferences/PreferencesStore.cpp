@@ -46,9 +46,7 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 } // namespace
 
-PreferencesStore::PreferencesStore(const QString &filePath, QObject *parent)
-    : QObject(parent)
-    , m_filePath(filePath)
+PreferencesStore::PreferencesStore(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath)
 {
     load();
 }
@@ -102,13 +100,14 @@ bool PreferencesStore::persist()
     QJsonObject values;
     for (auto it = m_persistent.cbegin(); it != m_persistent.cend(); ++it)
         values.insert(it.key(), PreferenceCoding::encode(it.value()));
-    const QJsonObject root{{formatKey, formatName}, {versionKey, 1}, {valuesKey, values}};
+    const QJsonObject root { { formatKey, formatName }, { versionKey, 1 }, { valuesKey, values } };
 
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
         m_lastError = QStringLiteral("Could not create the folder of %1").arg(m_filePath);
         return false;
     }
-    const AtomicFile::Result result = AtomicFile::write(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    const AtomicFile::Result result
+        = AtomicFile::write(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!result.ok) {
         m_lastError = result.error;
         qWarning().noquote() << "Could not save preferences:" << result.error;
@@ -160,7 +159,7 @@ QVariant PreferencesStore::persistentValue(const QString &key) const
 
 bool PreferencesStore::set(const QString &key, const QVariant &value)
 {
-    return set(QVariantMap{{key, value}});
+    return set(QVariantMap { { key, value } });
 }
 
 bool PreferencesStore::set(const QVariantMap &values)
@@ -196,7 +195,7 @@ bool PreferencesStore::set(const QVariantMap &values)
 
 bool PreferencesStore::remove(const QString &key)
 {
-    return remove(QStringList{key});
+    return remove(QStringList { key });
 }
 
 bool PreferencesStore::remove(const QStringList &keys)

@@ -34,7 +34,7 @@ public:
     // The user's own values only.
     QVariantMap persistentValues() const { return m_persistent; }
 
-    QVariant value(const QString &key) const;           // complete view; invalid when absent
+    QVariant value(const QString &key) const; // complete view; invalid when absent
     QVariant persistentValue(const QString &key) const; // persistent layer; invalid when absent
 
     // Sets a persistent value and writes the file. An invalid QVariant removes the key. Answers false

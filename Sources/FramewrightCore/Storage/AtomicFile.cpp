@@ -23,7 +23,8 @@ std::function<bool(const QString &)> &beforeRenameHook()
 
 QString systemError(const char *what, const QString &path)
 {
-    return QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(what), path, QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1 %2: %3")
+        .arg(QString::fromLatin1(what), path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -79,13 +80,13 @@ bool produceInto(int fd, const QString &path, const Producer &produce, Result &f
             return false;
         if (writeAll(fd, QByteArray::fromRawData(bytes.data(), bytes.size())))
             return true;
-        failure = {false, systemError("Could not write", path)};
+        failure = { false, systemError("Could not write", path) };
         return false;
     };
     if (produce(sink))
         return true;
     if (failure.error.isEmpty())
-        failure = {false, QStringLiteral("Stopped writing %1").arg(path)};
+        failure = { false, QStringLiteral("Stopped writing %1").arg(path) };
     return false;
 }
 
@@ -138,21 +139,21 @@ Result writeNewFile(const QString &path, const Producer &produce)
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
-        return {false, systemError("Could not create", path)};
+        return { false, systemError("Could not create", path) };
     Result failure;
     if (!produceInto(fd, path, produce, failure) || ::fsync(fd) != 0) {
         if (failure.error.isEmpty())
-            failure = {false, systemError("Could not write", path)};
+            failure = { false, systemError("Could not write", path) };
         ::close(fd);
         ::unlink(name.constData());
         return failure;
     }
     if (::close(fd) != 0) {
-        failure = {false, systemError("Could not close", path)};
+        failure = { false, systemError("Could not close", path) };
         ::unlink(name.constData());
         return failure;
     }
-    return {true, {}};
+    return { true, {} };
 }
 
 } // namespace
@@ -169,15 +170,15 @@ Result write(const QString &path, const Producer &produce)
     if (!written.ok)
         return written;
     if (beforeRenameHook() && !beforeRenameHook()(temporary))
-        return {false, QStringLiteral("Interrupted before replacing %1").arg(path)};
+        return { false, QStringLiteral("Interrupted before replacing %1").arg(path) };
     if (::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
-        Result failure{false, systemError("Could not replace", path)};
+        Result failure { false, systemError("Could not replace", path) };
         ::unlink(temporaryName.constData());
         return failure;
     }
     if (!syncFolder(folder))
-        return {false, systemError("Could not flush the folder of", path), true};
-    return {true, {}, true};
+        return { false, systemError("Could not flush the folder of", path), true };
+    return { true, {}, true };
 }
 
 Result create(const QString &path, const Producer &produce)
@@ -187,11 +188,11 @@ Result create(const QString &path, const Producer &produce)
     if (!failure.ok)
         return failure;
     if (!syncFolder(QFileInfo(path).absolutePath())) {
-        failure = {false, systemError("Could not flush the folder of", path)};
+        failure = { false, systemError("Could not flush the folder of", path) };
         ::unlink(name.constData());
         return failure;
     }
-    return {true, {}, true};
+    return { true, {}, true };
 }
 
 Result createCopy(const QString &sourcePath, const QString &targetPath)
@@ -199,17 +200,17 @@ Result createCopy(const QString &sourcePath, const QString &targetPath)
     QString readError;
     const Result result = create(targetPath, fileContents(sourcePath, readError));
     if (!result.ok && !readError.isEmpty())
-        return {false, readError};
+        return { false, readError };
     return result;
 }
 
 Result link(const QString &existingPath, const QString &linkPath)
 {
     if (::link(QFile::encodeName(existingPath).constData(), QFile::encodeName(linkPath).constData()) != 0)
-        return {false, systemError("Could not link", linkPath)};
+        return { false, systemError("Could not link", linkPath) };
     if (!syncFolder(QFileInfo(linkPath).absolutePath()))
-        return {false, systemError("Could not flush the folder of", linkPath), true};
-    return {true, {}, true};
+        return { false, systemError("Could not flush the folder of", linkPath), true };
+    return { true, {}, true };
 }
 
 Result createFolder(const QString &folderPath)
@@ -219,7 +220,7 @@ Result createFolder(const QString &folderPath)
     QString path = QDir::cleanPath(QFileInfo(folderPath).absoluteFilePath());
     while (!QFileInfo(path).isDir()) {
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            return {false, QStringLiteral("Could not create the folder %1: %2 is in the way").arg(folderPath, path)};
+            return { false, QStringLiteral("Could not create the folder %1: %2 is in the way").arg(folderPath, path) };
         missing.prepend(path);
         const QString parent = QFileInfo(path).path();
         if (parent == path)
@@ -227,12 +228,13 @@ Result createFolder(const QString &folderPath)
         path = parent;
     }
     for (const QString &folder : std::as_const(missing)) {
-        if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0 && !(errno == EEXIST && QFileInfo(folder).isDir()))
-            return {false, systemError("Could not create the folder", folder)};
+        if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0
+            && !(errno == EEXIST && QFileInfo(folder).isDir()))
+            return { false, systemError("Could not create the folder", folder) };
         if (!syncFolder(QFileInfo(folder).path()))
-            return {false, systemError("Could not flush the folder of", folder)};
+            return { false, systemError("Could not flush the folder of", folder) };
     }
-    return {true, {}};
+    return { true, {} };
 }
 
 } // namespace AtomicFile

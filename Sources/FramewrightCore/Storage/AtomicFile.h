@@ -11,7 +11,8 @@
 // renamed over the target, and then the folder itself is flushed so the rename survives power loss.
 namespace AtomicFile {
 
-struct Result {
+struct Result
+{
     bool ok = false;
     QString error; // empty when ok
     // The target was replaced. With ok false, only flushing the folder failed: the new contents are

@@ -10,9 +10,11 @@ Notifier &Notifier::shared()
 
 const QStringList &Notifier::names()
 {
-    static const QStringList all{
-        QStringLiteral("FramewrightLibraryDidChange"),      QStringLiteral("FramewrightLibraryImageDidChange"),
-        QStringLiteral("FramewrightCaptureEditorsDidChange"), QStringLiteral("FramewrightShortcutsDidChange"),
+    static const QStringList all {
+        QStringLiteral("FramewrightLibraryDidChange"),
+        QStringLiteral("FramewrightLibraryImageDidChange"),
+        QStringLiteral("FramewrightCaptureEditorsDidChange"),
+        QStringLiteral("FramewrightShortcutsDidChange"),
         QStringLiteral("FramewrightToolbarLookDidChange"),
     };
     return all;
@@ -22,5 +24,6 @@ bool Notifier::post(const QString &name, const QVariantMap &userInfo)
 {
     if (!names().contains(name))
         return false;
-    return QMetaObject::invokeMethod(this, name.toLatin1().constData(), Qt::DirectConnection, Q_ARG(QVariantMap, userInfo));
+    return QMetaObject::invokeMethod(
+        this, name.toLatin1().constData(), Qt::DirectConnection, Q_ARG(QVariantMap, userInfo));
 }

@@ -96,13 +96,15 @@ QString privateTemporaryFolder(QString *error)
 
     const QString root = systemTemporaryRoot();
     const QString preferred = root + QStringLiteral("/lumatrope-%1").arg(::getuid());
-    if (!chosen.isEmpty() && chosen.startsWith(root + QLatin1Char('/')) && isPrivateFolderOfOurs(QFile::encodeName(chosen)))
+    if (!chosen.isEmpty() && chosen.startsWith(root + QLatin1Char('/'))
+        && isPrivateFolderOfOurs(QFile::encodeName(chosen)))
         return chosen;
 
     const QByteArray preferredName = QFile::encodeName(preferred);
     if (::mkdir(preferredName.constData(), 0700) != 0 && errno != EEXIST) {
         if (error)
-            *error = QStringLiteral("Could not create %1: %2").arg(preferred, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("Could not create %1: %2")
+                         .arg(preferred, QString::fromLocal8Bit(std::strerror(errno)));
         return {};
     }
     if (isPrivateFolderOfOurs(preferredName)) {
@@ -130,7 +132,8 @@ QString temporaryFolder(const QString &name, QString *error)
     const QByteArray folderName = QFile::encodeName(folder);
     if (::mkdir(folderName.constData(), 0700) != 0 && errno != EEXIST) {
         if (error)
-            *error = QStringLiteral("Could not create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            *error
+                = QStringLiteral("Could not create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
         return {};
     }
     if (!isPrivateFolderOfOurs(folderName)) {

@@ -28,7 +28,9 @@ QString defaultFolder()
 
 bool peerIsSameUser(const QLocalSocket *socket)
 {
-    struct ucred credentials {};
+    struct ucred credentials
+    {
+    };
     socklen_t length = sizeof credentials;
     if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
@@ -37,8 +39,7 @@ bool peerIsSameUser(const QLocalSocket *socket)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &folder, QObject *parent)
-    : QObject(parent)
+SingleInstance::SingleInstance(const QString &folder, QObject *parent) : QObject(parent)
 {
     const QString base = folder.isEmpty() ? defaultFolder() : folder;
     m_socketPath = base + QStringLiteral("/lumatrope-%1.socket").arg(::getuid());

@@ -17,9 +17,9 @@ class SingleInstance : public QObject
 
 public:
     enum class Role {
-        primary,   // this process is the one instance; filesReceived() reports later starts
+        primary, // this process is the one instance; filesReceived() reports later starts
         forwarded, // another instance runs and took our files; this process should exit
-        failed,    // neither: error() says why
+        failed, // neither: error() says why
     };
 
     // folder: where the lock and the socket live (default: $XDG_RUNTIME_DIR, else the private
