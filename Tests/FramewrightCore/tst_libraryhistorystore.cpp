@@ -40,7 +40,8 @@ public:
         indexUnflushed,
         copy,
         linkAndCopy,
-        link
+        link,
+        readOnly // every creation and write is refused, as in a read-only library
     };
 
     Step failing = Step::none;
@@ -48,6 +49,8 @@ public:
 
     AtomicFile::Result createFolder(const QString &path) override
     {
+        if (failing == Step::readOnly)
+            return refused(path);
         if (failing == Step::mediaFolder)
             return { false, QStringLiteral("injected folder failure") };
         return LibraryFileOperations::createFolder(path);
@@ -55,6 +58,8 @@ public:
 
     AtomicFile::Result makeFolder(const QString &path) override
     {
+        if (failing == Step::readOnly)
+            return refused(path);
         if (failing == Step::revisionFolder)
             return { false, QStringLiteral("injected folder failure") };
         return LibraryFileOperations::makeFolder(path);
@@ -62,6 +67,8 @@ public:
 
     AtomicFile::Result writeFile(const QString &path, const AtomicFile::Producer &produce) override
     {
+        if (failing == Step::readOnly)
+            return refused(path);
         ++indexWrites;
         if (failing == Step::index) {
             // The disk fills up part-way through the first piece.
@@ -81,6 +88,8 @@ public:
 
     AtomicFile::Result createFile(const QString &path, const AtomicFile::Producer &produce) override
     {
+        if (failing == Step::readOnly)
+            return refused(path);
         if (failing == Step::picture) {
             QByteArray bytes;
             produce([&](QByteArrayView piece) {
@@ -95,6 +104,8 @@ public:
 
     AtomicFile::Result createCopy(const QString &source, const QString &target) override
     {
+        if (failing == Step::readOnly)
+            return refused(target);
         if (failing == Step::copy || failing == Step::linkAndCopy) {
             writeHalf(target, "partial");
             return { false, QStringLiteral("injected copy failure") };
@@ -104,6 +115,8 @@ public:
 
     AtomicFile::Result linkFile(const QString &existing, const QString &link) override
     {
+        if (failing == Step::readOnly)
+            return refused(link);
         if (failing == Step::link || failing == Step::linkAndCopy)
             return { false, QStringLiteral("injected link failure") };
         return LibraryFileOperations::linkFile(existing, link);
@@ -117,6 +130,11 @@ public:
     }
 
 private:
+    static AtomicFile::Result refused(const QString &path)
+    {
+        return { false, QStringLiteral("Could not write %1: Permission denied").arg(path) };
+    }
+
     static void writeHalf(const QString &path, const QByteArray &bytes)
     {
         QFile file(path);
@@ -457,19 +475,18 @@ private Q_SLOTS:
 
     void readOnlyLibrary()
     {
-        if (::geteuid() == 0)
-            QSKIP("The superuser writes into read-only folders");
         const LibraryItem item = addImage();
         const Snapshot before = snapshot(store());
-        QFile::setPermissions(root(), QFile::ReadOwner | QFile::ExeOwner);
-        QFile::setPermissions(store().mediaPath(), QFile::ReadOwner | QFile::ExeOwner);
-        const bool failedToAdd = !store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(6)).ok();
-        const bool failedToNote = !store().updateNote(QStringLiteral("n"), item.id).ok();
-        QFile::setPermissions(store().mediaPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(failedToAdd);
-        QVERIFY(failedToNote);
+        m_files->failing = FaultyFiles::Step::readOnly;
+        const auto added = store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(6));
+        const auto noted = store().updateNote(QStringLiteral("n"), item.id);
+        m_files->failing = FaultyFiles::Step::none;
+        QVERIFY(!added);
+        QCOMPARE(added.error().kind, LibraryStoreError::Kind::fileSystem);
+        QVERIFY(!noted);
+        QCOMPARE(noted.error().kind, LibraryStoreError::Kind::fileSystem);
         QCOMPARE(snapshot(store()), before);
+        QCOMPARE(loaded(), QList<LibraryItem> { item });
     }
 
     void indexReplacedButNotFlushedCountsAsWritten()
