@@ -10,10 +10,10 @@
 
 #include <QCoreApplication>
 
-CaptureAppLookup::Environment CaptureAppLookup::x11Environment()
+CaptureAppLookup::Environment CaptureAppLookup::x11Environment(std::shared_ptr<XcbConnection> connection)
 {
     Environment e;
-    e.windows = EwmhWindowList::create();
+    e.windows = connection ? EwmhWindowList::create(std::move(connection)) : EwmhWindowList::create();
     e.applications = std::make_shared<DesktopApplicationIndex>();
     e.screens = [] { return ScreenList::current(); };
     e.ownPID = qint32(QCoreApplication::applicationPid());
