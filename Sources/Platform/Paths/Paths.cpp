@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Storage/XdgFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,14 +19,6 @@
 namespace Paths {
 
 namespace {
-
-QString xdgFolder(const char *variable, const char *fallbackBelowHome)
-{
-    const QString value = qEnvironmentVariable(variable);
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
-    return QDir::homePath() + QLatin1Char('/') + QLatin1String(fallbackBelowHome);
-}
 
 QString systemTemporaryRoot()
 {
@@ -55,12 +48,12 @@ QString executableFolder()
 
 QString dataHome()
 {
-    return xdgFolder("XDG_DATA_HOME", ".local/share");
+    return XdgFolders::dataHome();
 }
 
 QString configHome()
 {
-    return xdgFolder("XDG_CONFIG_HOME", ".config");
+    return XdgFolders::configHome();
 }
 
 QString libraryRoot()
