@@ -1,6 +1,6 @@
 #include "Platform/Keys/X11Keyboard.h"
 
-#include "Platform/Windows/X11Connection.h"
+#include "Platform/X11/QtConnection.h"
 
 #include <xcb/xcb_keysyms.h>
 
@@ -22,7 +22,7 @@ constexpr uint8_t badAccess = 10;
 
 std::optional<quint32> baseKeysym(quint32 x11KeyCode)
 {
-    xcb_connection_t *c = X11Connection::connection();
+    xcb_connection_t *c = QtConnection::connection();
     if (!c || x11KeyCode > 255)
         return std::nullopt;
     KeySymbolsPtr symbols(xcb_key_symbols_alloc(c));
