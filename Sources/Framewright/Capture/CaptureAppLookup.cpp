@@ -70,9 +70,8 @@ std::optional<QRectF> CaptureAppLookup::windowListRect(const CaptureRegion &regi
         const DisplayGeometry geometry(screen.displayID, screen.frame, screen.scale);
         const QRectF global = FramewrightGeometry::globalRect(region.rect, geometry);
         // Flipped against the primary display, whichever display the area is on.
-        const QRectF primary = screens.first().frame;
-        return QRectF(global.x(), (primary.y() + primary.height()) - (global.y() + global.height()), global.width(),
-            global.height());
+        const QRectF primary(screens.first().geometry);
+        return GlobalCoordinates::toWindowList(GlobalCoordinates::fromModel(global, primary), primary);
     }
     return std::nullopt;
 }
