@@ -195,8 +195,11 @@ private Q_SLOTS:
         auto grabber = XcbScreenGrabber::create(shared);
         auto windows = EwmhWindowList::create(shared);
         QVERIFY(grabber && windows);
-        QCOMPARE(shared.use_count(), 3); // ours, the grabber's and the window list's: no connection of their own
+        // Ours, the grabber's, its shared-memory segments' and the window list's: no connection of their own.
+        QCOMPARE(shared.use_count(), 4);
         QVERIFY(grabber->usesSharedMemory());
+        // The shared connection sees what a grabber of its own sees.
+        QVERIFY(showAndWait(*m_window, QPoint(100, 150)));
         const GrabResult r = grabber->grabArea(onScreen(*m_window), false);
         QVERIFY(r.ok());
         QVERIFY(samePixels(r.image, m_window->picture()));
