@@ -1,11 +1,12 @@
 #include "FramewrightCore/Recording/KeystrokeTrail.h"
 
+#include "FramewrightCore/Keys/KeyCode.h"
 #include "FramewrightCore/Recording/KeystrokeFormatter.h"
 #include "FramewrightCore/Text/UnicodeText.h"
 
 namespace {
 
-constexpr quint16 spaceKeyCode = 49;
+constexpr quint16 spaceKeyCode = quint16(KeyCodes::raw(KeyCode::space));
 
 bool isTypedText(const KeyStroke &stroke)
 {

@@ -20,6 +20,20 @@ constexpr uint8_t badAccess = 10;
 
 } // namespace
 
+quint16 modifierMask(Modifiers modifiers)
+{
+    quint16 mask = 0;
+    if (modifiers & Modifier::shift)
+        mask |= shiftMask;
+    if (modifiers & Modifier::ctrl)
+        mask |= controlMask;
+    if (modifiers & Modifier::alt)
+        mask |= mod1Mask;
+    if (modifiers & Modifier::super)
+        mask |= mod4Mask;
+    return mask;
+}
+
 std::optional<quint32> baseKeysym(quint32 x11KeyCode)
 {
     xcb_connection_t *c = QtConnection::connection();
