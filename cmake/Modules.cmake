@@ -21,7 +21,12 @@ function(fw_add_module name)
     list(APPEND sources ${CMAKE_BINARY_DIR}/empty_${name}.cpp)
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/Sources)
+  # Each module's include root holds a link to its own folder and nothing else, so that a module sees
+  # its own headers and those of the modules it links, and an include of a higher module fails to build.
+  set(include_root ${CMAKE_BINARY_DIR}/include/${name})
+  file(MAKE_DIRECTORY ${include_root})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/Sources/${name} ${include_root}/${name} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${include_root})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} Threads::Threads PRIVATE ${ARG_PRIVATE_LIBS})
   fw_warnings(${name})
   # A header that the glob finds after the first build does not make Ninja rerun moc by itself:

@@ -158,8 +158,16 @@ private Q_SLOTS:
 
     void statusGlyphsAreMadeOnce()
     {
-        QCOMPARE(&StatusGlyph::plain(), &StatusGlyph::plain());
-        QCOMPARE(&StatusGlyph::withDot(), &StatusGlyph::withDot());
+        // Kept, not redrawn: a second call hands out the very image of the first, and that image is
+        // the glyph drawn at twice the point size.
+        const QImage *plain = &StatusGlyph::plain();
+        const QImage *withDot = &StatusGlyph::withDot();
+        QVERIFY(&StatusGlyph::plain() == plain);
+        QVERIFY(&StatusGlyph::withDot() == withDot);
+        QVERIFY(plain != withDot);
+        QCOMPARE(*plain, StatusGlyph::draw(false, 2.0));
+        QCOMPARE(*withDot, StatusGlyph::draw(true, 2.0));
+        QVERIFY(*plain != *withDot);
         QCOMPARE(StatusGlyph::plain().size(), QSize(36, 36));
         QCOMPARE(StatusGlyph::plain().devicePixelRatio(), 2.0);
         QCOMPARE(StatusGlyph::accessibleDescription(false), QStringLiteral("Lumatrope"));

@@ -12,11 +12,11 @@
 namespace {
 
 using A = CaptureAction;
-using namespace ModifierFlags;
+using enum Modifier;
 
-const Shortcut ctrlShift4(21, command | shift);
-const Shortcut ctrlShift5(23, command | shift);
-const Shortcut ctrlShift6(22, command | shift);
+const Shortcut ctrlShift4(21, ctrl | shift);
+const Shortcut ctrlShift5(23, ctrl | shift);
+const Shortcut ctrlShift6(22, ctrl | shift);
 
 } // namespace
 

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
-using namespace ModifierFlags;
+using enum Modifier;
 
 class ShortcutTest : public QObject
 {
@@ -14,25 +14,24 @@ class ShortcutTest : public QObject
 private Q_SLOTS:
     void masksModifiers()
     {
-        const Shortcut shortcut(21, 0xFFFFFFFF);
-        QCOMPARE(shortcut.modifiers, mask);
-        QCOMPARE(Shortcut(21, command | (1u << 23)), Shortcut(21, command));
+        const Shortcut shortcut(21, Modifiers::fromInt(0xFFFFFFFF));
+        QCOMPARE(shortcut.modifiers, ModifierKeys::all);
+        QCOMPARE(Shortcut(21, ctrl | Modifiers::fromInt(1u << 23)), Shortcut(21, ctrl));
     }
 
     void symbolsInTheirFixedOrder_data()
     {
-        QTest::addColumn<quint32>("modifiers");
+        QTest::addColumn<Modifiers>("modifiers");
         QTest::addColumn<QStringList>("symbols");
-        QTest::newRow("none") << quint32(0) << QStringList();
-        QTest::newRow("control shift command")
-            << (control | shift | command) << QStringList { "Ctrl", "Super", "Shift" };
-        QTest::newRow("all") << mask << QStringList { "Ctrl", "Alt", "Super", "Shift" };
-        QTest::newRow("option") << option << QStringList { "Alt" };
+        QTest::newRow("none") << Modifiers() << QStringList();
+        QTest::newRow("control shift command") << (super | shift | ctrl) << QStringList { "Ctrl", "Super", "Shift" };
+        QTest::newRow("all") << ModifierKeys::all << QStringList { "Ctrl", "Alt", "Super", "Shift" };
+        QTest::newRow("option") << Modifiers(alt) << QStringList { "Alt" };
     }
 
     void symbolsInTheirFixedOrder()
     {
-        QFETCH(quint32, modifiers);
+        QFETCH(Modifiers, modifiers);
         QFETCH(QStringList, symbols);
         QCOMPARE(Shortcut::symbols(modifiers), symbols);
     }
@@ -40,42 +39,42 @@ private Q_SLOTS:
     void names_data()
     {
         QTest::addColumn<int>("keyCode");
-        QTest::addColumn<quint32>("modifiers");
+        QTest::addColumn<Modifiers>("modifiers");
         QTest::addColumn<QString>("keyName");
         QTest::addColumn<QString>("description");
-        QTest::newRow("default area") << 21 << (control | option | command) << "4"
+        QTest::newRow("default area") << 21 << (super | alt | ctrl) << "4"
                                       << "Ctrl+Alt+Super+4";
-        QTest::newRow("shift command 3") << 20 << (shift | command) << "3"
+        QTest::newRow("shift command 3") << 20 << (shift | ctrl) << "3"
                                          << "Ctrl+Shift+3";
-        QTest::newRow("letter") << 0 << command << "A"
+        QTest::newRow("letter") << 0 << Modifiers(ctrl) << "A"
                                 << "Ctrl+A";
-        QTest::newRow("F1") << 122 << quint32(0) << "F1"
+        QTest::newRow("F1") << 122 << Modifiers() << "F1"
                             << "F1";
-        QTest::newRow("shift F5") << 96 << (shift | command) << "F5"
+        QTest::newRow("shift F5") << 96 << (shift | ctrl) << "F5"
                                   << "Ctrl+Shift+F5";
-        QTest::newRow("F3 has a name") << 99 << quint32(0) << "F3"
+        QTest::newRow("F3 has a name") << 99 << Modifiers() << "F3"
                                        << "F3";
-        QTest::newRow("keypad Enter") << 76 << option << "Enter"
+        QTest::newRow("keypad Enter") << 76 << Modifiers(alt) << "Enter"
                                       << "Alt+Enter";
-        QTest::newRow("keypad digit") << 83 << option << "Num 1"
+        QTest::newRow("keypad digit") << 83 << Modifiers(alt) << "Num 1"
                                       << "Alt+Num 1";
-        QTest::newRow("Print") << KeySymbols::printKeyCode << shift << "Print"
+        QTest::newRow("Print") << KeyCodes::raw(KeyCode::print) << Modifiers(shift) << "Print"
                                << "Shift+Print";
-        QTest::newRow("Space") << 49 << command << "Space"
+        QTest::newRow("Space") << 49 << Modifiers(ctrl) << "Space"
                                << "Ctrl+Space";
-        QTest::newRow("Escape") << 53 << quint32(0) << "Esc"
+        QTest::newRow("Escape") << 53 << Modifiers() << "Esc"
                                 << "Esc";
-        QTest::newRow("section") << 10 << quint32(0) << QString::fromUtf8("§") << QString::fromUtf8("§");
-        QTest::newRow("punctuation") << 43 << command << ","
+        QTest::newRow("section") << 10 << Modifiers() << QString::fromUtf8("§") << QString::fromUtf8("§");
+        QTest::newRow("punctuation") << 43 << Modifiers(ctrl) << ","
                                      << "Ctrl+,";
-        QTest::newRow("no key") << 200 << command << "#200"
+        QTest::newRow("no key") << 200 << Modifiers(ctrl) << "#200"
                                 << "Ctrl+#200";
     }
 
     void names()
     {
         QFETCH(int, keyCode);
-        QFETCH(quint32, modifiers);
+        QFETCH(Modifiers, modifiers);
         QFETCH(QString, keyName);
         QFETCH(QString, description);
         const Shortcut shortcut(keyCode, modifiers);
@@ -86,51 +85,52 @@ private Q_SLOTS:
     void keyEquivalents_data()
     {
         QTest::addColumn<int>("keyCode");
-        QTest::addColumn<quint32>("modifiers");
+        QTest::addColumn<Modifiers>("modifiers");
         QTest::addColumn<QKeySequence>("sequence");
-        QTest::newRow("default area") << 21 << (control | option | command)
+        QTest::newRow("default area") << 21 << (super | alt | ctrl)
                                       << QKeySequence(
                                              Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::Key_4);
-        QTest::newRow("letter") << 2 << (shift | command)
+        QTest::newRow("letter") << 2 << (shift | ctrl)
                                 << QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_D);
-        QTest::newRow("F1") << 122 << quint32(0) << QKeySequence(Qt::Key_F1);
-        QTest::newRow("Print") << KeySymbols::printKeyCode << quint32(0) << QKeySequence(Qt::Key_Print);
-        QTest::newRow("keypad") << 82 << command << QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0);
-        QTest::newRow("no key") << 200 << command << QKeySequence();
+        QTest::newRow("F1") << 122 << Modifiers() << QKeySequence(Qt::Key_F1);
+        QTest::newRow("Print") << KeyCodes::raw(KeyCode::print) << Modifiers() << QKeySequence(Qt::Key_Print);
+        QTest::newRow("keypad") << 82 << Modifiers(ctrl)
+                                << QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0);
+        QTest::newRow("no key") << 200 << Modifiers(ctrl) << QKeySequence();
     }
 
     void keyEquivalents()
     {
         QFETCH(int, keyCode);
-        QFETCH(quint32, modifiers);
+        QFETCH(Modifiers, modifiers);
         QFETCH(QKeySequence, sequence);
         QCOMPARE(Shortcut(keyCode, modifiers).keyEquivalent(), sequence);
     }
 
     void x11Modifiers()
     {
-        QCOMPARE(Shortcut(21, control | option | command).x11Modifiers(), quint16(0x40 | 0x08 | 0x04));
+        QCOMPARE(Shortcut(21, super | alt | ctrl).x11Modifiers(), quint16(0x40 | 0x08 | 0x04));
         QCOMPARE(Shortcut(21, shift).x11Modifiers(), quint16(0x01));
-        QCOMPARE(Shortcut(21, 0).x11Modifiers(), quint16(0));
+        QCOMPARE(Shortcut(21, {}).x11Modifiers(), quint16(0));
     }
 
     void keysThatStandAlone()
     {
         for (int code : { 10, 122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 105, 107, 113, 106, 64, 79, 80,
-                 90, KeySymbols::printKeyCode })
+                 90, KeyCodes::raw(KeyCode::print) })
             QVERIFY2(Shortcut::standsAlone(code), qPrintable(QString::number(code)));
-        for (int code : { 0, 21, 36, 49, 53, 51, KeySymbols::pauseKeyCode })
+        for (int code : { 0, 21, 36, 49, 53, 51, KeyCodes::raw(KeyCode::pause) })
             QVERIFY2(!Shortcut::standsAlone(code), qPrintable(QString::number(code)));
     }
 
     void modifierMapping()
     {
-        QCOMPARE(ModifierFlags::fromQt(Qt::ControlModifier), command);
-        QCOMPARE(ModifierFlags::fromQt(Qt::MetaModifier), control);
-        QCOMPARE(ModifierFlags::fromQt(Qt::AltModifier), option);
-        QCOMPARE(ModifierFlags::fromQt(Qt::ShiftModifier | Qt::KeypadModifier), shift);
-        QCOMPARE(
-            ModifierFlags::toQt(mask), Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier | Qt::ShiftModifier);
+        QCOMPARE(ModifierKeys::fromQt(Qt::ControlModifier), ctrl);
+        QCOMPARE(ModifierKeys::fromQt(Qt::MetaModifier), super);
+        QCOMPARE(ModifierKeys::fromQt(Qt::AltModifier), alt);
+        QCOMPARE(ModifierKeys::fromQt(Qt::ShiftModifier | Qt::KeypadModifier), shift);
+        QCOMPARE(ModifierKeys::toQt(ModifierKeys::all),
+            Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier | Qt::ShiftModifier);
     }
 
     void readsKeyEvents_data()
@@ -140,24 +140,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("qtModifiers");
         QTest::addColumn<int>("kind"); // -1: no event
         QTest::addColumn<int>("keyCode");
-        QTest::addColumn<quint32>("modifiers");
+        QTest::addColumn<Modifiers>("modifiers");
         const int press = QEvent::KeyPress;
         const int release = QEvent::KeyRelease;
         const int down = int(ShortcutKeyEvent::Kind::keyDown);
         const int changed = int(ShortcutKeyEvent::Kind::modifiersChanged);
         QTest::newRow("Ctrl+Alt+Super+4")
             << press << int(Qt::Key_4) << int(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) << down << 21
-            << (control | option | command);
-        QTest::newRow("letter") << press << int(Qt::Key_D) << int(Qt::ControlModifier) << down << 2 << command;
-        QTest::newRow("F5 alone") << press << int(Qt::Key_F5) << 0 << down << 96 << quint32(0);
-        QTest::newRow("Delete") << press << int(Qt::Key_Backspace) << 0 << down << 51 << quint32(0);
-        QTest::newRow("Shift pressed") << press << int(Qt::Key_Shift) << 0 << changed << -1 << shift;
+            << (super | alt | ctrl);
+        QTest::newRow("letter") << press << int(Qt::Key_D) << int(Qt::ControlModifier) << down << 2 << Modifiers(ctrl);
+        QTest::newRow("F5 alone") << press << int(Qt::Key_F5) << 0 << down << 96 << Modifiers();
+        QTest::newRow("Delete") << press << int(Qt::Key_Backspace) << 0 << down << 51 << Modifiers();
+        QTest::newRow("Shift pressed") << press << int(Qt::Key_Shift) << 0 << changed << -1 << Modifiers(shift);
         QTest::newRow("Shift released") << release << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << changed << -1
-                                        << quint32(0);
+                                        << Modifiers();
         QTest::newRow("Super pressed with Ctrl held")
-            << press << int(Qt::Key_Meta) << int(Qt::ControlModifier) << changed << -1 << (control | command);
-        QTest::newRow("plain release") << release << int(Qt::Key_A) << 0 << -1 << -1 << quint32(0);
-        QTest::newRow("unknown key") << press << int(Qt::Key_Launch0) << 0 << down << -1 << quint32(0);
+            << press << int(Qt::Key_Meta) << int(Qt::ControlModifier) << changed << -1 << (super | ctrl);
+        QTest::newRow("plain release") << release << int(Qt::Key_A) << 0 << -1 << -1 << Modifiers();
+        QTest::newRow("unknown key") << press << int(Qt::Key_Launch0) << 0 << down << -1 << Modifiers();
     }
 
     void readsKeyEvents()
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QFETCH(int, qtModifiers);
         QFETCH(int, kind);
         QFETCH(int, keyCode);
-        QFETCH(quint32, modifiers);
+        QFETCH(Modifiers, modifiers);
         QKeyEvent event(QEvent::Type(type), qtKey, Qt::KeyboardModifiers(qtModifiers));
         const auto read = ShortcutKeyEvent::from(event);
         if (kind < 0) {
@@ -187,7 +187,7 @@ private Q_SLOTS:
         const auto read = ShortcutKeyEvent::from(event);
         QVERIFY(read);
         QCOMPARE(read->keyCode, std::optional<int>(21));
-        QCOMPARE(read->modifiers, shift | command);
+        QCOMPARE(read->modifiers, shift | ctrl);
     }
 };
 

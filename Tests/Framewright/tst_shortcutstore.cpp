@@ -8,20 +8,20 @@
 #include <QTest>
 #include <QWidget>
 
-using namespace ModifierFlags;
+using enum Modifier;
 using A = CaptureAction;
 
 namespace {
 
-constexpr quint32 controlOptionCommand = control | option | command;
-constexpr int print = KeySymbols::printKeyCode;
+constexpr Modifiers controlOptionCommand = super | alt | ctrl;
+constexpr int print = KeyCodes::raw(KeyCode::print);
 
-ShortcutKeyEvent keyDown(int keyCode, quint32 modifiers = 0, bool repeat = false)
+ShortcutKeyEvent keyDown(int keyCode, Modifiers modifiers = {}, bool repeat = false)
 {
     return ShortcutKeyEvent { ShortcutKeyEvent::Kind::keyDown, keyCode, modifiers, repeat };
 }
 
-ShortcutKeyEvent modifiersChanged(quint32 modifiers)
+ShortcutKeyEvent modifiersChanged(Modifiers modifiers)
 {
     return ShortcutKeyEvent { ShortcutKeyEvent::Kind::modifiersChanged, std::nullopt, modifiers, false };
 }
@@ -29,6 +29,11 @@ ShortcutKeyEvent modifiersChanged(quint32 modifiers)
 QVariantList entry(qint64 key, qint64 modifiers)
 {
     return QVariantList { key, modifiers };
+}
+
+QVariantList entry(qint64 key, Modifiers modifiers)
+{
+    return entry(key, qint64(ModifierKeys::stored(modifiers)));
 }
 
 } // namespace
@@ -92,30 +97,33 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<bool>("keepsDefault");
         QTest::addColumn<int>("keyCode"); // -1: no shortcut
-        QTest::addColumn<quint32>("modifiers");
+        QTest::addColumn<Modifiers>("modifiers");
         auto area = [](const QVariant &value) { return QVariant(QVariantMap { { QStringLiteral("area"), value } }); };
-        QTest::newRow("shift command 4") << area(entry(21, 1179648)) << false << 21 << (shift | command);
-        QTest::newRow("removed default") << area(QVariantList {}) << false << -1 << 0u;
-        QTest::newRow("no modifiers on an ordinary key") << area(entry(21, 0)) << false << -1 << 0u;
-        QTest::newRow("shift alone on an ordinary key") << area(entry(21, shift)) << false << -1 << 0u;
-        QTest::newRow("F5 alone") << area(entry(96, 0)) << false << 96 << 0u;
-        QTest::newRow("section key alone") << area(entry(10, 0)) << false << 10 << 0u;
-        QTest::newRow("Print alone") << area(entry(print, 0)) << false << print << 0u;
-        QTest::newRow("shift F5") << area(entry(96, shift)) << false << 96 << shift;
-        QTest::newRow("foreign modifier bits dropped") << area(entry(21, 0x1E00FF)) << false << 21 << mask;
-        QTest::newRow("three integers") << area(QVariantList { 21, 1179648, 5 }) << false << -1 << 0u;
-        QTest::newRow("one integer") << area(QVariantList { 21 }) << false << -1 << 0u;
-        QTest::newRow("negative key code") << area(entry(-1, 1179648)) << false << -1 << 0u;
-        QTest::newRow("key code beyond 16 bits") << area(entry(70000, 1179648)) << false << -1 << 0u;
-        QTest::newRow("negative modifiers") << area(entry(21, -1179648)) << false << -1 << 0u;
-        QTest::newRow("not an array") << area(QStringLiteral("21")) << true << 0 << 0u;
-        QTest::newRow("text in the array") << area(QVariantList { 21, QStringLiteral("x") }) << true << 0 << 0u;
-        QTest::newRow("real in the array") << area(QVariantList { 21.0, qint64(1179648) }) << true << 0 << 0u;
-        QTest::newRow("Boolean in the array") << area(QVariantList { true, qint64(1179648) }) << true << 0 << 0u;
-        QTest::newRow("dictionary entry") << area(QVariantMap {}) << true << 0 << 0u;
-        QTest::newRow("store not a dictionary") << QVariant(QVariantList { entry(21, 1179648) }) << true << 0 << 0u;
+        QTest::newRow("shift command 4") << area(entry(21, 1179648)) << false << 21 << (shift | ctrl);
+        QTest::newRow("removed default") << area(QVariantList {}) << false << -1 << Modifiers();
+        QTest::newRow("no modifiers on an ordinary key") << area(entry(21, 0)) << false << -1 << Modifiers();
+        QTest::newRow("shift alone on an ordinary key") << area(entry(21, shift)) << false << -1 << Modifiers();
+        QTest::newRow("F5 alone") << area(entry(96, 0)) << false << 96 << Modifiers();
+        QTest::newRow("section key alone") << area(entry(10, 0)) << false << 10 << Modifiers();
+        QTest::newRow("Print alone") << area(entry(print, 0)) << false << print << Modifiers();
+        QTest::newRow("shift F5") << area(entry(96, shift)) << false << 96 << Modifiers(shift);
+        QTest::newRow("foreign modifier bits dropped") << area(entry(21, 0x1E00FF)) << false << 21 << ModifierKeys::all;
+        QTest::newRow("three integers") << area(QVariantList { 21, 1179648, 5 }) << false << -1 << Modifiers();
+        QTest::newRow("one integer") << area(QVariantList { 21 }) << false << -1 << Modifiers();
+        QTest::newRow("negative key code") << area(entry(-1, 1179648)) << false << -1 << Modifiers();
+        QTest::newRow("key code beyond 16 bits") << area(entry(70000, 1179648)) << false << -1 << Modifiers();
+        QTest::newRow("negative modifiers") << area(entry(21, -1179648)) << false << -1 << Modifiers();
+        QTest::newRow("not an array") << area(QStringLiteral("21")) << true << 0 << Modifiers();
+        QTest::newRow("text in the array")
+            << area(QVariantList { 21, QStringLiteral("x") }) << true << 0 << Modifiers();
+        QTest::newRow("real in the array") << area(QVariantList { 21.0, qint64(1179648) }) << true << 0 << Modifiers();
+        QTest::newRow("Boolean in the array")
+            << area(QVariantList { true, qint64(1179648) }) << true << 0 << Modifiers();
+        QTest::newRow("dictionary entry") << area(QVariantMap {}) << true << 0 << Modifiers();
+        QTest::newRow("store not a dictionary")
+            << QVariant(QVariantList { entry(21, 1179648) }) << true << 0 << Modifiers();
         QTest::newRow("unknown action only")
-            << QVariant(QVariantMap { { QStringLiteral("Area"), entry(1, command) } }) << true << 0 << 0u;
+            << QVariant(QVariantMap { { QStringLiteral("Area"), entry(1, ctrl) } }) << true << 0 << Modifiers();
     }
 
     void loadsStoredValues()
@@ -123,7 +131,7 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(bool, keepsDefault);
         QFETCH(int, keyCode);
-        QFETCH(quint32, modifiers);
+        QFETCH(Modifiers, modifiers);
         const auto loaded = ShortcutStore::load(QVariantMap { { ShortcutStore::storedKey, stored } });
         std::optional<Shortcut> area;
         if (loaded.contains(A::area))
@@ -145,9 +153,9 @@ private Q_SLOTS:
     {
         QCOMPARE(ShortcutStore::storedForm(ShortcutStore::defaults()), QVariant());
         auto shortcuts = ShortcutStore::defaults();
-        shortcuts.insert(A::area, Shortcut(21, shift | command));
+        shortcuts.insert(A::area, Shortcut(21, shift | ctrl));
         shortcuts.remove(A::recording);
-        shortcuts.insert(A::window, Shortcut(96, 0));
+        shortcuts.insert(A::window, Shortcut(96, {}));
         const QVariantMap expected {
             { QStringLiteral("area"), QVariantList { qint64(21), qint64(1179648) } },
             { QStringLiteral("recording"), QVariantList {} },
@@ -165,11 +173,11 @@ private Q_SLOTS:
         QCOMPARE(store->recording(), std::optional<CaptureAction>(A::area));
         QCOMPARE(posted.size(), 1);
 
-        QVERIFY(!store->consume(modifiersChanged(shift | command)));
-        QCOMPARE(store->heldModifiers(), shift | command);
-        QVERIFY(store->consume(keyDown(21, shift | command)));
+        QVERIFY(!store->consume(modifiersChanged(shift | ctrl)));
+        QCOMPARE(store->heldModifiers(), shift | ctrl);
+        QVERIFY(store->consume(keyDown(21, shift | ctrl)));
         QVERIFY(!store->recording());
-        QCOMPARE(store->heldModifiers(), 0u);
+        QCOMPARE(store->heldModifiers(), Modifiers());
         QCOMPARE(posted.size(), 2);
         QCOMPARE(stored(),
             QVariant(QVariantMap { { QStringLiteral("area"), QVariantList { qint64(21), qint64(1179648) } } }));
@@ -200,28 +208,28 @@ private Q_SLOTS:
     void recordingRules_data()
     {
         QTest::addColumn<int>("keyCode");
-        QTest::addColumn<quint32>("modifiers");
+        QTest::addColumn<Modifiers>("modifiers");
         QTest::addColumn<QString>("outcome"); // "stored", "refused", "cancelled", "removed"
-        QTest::newRow("plain letter") << 0 << 0u << "refused";
-        QTest::newRow("shift letter") << 0 << shift << "refused";
-        QTest::newRow("shift digit") << 21 << shift << "refused";
-        QTest::newRow("F5 alone") << 96 << 0u << "stored";
-        QTest::newRow("shift F5") << 96 << shift << "stored";
-        QTest::newRow("section key alone") << 10 << 0u << "stored";
-        QTest::newRow("Print alone") << print << 0u << "stored";
-        QTest::newRow("Super letter") << 0 << control << "stored";
-        QTest::newRow("Alt letter") << 0 << option << "stored";
-        QTest::newRow("Escape") << 53 << 0u << "cancelled";
-        QTest::newRow("Ctrl Escape is a key") << 53 << command << "stored";
-        QTest::newRow("Forward Delete") << 117 << 0u << "removed";
-        QTest::newRow("Ctrl Backspace is a key") << 51 << command << "stored";
-        QTest::newRow("shift Backspace") << 51 << shift << "refused";
+        QTest::newRow("plain letter") << 0 << Modifiers() << "refused";
+        QTest::newRow("shift letter") << 0 << Modifiers(shift) << "refused";
+        QTest::newRow("shift digit") << 21 << Modifiers(shift) << "refused";
+        QTest::newRow("F5 alone") << 96 << Modifiers() << "stored";
+        QTest::newRow("shift F5") << 96 << Modifiers(shift) << "stored";
+        QTest::newRow("section key alone") << 10 << Modifiers() << "stored";
+        QTest::newRow("Print alone") << print << Modifiers() << "stored";
+        QTest::newRow("Super letter") << 0 << Modifiers(super) << "stored";
+        QTest::newRow("Alt letter") << 0 << Modifiers(alt) << "stored";
+        QTest::newRow("Escape") << 53 << Modifiers() << "cancelled";
+        QTest::newRow("Ctrl Escape is a key") << 53 << Modifiers(ctrl) << "stored";
+        QTest::newRow("Forward Delete") << 117 << Modifiers() << "removed";
+        QTest::newRow("Ctrl Backspace is a key") << 51 << Modifiers(ctrl) << "stored";
+        QTest::newRow("shift Backspace") << 51 << Modifiers(shift) << "refused";
     }
 
     void recordingRules()
     {
         QFETCH(int, keyCode);
-        QFETCH(quint32, modifiers);
+        QFETCH(Modifiers, modifiers);
         QFETCH(QString, outcome);
         auto store = makeStore();
         store->startRecording(A::area);
@@ -249,17 +257,17 @@ private Q_SLOTS:
         QSignalSpy refusedChanged(store.get(), &ShortcutStore::refusedChanged);
         store->startRecording(A::window);
         QVERIFY(store->consume(keyDown(0)));
-        QVERIFY(store->consume(keyDown(0, 0, true)));
-        QVERIFY(store->consume(keyDown(0, 0, true)));
+        QVERIFY(store->consume(keyDown(0, {}, true)));
+        QVERIFY(store->consume(keyDown(0, {}, true)));
         QCOMPARE(m_beeps, 1);
         QVERIFY(store->refused());
-        QVERIFY(!store->consume(modifiersChanged(0)));
+        QVERIFY(!store->consume(modifiersChanged({})));
         QVERIFY(store->refused()); // releasing everything is no new attempt
-        QVERIFY(!store->consume(modifiersChanged(command)));
+        QVERIFY(!store->consume(modifiersChanged(ctrl)));
         QVERIFY(!store->refused());
         QCOMPARE(refusedChanged.size(), 2);
-        QVERIFY(store->consume(keyDown(13, command)));
-        QCOMPARE(store->shortcut(A::window), Shortcut(13, command));
+        QVERIFY(store->consume(keyDown(13, ctrl)));
+        QCOMPARE(store->shortcut(A::window), Shortcut(13, ctrl));
     }
 
     void recordingNotifications()
@@ -276,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(posted.size(), 3);
         store->cancelRecording(); // nothing to cancel
         QCOMPARE(posted.size(), 3);
-        QVERIFY(!store->consume(keyDown(0, command))); // no recording: nothing is used
+        QVERIFY(!store->consume(keyDown(0, ctrl))); // no recording: nothing is used
     }
 
     void keyEventsAndClicksReachTheRecording()
@@ -288,16 +296,16 @@ private Q_SLOTS:
         store->startRecording(A::timer);
         QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier | Qt::MetaModifier);
         QVERIFY(!store->recording());
-        QCOMPARE(store->shortcut(A::timer), Shortcut(17, command | control));
+        QCOMPARE(store->shortcut(A::timer), Shortcut(17, ctrl | super));
 
         store->startRecording(A::timer);
         QTest::mouseClick(&window, Qt::LeftButton);
         QVERIFY(!store->recording());
-        QCOMPARE(store->shortcut(A::timer), Shortcut(17, command | control));
+        QCOMPARE(store->shortcut(A::timer), Shortcut(17, ctrl | super));
 
         // After the recording the store no longer sees key events.
         QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(store->shortcut(A::timer), Shortcut(17, command | control));
+        QCOMPARE(store->shortcut(A::timer), Shortcut(17, ctrl | super));
     }
 
     void conflicts_data()
@@ -346,7 +354,7 @@ private Q_SLOTS:
     {
         m_preferences->set(ShortcutStore::storedKey,
             QVariantMap { { QStringLiteral("pinLast"), entry(print, shift) },
-                { QStringLiteral("fullscreen"), entry(20, shift | command) } });
+                { QStringLiteral("fullscreen"), entry(20, shift | ctrl) } });
         auto store = makeStore();
         QVERIFY(!store->hasSystemKeys());
         QSignalSpy posted(store.get(), &ShortcutStore::FramewrightShortcutsDidChange);
@@ -354,13 +362,13 @@ private Q_SLOTS:
         QCOMPARE(posted.size(), 1);
         QVERIFY(store->hasSystemKeys());
         QVERIFY(!store->shortcut(A::pinLast));
-        QCOMPARE(store->shortcut(A::fullscreen), Shortcut(print, 0));
+        QCOMPARE(store->shortcut(A::fullscreen), Shortcut(print, {}));
         QCOMPARE(store->shortcut(A::area), Shortcut(print, shift));
-        QCOMPARE(store->shortcut(A::window), Shortcut(print, option));
+        QCOMPARE(store->shortcut(A::window), Shortcut(print, alt));
         const QVariantMap expected {
             { QStringLiteral("fullscreen"), QVariantList { qint64(print), qint64(0) } },
             { QStringLiteral("area"), QVariantList { qint64(print), qint64(shift) } },
-            { QStringLiteral("window"), QVariantList { qint64(print), qint64(option) } },
+            { QStringLiteral("window"), QVariantList { qint64(print), qint64(alt) } },
         };
         QCOMPARE(stored(), QVariant(expected));
         QCOMPARE(SystemScreenshotKeys::takeOverKeys().size(), 3);
@@ -381,7 +389,7 @@ private Q_SLOTS:
 
     void reloadsTheDesktopKeysOnlyWhenTheyChange()
     {
-        m_system = { Shortcut(print, 0) };
+        m_system = { Shortcut(print, {}) };
         auto store = makeStore();
         QCOMPARE(store->systemShortcuts(), m_system);
         QSignalSpy changed(store.get(), &ShortcutStore::systemShortcutsChanged);
@@ -395,7 +403,7 @@ private Q_SLOTS:
         store->setOwnGrabs({ Shortcut(print, shift) });
         store->reloadSystemShortcuts();
         QCOMPARE(changed.size(), 2);
-        QCOMPARE(store->systemShortcuts(), (QSet<Shortcut> { Shortcut(print, 0) }));
+        QCOMPARE(store->systemShortcuts(), (QSet<Shortcut> { Shortcut(print, {}) }));
     }
 
     void unavailablePublishesOnlyChanges()

@@ -1,5 +1,5 @@
 #include "FramewrightCore/Naming/CaptureFileName.h"
-#include "FramewrightCore/Naming/UnicodeText.h"
+#include "FramewrightCore/Text/UnicodeText.h"
 
 #include <QTest>
 
@@ -278,13 +278,13 @@ private Q_SLOTS:
     {
         const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
         const QString text = QStringLiteral("a") + family + QString::fromUtf8("e\u0301\r\n");
-        QCOMPARE(Graphemes::count(text), 4);
-        QCOMPARE(Graphemes::first(text, 2), QStringLiteral("a") + family);
-        QCOMPARE(Graphemes::last(text, 2), QString::fromUtf8("e\u0301\r\n"));
-        QCOMPARE(Graphemes::firstCluster(family).toString(), family);
-        QCOMPARE(Graphemes::lastCluster(text).toString(), QStringLiteral("\r\n"));
-        QCOMPARE(Graphemes::count(u""), 0);
-        QVERIFY(Graphemes::lastCluster(u"").isEmpty());
+        QCOMPARE(UnicodeText::characterCount(text), 4);
+        QCOMPARE(UnicodeText::firstCharacters(text, 2), QStringLiteral("a") + family);
+        QCOMPARE(UnicodeText::lastCharacters(text, 2), QString::fromUtf8("e\u0301\r\n"));
+        QCOMPARE(UnicodeText::firstCharacter(family).toString(), family);
+        QCOMPARE(UnicodeText::lastCharacter(text).toString(), QStringLiteral("\r\n"));
+        QCOMPARE(UnicodeText::characterCount(u""), 0);
+        QVERIFY(UnicodeText::lastCharacter(u"").isEmpty());
     }
 };
 

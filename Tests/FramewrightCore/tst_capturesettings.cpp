@@ -112,7 +112,8 @@ private Q_SLOTS:
         QFETCH(ScreenshotSettings, expected);
         const ScreenshotSettings read(stored);
         QVERIFY(read == expected);
-        QVERIFY(read.processing() == (ScreenshotProcessing{expected.convertToSRGB, expected.retinaAt1x, expected.border}));
+        QVERIFY(read.processing()
+            == (ScreenshotProcessing { expected.convertToSRGB, expected.retinaAt1x, expected.border }));
     }
 
     void desktopReading_data()

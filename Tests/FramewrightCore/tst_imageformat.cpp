@@ -9,13 +9,14 @@ class ImageFormatTest : public QObject
 private Q_SLOTS:
     void imageFormatTable()
     {
-        struct Row {
+        struct Row
+        {
             ImageFormat format;
             const char *raw, *title, *extension, *type;
         };
-        const Row rows[] = {{ImageFormat::png, "png", "PNG", "png", "public.png"},
-                            {ImageFormat::jpeg, "jpeg", "JPEG", "jpg", "public.jpeg"},
-                            {ImageFormat::heic, "heic", "HEIC", "heic", "public.heic"}};
+        const Row rows[] = { { ImageFormat::png, "png", "PNG", "png", "public.png" },
+            { ImageFormat::jpeg, "jpeg", "JPEG", "jpg", "public.jpeg" },
+            { ImageFormat::heic, "heic", "HEIC", "heic", "public.heic" } };
         QCOMPARE(ImageFormats::allCases().size(), 3);
         for (int i = 0; i < 3; ++i) {
             const Row &row = rows[i];

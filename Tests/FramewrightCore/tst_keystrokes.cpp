@@ -13,13 +13,13 @@ constexpr quint16 returnKey = 36;
 constexpr quint16 spaceKey = 49;
 constexpr quint16 deleteKey = 51;
 
-KeyStroke typed(const QString &characters, KeyModifiers modifiers = {})
+KeyStroke typed(const QString &characters, Modifiers modifiers = {})
 {
     // Any key code outside the table of named keys.
     return KeyStroke { 0, characters, modifiers };
 }
 
-KeyStroke space(KeyModifiers modifiers = {})
+KeyStroke space(Modifiers modifiers = {})
 {
     return KeyStroke { spaceKey, QStringLiteral(" "), modifiers };
 }
@@ -37,10 +37,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shortcutsOnly");
         QTest::addColumn<bool>("allKeys");
         QTest::newRow("letter") << typed("a") << false << true;
-        QTest::newRow("shifted capital") << typed("A", KeyModifier::shift) << false << true;
-        QTest::newRow("command letter") << typed("s", KeyModifier::command) << true << true;
-        QTest::newRow("option letter") << typed("s", KeyModifier::option) << true << true;
-        QTest::newRow("control letter") << typed("s", KeyModifier::control) << true << true;
+        QTest::newRow("shifted capital") << typed("A", Modifier::shift) << false << true;
+        QTest::newRow("command letter") << typed("s", Modifier::ctrl) << true << true;
+        QTest::newRow("option letter") << typed("s", Modifier::alt) << true << true;
+        QTest::newRow("control letter") << typed("s", Modifier::super) << true << true;
     }
 
     void shows()
@@ -56,19 +56,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<KeyStroke>("stroke");
         QTest::addColumn<QStringList>("caps");
-        QTest::newRow("command shift S") << KeyStroke { sKey, "s", KeyModifier::command | KeyModifier::shift }
+        QTest::newRow("command shift S") << KeyStroke { sKey, "s", Modifier::ctrl | Modifier::shift }
                                          << QStringList { "Ctrl", "Shift", "S" };
         QTest::newRow("control option delete")
-            << KeyStroke { deleteKey, "\x7f", KeyModifier::control | KeyModifier::option }
-            << QStringList { "Alt", "Super", "⌫" };
+            << KeyStroke { deleteKey, "\x7f", Modifier::super | Modifier::alt } << QStringList { "Alt", "Super", "⌫" };
         QTest::newRow("all modifiers") << KeyStroke { cKey, "c",
-            KeyModifier::control | KeyModifier::option | KeyModifier::shift | KeyModifier::command }
+            Modifier::super | Modifier::alt | Modifier::shift | Modifier::ctrl }
                                        << QStringList { "Ctrl", "Alt", "Super", "Shift", "C" };
         QTest::newRow("keypad enter") << KeyStroke { 76, "\x03", {} } << QStringList { "↩" };
         QTest::newRow("F5") << KeyStroke { 96, QString(QChar(0xF708)), {} } << QStringList { "F5" };
-        QTest::newRow("no characters") << KeyStroke { 200, QString(), KeyModifier::command }
-                                       << QStringList { "Ctrl", "" };
-        QTest::newRow("sharp s") << typed("ß", KeyModifier::option) << QStringList { "Alt", "SS" };
+        QTest::newRow("no characters") << KeyStroke { 200, QString(), Modifier::ctrl } << QStringList { "Ctrl", "" };
+        QTest::newRow("sharp s") << typed("ß", Modifier::alt) << QStringList { "Alt", "SS" };
     }
 
     void caps()
@@ -90,12 +88,12 @@ private Q_SLOTS:
                                         << QStringList { "hello" };
         QTest::newRow("a pause starts over") << QList<KeyStroke> { typed("h"), typed("i"), typed("x") }
                                              << QList<double> { 0, 0.5, 1.8 } << QStringList { "x" };
-        QTest::newRow("capitals keep typing") << QList<KeyStroke> { typed("H", KeyModifier::shift), typed("i") }
+        QTest::newRow("capitals keep typing") << QList<KeyStroke> { typed("H", Modifier::shift), typed("i") }
                                               << QList<double> { 0, 0.1 } << QStringList { "Hi" };
         QTest::newRow("space while typing") << QList<KeyStroke> { typed("hello"), space(), typed("w") }
                                             << QList<double> { 0, 0.1, 0.2 } << QStringList { "hello w" };
         QTest::newRow("space first") << QList<KeyStroke> { space() } << QList<double> { 0 } << QStringList { "Space" };
-        QTest::newRow("shift space") << QList<KeyStroke> { typed("a"), space(KeyModifier::shift) }
+        QTest::newRow("shift space") << QList<KeyStroke> { typed("a"), space(Modifier::shift) }
                                      << QList<double> { 0, 0.1 } << QStringList { "Shift", "Space" };
         QTest::newRow("return ends typing") << QList<KeyStroke> { typed("a"), KeyStroke { returnKey, "\r", {} } }
                                             << QList<double> { 0, 0.1 } << QStringList { "↩" };
@@ -103,10 +101,10 @@ private Q_SLOTS:
             << QList<KeyStroke> { typed("a"), KeyStroke { returnKey, "\r", {} }, typed("b") }
             << QList<double> { 0, 0.1, 0.2 } << QStringList { "b" };
         QTest::newRow("shortcut during typing")
-            << QList<KeyStroke> { typed("a"), KeyStroke { sKey, "s", KeyModifier::command } }
-            << QList<double> { 0, 0.1 } << QStringList { "Ctrl", "S" };
+            << QList<KeyStroke> { typed("a"), KeyStroke { sKey, "s", Modifier::ctrl } } << QList<double> { 0, 0.1 }
+            << QStringList { "Ctrl", "S" };
         QTest::newRow("letter after shortcut")
-            << QList<KeyStroke> { typed("a"), KeyStroke { sKey, "s", KeyModifier::command }, typed("b") }
+            << QList<KeyStroke> { typed("a"), KeyStroke { sKey, "s", Modifier::ctrl }, typed("b") }
             << QList<double> { 0, 0.1, 0.2 } << QStringList { "b" };
         QTest::newRow("accented letter is typing")
             << QList<KeyStroke> { typed("a"), typed("é") } << QList<double> { 0, 0.1 } << QStringList { "aé" };

@@ -43,7 +43,8 @@ public:
         indexUnflushed,
         copy,
         linkAndCopy,
-        link
+        link,
+        readOnly // every creation and write is refused, as in a read-only library
     };
 
     Step failing = Step::none;
@@ -51,6 +52,8 @@ public:
 
     AtomicFile::Result createFolder(const QString &path) override
     {
+        if (failing == Step::readOnly)
+            return refused(path);
         if (failing == Step::mediaFolder)
             return { false, QStringLiteral("injected folder failure") };
         return LibraryFileOperations::createFolder(path);
@@ -58,6 +61,8 @@ public:
 
     AtomicFile::Result makeFolder(const QString &path) override
     {
+        if (failing == Step::readOnly)
+            return refused(path);
         if (failing == Step::revisionFolder)
             return { false, QStringLiteral("injected folder failure") };
         return LibraryFileOperations::makeFolder(path);
@@ -65,6 +70,8 @@ public:
 
     AtomicFile::Result writeFile(const QString &path, const AtomicFile::Producer &produce) override
     {
+        if (failing == Step::readOnly)
+            return refused(path);
         ++indexWrites;
         if (failing == Step::index) {
             // The disk fills up part-way through the first piece.
@@ -84,6 +91,8 @@ public:
 
     AtomicFile::Result createFile(const QString &path, const AtomicFile::Producer &produce) override
     {
+        if (failing == Step::readOnly)
+            return refused(path);
         if (failing == Step::picture) {
             QByteArray bytes;
             produce([&](QByteArrayView piece) {
@@ -98,6 +107,8 @@ public:
 
     AtomicFile::Result createCopy(const QString &source, const QString &target) override
     {
+        if (failing == Step::readOnly)
+            return refused(target);
         if (failing == Step::copy || failing == Step::linkAndCopy) {
             writeHalf(target, "partial");
             return { false, QStringLiteral("injected copy failure") };
@@ -107,6 +118,8 @@ public:
 
     AtomicFile::Result linkFile(const QString &existing, const QString &link) override
     {
+        if (failing == Step::readOnly)
+            return refused(link);
         if (failing == Step::link || failing == Step::linkAndCopy)
             return { false, QStringLiteral("injected link failure") };
         return LibraryFileOperations::linkFile(existing, link);
@@ -120,6 +133,11 @@ public:
     }
 
 private:
+    static AtomicFile::Result refused(const QString &path)
+    {
+        return { false, QStringLiteral("Could not write %1: Permission denied").arg(path) };
+    }
+
     static void writeHalf(const QString &path, const QByteArray &bytes)
     {
         QFile file(path);
@@ -460,19 +478,18 @@ private Q_SLOTS:
 
     void readOnlyLibrary()
     {
-        if (::geteuid() == 0)
-            QSKIP("The superuser writes into read-only folders");
         const LibraryItem item = addImage();
         const Snapshot before = snapshot(store());
-        QFile::setPermissions(root(), QFile::ReadOwner | QFile::ExeOwner);
-        QFile::setPermissions(store().mediaPath(), QFile::ReadOwner | QFile::ExeOwner);
-        const bool failedToAdd = !store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(6)).ok();
-        const bool failedToNote = !store().updateNote(QStringLiteral("n"), item.id).ok();
-        QFile::setPermissions(store().mediaPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(failedToAdd);
-        QVERIFY(failedToNote);
+        m_files->failing = FaultyFiles::Step::readOnly;
+        const auto added = store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(6));
+        const auto noted = store().updateNote(QStringLiteral("n"), item.id);
+        m_files->failing = FaultyFiles::Step::none;
+        QVERIFY(!added);
+        QCOMPARE(added.error().kind, LibraryStoreError::Kind::fileSystem);
+        QVERIFY(!noted);
+        QCOMPARE(noted.error().kind, LibraryStoreError::Kind::fileSystem);
         QCOMPARE(snapshot(store()), before);
+        QCOMPARE(loaded(), QList<LibraryItem> { item });
     }
 
     void indexReplacedButNotFlushedCountsAsWritten()

@@ -243,11 +243,25 @@ private Q_SLOTS:
         }
         talking.heard(220);
         QVERIFY(talking.shouldStop(220));
+    }
 
-        QCOMPARE(DictationSilence(5), DictationSilence(5));
+    void dictationSilenceEquality()
+    {
+        // Expected values written out field by field rather than made by the constructor under test.
+        DictationSilence started;
+        started.startedAt = 5;
+        QCOMPARE(DictationSilence(5), started);
+        QVERIFY(!(DictationSilence(4) == started));
+
         DictationSilence heard(5);
         heard.heard(6);
-        QVERIFY(!(heard == DictationSilence(5)));
+        DictationSilence expected;
+        expected.startedAt = 5;
+        expected.lastHeardAt = 6.0;
+        QCOMPARE(heard, expected);
+        QVERIFY(!(heard == started)); // heard against never heard
+        expected.lastHeardAt = 7.0;
+        QVERIFY(!(heard == expected)); // heard at another time
     }
 };
 

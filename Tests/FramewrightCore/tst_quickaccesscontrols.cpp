@@ -56,7 +56,24 @@ private Q_SLOTS:
 
     void equality()
     {
-        QCOMPARE(QuickAccessControls(QuickAccessSize::medium), QuickAccessControls(QuickAccessSize::medium));
+        // The medium card's measures written out, starting from another size so that every field is set here.
+        QuickAccessControls medium(QuickAccessSize::largest);
+        medium.corner = 22;
+        medium.symbol = 10;
+        medium.inset = 6;
+        medium.pillHeight = 27;
+        medium.pillFont = 12;
+        medium.pillPadding = 9;
+        medium.dividerHeight = 13;
+        medium.spacing = 6;
+        medium.captionFont = 11;
+        medium.captionHeight = 20;
+        medium.cardWidth = 210;
+        medium.cardHeight = 150;
+        QCOMPARE(QuickAccessControls(QuickAccessSize::medium), medium);
+
+        medium.cardHeight = 151;
+        QVERIFY(!(QuickAccessControls(QuickAccessSize::medium) == medium));
         QVERIFY(!(QuickAccessControls(QuickAccessSize::medium) == QuickAccessControls(QuickAccessSize::large)));
     }
 };

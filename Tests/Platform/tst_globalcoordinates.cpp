@@ -92,8 +92,9 @@ private Q_SLOTS:
         QCOMPARE(displayIdentifier(QString()), 0x811c9dc5u);
         QCOMPARE(displayIdentifier(QStringLiteral("a")), 0xe40c292cu);
         QCOMPARE(displayIdentifier(QStringLiteral("foobar")), 0xbf9cf968u);
-        QCOMPARE(displayIdentifier(QStringLiteral("DP-1")), displayIdentifier(QStringLiteral("DP-1")));
-        QVERIFY(displayIdentifier(QStringLiteral("DP-1")) != displayIdentifier(QStringLiteral("DP-2")));
+        // FNV-1a of the UTF-8 name, worked out apart from the code.
+        QCOMPARE(displayIdentifier(QStringLiteral("DP-1")), 0x1dbad777u);
+        QCOMPARE(displayIdentifier(QStringLiteral("DP-2")), 0x1ebad90au);
         QVERIFY(displayIdentifier(QStringLiteral("é")) != displayIdentifier(QStringLiteral("e")));
     }
 
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(!screens[1].primary);
         QCOMPARE(screens[0].frame, QRectF(0, 0, 1280, 1024));
         QCOMPARE(screens[1].frame, QRectF(1280, 104, 1280, 720));
-        QCOMPARE(screens[1].displayID, displayIdentifier(QStringLiteral("right")));
+        QCOMPARE(screens[1].displayID, 0x78e32de5u); // FNV-1a of "right"
         QCOMPARE(screens[1].nativeGeometry, QRect(1280, 200, 2560, 1440));
         QCOMPARE(screens[1].scale, 2.0);
 

@@ -1,3 +1,4 @@
+#include "FramewrightCore/Keys/KeyCode.h"
 #include "Platform/Keys/KeySymbols.h"
 
 #include <QSet>
@@ -34,8 +35,8 @@ private Q_SLOTS:
         QTest::newRow("command key is Control") << 55 << quint32(0xffe3);
         QTest::newRow("control key is Super") << 59 << quint32(0xffeb);
         QTest::newRow("option key is Alt") << 58 << quint32(0xffe9);
-        QTest::newRow("Print") << KeySymbols::printKeyCode << quint32(0xff61);
-        QTest::newRow("Pause") << KeySymbols::pauseKeyCode << quint32(0xff13);
+        QTest::newRow("Print") << KeyCodes::raw(KeyCode::print) << quint32(0xff61);
+        QTest::newRow("Pause") << KeyCodes::raw(KeyCode::pause) << quint32(0xff13);
     }
 
     void keysymOfKeyCode()
@@ -75,7 +76,7 @@ private Q_SLOTS:
         QTest::newRow("Shift+Tab") << quint32(0xfe20) << 48;
         QTest::newRow("keypad End") << quint32(0xff9c) << 83;
         QTest::newRow("keypad Delete") << quint32(0xff9f) << 65;
-        QTest::newRow("Alt+Print") << quint32(0xff15) << KeySymbols::printKeyCode;
+        QTest::newRow("Alt+Print") << quint32(0xff15) << KeyCodes::raw(KeyCode::print);
     }
 
     void shiftedAndNumLockFormsFindTheirKey()

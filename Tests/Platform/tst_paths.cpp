@@ -27,7 +27,8 @@ private Q_SLOTS:
         QFETCH(QString, expectedBelowRoot);
         IsolatedEnvironment env;
         env.setVariable("FRAMEWRIGHT_LIBRARY_ROOT", override);
-        const QString expected = expectedBelowRoot.isEmpty() ? QString::fromLatin1(override) : env.root() + expectedBelowRoot;
+        const QString expected
+            = expectedBelowRoot.isEmpty() ? QString::fromLatin1(override) : env.root() + expectedBelowRoot;
         QCOMPARE(Paths::libraryRoot(), expected);
     }
 
@@ -36,7 +37,8 @@ private Q_SLOTS:
         IsolatedEnvironment env;
         QCOMPARE(Paths::modelFolder(), env.dataHome() + QLatin1String("/com.quillmoor.framewright/ImageRecognition"));
         QCOMPARE(Paths::wallpaperFolder(), env.dataHome() + QLatin1String("/Framewright/Wallpaper"));
-        QCOMPARE(Paths::preferencesFile(), env.configHome() + QLatin1String("/com.quillmoor.framewright/preferences.json"));
+        QCOMPARE(
+            Paths::preferencesFile(), env.configHome() + QLatin1String("/com.quillmoor.framewright/preferences.json"));
         QCOMPARE(Paths::autostartFile(), env.configHome() + QLatin1String("/autostart/lumatrope.desktop"));
 
         // A relative XDG value is invalid by the XDG rules and falls back to the home default.
@@ -74,7 +76,8 @@ private Q_SLOTS:
     {
         const QString bin = QCoreApplication::applicationDirPath();
         QCOMPARE(Paths::resourceFolder(), QDir::cleanPath(bin + QLatin1String("/../share/lumatrope")));
-        QVERIFY(Paths::searchRuntimeFolder().startsWith(QDir::cleanPath(bin + QLatin1String("/../libexec/lumatrope/SearchRuntime/"))));
+        QVERIFY(Paths::searchRuntimeFolder().startsWith(
+            QDir::cleanPath(bin + QLatin1String("/../libexec/lumatrope/SearchRuntime/"))));
     }
 };
 

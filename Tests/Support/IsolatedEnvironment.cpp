@@ -28,7 +28,7 @@ IsolatedEnvironment::~IsolatedEnvironment()
 void IsolatedEnvironment::setVariable(const char *name, const QByteArray &value)
 {
     if (!m_saved.contains(name))
-        m_saved.insert(name, {qEnvironmentVariableIsSet(name), qgetenv(name)});
+        m_saved.insert(name, { qEnvironmentVariableIsSet(name), qgetenv(name) });
     if (value.isNull())
         qunsetenv(name);
     else

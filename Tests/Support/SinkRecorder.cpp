@@ -4,10 +4,8 @@
 
 #include <cstdlib>
 
-SinkRecorder::SinkRecorder(const QString &source)
-    : m_source(source)
-{
-}
+SinkRecorder::SinkRecorder(const QString &source) : m_source(source)
+{ }
 
 SinkRecorder::~SinkRecorder()
 {

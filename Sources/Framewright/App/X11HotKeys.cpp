@@ -21,27 +21,13 @@ X11HotKeys::~X11HotKeys()
     delete m_grabber;
 }
 
-quint8 X11HotKeys::grabModifiers(quint32 modifierFlags)
-{
-    quint8 modifiers = 0;
-    if (modifierFlags & ModifierFlags::shift)
-        modifiers |= GlobalHotKeyGrabber::shift;
-    if (modifierFlags & ModifierFlags::command)
-        modifiers |= GlobalHotKeyGrabber::control;
-    if (modifierFlags & ModifierFlags::option)
-        modifiers |= GlobalHotKeyGrabber::alt;
-    if (modifierFlags & ModifierFlags::control)
-        modifiers |= GlobalHotKeyGrabber::super;
-    return modifiers;
-}
-
 HotKeyBackend::Grab X11HotKeys::grab(int id, const Shortcut &shortcut)
 {
     // A stored key code that names no key (negative, huge, unknown) cannot be grabbed; the others still are.
     const std::optional<quint32> keysym = KeySymbols::keysymForKeyCode(shortcut.keyCode);
     if (!keysym)
         return Grab::impossible;
-    switch (m_grabber->grab(id, *keysym, grabModifiers(shortcut.modifiers))) {
+    switch (m_grabber->grab(id, *keysym, shortcut.modifiers)) {
     case GlobalHotKeyGrabber::Grab::held:
         return Grab::held;
     case GlobalHotKeyGrabber::Grab::taken:

@@ -18,9 +18,6 @@ public:
     void setOnPress(std::function<void(int id)> onPress) override;
     void setOnMappingChange(std::function<void()> onMappingChange) override;
 
-    // The grabber's modifiers for a shortcut's stored modifier flags.
-    static quint8 grabModifiers(quint32 modifierFlags);
-
 private:
     GlobalHotKeyGrabber *m_grabber;
     std::function<void(int)> m_onPress;

@@ -10,10 +10,10 @@
 
 #include <QCoreApplication>
 
-CaptureAppLookup::Environment CaptureAppLookup::x11Environment()
+CaptureAppLookup::Environment CaptureAppLookup::x11Environment(std::shared_ptr<XcbConnection> connection)
 {
     Environment e;
-    e.windows = EwmhWindowList::create();
+    e.windows = connection ? EwmhWindowList::create(std::move(connection)) : EwmhWindowList::create();
     e.applications = std::make_shared<DesktopApplicationIndex>();
     e.screens = [] { return ScreenList::current(); };
     e.ownPID = qint32(QCoreApplication::applicationPid());
@@ -70,9 +70,8 @@ std::optional<QRectF> CaptureAppLookup::windowListRect(const CaptureRegion &regi
         const DisplayGeometry geometry(screen.displayID, screen.frame, screen.scale);
         const QRectF global = FramewrightGeometry::globalRect(region.rect, geometry);
         // Flipped against the primary display, whichever display the area is on.
-        const QRectF primary = screens.first().frame;
-        return QRectF(global.x(), (primary.y() + primary.height()) - (global.y() + global.height()), global.width(),
-            global.height());
+        const QRectF primary(screens.first().geometry);
+        return GlobalCoordinates::toWindowList(GlobalCoordinates::fromModel(global, primary), primary);
     }
     return std::nullopt;
 }

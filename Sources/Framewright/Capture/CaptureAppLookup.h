@@ -12,6 +12,7 @@
 
 class DesktopApplicationIndex;
 class WindowList;
+class XcbConnection;
 
 // The application (and window title) a capture shows: of the window that owns most of an area, of a
 // whole display (the frontmost application's window preferred), or of a window captured by its id.
@@ -27,8 +28,9 @@ public:
         std::function<QList<ScreenDescription>()> screens; // the primary first
         qint32 ownPID = 0;
     };
-    // The X server's window list, the installed .desktop files, Qt's screens and this process.
-    static Environment x11Environment();
+    // The X server's window list, the installed .desktop files, Qt's screens and this process. The window
+    // list reads on the given connection (shared with the grabber), or on one of its own without one.
+    static Environment x11Environment(std::shared_ptr<XcbConnection> connection = {});
 
     explicit CaptureAppLookup(Environment environment);
 

@@ -47,10 +47,11 @@ QImage atSize(const QImage &image, const QSize &pixels)
 
 } // namespace
 
-CaptureService::Environment CaptureService::x11Environment(std::function<QSet<quint32>()> visiblePanels)
+CaptureService::Environment CaptureService::x11Environment(
+    std::function<QSet<quint32>()> visiblePanels, std::shared_ptr<XcbConnection> connection)
 {
     Environment e;
-    e.grabber = XcbScreenGrabber::create();
+    e.grabber = connection ? XcbScreenGrabber::create(std::move(connection)) : XcbScreenGrabber::create();
     e.contents = ScreenContentList::shared();
     e.liveScreen = [](quint32 id) { return ScreenList::find(id); };
     e.visiblePanels = std::move(visiblePanels);

@@ -17,6 +17,7 @@
 class PanelConcealer;
 class ScreenContentList;
 class ScreenGrabber;
+class XcbConnection;
 
 // Every still of the program, straight from the X server: an area of one display, frozen stills of
 // several displays at one moment, the desktop picture of a display, one window, and a tiny warm-up
@@ -39,8 +40,10 @@ public:
     };
 
     // The X server's grabber, the shared content list and Qt's screens; `visiblePanels` names the
-    // panels to keep out of every still.
-    static Environment x11Environment(std::function<QSet<quint32>()> visiblePanels = {});
+    // panels to keep out of every still. The grabber works on `connection` where one is given (shared
+    // with the window list and the app lookup), else on a connection of its own.
+    static Environment x11Environment(
+        std::function<QSet<quint32>()> visiblePanels = {}, std::shared_ptr<XcbConnection> connection = {});
 
     explicit CaptureService(Environment environment);
 

@@ -51,6 +51,9 @@ const QHash<QString, QString> &table()
         { QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning") },
         { QStringLiteral("arrow.down.circle"), QStringLiteral("go-down") },
         { QStringLiteral("magnifyingglass"), QStringLiteral("edit-find") },
+        { QStringLiteral("doc"), QStringLiteral("text-x-generic") },
+        { QStringLiteral("photo"), QStringLiteral("image-x-generic") },
+        { QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo") },
     };
     return names;
 }

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "Framewright/Shortcuts/ModifierFlags.h"
+#include "FramewrightCore/Keys/KeyCode.h"
+#include "FramewrightCore/Keys/Modifiers.h"
 
 #include <QHash>
 #include <QKeySequence>
 #include <QStringList>
 
-// One key combination: a key code of the stored key-code space (see Platform/Keys/KeySymbols.h)
-// and modifier flags restricted to shift, control, option and command (ModifierFlags).
+// One key combination: a key code of the stored key-code space (KeyCode) and the modifiers held.
 struct Shortcut
 {
     int keyCode = 0;
-    quint32 modifiers = 0;
+    Modifiers modifiers;
 
     Shortcut() = default;
-    Shortcut(int code, quint32 flags) : keyCode(code), modifiers(flags & ModifierFlags::mask) { }
+    Shortcut(int code, Modifiers held) : keyCode(code), modifiers(held & ModifierKeys::all) { }
+    Shortcut(KeyCode code, Modifiers held) : Shortcut(KeyCodes::raw(code), held) { }
 
     bool operator==(const Shortcut &) const = default;
 
@@ -23,7 +24,7 @@ struct Shortcut
     static bool standsAlone(int keyCode);
 
     // The names of the modifiers present, in the fixed order Ctrl, Alt, Super, Shift.
-    static QStringList symbols(quint32 modifiers);
+    static QStringList symbols(Modifiers modifiers);
 
     // The key's name: the name of a named key ("Return", "F5", "Print"), else the character the
     // key types, upper-cased, else "#" and the key code in decimal.
@@ -43,5 +44,5 @@ struct Shortcut
 
 inline size_t qHash(const Shortcut &shortcut, size_t seed = 0)
 {
-    return qHashMulti(seed, shortcut.keyCode, shortcut.modifiers);
+    return qHashMulti(seed, shortcut.keyCode, ModifierKeys::stored(shortcut.modifiers));
 }

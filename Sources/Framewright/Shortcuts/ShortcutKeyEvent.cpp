@@ -1,6 +1,5 @@
 #include "Framewright/Shortcuts/ShortcutKeyEvent.h"
 
-#include "Framewright/Shortcuts/ModifierFlags.h"
 #include "Platform/Keys/KeySymbols.h"
 #include "Platform/Keys/X11Keyboard.h"
 
@@ -8,25 +7,25 @@
 
 namespace {
 
-// The flag a modifier key itself contributes; 0 for other keys.
-quint32 flagOfModifierKey(int qtKey)
+// The modifier a modifier key itself contributes; none for other keys.
+Modifiers modifierOfKey(int qtKey)
 {
     switch (qtKey) {
     case Qt::Key_Shift:
-        return ModifierFlags::shift;
+        return Modifier::shift;
     case Qt::Key_Control:
-        return ModifierFlags::command;
+        return Modifier::ctrl;
     case Qt::Key_Alt:
     case Qt::Key_AltGr:
-        return ModifierFlags::option;
+        return Modifier::alt;
     case Qt::Key_Meta:
     case Qt::Key_Super_L:
     case Qt::Key_Super_R:
     case Qt::Key_Hyper_L:
     case Qt::Key_Hyper_R:
-        return ModifierFlags::control;
+        return Modifier::super;
     default:
-        return 0;
+        return {};
     }
 }
 
@@ -57,9 +56,9 @@ std::optional<ShortcutKeyEvent> ShortcutKeyEvent::from(const QKeyEvent &event)
     if (!press && event.type() != QEvent::KeyRelease)
         return std::nullopt;
     ShortcutKeyEvent result;
-    result.modifiers = ModifierFlags::fromQt(event.modifiers());
+    result.modifiers = ModifierKeys::fromQt(event.modifiers());
     result.isRepeat = event.isAutoRepeat();
-    if (const quint32 own = flagOfModifierKey(event.key())) {
+    if (const Modifiers own = modifierOfKey(event.key())) {
         // Whether the event's modifiers already count the key itself differs between platforms;
         // the key's own press or release settles it.
         result.kind = Kind::modifiersChanged;

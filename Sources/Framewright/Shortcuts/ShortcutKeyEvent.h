@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FramewrightCore/Keys/Modifiers.h"
+
 #include <QtGlobal>
 
 #include <optional>
@@ -12,7 +14,7 @@ struct ShortcutKeyEvent
     enum class Kind { keyDown, modifiersChanged };
     Kind kind = Kind::keyDown;
     std::optional<int> keyCode; // the stored key code of the key; nothing for a key without one
-    quint32 modifiers = 0; // ModifierFlags held, unmasked
+    Modifiers modifiers; // held after the event
     bool isRepeat = false;
 
     // Reads a Qt key press or release. A press or release of a modifier key reports the modifiers

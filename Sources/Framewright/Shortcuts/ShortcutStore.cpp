@@ -11,9 +11,9 @@ namespace {
 
 using A = CaptureAction;
 
-constexpr int deleteKey = 51;
-constexpr int forwardDeleteKey = 117;
-constexpr int escapeKey = 53;
+constexpr int deleteKey = KeyCodes::raw(KeyCode::backspace);
+constexpr int forwardDeleteKey = KeyCodes::raw(KeyCode::forwardDelete);
+constexpr int escapeKey = KeyCodes::raw(KeyCode::escape);
 constexpr qint64 largestKeyCode = 65535;
 
 bool isInteger(const QVariant &value)
@@ -56,9 +56,10 @@ StoredEntry shortcutOfEntry(const QVariant &entry)
     // cannot name a key: the action has no shortcut, as for any other malformed entry.
     if (!keyOk || !modifiersOk || key < 0 || key > largestKeyCode || modifiers < 0)
         return { StoredEntry::Kind::none, {} };
-    if ((quint64(modifiers) & ModifierFlags::nonShift) == 0 && !Shortcut::standsAlone(int(key)))
+    const Modifiers held = ModifierKeys::fromStored(quint64(modifiers));
+    if (!(held & ModifierKeys::nonShift) && !Shortcut::standsAlone(int(key)))
         return { StoredEntry::Kind::none, {} };
-    return { StoredEntry::Kind::shortcut, Shortcut(int(key), quint32(quint64(modifiers) & ModifierFlags::mask)) };
+    return { StoredEntry::Kind::shortcut, Shortcut(int(key), held) };
 }
 
 } // namespace
@@ -112,15 +113,15 @@ const QList<CaptureAction> &ShortcutStore::actions()
 
 const QHash<CaptureAction, Shortcut> &ShortcutStore::defaults()
 {
-    using namespace ModifierFlags;
+    constexpr Modifiers ctrlAltSuper = Modifier::ctrl | Modifier::alt | Modifier::super;
     static const QHash<CaptureAction, Shortcut> table {
-        { A::allInOne, Shortcut(18, control | option | command) },
-        { A::area, Shortcut(21, control | option | command) },
-        { A::fullscreen, Shortcut(20, control | option | command) },
-        { A::recording, Shortcut(23, control | option | command) },
-        { A::ocr, Shortcut(22, control | option | command) },
-        { A::drawOnScreen, Shortcut(2, control | option | command) },
-        { A::clearDrawings, Shortcut(14, control | option | command) },
+        { A::allInOne, Shortcut(KeyCode::digit1, ctrlAltSuper) },
+        { A::area, Shortcut(KeyCode::digit4, ctrlAltSuper) },
+        { A::fullscreen, Shortcut(KeyCode::digit3, ctrlAltSuper) },
+        { A::recording, Shortcut(KeyCode::digit5, ctrlAltSuper) },
+        { A::ocr, Shortcut(KeyCode::digit6, ctrlAltSuper) },
+        { A::drawOnScreen, Shortcut(KeyCode::d, ctrlAltSuper) },
+        { A::clearDrawings, Shortcut(KeyCode::e, ctrlAltSuper) },
     };
     return table;
 }
@@ -162,7 +163,8 @@ QVariant ShortcutStore::storedForm(const QHash<CaptureAction, Shortcut> &shortcu
         if (hasCurrent == hasDefault && (!hasCurrent || *current == *builtIn))
             continue;
         entries.insert(CaptureActions::caseName(action),
-            hasCurrent ? QVariantList { qint64(current->keyCode), qint64(current->modifiers) } : QVariantList {});
+            hasCurrent ? QVariantList { qint64(current->keyCode), qint64(ModifierKeys::stored(current->modifiers)) }
+                       : QVariantList {});
     }
     return entries.isEmpty() ? QVariant() : QVariant(entries);
 }
@@ -236,7 +238,7 @@ void ShortcutStore::startRecording(CaptureAction action)
         return;
     removeMonitors();
     m_recording = action;
-    setHeldModifiers(0);
+    setHeldModifiers({});
     setRefused(false);
     Q_EMIT recordingChanged();
 
@@ -281,7 +283,7 @@ void ShortcutStore::cancelRecording()
         return;
     removeMonitors();
     m_recording.reset();
-    setHeldModifiers(0);
+    setHeldModifiers({});
     setRefused(false);
     Q_EMIT recordingChanged();
     postChange();
@@ -291,10 +293,10 @@ bool ShortcutStore::consume(const ShortcutKeyEvent &event)
 {
     if (!m_recording)
         return false;
-    const quint32 masked = event.modifiers & ModifierFlags::mask;
+    const Modifiers masked = event.modifiers & ModifierKeys::all;
     if (event.kind == ShortcutKeyEvent::Kind::modifiersChanged) {
         setHeldModifiers(masked);
-        if (masked != 0)
+        if (masked)
             setRefused(false);
         return false;
     }
@@ -302,17 +304,17 @@ bool ShortcutStore::consume(const ShortcutKeyEvent &event)
         return true; // a key outside the key-code space cannot be stored; it is swallowed unchanged
     const int key = *event.keyCode;
     const CaptureAction action = *m_recording;
-    if ((key == deleteKey || key == forwardDeleteKey) && masked == 0) {
+    if ((key == deleteKey || key == forwardDeleteKey) && !masked) {
         setShortcut(action, std::nullopt);
         save();
         cancelRecording();
         return true;
     }
-    if (key == escapeKey && masked == 0) {
+    if (key == escapeKey && !masked) {
         cancelRecording();
         return true;
     }
-    if ((event.modifiers & ModifierFlags::nonShift) == 0 && !Shortcut::standsAlone(key)) {
+    if (!(event.modifiers & ModifierKeys::nonShift) && !Shortcut::standsAlone(key)) {
         if (event.isRepeat)
             return true;
         m_environment.beep();
@@ -358,7 +360,7 @@ void ShortcutStore::setShortcut(CaptureAction action, std::optional<Shortcut> va
     Q_EMIT shortcutsChanged();
 }
 
-void ShortcutStore::setHeldModifiers(quint32 modifiers)
+void ShortcutStore::setHeldModifiers(Modifiers modifiers)
 {
     if (modifiers == m_heldModifiers)
         return;

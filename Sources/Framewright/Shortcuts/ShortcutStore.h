@@ -70,7 +70,7 @@ public:
     // Written by the hot-key registration: the actions whose key another client holds.
     void setUnavailable(const QSet<CaptureAction> &actions);
     std::optional<CaptureAction> recording() const { return m_recording; }
-    quint32 heldModifiers() const { return m_heldModifiers; }
+    Modifiers heldModifiers() const { return m_heldModifiers; }
     bool refused() const { return m_refused; }
     QSet<Shortcut> systemShortcuts() const { return m_systemShortcuts; }
 
@@ -111,7 +111,7 @@ protected:
 private:
     QSet<Shortcut> detectSystemShortcuts() const;
     void setShortcut(CaptureAction action, std::optional<Shortcut> shortcut);
-    void setHeldModifiers(quint32 modifiers);
+    void setHeldModifiers(Modifiers modifiers);
     void setRefused(bool refused);
     void removeMonitors();
     void save();
@@ -122,7 +122,7 @@ private:
     QHash<CaptureAction, Shortcut> m_shortcuts;
     QSet<CaptureAction> m_unavailable;
     std::optional<CaptureAction> m_recording;
-    quint32 m_heldModifiers = 0;
+    Modifiers m_heldModifiers;
     bool m_refused = false;
     QSet<Shortcut> m_systemShortcuts;
     QSet<Shortcut> m_ownGrabs;

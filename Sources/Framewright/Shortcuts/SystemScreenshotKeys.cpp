@@ -8,10 +8,10 @@ namespace SystemScreenshotKeys {
 const QList<TakeOverKey> &takeOverKeys()
 {
     static const QList<TakeOverKey> keys {
-        { Shortcut(KeySymbols::printKeyCode, 0), CaptureAction::fullscreen, QStringLiteral("Take a screenshot") },
-        { Shortcut(KeySymbols::printKeyCode, ModifierFlags::shift), CaptureAction::area,
+        { Shortcut(KeyCode::print, {}), CaptureAction::fullscreen, QStringLiteral("Take a screenshot") },
+        { Shortcut(KeyCode::print, Modifier::shift), CaptureAction::area,
             QStringLiteral("Take a screenshot of an area") },
-        { Shortcut(KeySymbols::printKeyCode, ModifierFlags::option), CaptureAction::window,
+        { Shortcut(KeyCode::print, Modifier::alt), CaptureAction::window,
             QStringLiteral("Take a screenshot of a window") },
     };
     return keys;
@@ -19,16 +19,15 @@ const QList<TakeOverKey> &takeOverKeys()
 
 const QList<Shortcut> &candidates()
 {
-    using namespace ModifierFlags;
     static const QList<Shortcut> list {
-        Shortcut(KeySymbols::printKeyCode, 0),
-        Shortcut(KeySymbols::printKeyCode, shift),
-        Shortcut(KeySymbols::printKeyCode, option),
-        Shortcut(KeySymbols::printKeyCode, command),
-        Shortcut(KeySymbols::printKeyCode, command | shift),
-        Shortcut(KeySymbols::printKeyCode, command | option),
-        Shortcut(KeySymbols::printKeyCode, control),
-        Shortcut(KeySymbols::printKeyCode, control | shift),
+        Shortcut(KeyCode::print, {}),
+        Shortcut(KeyCode::print, Modifier::shift),
+        Shortcut(KeyCode::print, Modifier::alt),
+        Shortcut(KeyCode::print, Modifier::ctrl),
+        Shortcut(KeyCode::print, Modifier::ctrl | Modifier::shift),
+        Shortcut(KeyCode::print, Modifier::ctrl | Modifier::alt),
+        Shortcut(KeyCode::print, Modifier::super),
+        Shortcut(KeyCode::print, Modifier::super | Modifier::shift),
     };
     return list;
 }

@@ -4,7 +4,7 @@ namespace ImageFormats {
 
 const QList<ImageFormat> &allCases()
 {
-    static const QList<ImageFormat> cases{ImageFormat::png, ImageFormat::jpeg, ImageFormat::heic};
+    static const QList<ImageFormat> cases { ImageFormat::png, ImageFormat::jpeg, ImageFormat::heic };
     return cases;
 }
 
@@ -51,7 +51,8 @@ namespace SaveAsFormats {
 
 const QList<SaveAsFormat> &allCases()
 {
-    static const QList<SaveAsFormat> cases{SaveAsFormat::png, SaveAsFormat::jpeg, SaveAsFormat::heic, SaveAsFormat::pdf};
+    static const QList<SaveAsFormat> cases { SaveAsFormat::png, SaveAsFormat::jpeg, SaveAsFormat::heic,
+        SaveAsFormat::pdf };
     return cases;
 }
 

@@ -1,6 +1,6 @@
 #include "FramewrightCore/Library/CaptureHistoryFilter.h"
 
-#include "FramewrightCore/Naming/UnicodeText.h"
+#include "FramewrightCore/Text/UnicodeText.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -108,7 +108,7 @@ QString fromIcu(const icu::UnicodeString &text)
 
 QString upperCaseFirst(const QString &text)
 {
-    const QStringView first = Graphemes::firstCluster(text);
+    const QStringView first = UnicodeText::firstCharacter(text);
     return first.toString().toUpper() + text.mid(first.size());
 }
 

@@ -1,5 +1,7 @@
 #include "FramewrightCore/Library/LibraryLocation.h"
 
+#include "FramewrightCore/Storage/XdgFolders.h"
+
 #include <QDir>
 
 namespace LibraryLocation {
@@ -9,11 +11,7 @@ QString rootPath()
     const QString configured = qEnvironmentVariable("FRAMEWRIGHT_LIBRARY_ROOT");
     if (!configured.isEmpty())
         return QDir::cleanPath(QDir(configured).absolutePath());
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    // Relative XDG paths are invalid and must be ignored.
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QLatin1String("/.local/share");
-    return QDir::cleanPath(dataHome + QLatin1String("/Framewright"));
+    return QDir::cleanPath(XdgFolders::dataHome() + QLatin1String("/Framewright"));
 }
 
 } // namespace LibraryLocation

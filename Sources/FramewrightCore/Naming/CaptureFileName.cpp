@@ -1,6 +1,6 @@
 #include "FramewrightCore/Naming/CaptureFileName.h"
 
-#include "FramewrightCore/Naming/UnicodeText.h"
+#include "FramewrightCore/Text/UnicodeText.h"
 
 #include <array>
 
@@ -76,7 +76,7 @@ QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes)
 {
     if (text.toUtf8().size() <= maxBytes)
         return text;
-    const QList<qsizetype> bounds = Graphemes::boundaries(text);
+    const QList<qsizetype> bounds = UnicodeText::boundaries(text);
     qsizetype bytes = 0;
     qsizetype end = 0;
     for (qsizetype i = 1; i < bounds.size(); ++i) {
@@ -144,7 +144,7 @@ std::optional<QString> CaptureFileName::cleanedStem(const QString &text, qsizety
 {
     QString replaced;
     replaced.reserve(text.size());
-    Scalars::forEach(text, [&](char32_t scalar, qsizetype start, qsizetype length) {
+    UnicodeText::forEachScalar(text, [&](char32_t scalar, qsizetype start, qsizetype length) {
         if (isForbiddenInStem(scalar))
             replaced.append(QLatin1Char(' '));
         else
@@ -155,7 +155,7 @@ std::optional<QString> CaptureFileName::cleanedStem(const QString &text, qsizety
     QString collapsed;
     collapsed.reserve(replaced.size());
     bool pendingSpace = false;
-    Scalars::forEach(replaced, [&](char32_t scalar, qsizetype start, qsizetype length) {
+    UnicodeText::forEachScalar(replaced, [&](char32_t scalar, qsizetype start, qsizetype length) {
         if (QChar::isSpace(scalar)) {
             pendingSpace = !collapsed.isEmpty();
             return;
@@ -166,7 +166,8 @@ std::optional<QString> CaptureFileName::cleanedStem(const QString &text, qsizety
         collapsed.append(QStringView(replaced).mid(start, length));
     });
 
-    const QString result = trimDotsAndSpaces(cutToUtf8Bytes(Graphemes::first(collapsed, limit), stemByteLimit));
+    const QString result
+        = trimDotsAndSpaces(cutToUtf8Bytes(UnicodeText::firstCharacters(collapsed, limit), stemByteLimit));
     if (result.isEmpty())
         return std::nullopt;
     return result;
@@ -183,7 +184,8 @@ std::optional<QString> CaptureFileName::cleanedTitle(const std::optional<QString
     const QString title = cutToUtf8Bytes(words.mid(0, titleWordLimit).join(QLatin1Char(' ')), titleByteLimit);
 
     int letters = 0;
-    Scalars::forEach(title, [&](char32_t scalar, qsizetype, qsizetype) { letters += isLetterScalar(scalar) ? 1 : 0; });
+    UnicodeText::forEachScalar(
+        title, [&](char32_t scalar, qsizetype, qsizetype) { letters += isLetterScalar(scalar) ? 1 : 0; });
     if (letters < titleLetterMinimum)
         return std::nullopt;
 
@@ -226,7 +228,8 @@ CaptureFileName CaptureFileName::withoutAutomaticTitle() const
 {
     if (origin != Origin::automatic)
         return *this;
-    return CaptureFileName(productName + QLatin1Char(' ') + Graphemes::last(stem, timestampLength), Origin::date);
+    return CaptureFileName(
+        productName + QLatin1Char(' ') + UnicodeText::lastCharacters(stem, timestampLength), Origin::date);
 }
 
 QString CaptureFileName::fileName(const QString &extension) const

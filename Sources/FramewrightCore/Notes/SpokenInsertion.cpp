@@ -1,6 +1,6 @@
 #include "FramewrightCore/Notes/SpokenInsertion.h"
 
-#include "FramewrightCore/Naming/UnicodeText.h"
+#include "FramewrightCore/Text/UnicodeText.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ bool isOneOf(QStringView character, QStringView set)
 // Whitespace of a character, newlines included, decided by its first scalar.
 bool isWhitespace(QStringView character)
 {
-    return !character.isEmpty() && QChar::isSpace(Scalars::first(character));
+    return !character.isEmpty() && QChar::isSpace(UnicodeText::firstScalar(character));
 }
 
 bool isLineBreak(char32_t scalar)
@@ -33,7 +33,7 @@ bool isLineBreak(char32_t scalar)
 
 bool isLetter(QStringView character)
 {
-    return !character.isEmpty() && QChar::isLetter(Scalars::first(character));
+    return !character.isEmpty() && QChar::isLetter(UnicodeText::firstScalar(character));
 }
 
 bool isApostrophe(QStringView character)
@@ -45,7 +45,7 @@ bool isApostrophe(QStringView character)
 // unchanged while lower-casing changes it.
 bool isUppercase(QStringView character)
 {
-    const char32_t scalar = Scalars::first(character);
+    const char32_t scalar = UnicodeText::firstScalar(character);
     const bool singleScalar = character.size() == (QChar::requiresSurrogates(scalar) ? 2 : 1);
     if (singleScalar && QChar::isUpper(scalar))
         return true;
@@ -72,19 +72,19 @@ bool SpokenInsertion::isSentenceEnd(QStringView character)
 
 SpokenInsertion::SpokenInsertion(QStringView before, QStringView after)
 {
-    const QStringView last = Graphemes::lastCluster(before);
+    const QStringView last = UnicodeText::lastCharacter(before);
     spaceBefore = !last.isEmpty() && !isWhitespace(last) && !isOpening(last);
 
-    const QStringView first = Graphemes::firstCluster(after);
+    const QStringView first = UnicodeText::firstCharacter(after);
     spaceAfter = !first.isEmpty() && !isWhitespace(first) && !isClosing(first);
 
     qsizetype end = before.size();
     while (end > 0 && (before.at(end - 1) == u' ' || before.at(end - 1) == u'\t'))
         --end;
-    const QStringView significant = Graphemes::lastCluster(before.left(end));
+    const QStringView significant = UnicodeText::lastCharacter(before.left(end));
     if (significant.isEmpty())
         startsSentence = true;
-    else if (isLineBreak(Scalars::first(significant)))
+    else if (isLineBreak(UnicodeText::firstScalar(significant)))
         startsSentence = true;
     else
         startsSentence = isSentenceEnd(significant);
@@ -95,7 +95,7 @@ QString SpokenInsertion::text(QStringView spoken) const
     const QStringView words = spoken.trimmed();
     if (words.isEmpty())
         return QString();
-    const QStringView first = Graphemes::firstCluster(words);
+    const QStringView first = UnicodeText::firstCharacter(words);
     const QStringView rest = words.mid(first.size());
 
     QString cased;
@@ -112,7 +112,7 @@ QString SpokenInsertion::text(QStringView spoken) const
 
 bool SpokenInsertion::keepsCapital(QStringView words)
 {
-    const QList<qsizetype> bounds = Graphemes::boundaries(words);
+    const QList<qsizetype> bounds = UnicodeText::boundaries(words);
     QList<QStringView> run;
     for (qsizetype i = 1; i < bounds.size(); ++i) {
         const QStringView character = words.mid(bounds.at(i - 1), bounds.at(i) - bounds.at(i - 1));

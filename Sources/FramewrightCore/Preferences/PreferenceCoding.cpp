@@ -14,7 +14,7 @@ constexpr qint64 largestExactJsonInteger = (qint64(1) << 53);
 
 QJsonObject tagged(const char *tag, const QJsonValue &value)
 {
-    return QJsonObject{{QLatin1String(tag), value}};
+    return QJsonObject { { QLatin1String(tag), value } };
 }
 
 } // namespace
@@ -91,7 +91,10 @@ QJsonValue encode(const QVariant &value)
         const double real = value.toDouble();
         if (std::isfinite(real))
             return tagged("real", real);
-        return tagged("real", std::isnan(real) ? QStringLiteral("nan") : real > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
+        return tagged("real",
+            std::isnan(real) ? QStringLiteral("nan")
+                : real > 0   ? QStringLiteral("inf")
+                             : QStringLiteral("-inf"));
     }
     case QMetaType::QString:
         return tagged("text", value.toString());
@@ -156,7 +159,8 @@ std::optional<QVariant> decode(const QJsonValue &json)
     if (tag == QLatin1String("text") && inner.isString())
         return QVariant(inner.toString());
     if (tag == QLatin1String("data") && inner.isString()) {
-        const auto decoded = QByteArray::fromBase64Encoding(inner.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded
+            = QByteArray::fromBase64Encoding(inner.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         return decoded ? std::optional<QVariant>(QVariant(*decoded)) : std::nullopt;
     }
     if (tag == QLatin1String("date") && inner.isString()) {

@@ -3,6 +3,7 @@
 #include "FramewrightCore/Preferences/PreferenceCoding.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "FramewrightCore/Storage/RegularFile.h"
+#include "FramewrightCore/Storage/XdgFolders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -73,10 +74,7 @@ PreferencesStore::PreferencesStore(const QString &filePath, QObject *parent) : Q
 
 QString PreferencesStore::standardFilePath()
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || !QDir::isAbsolutePath(configHome))
-        configHome = QDir::homePath() + QLatin1String("/.config");
-    return configHome + QLatin1String("/com.quillmoor.framewright/preferences.json");
+    return XdgFolders::configHome() + QLatin1String("/com.quillmoor.framewright/preferences.json");
 }
 
 void PreferencesStore::load()

@@ -1,34 +1,22 @@
 #include "FramewrightCore/Recording/KeystrokeTrail.h"
 
+#include "FramewrightCore/Keys/KeyCode.h"
 #include "FramewrightCore/Recording/KeystrokeFormatter.h"
-
-#include <QTextBoundaryFinder>
-
-#include <algorithm>
+#include "FramewrightCore/Text/UnicodeText.h"
 
 namespace {
 
-constexpr quint16 spaceKeyCode = 49;
+constexpr quint16 spaceKeyCode = quint16(KeyCodes::raw(KeyCode::space));
 
 bool isTypedText(const KeyStroke &stroke)
 {
     if (KeystrokeFormatter::names().contains(stroke.keyCode) || stroke.characters.isEmpty())
         return false;
-    const QList<uint> codePoints = stroke.characters.toUcs4();
-    return std::none_of(codePoints.begin(), codePoints.end(),
-        [](uint c) { return QChar::category(char32_t(c)) == QChar::Other_Control; });
-}
-
-// The last `count` characters, cut between graphemes so that no letter, accent or emoji is split.
-QString lastCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    for (int kept = 0; kept < count; ++kept) {
-        if (finder.toPreviousBoundary() <= 0)
-            return text;
-    }
-    return text.mid(finder.position());
+    bool control = false;
+    UnicodeText::forEachScalar(stroke.characters, [&](char32_t scalar, qsizetype, qsizetype) {
+        control = control || QChar::category(scalar) == QChar::Other_Control;
+    });
+    return !control;
 }
 
 } // namespace
@@ -58,7 +46,7 @@ void KeystrokeTrail::add(const KeyStroke &stroke, double time)
 
 void KeystrokeTrail::type(const QString &characters)
 {
-    m_caps = { lastCharacters(m_caps.value(0) + characters, typedLength) };
+    m_caps = { UnicodeText::lastCharacters(m_caps.value(0) + characters, typedLength) };
     m_typing = true;
 }
 

@@ -1,6 +1,6 @@
 #include "FramewrightCore/Search/WrittenNote.h"
 
-#include "FramewrightCore/Search/UnicodeText.h"
+#include "FramewrightCore/Text/UnicodeText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -39,7 +39,7 @@ struct ScreenshotSettings
     static QVariantMap registrationDefaults();
 
     // What to do to a fresh screenshot before it is delivered.
-    ScreenshotProcessing processing() const { return {convertToSRGB, retinaAt1x, border}; }
+    ScreenshotProcessing processing() const { return { convertToSRGB, retinaAt1x, border }; }
 
     friend bool operator==(const ScreenshotSettings &, const ScreenshotSettings &) = default;
 };

@@ -1,8 +1,7 @@
 #include "FramewrightCore/Text/RecognizedText.h"
 
 #include "FramewrightCore/Geometry/Rects.h"
-
-#include <QTextBoundaryFinder>
+#include "FramewrightCore/Text/UnicodeText.h"
 
 #include <algorithm>
 #include <optional>
@@ -76,15 +75,6 @@ QList<Row> splitAtHorizontalCut(const QList<Segment> &list, double cut)
     return order(upper) + order(lower);
 }
 
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 } // namespace
 
 bool onSameLine(const QRectF &a, const QRectF &b)
@@ -147,7 +137,7 @@ bool isTable(const QList<Segment> &left, const QList<Segment> &right)
     qsizetype characters = 0;
     for (const QList<Segment> *side : { &left, &right }) {
         for (const Segment &segment : *side)
-            characters += characterCount(segment.text);
+            characters += UnicodeText::characterCount(segment.text);
     }
     const double averageLength = double(characters) / double(left.size() + right.size());
     return double(sharing) >= 0.7 * double(std::max(left.size(), right.size())) && averageLength < 30;

@@ -53,8 +53,12 @@ QImage padded(const QImage &part, const QRect &partArea, const QRect &full)
 
 std::unique_ptr<XcbScreenGrabber> XcbScreenGrabber::create(Transport transport, const QByteArray &displayName)
 {
-    std::shared_ptr<XcbConnection> x = XcbConnection::open(displayName);
-    if (!x)
+    return create(XcbConnection::open(displayName), transport);
+}
+
+std::unique_ptr<XcbScreenGrabber> XcbScreenGrabber::create(std::shared_ptr<XcbConnection> x, Transport transport)
+{
+    if (!x || x->hasError())
         return nullptr;
     std::unique_ptr<XcbScreenGrabber> grabber(new XcbScreenGrabber(x));
     xcb_connection_t *c = x->get();

@@ -22,6 +22,9 @@ public:
     // Nothing when no X server answers.
     static std::unique_ptr<XcbScreenGrabber> create(
         Transport transport = Transport::Automatic, const QByteArray &displayName = {});
+    // On a connection that others share (the window list, the app lookup); nothing without one.
+    static std::unique_ptr<XcbScreenGrabber> create(
+        std::shared_ptr<XcbConnection> connection, Transport transport = Transport::Automatic);
     ~XcbScreenGrabber() override;
 
     bool usesSharedMemory() const { return m_shm != nullptr; }

@@ -1,26 +1,13 @@
 #include "Platform/Desktop/DesktopApplicationIndex.h"
 
+#include "FramewrightCore/Storage/XdgFolders.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
-
-namespace {
-
-QStringList envFolders(const char *variable, const QString &fallback)
-{
-    const QString value = qEnvironmentVariable(variable);
-    QStringList folders;
-    for (const QString &f : (value.isEmpty() ? fallback : value).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        if (QDir::isAbsolutePath(f))
-            folders << f;
-    }
-    return folders;
-}
-
-} // namespace
 
 DesktopApplicationIndex::DesktopApplicationIndex()
     : DesktopApplicationIndex(standardApplicationFolders(),
@@ -35,9 +22,7 @@ DesktopApplicationIndex::DesktopApplicationIndex(
 
 QStringList DesktopApplicationIndex::standardApplicationFolders()
 {
-    QStringList roots = envFolders("XDG_DATA_HOME", QDir::homePath() + QLatin1String("/.local/share"));
-    roots = roots.mid(0, 1);
-    roots += envFolders("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    const QStringList roots = QStringList { XdgFolders::dataHome() } + XdgFolders::dataDirs();
     QStringList folders;
     for (const QString &root : roots)
         folders << root + QLatin1String("/applications");

@@ -1,11 +1,13 @@
 #include "Platform/Desktop/XSettings.h"
 
-#include "Platform/Windows/X11Connection.h"
+#include "Platform/X11/QtConnection.h"
 
 #include <QColor>
 #include <QtEndian>
 
 #include <cstdlib>
+
+#include <xcb/xcb.h>
 
 namespace XSettings {
 namespace {
@@ -98,10 +100,10 @@ QHash<QByteArray, QVariant> parse(const QByteArray &data)
 
 QHash<QByteArray, QVariant> current()
 {
-    xcb_connection_t *c = X11Connection::connection();
+    xcb_connection_t *c = QtConnection::connection();
     if (!c)
         return {};
-    const QList<xcb_atom_t> atoms = X11Connection::atoms({ "_XSETTINGS_S0", "_XSETTINGS_SETTINGS" });
+    const QList<xcb_atom_t> atoms = QtConnection::atoms({ "_XSETTINGS_S0", "_XSETTINGS_SETTINGS" });
     if (atoms[0] == 0 || atoms[1] == 0)
         return {};
     xcb_window_t owner = XCB_NONE;

@@ -88,16 +88,16 @@ struct GlobalHotKeyGrabber::Connection
             superMask = mask;
     }
 
-    quint16 stateFor(quint8 modifiers) const
+    quint16 stateFor(Modifiers modifiers) const
     {
         quint16 state = 0;
-        if (modifiers & GlobalHotKeyGrabber::shift)
+        if (modifiers & Modifier::shift)
             state |= XCB_MOD_MASK_SHIFT;
-        if (modifiers & GlobalHotKeyGrabber::control)
+        if (modifiers & Modifier::ctrl)
             state |= XCB_MOD_MASK_CONTROL;
-        if (modifiers & GlobalHotKeyGrabber::alt)
+        if (modifiers & Modifier::alt)
             state |= altMask;
-        if (modifiers & GlobalHotKeyGrabber::super)
+        if (modifiers & Modifier::super)
             state |= superMask;
         return state;
     }
@@ -143,7 +143,7 @@ bool GlobalHotKeyGrabber::isConnected() const
     return m_x != nullptr;
 }
 
-GlobalHotKeyGrabber::Grab GlobalHotKeyGrabber::grab(int id, quint32 keysym, quint8 modifiers)
+GlobalHotKeyGrabber::Grab GlobalHotKeyGrabber::grab(int id, quint32 keysym, Modifiers modifiers)
 {
     if (!m_x)
         return Grab::impossible;

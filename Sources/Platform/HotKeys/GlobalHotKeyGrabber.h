@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FramewrightCore/Keys/Modifiers.h"
+
 #include <QHash>
 #include <QObject>
 
@@ -17,13 +19,6 @@ class GlobalHotKeyGrabber : public QObject
     Q_OBJECT
 
 public:
-    enum Modifier : quint8 {
-        shift = 0x1,
-        control = 0x2,
-        alt = 0x4,
-        super = 0x8,
-    };
-
     enum class Grab {
         held, // the combination is ours until released
         taken, // another client holds it (BadAccess); nothing of it is held
@@ -36,10 +31,10 @@ public:
 
     bool isConnected() const;
 
-    // Grabs keysym with the modifiers (an OR of Modifier) on every key that produces the keysym, in all
+    // Grabs keysym with the modifiers on every key that produces the keysym, in all
     // lock variants; a press of it reports id. A combination that is partly held by another client
     // counts as taken and is released entirely.
-    Grab grab(int id, quint32 keysym, quint8 modifiers);
+    Grab grab(int id, quint32 keysym, Modifiers modifiers);
     // Releases every grab of this object.
     void releaseAll();
     // The number of combinations held now.

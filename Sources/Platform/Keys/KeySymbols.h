@@ -4,19 +4,9 @@
 
 #include <optional>
 
-// The one table between the stored key codes and X keysyms.
-//
-// Stored shortcuts keep their key codes in a fixed space that names the keys of an ANSI keyboard by
-// position (0 is the key that types "a", 18 the key that types "1", 122 is F1 …), whatever layout
-// is in use. The modifier keys follow the application's modifier mapping (the command key is
-// Control, the control key is Super, option is Alt). PC keys that the space has no code for (Print,
-// Pause, Scroll Lock) get codes of their own from 0x200 up, so that no existing code changes meaning.
+// The one table between the stored key codes (KeyCode) and X keysyms. The modifier keys follow the
+// application's modifier mapping (Modifier: Ctrl, Alt, Super, Shift).
 namespace KeySymbols {
-
-// Key codes of the PC keys beyond the fixed space.
-inline constexpr int printKeyCode = 0x200;
-inline constexpr int pauseKeyCode = 0x201;
-inline constexpr int scrollLockKeyCode = 0x202;
 
 // The X keysym of a key code; nothing for a code that no key has.
 std::optional<quint32> keysymForKeyCode(int keyCode);

@@ -1,6 +1,6 @@
 #include "Platform/Keys/X11Keyboard.h"
 
-#include "Platform/Windows/X11Connection.h"
+#include "Platform/X11/QtConnection.h"
 
 #include <xcb/xcb_keysyms.h>
 
@@ -20,9 +20,23 @@ constexpr uint8_t badAccess = 10;
 
 } // namespace
 
+quint16 modifierMask(Modifiers modifiers)
+{
+    quint16 mask = 0;
+    if (modifiers & Modifier::shift)
+        mask |= shiftMask;
+    if (modifiers & Modifier::ctrl)
+        mask |= controlMask;
+    if (modifiers & Modifier::alt)
+        mask |= mod1Mask;
+    if (modifiers & Modifier::super)
+        mask |= mod4Mask;
+    return mask;
+}
+
 std::optional<quint32> baseKeysym(quint32 x11KeyCode)
 {
-    xcb_connection_t *c = X11Connection::connection();
+    xcb_connection_t *c = QtConnection::connection();
     if (!c || x11KeyCode > 255)
         return std::nullopt;
     KeySymbolsPtr symbols(xcb_key_symbols_alloc(c));

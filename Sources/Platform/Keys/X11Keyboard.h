@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FramewrightCore/Keys/Modifiers.h"
+
 #include <QList>
 #include <QtGlobal>
 
@@ -15,6 +17,9 @@ inline constexpr quint16 controlMask = 0x0004;
 inline constexpr quint16 mod1Mask = 0x0008; // Alt
 inline constexpr quint16 mod2Mask = 0x0010; // Num Lock on common keymaps
 inline constexpr quint16 mod4Mask = 0x0040; // Super
+
+// The X modifier mask of the modifiers on common keymaps (Alt on Mod1, Super on Mod4).
+quint16 modifierMask(Modifiers modifiers);
 
 // The keysym of an X key code in the first level of the first group: what the key types without
 // Shift. Nothing without an X connection or for an unmapped key code.

@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Storage/XdgFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,14 +19,6 @@
 namespace Paths {
 
 namespace {
-
-QString xdgFolder(const char *variable, const char *fallbackBelowHome)
-{
-    const QString value = qEnvironmentVariable(variable);
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
-    return QDir::homePath() + QLatin1Char('/') + QLatin1String(fallbackBelowHome);
-}
 
 QString systemTemporaryRoot()
 {
@@ -55,12 +48,12 @@ QString executableFolder()
 
 QString dataHome()
 {
-    return xdgFolder("XDG_DATA_HOME", ".local/share");
+    return XdgFolders::dataHome();
 }
 
 QString configHome()
 {
-    return xdgFolder("XDG_CONFIG_HOME", ".config");
+    return XdgFolders::configHome();
 }
 
 QString libraryRoot()
@@ -96,13 +89,15 @@ QString privateTemporaryFolder(QString *error)
 
     const QString root = systemTemporaryRoot();
     const QString preferred = root + QStringLiteral("/lumatrope-%1").arg(::getuid());
-    if (!chosen.isEmpty() && chosen.startsWith(root + QLatin1Char('/')) && isPrivateFolderOfOurs(QFile::encodeName(chosen)))
+    if (!chosen.isEmpty() && chosen.startsWith(root + QLatin1Char('/'))
+        && isPrivateFolderOfOurs(QFile::encodeName(chosen)))
         return chosen;
 
     const QByteArray preferredName = QFile::encodeName(preferred);
     if (::mkdir(preferredName.constData(), 0700) != 0 && errno != EEXIST) {
         if (error)
-            *error = QStringLiteral("Could not create %1: %2").arg(preferred, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("Could not create %1: %2")
+                         .arg(preferred, QString::fromLocal8Bit(std::strerror(errno)));
         return {};
     }
     if (isPrivateFolderOfOurs(preferredName)) {
@@ -130,7 +125,8 @@ QString temporaryFolder(const QString &name, QString *error)
     const QByteArray folderName = QFile::encodeName(folder);
     if (::mkdir(folderName.constData(), 0700) != 0 && errno != EEXIST) {
         if (error)
-            *error = QStringLiteral("Could not create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            *error
+                = QStringLiteral("Could not create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
         return {};
     }
     if (!isPrivateFolderOfOurs(folderName)) {

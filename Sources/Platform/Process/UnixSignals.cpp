@@ -9,7 +9,7 @@
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
+int signalPipe[2] = { -1, -1 };
 
 extern "C" void forwardSignal(int number)
 {
@@ -19,8 +19,7 @@ extern "C" void forwardSignal(int number)
 
 } // namespace
 
-UnixSignals::UnixSignals(QObject *parent)
-    : QObject(parent)
+UnixSignals::UnixSignals(QObject *parent) : QObject(parent)
 {
     if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
@@ -31,18 +30,22 @@ UnixSignals::UnixSignals(QObject *parent)
         if (::read(signalPipe[1], &byte, 1) == 1)
             Q_EMIT terminationRequested(byte);
     });
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int number : {SIGTERM, SIGINT, SIGHUP})
+    for (int number : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(number, &action, nullptr);
 }
 
 UnixSignals::~UnixSignals()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = SIG_DFL;
-    for (int number : {SIGTERM, SIGINT, SIGHUP})
+    for (int number : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(number, &action, nullptr);
 }

@@ -7,8 +7,12 @@
 
 std::unique_ptr<EwmhWindowList> EwmhWindowList::create(const QByteArray &displayName)
 {
-    auto connection = XcbConnection::open(displayName);
-    if (!connection)
+    return create(XcbConnection::open(displayName));
+}
+
+std::unique_ptr<EwmhWindowList> EwmhWindowList::create(std::shared_ptr<XcbConnection> connection)
+{
+    if (!connection || connection->hasError())
         return nullptr;
     return std::make_unique<EwmhWindowList>(std::move(connection));
 }

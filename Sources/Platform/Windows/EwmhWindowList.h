@@ -14,6 +14,8 @@ class EwmhWindowList final : public WindowList
 public:
     // Nothing when no X server answers.
     static std::unique_ptr<EwmhWindowList> create(const QByteArray &displayName = {});
+    // On a connection that others share (the grabber, the app lookup); nothing without one.
+    static std::unique_ptr<EwmhWindowList> create(std::shared_ptr<XcbConnection> connection);
     explicit EwmhWindowList(std::shared_ptr<XcbConnection> connection);
     ~EwmhWindowList() override;
 

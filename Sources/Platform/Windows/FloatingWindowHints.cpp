@@ -1,6 +1,6 @@
 #include "Platform/Windows/FloatingWindowHints.h"
 
-#include "Platform/Windows/X11Connection.h"
+#include "Platform/X11/QtConnection.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+#include <xcb/xcb.h>
 
 namespace FloatingWindowHints {
 namespace {
@@ -46,11 +48,11 @@ bool isMapped(xcb_connection_t *c, xcb_window_t window)
 
 void apply(QWindow *window)
 {
-    xcb_connection_t *c = X11Connection::connection();
+    xcb_connection_t *c = QtConnection::connection();
     if (!c || !window)
         return;
     const auto id = xcb_window_t(window->winId());
-    const QList<xcb_atom_t> a = X11Connection::atoms({ "_NET_WM_STATE", "_NET_WM_STATE_STICKY",
+    const QList<xcb_atom_t> a = QtConnection::atoms({ "_NET_WM_STATE", "_NET_WM_STATE_STICKY",
         "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE", "_NET_WM_DESKTOP" });
     const xcb_atom_t netWmState = a[0];
     const QList<xcb_atom_t> wanted { a[1], a[2], a[3], a[4] };
@@ -59,13 +61,13 @@ void apply(QWindow *window)
         return;
 
     if (isMapped(c, id)) {
-        const xcb_window_t root = X11Connection::rootWindow();
+        const xcb_window_t root = QtConnection::rootWindow();
         sendToRoot(c, root, id, netWmState, { netWmStateAdd, wanted[0], wanted[1], sourceApplication, 0 });
         sendToRoot(c, root, id, netWmState, { netWmStateAdd, wanted[2], wanted[3], sourceApplication, 0 });
         sendToRoot(c, root, id, netWmDesktopAtom, { allDesktops, sourceApplication, 0, 0, 0 });
     } else {
         // Merge with what Qt (or anyone) put there already; Qt merges the same way when it maps.
-        QList<quint32> state = X11Connection::cardinalProperty(id, netWmState, XCB_ATOM_ATOM);
+        QList<quint32> state = QtConnection::cardinalProperty(id, netWmState, XCB_ATOM_ATOM);
         for (xcb_atom_t atom : wanted) {
             if (!state.contains(atom))
                 state.append(atom);
@@ -79,15 +81,15 @@ void apply(QWindow *window)
 
 bool waitUntilWithdrawn(QWindow *window, int timeoutMs)
 {
-    xcb_connection_t *c = X11Connection::connection();
+    xcb_connection_t *c = QtConnection::connection();
     if (!c || !window || !window->handle())
         return true;
     const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t wmState = X11Connection::atom("WM_STATE");
+    const xcb_atom_t wmState = QtConnection::atom("WM_STATE");
     if (wmState == 0)
         return true;
     constexpr quint32 withdrawnState = 0;
-    const xcb_window_t root = X11Connection::rootWindow();
+    const xcb_window_t root = QtConnection::rootWindow();
     // Let go means both: WM_STATE gone or Withdrawn, and the window back at the root (a reparenting
     // window manager returns it there when it unmanages it, in an order of its own).
     auto isAtRoot = [&] {
@@ -101,7 +103,7 @@ bool waitUntilWithdrawn(QWindow *window, int timeoutMs)
     QElapsedTimer elapsed;
     elapsed.start();
     for (;;) {
-        const QList<quint32> state = X11Connection::cardinalProperty(id, wmState, wmState);
+        const QList<quint32> state = QtConnection::cardinalProperty(id, wmState, wmState);
         if ((state.isEmpty() || state.first() == withdrawnState) && isAtRoot())
             return true;
         if (elapsed.elapsed() >= timeoutMs)
@@ -112,10 +114,10 @@ bool waitUntilWithdrawn(QWindow *window, int timeoutMs)
 
 bool compositorRunning()
 {
-    xcb_connection_t *c = X11Connection::connection();
+    xcb_connection_t *c = QtConnection::connection();
     if (!c)
         return false;
-    const xcb_atom_t selection = X11Connection::atom("_NET_WM_CM_S0");
+    const xcb_atom_t selection = QtConnection::atom("_NET_WM_CM_S0");
     if (selection == 0)
         return false;
     bool owned = false;
@@ -129,8 +131,8 @@ bool compositorRunning()
 
 std::optional<quint32> activeWindow()
 {
-    const QList<quint32> values = X11Connection::cardinalProperty(
-        X11Connection::rootWindow(), X11Connection::atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    const QList<quint32> values = QtConnection::cardinalProperty(
+        QtConnection::rootWindow(), QtConnection::atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     if (values.isEmpty() || values.first() == 0)
         return std::nullopt;
     return values.first();
@@ -139,15 +141,15 @@ std::optional<quint32> activeWindow()
 QByteArrayList netWmState(quint32 window)
 {
     QByteArrayList names;
-    for (quint32 atom : X11Connection::cardinalProperty(window, X11Connection::atom("_NET_WM_STATE"), XCB_ATOM_ATOM))
-        names.append(X11Connection::atomName(atom));
+    for (quint32 atom : QtConnection::cardinalProperty(window, QtConnection::atom("_NET_WM_STATE"), XCB_ATOM_ATOM))
+        names.append(QtConnection::atomName(atom));
     return names;
 }
 
 std::optional<quint32> netWmDesktop(quint32 window)
 {
     const QList<quint32> values
-        = X11Connection::cardinalProperty(window, X11Connection::atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+        = QtConnection::cardinalProperty(window, QtConnection::atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
     if (values.isEmpty())
         return std::nullopt;
     return values.first();

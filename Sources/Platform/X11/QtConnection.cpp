@@ -1,18 +1,23 @@
 #include "Platform/X11/QtConnection.h"
 
+#include "Platform/X11/XcbConnection.h"
+
 #include <QGuiApplication>
 
-#include <xcb/xcb.h>
+#include <cstring>
 
 namespace QtConnection {
 
-namespace {
 xcb_connection_t *connection()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
-} // namespace
+
+bool isX11()
+{
+    return connection() != nullptr;
+}
 
 void flush()
 {
@@ -20,9 +25,59 @@ void flush()
         xcb_flush(c);
 }
 
-bool isX11()
+quint32 rootWindow()
 {
-    return connection() != nullptr;
+    xcb_connection_t *c = connection();
+    if (!c)
+        return 0;
+    const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    return it.rem > 0 ? it.data->root : 0;
+}
+
+QList<quint32> atoms(std::initializer_list<const char *> names)
+{
+    QList<quint32> result(qsizetype(names.size()), 0);
+    xcb_connection_t *c = connection();
+    if (!c)
+        return result;
+    QList<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(qsizetype(names.size()));
+    for (const char *name : names)
+        cookies.append(xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name));
+    for (qsizetype i = 0; i < cookies.size(); ++i) {
+        if (XcbReply<xcb_intern_atom_reply_t> reply { xcb_intern_atom_reply(c, cookies[i], nullptr) })
+            result[i] = reply->atom;
+    }
+    return result;
+}
+
+quint32 atom(const char *name)
+{
+    return atoms({ name }).value(0);
+}
+
+QByteArray atomName(quint32 atom)
+{
+    xcb_connection_t *c = connection();
+    if (!c || atom == 0)
+        return {};
+    XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+    if (!reply)
+        return {};
+    return QByteArray(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+}
+
+QList<quint32> cardinalProperty(quint32 window, quint32 property, quint32 type)
+{
+    xcb_connection_t *c = connection();
+    if (!c || window == 0 || property == 0)
+        return {};
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr));
+    if (!reply || reply->format != 32 || reply->type != type)
+        return {};
+    const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+    return QList<quint32>(data, data + xcb_get_property_value_length(reply.get()) / 4);
 }
 
 } // namespace QtConnection

@@ -144,8 +144,7 @@ private Q_SLOTS:
     {
         auto otherClient = std::make_unique<GlobalHotKeyGrabber>();
         // Capture Full Screen: Ctrl+Alt+Super+3 by default.
-        QCOMPARE(otherClient->grab(
-                     1, 0x33, GlobalHotKeyGrabber::control | GlobalHotKeyGrabber::alt | GlobalHotKeyGrabber::super),
+        QCOMPARE(otherClient->grab(1, 0x33, Modifier::ctrl | Modifier::alt | Modifier::super),
             GlobalHotKeyGrabber::Grab::held);
         DesktopShell shell;
         shell.delegate.applicationDidFinishLaunching();

@@ -12,7 +12,7 @@
 
 #include <cstdlib>
 
-using namespace ModifierFlags;
+using enum Modifier;
 
 namespace {
 
@@ -61,9 +61,9 @@ private Q_SLOTS:
         PreferencesStore preferences(PreferencesStore::standardFilePath());
         preferences.set(ShortcutStore::storedKey,
             QVariantMap { { QStringLiteral("area"),
-                QVariantList { qint64(KeySymbols::printKeyCode), qint64(shift | command) } } });
+                QVariantList { qint64(KeyCodes::raw(KeyCode::print)), qint64(shift | ctrl) } } });
         ShortcutStore store(preferences);
-        const Shortcut ctrlShiftPrint(KeySymbols::printKeyCode, shift | command);
+        const Shortcut ctrlShiftPrint(KeyCodes::raw(KeyCode::print), shift | ctrl);
         QVERIFY(!store.systemShortcuts().contains(ctrlShiftPrint));
         QVERIFY(!store.conflict(CaptureAction::area));
 

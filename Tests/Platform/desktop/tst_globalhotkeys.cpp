@@ -29,10 +29,9 @@ private Q_SLOTS:
         GlobalHotKeyGrabber grabber;
         QVERIFY(grabber.isConnected());
         QSignalSpy pressed(&grabber, &GlobalHotKeyGrabber::pressed);
-        QCOMPARE(grabber.grab(
-                     7, keysym4, GlobalHotKeyGrabber::control | GlobalHotKeyGrabber::alt | GlobalHotKeyGrabber::super),
+        QCOMPARE(grabber.grab(7, keysym4, Modifier::ctrl | Modifier::alt | Modifier::super),
             GlobalHotKeyGrabber::Grab::held);
-        QCOMPARE(grabber.grab(9, keysymF5, GlobalHotKeyGrabber::shift), GlobalHotKeyGrabber::Grab::held);
+        QCOMPARE(grabber.grab(9, keysymF5, Modifier::shift), GlobalHotKeyGrabber::Grab::held);
         QCOMPARE(grabber.heldCount(), 2);
 
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+4") }));
@@ -56,7 +55,7 @@ private Q_SLOTS:
         QCOMPARE(grabber.heldCount(), 0);
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("shift+F5") }));
         // A grab made now reads the queue: had the release failed, the press would arrive with it.
-        QCOMPARE(grabber.grab(1, keysymF5, GlobalHotKeyGrabber::alt), GlobalHotKeyGrabber::Grab::held);
+        QCOMPARE(grabber.grab(1, keysymF5, Modifier::alt), GlobalHotKeyGrabber::Grab::held);
         QCoreApplication::processEvents();
         QCOMPARE(pressed.size(), 3);
     }
@@ -64,20 +63,20 @@ private Q_SLOTS:
     void aCombinationAnotherClientHoldsIsTaken()
     {
         GlobalHotKeyGrabber other; // a connection of its own: another client to the server
-        QCOMPARE(other.grab(1, keysymF5, GlobalHotKeyGrabber::control), GlobalHotKeyGrabber::Grab::held);
+        QCOMPARE(other.grab(1, keysymF5, Modifier::ctrl), GlobalHotKeyGrabber::Grab::held);
 
         GlobalHotKeyGrabber grabber;
-        QCOMPARE(grabber.grab(2, keysymF5, GlobalHotKeyGrabber::control), GlobalHotKeyGrabber::Grab::taken);
+        QCOMPARE(grabber.grab(2, keysymF5, Modifier::ctrl), GlobalHotKeyGrabber::Grab::taken);
         QCOMPARE(grabber.heldCount(), 0);
         // Nothing of it was kept: once the other lets go, the combination can be had.
         other.releaseAll();
-        QCOMPARE(grabber.grab(2, keysymF5, GlobalHotKeyGrabber::control), GlobalHotKeyGrabber::Grab::held);
+        QCOMPARE(grabber.grab(2, keysymF5, Modifier::ctrl), GlobalHotKeyGrabber::Grab::held);
     }
 
     void keysymsWithoutAKeyCannotBeGrabbed()
     {
         GlobalHotKeyGrabber grabber;
-        QCOMPARE(grabber.grab(1, 0x1000fff, GlobalHotKeyGrabber::control), GlobalHotKeyGrabber::Grab::impossible);
+        QCOMPARE(grabber.grab(1, 0x1000fff, Modifier::ctrl), GlobalHotKeyGrabber::Grab::impossible);
     }
 };
 

@@ -1,4 +1,6 @@
 #include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/Windows/EwmhWindowList.h"
+#include "Platform/X11/DisplayConnection.h"
 #include "Platform/X11/XcbConnection.h"
 #include "Support/PatternWindow.h"
 
@@ -184,6 +186,29 @@ private Q_SLOTS:
         hidden.create();
         const GrabResult r = m_shm->grabWindow(quint32(hidden.winId()), false);
         QVERIFY(r.error == GrabError::WindowNotViewable);
+    }
+
+    void oneConnectionServesTheGrabberAndTheWindowList()
+    {
+        std::shared_ptr<XcbConnection> shared = DisplayConnection::open();
+        QVERIFY(shared);
+        auto grabber = XcbScreenGrabber::create(shared);
+        auto windows = EwmhWindowList::create(shared);
+        QVERIFY(grabber && windows);
+        // Ours, the grabber's, its shared-memory segments' and the window list's: no connection of their own.
+        QCOMPARE(shared.use_count(), 4);
+        QVERIFY(grabber->usesSharedMemory());
+        // The shared connection sees what a grabber of its own sees.
+        QVERIFY(showAndWait(*m_window, QPoint(100, 150)));
+        const GrabResult r = grabber->grabArea(onScreen(*m_window), false);
+        QVERIFY(r.ok());
+        QVERIFY(samePixels(r.image, m_window->picture()));
+        (void)windows->windows(); // reads interleave with grabs on the one connection
+        QVERIFY(grabber->grabArea(onScreen(*m_window), false).ok());
+        QVERIFY(!shared->hasError());
+
+        QVERIFY(!XcbScreenGrabber::create(std::shared_ptr<XcbConnection>()));
+        QVERIFY(!EwmhWindowList::create(std::shared_ptr<XcbConnection>()));
     }
 
     void desktopBackground()

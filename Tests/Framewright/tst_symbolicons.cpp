@@ -1,0 +1,84 @@
+#include "Framewright/Design/SymbolIcons.h"
+#include "Framewright/Shell/CaptureAction.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QTest>
+
+namespace {
+
+// The symbols that notices and menus name outside the capture actions' own table.
+const char *const namedInTheSources[] = {
+    "arrow.counterclockwise", // no previous area
+    "arrow.down.circle", // the update item of the status menu
+    "arrow.uturn.backward", // undo notices
+    "doc", // "Nothing to open"
+    "doc.on.clipboard", // copied
+    "exclamationmark.triangle",
+    "photo", // "No screenshot yet"
+    "square.and.arrow.down", // saved
+    "text.viewfinder", // text copied
+};
+
+// Whether any pixel of the icon drawn at that size carries ink.
+bool hasInk(const QIcon &icon, int side)
+{
+    const QImage image = icon.pixmap(QSize(side, side)).toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class SymbolIconsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // No icon theme at all: every icon has to come from the bundled drawings.
+        QIcon::setThemeSearchPaths({});
+        QIcon::setFallbackSearchPaths({});
+        QIcon::setThemeName(QString());
+    }
+
+    void everySymbolDraws_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QStringList all = SymbolIcons::symbols();
+        for (const char *symbol : namedInTheSources)
+            all.append(QLatin1String(symbol));
+        for (CaptureAction action : CaptureActions::all())
+            all.append(CaptureActions::symbol(action));
+        all.removeDuplicates();
+        for (const QString &symbol : std::as_const(all))
+            QTest::newRow(qPrintable(symbol)) << symbol;
+    }
+
+    void everySymbolDraws()
+    {
+        QFETCH(QString, symbol);
+        QVERIFY2(SymbolIcons::symbols().contains(symbol), "the symbol is missing from the table");
+        QVERIFY(!SymbolIcons::themeName(symbol).isEmpty());
+        const QIcon icon = SymbolIcons::icon(symbol);
+        QVERIFY(!icon.isNull());
+        QVERIFY2(hasInk(icon, 16), "the icon draws nothing");
+        QVERIFY(hasInk(icon, 48));
+    }
+
+    void unknownSymbolsHaveNoIcon()
+    {
+        QVERIFY(SymbolIcons::themeName(QStringLiteral("no.such.symbol")).isEmpty());
+        QVERIFY(SymbolIcons::icon(QStringLiteral("no.such.symbol")).isNull());
+    }
+};
+
+QTEST_MAIN(SymbolIconsTest)
+#include "tst_symbolicons.moc"
