@@ -19,6 +19,7 @@
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "Platform/Process/MemoryTrim.h"
+#include "Platform/X11/DisplayConnection.h"
 #include "Platform/Screens/ScreenList.h"
 
 #include <QFileDialog>
@@ -58,8 +59,10 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     AppServices services;
     services.gate = std::make_unique<CaptureGate>();
     services.errors = std::make_unique<CaptureErrorPresenter>(environment);
+    // One connection serves the grabber, the window list and the app lookup (the hot keys keep their own).
+    const std::shared_ptr<XcbConnection> display = DisplayConnection::open();
     const auto visiblePanels = [] { return HUDPanel::visibleWindowIDs(); };
-    services.capture = std::make_unique<CaptureService>(CaptureService::x11Environment(visiblePanels));
+    services.capture = std::make_unique<CaptureService>(CaptureService::x11Environment(visiblePanels, display));
     CaptureService *capture = services.capture.get();
 
     auto selection = std::make_unique<OverlaySelectionController>(
@@ -119,7 +122,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     services.desktop = std::make_unique<StandInDesktopController>(journal);
 
     auto sound = std::make_shared<InterfaceSound>(preferences);
-    auto lookup = std::make_shared<CaptureAppLookup>(CaptureAppLookup::x11Environment());
+    auto lookup = std::make_shared<CaptureAppLookup>(CaptureAppLookup::x11Environment(display));
     ScreenshotDelivery::Environment deliveryEnvironment;
     deliveryEnvironment.playShutter = [sound] { sound->play(InterfaceSound::Sound::shutter); };
     deliveryEnvironment.appForArea = [lookup](const CaptureRegion &region) { return lookup->appForArea(region); };
