@@ -221,6 +221,9 @@ struct ScreenRecordingSession::Engine
 
     void writerLoop()
     {
+        // The encoders take a moment to start; they do it before the first grab arrives, so that no
+        // frame at the start of the take waits or is dropped for them.
+        openWriter();
         std::optional<Clock::time_point> audioDeadline;
         for (;;) {
             std::unique_lock guard(lock);

@@ -61,6 +61,7 @@ bool PulseRecordStream::start(QString *error)
         return fail(QString::fromUtf8(pa_strerror(pa_context_errno(m_pulse->context()))));
     pa_stream_set_read_callback(m_stream, &PulseRecordStream::readable, this);
     pa_stream_set_state_callback(m_stream, &PulseRecordStream::stateChanged, this);
+    pa_stream_set_moved_callback(m_stream, &PulseRecordStream::moved, this);
     pa_buffer_attr attributes {};
     attributes.maxlength = uint32_t(-1);
     attributes.fragsize = uint32_t(pa_usec_to_bytes(pa_usec_t(fragmentMs) * PA_USEC_PER_MSEC, &spec));
@@ -87,6 +88,7 @@ void PulseRecordStream::stop()
         return;
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
@@ -102,7 +104,9 @@ void PulseRecordStream::readable(pa_stream *stream, size_t, void *userdata)
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         const qint64 frames = qint64(bytes / frameBytes);
-        if (!data) {
+        if (self->m_failed) {
+            // The device is gone; what the server now sends is someone else's sound.
+        } else if (!data) {
             // A hole: time passed without data.
             self->m_clock.skip(frames);
         } else if (frames > 0) {
@@ -118,6 +122,18 @@ void PulseRecordStream::readable(pa_stream *stream, size_t, void *userdata)
         }
         pa_stream_drop(stream);
     }
+}
+
+void PulseRecordStream::moved(pa_stream *stream, void *userdata)
+{
+    auto *self = static_cast<PulseRecordStream *>(userdata);
+    // The server moves streams of a vanished source to another one. A named device that went away is
+    // lost for this recording; the default monitor simply follows the new default output.
+    const char *device = pa_stream_get_device_name(stream);
+    if (self->m_failed || self->m_source == defaultMonitor || (device && self->m_source == device))
+        return;
+    self->m_failed = true;
+    self->m_listener->streamFailed(QStringLiteral("The device went away."));
 }
 
 void PulseRecordStream::stateChanged(pa_stream *stream, void *userdata)

@@ -46,6 +46,7 @@ public:
 private:
     static void readable(pa_stream *stream, size_t bytes, void *userdata);
     static void stateChanged(pa_stream *stream, void *userdata);
+    static void moved(pa_stream *stream, void *userdata);
 
     std::shared_ptr<PulseContext> m_pulse;
     QByteArray m_source;

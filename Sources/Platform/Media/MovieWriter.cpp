@@ -156,6 +156,10 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const Setup &setup, QString *er
     if (setup.audioChannels.size() != setup.audioBitRates.size())
         return fail(QStringLiteral("Every audio track needs a bit rate."));
 
+    // Encoder statistics are no business of the program's log.
+    if (av_log_get_level() > AV_LOG_ERROR)
+        av_log_set_level(AV_LOG_ERROR);
+
     // The file is made here, private from the first byte; FFmpeg then only opens it.
     const QByteArray encodedPath = QFile::encodeName(setup.path);
     const int fd = ::open(encodedPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
