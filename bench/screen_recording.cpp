@@ -24,9 +24,9 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <atomic>
 #include <thread>
 
 namespace {
@@ -63,11 +63,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(40, 60, 90));
+        painter.fillRect(QRect(QPoint(0, 0), size()), QColor(40, 60, 90));
         painter.fillRect(band(m_number), QColor(220, 140, 40));
         for (int bit = 0; bit < 16; ++bit)
-            painter.fillRect((bit % 4) * block, (bit / 4) * block, block, block,
-                (m_number >> bit) & 1 ? Qt::white : Qt::black);
+            painter.fillRect(
+                (bit % 4) * block, (bit / 4) * block, block, block, (m_number >> bit) & 1 ? Qt::white : Qt::black);
         painter.fillRect(flashSquare, m_flash ? Qt::white : Qt::black);
     }
 
