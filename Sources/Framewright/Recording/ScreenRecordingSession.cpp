@@ -1,0 +1,659 @@
+#include "Framewright/Recording/ScreenRecordingSession.h"
+
+#include "FramewrightCore/Geometry/FramewrightGeometry.h"
+#include "FramewrightCore/Recording/AudioTrackClock.h"
+#include "FramewrightCore/Recording/FrameGrid.h"
+#include "FramewrightCore/Recording/RecordingBitRates.h"
+#include "FramewrightCore/Recording/RecordingOutputSize.h"
+#include "FramewrightCore/Recording/RecordingTimeline.h"
+#include "Platform/Audio/PulseContext.h"
+#include "Platform/Audio/PulseRecordStream.h"
+#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/Media/MovieWriter.h"
+#include "Platform/Paths/Paths.h"
+#include "Platform/Screens/ScreenList.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QUuid>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC, the clock PulseAudio times are read on
+constexpr qint64 nsPerSecond = 1'000'000'000;
+// Grabs waiting for the encoder; a slower encoder loses frames instead of holding up the grabs.
+constexpr int frameQueueDepth = 5;
+constexpr int latestFramesKept = 2;
+// Sound captured before the stop arrives a little after it; the finish waits this long for it.
+constexpr auto audioCatchUp = std::chrono::milliseconds(500);
+// Chunks that start within 20 ms of where the track stands simply follow on.
+constexpr qint64 audioToleranceFrames = MovieWriter::audioSampleRate / 50;
+
+MediaTime fromClock(Clock::time_point time)
+{
+    return MediaTime(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count(), nsPerSecond);
+}
+
+// The audio frame at a movie time, rounded to nearest.
+qint64 audioFrameAt(MediaTime time)
+{
+    __extension__ typedef __int128 Int128;
+    const Int128 scaled = Int128(time.value()) * MovieWriter::audioSampleRate;
+    const Int128 half = time.timescale() / 2;
+    return qint64((scaled + (scaled >= 0 ? half : -half)) / time.timescale());
+}
+
+} // namespace
+
+struct ScreenRecordingSession::Engine
+{
+    struct Event
+    {
+        enum class Type { frame, audio, pause, resume, stop, captureEnded };
+        Type type = Type::frame;
+        MediaTime time;
+        QImage image;
+        int track = 0;
+        std::vector<float> samples;
+        qint64 frames = 0;
+        bool discard = false;
+    };
+
+    // Hands one PulseAudio stream's chunks to the writer thread.
+    struct TrackListener final : PulseRecordStream::Listener
+    {
+        Engine *engine = nullptr;
+        int track = 0;
+        bool isMicrophone = false;
+        int channels = 2;
+
+        void samplesArrived(const float *samples, qint64 frames, qint64 captureTimeNs) override
+        {
+            Event event;
+            event.type = Event::Type::audio;
+            event.time = MediaTime(captureTimeNs, nsPerSecond);
+            event.track = track;
+            event.frames = frames;
+            event.samples.assign(samples, samples + frames * channels);
+            engine->post(std::move(event));
+        }
+
+        void streamFailed(const QString &reason) override { engine->audioFailed(track, isMicrophone, reason); }
+    };
+
+    struct LastFrame
+    {
+        QImage image;
+        qint64 slot = 0;
+    };
+
+    // Fixed after construction.
+    RecordingOptions options;
+    Target target;
+    QString path;
+    int fps = 1;
+    std::shared_ptr<ScreenGrabber> grabber;
+    std::shared_ptr<PulseContext> pulse;
+    std::vector<std::unique_ptr<TrackListener>> listeners;
+    std::vector<std::unique_ptr<PulseRecordStream>> streams;
+    std::vector<int> trackChannels;
+    int microphoneTrack = -1;
+    std::atomic<ScreenRecordingSession *> owner { nullptr };
+
+    std::thread captureThread;
+    std::thread writerThread;
+    std::atomic<bool> captureStop { false };
+    std::mutex captureWakeLock;
+    std::condition_variable captureWake;
+
+    std::mutex lock; // guards events, queuedFrames, latest
+    std::condition_variable wake;
+    std::deque<Event> events;
+    int queuedFrames = 0;
+    std::deque<TimedFrame> latest;
+    std::atomic<qint64> droppedFrames { 0 };
+
+    // Owned by the writer thread.
+    std::unique_ptr<MovieWriter> writer;
+    RecordingTimeline timeline;
+    std::optional<FrameGrid> grid;
+    std::optional<LastFrame> lastFrame;
+    std::vector<AudioTrackClock> clocks;
+    std::vector<bool> trackAlive;
+    std::optional<RecordingError> fatal;
+    QStringList warnings;
+    qint64 lostSamples = 0;
+    std::optional<MediaTime> stopTime;
+    bool discard = false;
+    bool captureEnded = false;
+
+    explicit Engine(const RecordingOptions &takeOptions) : options(takeOptions) { }
+    ~Engine() { shutDown(); }
+
+    void post(Event event)
+    {
+        {
+            std::lock_guard guard(lock);
+            events.push_back(std::move(event));
+        }
+        wake.notify_one();
+    }
+
+    void audioFailed(int track, bool isMicrophone, const QString &reason)
+    {
+        Event event;
+        event.type = Event::Type::audio;
+        event.track = track;
+        event.frames = -1; // the stream ended
+        post(std::move(event));
+        ScreenRecordingSession *session = owner.load();
+        if (isMicrophone && session) {
+            const QString name = options.microphone ? options.microphone->name : QString();
+            QMetaObject::invokeMethod(
+                session, [session, name] { emit session->microphoneLost(name); }, Qt::QueuedConnection);
+        }
+        Q_UNUSED(reason);
+    }
+
+    void warn(const QString &warning)
+    {
+        if (!warnings.contains(warning))
+            warnings.append(warning);
+    }
+
+    // ---- capture thread ----
+
+    void captureLoop()
+    {
+        const auto interval = std::chrono::nanoseconds(nsPerSecond / fps);
+        auto next = Clock::now();
+        while (!captureStop.load()) {
+            const auto taken = Clock::now();
+            GrabResult grab = grabber->grabArea(target.pixels, options.showCursor);
+            if (grab.ok()) {
+                const MediaTime time = fromClock(taken);
+                bool queued = false;
+                {
+                    std::lock_guard guard(lock);
+                    latest.push_back({ grab.image, time });
+                    while (int(latest.size()) > latestFramesKept)
+                        latest.pop_front();
+                    if (queuedFrames < frameQueueDepth) {
+                        ++queuedFrames;
+                        Event event;
+                        event.type = Event::Type::frame;
+                        event.time = time;
+                        event.image = std::move(grab.image);
+                        events.push_back(std::move(event));
+                        queued = true;
+                    }
+                }
+                if (queued)
+                    wake.notify_one();
+                else
+                    droppedFrames.fetch_add(1);
+            }
+            // The next grab is due on the rate's own beat; a late grab does not shift the beat, it
+            // skips the slots it missed.
+            next += interval;
+            const auto now = Clock::now();
+            if (next <= now)
+                next += interval * ((now - next) / interval + 1);
+            std::unique_lock wait(captureWakeLock);
+            captureWake.wait_until(wait, next, [this] { return captureStop.load(); });
+        }
+        Event ended;
+        ended.type = Event::Type::captureEnded;
+        post(std::move(ended));
+    }
+
+    // ---- writer thread ----
+
+    void writerLoop()
+    {
+        // The encoders take a moment to start; they do it before the first grab arrives, so that no
+        // frame at the start of the take waits or is dropped for them.
+        openWriter();
+        std::optional<Clock::time_point> audioDeadline;
+        for (;;) {
+            std::unique_lock guard(lock);
+            if (events.empty()) {
+                if (stopTime && captureEnded && (discard || audioDone() || Clock::now() >= *audioDeadline))
+                    break;
+                if (audioDeadline)
+                    wake.wait_until(guard, *audioDeadline);
+                else
+                    wake.wait(guard);
+                continue;
+            }
+            Event event = std::move(events.front());
+            events.pop_front();
+            if (event.type == Event::Type::frame)
+                --queuedFrames;
+            guard.unlock();
+            if (event.type == Event::Type::stop && !stopTime)
+                audioDeadline = Clock::now() + audioCatchUp;
+            handle(event);
+        }
+        for (auto &stream : streams)
+            stream->stop();
+        RecordingSession::Result result = finish();
+        if (ScreenRecordingSession *session = owner.load()) {
+            QMetaObject::invokeMethod(
+                session, [session, result] { emit session->finished(result); }, Qt::QueuedConnection);
+        }
+    }
+
+    bool audioDone() const
+    {
+        for (size_t i = 0; i < clocks.size(); ++i) {
+            if (trackAlive[i] && !clocks[i].reachedEnd())
+                return false;
+        }
+        return true;
+    }
+
+    void handle(Event &event)
+    {
+        switch (event.type) {
+        case Event::Type::frame:
+            handleFrame(event.image, event.time);
+            break;
+        case Event::Type::audio:
+            if (event.frames < 0)
+                trackAlive[size_t(event.track)] = false;
+            else
+                handleAudio(event.track, event.samples.data(), event.frames, event.time);
+            break;
+        case Event::Type::pause:
+            timeline.pause(event.time);
+            break;
+        case Event::Type::resume:
+            timeline.resume(event.time);
+            break;
+        case Event::Type::stop:
+            if (stopTime)
+                break;
+            stopTime = event.time;
+            discard = event.discard;
+            // Sound from after the stop is never written.
+            if (const auto end = timeline.recordedEnd(event.time)) {
+                for (AudioTrackClock &clock : clocks)
+                    clock.setEnd(audioFrameAt(*end));
+            } else {
+                for (AudioTrackClock &clock : clocks)
+                    clock.setEnd(0);
+            }
+            break;
+        case Event::Type::captureEnded:
+            captureEnded = true;
+            break;
+        }
+    }
+
+    void handleFrame(const QImage &image, MediaTime time)
+    {
+        if (fatal || (stopTime && time > *stopTime))
+            return;
+        if (!timeline.startTime()) {
+            // The first frame is time zero. A pause asked for before it stays open from that moment,
+            // so that the pause control keeps meaning what it shows.
+            const bool pausedAlready = timeline.isPaused();
+            timeline.start(time);
+            if (pausedAlready)
+                timeline.pause(time);
+        }
+        const auto recorded = timeline.recordedTime(time);
+        if (!recorded)
+            return;
+        const auto slot = grid->time(*recorded);
+        if (!slot)
+            return;
+        append(image, slot->value());
+    }
+
+    bool openWriter()
+    {
+        if (writer)
+            return true;
+        if (fatal)
+            return false;
+        MovieWriter::Setup setup;
+        setup.path = path;
+        setup.size = target.output;
+        setup.fps = fps;
+        setup.videoBitRate = RecordingBitRates::video(target.output, fps);
+        setup.audioChannels = QList<int>(trackChannels.begin(), trackChannels.end());
+        for (int channels : trackChannels)
+            setup.audioBitRates.append(RecordingBitRates::audio(channels));
+        QString reason;
+        writer = MovieWriter::create(setup, &reason);
+        if (!writer)
+            fatal = RecordingError::writerFailed(reason);
+        return writer != nullptr;
+    }
+
+    void append(const QImage &image, qint64 slot)
+    {
+        if (!openWriter())
+            return;
+        QString reason;
+        if (writer->writeFrame(image, slot, &reason)) {
+            lastFrame = LastFrame { image, slot };
+        } else {
+            ++lostSamples;
+            warn(QStringLiteral("The video writer rejected a frame: %1").arg(reason));
+        }
+    }
+
+    void handleAudio(int track, const float *samples, qint64 frames, MediaTime time)
+    {
+        // Sound before the first frame has no place in the movie.
+        if (!writer || !lastFrame)
+            return;
+        const auto recorded = timeline.recordedTime(time);
+        if (!recorded)
+            return;
+        const auto placement = clocks[size_t(track)].place(audioFrameAt(*recorded), frames);
+        QString reason;
+        bool ok = placement.silence == 0 || writer->writeSilence(track, placement.silence, &reason);
+        if (ok && placement.keep > 0)
+            ok = writer->writeAudio(
+                track, samples + placement.skip * trackChannels[size_t(track)], placement.keep, &reason);
+        if (!ok) {
+            ++lostSamples;
+            warn(track == microphoneTrack ? QStringLiteral("The microphone writer rejected a sample: %1").arg(reason)
+                                          : QStringLiteral("The audio writer rejected a sample: %1").arg(reason));
+        }
+    }
+
+    RecordingSession::Result finish()
+    {
+        RecordingSession::Result result;
+        result.path = path;
+        result.lostSamples = lostSamples;
+        result.droppedFrames = droppedFrames.load();
+        if (discard) {
+            result.discarded = true;
+            if (writer)
+                writer->abandon();
+            QFile::remove(path);
+            return result;
+        }
+        if (fatal) {
+            if (writer)
+                writer->abandon();
+            result.error = fatal;
+            return result;
+        }
+        if (!writer || !lastFrame) {
+            if (writer)
+                writer->abandon();
+            result.error = RecordingError::noFrames();
+            return result;
+        }
+        // The screen may not have changed for a while: the last frame is shown until the stop.
+        if (stopTime) {
+            if (const auto end = timeline.recordedEnd(*stopTime)) {
+                if (const auto padding = grid->time(*end); padding && padding->value() > lastFrame->slot) {
+                    QString reason;
+                    if (writer->writeFrame(lastFrame->image, padding->value(), &reason))
+                        lastFrame->slot = padding->value();
+                }
+            }
+        }
+        QString reason;
+        if (!writer->finish(&reason)) {
+            writer->abandon();
+            result.error = RecordingError::writerFailed(
+                QStringLiteral("The video writer did not complete.") + (reason.isEmpty() ? QString() : u' ' + reason));
+            return result;
+        }
+        result.warnings = warnings;
+        if (lostSamples > 0)
+            result.warnings.append(
+                QStringLiteral("%1 samples could not be written and are missing from the recording.").arg(lostSamples));
+        return result;
+    }
+
+    // ---- shared ----
+
+    void shutDown()
+    {
+        captureStop.store(true);
+        captureWake.notify_all();
+        if (captureThread.joinable())
+            captureThread.join();
+        if (writerThread.joinable()) {
+            Event stop;
+            stop.type = Event::Type::stop;
+            stop.time = fromClock(Clock::now());
+            stop.discard = true;
+            post(std::move(stop));
+            writerThread.join();
+        }
+        for (auto &stream : streams)
+            stream->stop();
+    }
+};
+
+ScreenRecordingSession::ScreenRecordingSession(std::unique_ptr<Engine> engine) : d(std::move(engine))
+{
+    d->owner = this;
+}
+
+ScreenRecordingSession::~ScreenRecordingSession()
+{
+    // Nothing may post to us while we go.
+    for (auto &stream : d->streams)
+        stream->stop();
+    d->owner = nullptr;
+    d->shutDown();
+    if (!m_stopped && m_started)
+        QFile::remove(d->path);
+}
+
+MediaTime ScreenRecordingSession::now()
+{
+    return fromClock(Clock::now());
+}
+
+std::optional<ScreenRecordingSession::Target> ScreenRecordingSession::target(
+    const CaptureRegion &region, const ScreenDescription &screen, const RecordingOptions &options)
+{
+    const double scale = screen.scale > 0 ? screen.scale : 1.0;
+    const DisplayGeometry display(screen.displayID, QRectF(QPointF(0, 0), QSizeF(screen.geometry.size())), scale);
+    const QRectF local = FramewrightGeometry::clampedLocalRect(region.rect, display, QSizeF(8, 8));
+    if (local.isEmpty())
+        return std::nullopt;
+    const QRect pixels(screen.nativeGeometry.topLeft()
+            + QPoint(int(std::round(local.x() * scale)), int(std::round(local.y() * scale))),
+        QSize(int(std::round(local.width() * scale)), int(std::round(local.height() * scale))));
+    const auto output = RecordingOutputSize::video(local.size(), scale, options.retinaAt1x, options.largestSize);
+    if (!output || pixels.isEmpty())
+        return std::nullopt;
+    return Target { pixels, *output };
+}
+
+ScreenRecordingSession::Created ScreenRecordingSession::create(
+    const CaptureRegion &region, const RecordingOptions &options)
+{
+    const auto screen = ScreenList::find(region.displayID);
+    if (!screen)
+        return RecordingError::missingDisplay();
+    const auto area = target(region, *screen, options);
+    if (!area)
+        return RecordingError::missingDisplay();
+    return create(*area, options, nullptr);
+}
+
+ScreenRecordingSession::Created ScreenRecordingSession::create(
+    const Target &target, const RecordingOptions &options, std::shared_ptr<ScreenGrabber> grabber)
+{
+    auto engine = std::make_unique<Engine>(options);
+    engine->target = target;
+    engine->fps = std::max(options.fps, 1);
+    engine->grid.emplace(engine->fps);
+
+    QString folderError;
+    const QString folder = Paths::privateTemporaryFolder(&folderError);
+    if (folder.isEmpty())
+        return RecordingError::writerFailed(folderError);
+    engine->path = folder + QStringLiteral("/Framewright-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4");
+
+    if (!grabber)
+        grabber = XcbScreenGrabber::create();
+    if (!grabber)
+        return RecordingError::missingDisplay();
+    engine->grabber = std::move(grabber);
+
+    // The microphone's track comes before the system audio's.
+    struct Wanted
+    {
+        QByteArray source;
+        bool microphone = false;
+    };
+    std::vector<Wanted> wanted;
+    if (options.microphone)
+        wanted.push_back({ options.microphone->id.toUtf8(), true });
+    if (options.captureSystemAudio)
+        wanted.push_back({ PulseRecordStream::defaultMonitor, false });
+    if (!wanted.empty()) {
+        engine->pulse = PulseContext::connect("Lumatrope recording");
+        if (!engine->pulse) {
+            if (options.microphone)
+                return RecordingError::cannotAddAudio(
+                    MicrophoneError::unavailable(options.microphone->name).description());
+            return RecordingError::cannotAddAudio(QStringLiteral("No sound server is running."));
+        }
+        if (options.microphone) {
+            bool present = false;
+            for (const PulseSource &source : PulseSources::list(*engine->pulse))
+                present = present || (source.name == wanted.front().source && !source.monitor);
+            if (!present)
+                return RecordingError::cannotAddAudio(
+                    MicrophoneError::unavailable(options.microphone->name).description());
+        }
+    }
+    const int channels = options.audioChannels == 1 ? 1 : 2;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        auto listener = std::make_unique<Engine::TrackListener>();
+        listener->engine = engine.get();
+        listener->track = int(i);
+        listener->isMicrophone = wanted[i].microphone;
+        listener->channels = channels;
+        if (wanted[i].microphone)
+            engine->microphoneTrack = int(i);
+        engine->streams.push_back(
+            std::make_unique<PulseRecordStream>(engine->pulse, wanted[i].source, channels, listener.get()));
+        engine->listeners.push_back(std::move(listener));
+        engine->trackChannels.push_back(channels);
+        engine->clocks.emplace_back(audioToleranceFrames);
+        engine->trackAlive.push_back(true);
+    }
+    return std::unique_ptr<ScreenRecordingSession>(new ScreenRecordingSession(std::move(engine)));
+}
+
+QString ScreenRecordingSession::outputPath() const
+{
+    return d->path;
+}
+
+std::optional<RecordingError> ScreenRecordingSession::start()
+{
+    if (m_started)
+        return std::nullopt;
+    for (size_t i = 0; i < d->streams.size(); ++i) {
+        QString reason;
+        if (!d->streams[i]->start(&reason)) {
+            if (int(i) == d->microphoneTrack && d->options.microphone)
+                return RecordingError::cannotAddAudio(
+                    MicrophoneError::unavailable(d->options.microphone->name).description());
+            return RecordingError::cannotAddAudio(reason);
+        }
+    }
+    m_started = true;
+    d->writerThread = std::thread([engine = d.get()] { engine->writerLoop(); });
+    d->captureThread = std::thread([engine = d.get()] { engine->captureLoop(); });
+    return std::nullopt;
+}
+
+void ScreenRecordingSession::pause()
+{
+    m_paused = true;
+    Engine::Event event;
+    event.type = Engine::Event::Type::pause;
+    event.time = now();
+    d->post(std::move(event));
+}
+
+void ScreenRecordingSession::resume()
+{
+    m_paused = false;
+    Engine::Event event;
+    event.type = Engine::Event::Type::resume;
+    event.time = now();
+    d->post(std::move(event));
+}
+
+void ScreenRecordingSession::stop(bool discard)
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    Engine::Event event;
+    event.type = Engine::Event::Type::stop;
+    event.time = now();
+    event.discard = discard;
+    d->captureStop.store(true);
+    d->captureWake.notify_all();
+    if (!m_started) {
+        // Nothing ran: the result is known at once.
+        RecordingSession::Result result;
+        result.path = d->path;
+        result.discarded = discard;
+        if (!discard)
+            result.error = RecordingError::noFrames();
+        QMetaObject::invokeMethod(
+            this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
+        return;
+    }
+    d->post(std::move(event));
+}
+
+void ScreenRecordingSession::discardAfterFailedStart()
+{
+    m_stopped = true;
+    for (auto &stream : d->streams)
+        stream->stop();
+    d->owner = nullptr;
+    d->shutDown();
+    QFile::remove(d->path);
+}
+
+std::optional<RecordingError> ScreenRecordingSession::removeOutputFile()
+{
+    QFile file(d->path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.remove())
+        return RecordingError::cleanupFailed(file.errorString());
+    return std::nullopt;
+}
+
+QList<RecordingSession::TimedFrame> ScreenRecordingSession::latestFrames() const
+{
+    std::lock_guard guard(d->lock);
+    return QList<TimedFrame>(d->latest.begin(), d->latest.end());
+}

@@ -1,0 +1,371 @@
+#include "Platform/Media/MovieWriter.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+QString averror(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+struct CodecDeleter
+{
+    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter
+{
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+struct PacketDeleter
+{
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+
+struct AudioTrack
+{
+    CodecPtr codec;
+    AVStream *stream = nullptr;
+    int channels = 2;
+    std::vector<float> pending; // interleaved, fewer than one encoder frame
+    qint64 encoded = 0; // frames handed to the encoder
+    qint64 written = 0; // frames accepted from the caller
+    FramePtr frame;
+};
+
+} // namespace
+
+struct MovieWriter::State
+{
+    Setup setup;
+    AVFormatContext *format = nullptr;
+    CodecPtr video;
+    AVStream *videoStream = nullptr;
+    FramePtr videoFrame;
+    PacketPtr packet;
+    SwsContext *scaler = nullptr;
+    std::vector<AudioTrack> audio;
+    bool headerWritten = false;
+    bool done = false;
+
+    ~State()
+    {
+        sws_freeContext(scaler);
+        if (format) {
+            if (format->pb)
+                avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    bool drain(AVCodecContext *codec, AVStream *stream, QString *error)
+    {
+        for (;;) {
+            const int received = avcodec_receive_packet(codec, packet.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                return true;
+            if (received < 0) {
+                *error = averror(received);
+                return false;
+            }
+            if (codec == video.get() && packet->duration <= 0)
+                packet->duration = 1; // the last frame lasts one slot; earlier ones last until the next
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            const int written = av_interleaved_write_frame(format, packet.get());
+            av_packet_unref(packet.get());
+            if (written < 0) {
+                *error = averror(written);
+                return false;
+            }
+        }
+    }
+
+    bool encodeAudio(AudioTrack &track, qint64 frames, QString *error)
+    {
+        AVFrame *frame = track.frame.get();
+        frame->nb_samples = int(frames);
+        if (const int r = av_frame_make_writable(frame); r < 0) {
+            *error = averror(r);
+            return false;
+        }
+        for (int c = 0; c < track.channels; ++c) {
+            auto *plane = reinterpret_cast<float *>(frame->data[c]);
+            for (qint64 i = 0; i < frames; ++i)
+                plane[i] = track.pending[size_t(i * track.channels + c)];
+        }
+        frame->pts = track.encoded;
+        track.encoded += frames;
+        track.pending.erase(track.pending.begin(), track.pending.begin() + frames * track.channels);
+        if (const int r = avcodec_send_frame(track.codec.get(), frame); r < 0) {
+            *error = averror(r);
+            return false;
+        }
+        return drain(track.codec.get(), track.stream, error);
+    }
+
+    bool feedAudio(AudioTrack &track, QString *error)
+    {
+        const qint64 frameSize = track.codec->frame_size;
+        while (qint64(track.pending.size()) >= frameSize * track.channels) {
+            if (!encodeAudio(track, frameSize, error))
+                return false;
+        }
+        return true;
+    }
+};
+
+MovieWriter::MovieWriter() : d(std::make_unique<State>())
+{ }
+
+MovieWriter::~MovieWriter()
+{
+    if (!d->done)
+        abandon();
+}
+
+std::unique_ptr<MovieWriter> MovieWriter::create(const Setup &setup, QString *error)
+{
+    QString reason;
+    auto fail = [&](const QString &why) -> std::unique_ptr<MovieWriter> {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    if (setup.size.isEmpty() || setup.size.width() % 2 || setup.size.height() % 2)
+        return fail(
+            QStringLiteral("The movie size %1×%2 cannot be encoded.").arg(setup.size.width()).arg(setup.size.height()));
+    if (setup.audioChannels.size() != setup.audioBitRates.size())
+        return fail(QStringLiteral("Every audio track needs a bit rate."));
+
+    // Encoder statistics are no business of the program's log.
+    if (av_log_get_level() > AV_LOG_ERROR)
+        av_log_set_level(AV_LOG_ERROR);
+
+    // The file is made here, private from the first byte; FFmpeg then only opens it.
+    const QByteArray encodedPath = QFile::encodeName(setup.path);
+    const int fd = ::open(encodedPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(strerror(errno)));
+    ::close(fd);
+
+    std::unique_ptr<MovieWriter> writer(new MovieWriter);
+    State &s = *writer->d;
+    s.setup = setup;
+    s.setup.fps = std::max(setup.fps, 1);
+    auto failAndRemove = [&](const QString &why) {
+        writer->abandon();
+        return fail(why);
+    };
+
+    int r = avformat_alloc_output_context2(&s.format, nullptr, "mp4", encodedPath.constData());
+    if (r < 0 || !s.format)
+        return failAndRemove(averror(r));
+
+    const AVCodec *h264 = avcodec_find_encoder_by_name("libx264");
+    if (!h264)
+        return failAndRemove(QStringLiteral("The H.264 encoder is not available."));
+    s.video.reset(avcodec_alloc_context3(h264));
+    AVCodecContext *v = s.video.get();
+    v->width = setup.size.width();
+    v->height = setup.size.height();
+    v->pix_fmt = AV_PIX_FMT_YUV420P;
+    v->time_base = AVRational { 1, s.setup.fps };
+    v->framerate = AVRational { s.setup.fps, 1 };
+    v->bit_rate = setup.videoBitRate;
+    v->gop_size = s.setup.fps * 2;
+    // Without B-frames packets leave in presentation order, so the file needs no reordering table and
+    // the first frame sits at time zero.
+    v->max_b_frames = 0;
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
+        v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Large areas at high rates need the cheapest preset to keep up in real time.
+    const qint64 pixelRate = qint64(v->width) * v->height * s.setup.fps;
+    av_opt_set(v->priv_data, "preset", pixelRate > 1280LL * 720 * 30 ? "ultrafast" : "veryfast", 0);
+    if ((r = avcodec_open2(v, h264, nullptr)) < 0)
+        return failAndRemove(QStringLiteral("The H.264 encoder could not start: %1").arg(averror(r)));
+    s.videoStream = avformat_new_stream(s.format, nullptr);
+    if (!s.videoStream)
+        return failAndRemove(QStringLiteral("Out of memory."));
+    avcodec_parameters_from_context(s.videoStream->codecpar, v);
+    s.videoStream->time_base = v->time_base;
+    s.videoStream->avg_frame_rate = v->framerate;
+
+    const AVCodec *aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    for (qsizetype i = 0; i < setup.audioChannels.size(); ++i) {
+        if (!aac)
+            return failAndRemove(QStringLiteral("The AAC encoder is not available."));
+        AudioTrack track;
+        track.channels = setup.audioChannels[i] == 1 ? 1 : 2;
+        track.codec.reset(avcodec_alloc_context3(aac));
+        AVCodecContext *a = track.codec.get();
+        a->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        a->sample_rate = audioSampleRate;
+        av_channel_layout_default(&a->ch_layout, track.channels);
+        a->bit_rate = setup.audioBitRates[i];
+        a->time_base = AVRational { 1, audioSampleRate };
+        if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
+            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if ((r = avcodec_open2(a, aac, nullptr)) < 0)
+            return failAndRemove(QStringLiteral("The AAC encoder could not start: %1").arg(averror(r)));
+        track.stream = avformat_new_stream(s.format, nullptr);
+        if (!track.stream)
+            return failAndRemove(QStringLiteral("Out of memory."));
+        avcodec_parameters_from_context(track.stream->codecpar, a);
+        track.stream->time_base = a->time_base;
+        track.frame.reset(av_frame_alloc());
+        track.frame->format = AV_SAMPLE_FMT_FLTP;
+        track.frame->nb_samples = a->frame_size;
+        av_channel_layout_copy(&track.frame->ch_layout, &a->ch_layout);
+        track.frame->sample_rate = audioSampleRate;
+        if (av_frame_get_buffer(track.frame.get(), 0) < 0)
+            return failAndRemove(QStringLiteral("Out of memory."));
+        s.audio.push_back(std::move(track));
+    }
+
+    s.videoFrame.reset(av_frame_alloc());
+    s.videoFrame->format = AV_PIX_FMT_YUV420P;
+    s.videoFrame->width = v->width;
+    s.videoFrame->height = v->height;
+    s.packet.reset(av_packet_alloc());
+    if (av_frame_get_buffer(s.videoFrame.get(), 0) < 0 || !s.packet)
+        return failAndRemove(QStringLiteral("Out of memory."));
+
+    if ((r = avio_open(&s.format->pb, encodedPath.constData(), AVIO_FLAG_WRITE)) < 0)
+        return failAndRemove(averror(r));
+    if ((r = avformat_write_header(s.format, nullptr)) < 0)
+        return failAndRemove(averror(r));
+    s.headerWritten = true;
+    return writer;
+}
+
+int MovieWriter::fps() const
+{
+    return d->setup.fps;
+}
+
+bool MovieWriter::writeFrame(const QImage &frame, qint64 slot, QString *error)
+{
+    QString reason;
+    if (d->done || frame.isNull() || frame.depth() != 32) {
+        if (error)
+            *error = QStringLiteral("The frame cannot be encoded.");
+        return false;
+    }
+    AVCodecContext *v = d->video.get();
+    d->scaler = sws_getCachedContext(d->scaler, frame.width(), frame.height(), AV_PIX_FMT_BGRA, v->width, v->height,
+        AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    AVFrame *out = d->videoFrame.get();
+    if (!d->scaler || av_frame_make_writable(out) < 0) {
+        if (error)
+            *error = QStringLiteral("The frame cannot be converted.");
+        return false;
+    }
+    const uint8_t *source[1] = { frame.constBits() };
+    const int stride[1] = { int(frame.bytesPerLine()) };
+    sws_scale(d->scaler, source, stride, 0, frame.height(), out->data, out->linesize);
+    out->pts = slot;
+    const int r = avcodec_send_frame(v, out);
+    if (r < 0) {
+        if (error)
+            *error = averror(r);
+        return false;
+    }
+    if (!d->drain(v, d->videoStream, &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    return true;
+}
+
+bool MovieWriter::writeAudio(int track, const float *samples, qint64 frames, QString *error)
+{
+    if (d->done || track < 0 || track >= int(d->audio.size()) || frames < 0)
+        return false;
+    AudioTrack &t = d->audio[size_t(track)];
+    if (samples)
+        t.pending.insert(t.pending.end(), samples, samples + frames * t.channels);
+    else
+        t.pending.insert(t.pending.end(), size_t(frames * t.channels), 0.0f);
+    t.written += frames;
+    QString reason;
+    if (!d->feedAudio(t, &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    return true;
+}
+
+bool MovieWriter::writeSilence(int track, qint64 frames, QString *error)
+{
+    return writeAudio(track, nullptr, frames, error);
+}
+
+qint64 MovieWriter::audioFrames(int track) const
+{
+    if (track < 0 || track >= int(d->audio.size()))
+        return 0;
+    return d->audio[size_t(track)].written;
+}
+
+bool MovieWriter::finish(QString *error)
+{
+    QString reason;
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (d->done)
+        return fail(QStringLiteral("The movie was already closed."));
+    for (AudioTrack &track : d->audio) {
+        if (!track.pending.empty()) {
+            const qint64 rest = qint64(track.pending.size()) / track.channels;
+            // An encoder that needs whole frames gets the tail padded with silence.
+            if (!(track.codec->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))
+                track.pending.resize(size_t(track.codec->frame_size * track.channels), 0.0f);
+            if (!d->encodeAudio(track, std::max<qint64>(rest, qint64(track.pending.size()) / track.channels), &reason))
+                return fail(reason);
+        }
+        avcodec_send_frame(track.codec.get(), nullptr);
+        if (!d->drain(track.codec.get(), track.stream, &reason))
+            return fail(reason);
+    }
+    avcodec_send_frame(d->video.get(), nullptr);
+    if (!d->drain(d->video.get(), d->videoStream, &reason))
+        return fail(reason);
+    if (const int r = av_write_trailer(d->format); r < 0)
+        return fail(averror(r));
+    if (const int r = avio_closep(&d->format->pb); r < 0)
+        return fail(averror(r));
+    d->done = true;
+    return true;
+}
+
+void MovieWriter::abandon()
+{
+    d->done = true;
+    if (d->format && d->format->pb)
+        avio_closep(&d->format->pb);
+    QFile::remove(d->setup.path);
+}

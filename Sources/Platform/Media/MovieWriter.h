@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+// The movie of a take as it is written: MPEG-4 with one H.264 track (libx264) and any number of AAC
+// tracks (FFmpeg's own encoder), in that order. Video times are slots of the frame rate (time base
+// 1/fps); audio is written as one contiguous run of 48 kHz frames per track. Used from one thread.
+class MovieWriter
+{
+public:
+    static constexpr int audioSampleRate = 48000;
+
+    struct Setup
+    {
+        QString path; // created here, private to the user (0600); must not exist yet
+        QSize size; // even sides
+        int fps = 30; // below 1 counts as 1
+        qint64 videoBitRate = 0;
+        QList<int> audioChannels; // one entry per AAC track
+        QList<int> audioBitRates; // the same length
+    };
+
+    // Creates the file and writes the header; nothing, with the reason, when that fails (the file is
+    // then removed again).
+    static std::unique_ptr<MovieWriter> create(const Setup &setup, QString *error);
+    ~MovieWriter();
+    MovieWriter(const MovieWriter &) = delete;
+    MovieWriter &operator=(const MovieWriter &) = delete;
+
+    int fps() const;
+
+    // One frame at a slot later than the one before; scaled to the movie size when it differs.
+    // Format_RGB32 or Format_ARGB32(_Premultiplied).
+    bool writeFrame(const QImage &frame, qint64 slot, QString *error);
+    // Interleaved float frames appended to a track.
+    bool writeAudio(int track, const float *samples, qint64 frames, QString *error);
+    bool writeSilence(int track, qint64 frames, QString *error);
+    // Frames of audio a track holds so far.
+    qint64 audioFrames(int track) const;
+
+    // Drains the encoders and completes the file; the last video frame lasts one slot.
+    bool finish(QString *error);
+    // Stops writing and removes the file.
+    void abandon();
+
+private:
+    MovieWriter();
+    struct State;
+    std::unique_ptr<State> d;
+};

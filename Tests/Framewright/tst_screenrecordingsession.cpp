@@ -1,0 +1,290 @@
+#include "Framewright/Recording/ScreenRecordingSession.h"
+#include "Platform/Capture/ScreenGrabber.h"
+#include "Support/IsolatedEnvironment.h"
+#include "Support/MovieProbe.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+// A screen whose every grab shows a new grey, from any thread. It can hold grabs back (a gate) and run
+// out of pictures after a number of grabs, as a screen that stops changing or a failing server would.
+class SteppingGrabber : public ScreenGrabber
+{
+public:
+    std::atomic<bool> open { true };
+    std::atomic<int> remaining { 1 << 30 };
+    std::atomic<int> grabs { 0 };
+
+    GrabResult grabArea(const QRect &area, bool) override
+    {
+        if (!open.load() || remaining.fetch_sub(1) <= 0)
+            return GrabResult::failure(GrabError::Failed);
+        GrabResult r;
+        r.area = area;
+        r.image = QImage(area.size(), QImage::Format_RGB32);
+        r.image.fill(qRgb(grabs * 8 % 256, 80, 160));
+        ++grabs;
+        return r;
+    }
+    QList<GrabResult> grabAreasTogether(const QList<QRect> &, bool) override { return {}; }
+    GrabResult grabWindow(quint32, bool) override { return GrabResult::failure(GrabError::Failed); }
+    GrabResult grabDesktopBackground(const QRect &) override { return GrabResult::failure(GrabError::Failed); }
+    std::optional<QRect> windowFrame(quint32) override { return std::nullopt; }
+};
+
+RecordingOptions optionsAt(int fps)
+{
+    RecordingOptions options(RecordingSettings(), RecordingFormat::video, nullptr);
+    options.fps = fps;
+    return options;
+}
+
+const ScreenRecordingSession::Target smallArea { QRect(10, 20, 64, 48), QSize(64, 48) };
+
+} // namespace
+
+Q_DECLARE_METATYPE(ScreenRecordingSession::Target)
+
+// The session's own handling of frames, pauses and stops, on a fake screen; the movie is read back
+// as a player would.
+class ScreenRecordingSessionTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScreenRecordingSession> make(
+        std::shared_ptr<SteppingGrabber> grabber, int fps = 30, ScreenRecordingSession::Target target = smallArea)
+    {
+        auto created = ScreenRecordingSession::create(target, optionsAt(fps), std::move(grabber));
+        if (auto *error = std::get_if<RecordingError>(&created)) {
+            qWarning() << error->description();
+            return nullptr;
+        }
+        return std::move(std::get<std::unique_ptr<ScreenRecordingSession>>(created));
+    }
+
+    static RecordingSession::Result stopAndWait(ScreenRecordingSession &session, bool discard = false)
+    {
+        QSignalSpy finished(&session, &RecordingSession::finished);
+        session.stop(discard);
+        if (!finished.wait(20000))
+            return {};
+        return finished.first().first().value<RecordingSession::Result>();
+    }
+
+    // Every frame time sits on the grid of the frame rate and follows the one before.
+    static void verifyGrid(const MovieProbe &movie, int fps)
+    {
+        QVERIFY(!movie.videoTimes.isEmpty());
+        QCOMPARE(movie.videoTimes.first(), 0.0);
+        for (qsizetype i = 0; i < movie.videoTimes.size(); ++i) {
+            const double steps = movie.videoTimes[i] * fps;
+            QVERIFY2(std::abs(steps - std::round(steps)) < 1e-3, qPrintable(QString::number(movie.videoTimes[i])));
+            if (i > 0)
+                QVERIFY(movie.videoTimes[i] > movie.videoTimes[i - 1]);
+        }
+        // The last frame lasts one step.
+        QVERIFY(std::abs(movie.videoDuration - (movie.videoTimes.last() + 1.0 / fps)) < 1e-3);
+    }
+
+    static double largestStep(const MovieProbe &movie)
+    {
+        double step = 0;
+        for (qsizetype i = 1; i < movie.videoTimes.size(); ++i)
+            step = std::max(step, movie.videoTimes[i] - movie.videoTimes[i - 1]);
+        return step;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<RecordingSession::Result>(); }
+
+    void recordsFramesOnTheGrid_data()
+    {
+        QTest::addColumn<ScreenRecordingSession::Target>("target");
+        QTest::addColumn<int>("fps");
+        QTest::newRow("native size") << smallArea << 30;
+        QTest::newRow("scaled down") << ScreenRecordingSession::Target { QRect(0, 0, 64, 48), QSize(32, 24) } << 30;
+        QTest::newRow("other rate") << smallArea << 15;
+    }
+    void recordsFramesOnTheGrid()
+    {
+        QFETCH(ScreenRecordingSession::Target, target);
+        QFETCH(int, fps);
+        IsolatedEnvironment env;
+        auto grabber = std::make_shared<SteppingGrabber>();
+        auto session = make(grabber, fps, target);
+        QVERIFY(session);
+        QVERIFY(!session->start());
+        QTRY_VERIFY_WITH_TIMEOUT(grabber->grabs > 0, 5000);
+        QTRY_VERIFY(!session->latestFrames().isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 1000, 5000);
+        const auto result = stopAndWait(*session);
+        QVERIFY2(!result.error, result.error ? qPrintable(result.error->description()) : "");
+        QCOMPARE(result.path, session->outputPath());
+
+        // Private to the user, in the private temporary folder.
+        const QFileInfo file(result.path);
+        QVERIFY(file.exists());
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+        QVERIFY(file.fileName().startsWith(QLatin1String("Framewright-")));
+        QVERIFY(file.absolutePath().contains(QLatin1String("lumatrope-")));
+
+        const MovieProbe movie = MovieProbe::read(result.path);
+        QVERIFY2(movie.ok, qPrintable(movie.error));
+        QCOMPARE(movie.streams.size(), 1);
+        QCOMPARE(movie.streams[0].codec, QStringLiteral("h264"));
+        QCOMPARE(movie.streams[0].size, target.output);
+        verifyGrid(movie, fps);
+        QVERIFY2(
+            movie.videoDuration > 0.9 && movie.videoDuration < 1.4, qPrintable(QString::number(movie.videoDuration)));
+        QVERIFY(movie.videoTimes.size() >= int(0.8 * fps));
+        QVERIFY(session->removeOutputFile() == std::nullopt);
+        QVERIFY(!QFileInfo::exists(result.path));
+        QVERIFY(session->removeOutputFile() == std::nullopt); // gone already: no error
+    }
+
+    void holdsTheLastFrameUntilTheStop()
+    {
+        IsolatedEnvironment env;
+        auto grabber = std::make_shared<SteppingGrabber>();
+        grabber->remaining = 3;
+        auto session = make(grabber);
+        QVERIFY(!session->start());
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 800, 5000);
+        const auto result = stopAndWait(*session);
+        QVERIFY(!result.error);
+        const MovieProbe movie = MovieProbe::read(result.path);
+        verifyGrid(movie, 30);
+        QCOMPARE(movie.videoTimes.size(), 4); // three grabs and the last one again at the stop
+        QVERIFY2(movie.videoTimes.last() > 0.7, qPrintable(QString::number(movie.videoTimes.last())));
+    }
+
+    void pausesLeaveNoGap()
+    {
+        IsolatedEnvironment env;
+        auto session = make(std::make_shared<SteppingGrabber>());
+        QVERIFY(!session->start());
+        QTest::qWait(400);
+        session->pause();
+        QVERIFY(session->isPaused());
+        QTest::qWait(700);
+        session->resume();
+        QVERIFY(!session->isPaused());
+        QTest::qWait(400);
+        const auto result = stopAndWait(*session);
+        QVERIFY(!result.error);
+        const MovieProbe movie = MovieProbe::read(result.path);
+        verifyGrid(movie, 30);
+        QVERIFY2(movie.videoDuration < 1.15, qPrintable(QString::number(movie.videoDuration)));
+        QVERIFY2(largestStep(movie) <= 2.5 / 30, qPrintable(QString::number(largestStep(movie))));
+    }
+
+    void aPauseBeforeTheFirstFrameHolds()
+    {
+        IsolatedEnvironment env;
+        auto grabber = std::make_shared<SteppingGrabber>();
+        grabber->open = false;
+        auto session = make(grabber);
+        QVERIFY(!session->start());
+        session->pause();
+        grabber->open = true;
+        QTest::qWait(600); // frames arrive, but the take is paused
+        QVERIFY(session->isPaused());
+        session->resume();
+        QTest::qWait(500);
+        const auto result = stopAndWait(*session);
+        QVERIFY(!result.error);
+        const MovieProbe movie = MovieProbe::read(result.path);
+        verifyGrid(movie, 30);
+        QVERIFY2(movie.videoDuration < 0.8, qPrintable(QString::number(movie.videoDuration)));
+    }
+
+    void stoppingWhilePausedEndsWhereThePauseBegan()
+    {
+        IsolatedEnvironment env;
+        auto session = make(std::make_shared<SteppingGrabber>());
+        QVERIFY(!session->start());
+        QTest::qWait(500);
+        session->pause();
+        QTest::qWait(700);
+        const auto result = stopAndWait(*session);
+        QVERIFY(!result.error);
+        const MovieProbe movie = MovieProbe::read(result.path);
+        QVERIFY2(
+            movie.videoDuration > 0.35 && movie.videoDuration < 0.8, qPrintable(QString::number(movie.videoDuration)));
+    }
+
+    void noFramesLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::newRow("grabs fail") << true;
+        QTest::newRow("never started") << false;
+    }
+    void noFramesLeavesNoFile()
+    {
+        QFETCH(bool, started);
+        IsolatedEnvironment env;
+        auto grabber = std::make_shared<SteppingGrabber>();
+        grabber->remaining = 0;
+        auto session = make(grabber);
+        if (started) {
+            QVERIFY(!session->start());
+            QTRY_VERIFY(grabber->remaining < -2);
+        }
+        const auto result = stopAndWait(*session);
+        QVERIFY(result.error);
+        QCOMPARE(result.error->kind(), RecordingError::Kind::noFrames);
+        QCOMPARE(result.error->description(), QStringLiteral("No video frames were captured."));
+        QVERIFY(!QFileInfo::exists(session->outputPath()));
+    }
+
+    void discardRemovesTheMovie()
+    {
+        IsolatedEnvironment env;
+        auto session = make(std::make_shared<SteppingGrabber>());
+        QVERIFY(!session->start());
+        QTest::qWait(300);
+        const auto result = stopAndWait(*session, true);
+        QVERIFY(result.discarded);
+        QVERIFY(!result.error);
+        QCOMPARE(result.path, session->outputPath());
+        QVERIFY(!QFileInfo::exists(result.path));
+    }
+
+    void discardAfterFailedStartLeavesNothing()
+    {
+        IsolatedEnvironment env;
+        auto session = make(std::make_shared<SteppingGrabber>());
+        QVERIFY(!session->start());
+        QTest::qWait(200);
+        session->discardAfterFailedStart();
+        QVERIFY(!QFileInfo::exists(session->outputPath()));
+    }
+
+    void aZeroFrameRateRecordsOneFrameASecond()
+    {
+        IsolatedEnvironment env;
+        auto session = make(std::make_shared<SteppingGrabber>(), 0);
+        QVERIFY(!session->start());
+        QTest::qWait(1300);
+        const auto result = stopAndWait(*session);
+        QVERIFY(!result.error);
+        const MovieProbe movie = MovieProbe::read(result.path);
+        verifyGrid(movie, 1);
+        QCOMPARE(movie.videoTimes.size(), 2);
+    }
+};
+
+QTEST_MAIN(ScreenRecordingSessionTest)
+#include "tst_screenrecordingsession.moc"

@@ -1,0 +1,252 @@
+// A 10-second recording of a 1920 × 1080 screen at 60 frames a second with the system audio, pinned to
+// two cores, beside ffmpeg's own x11grab and libx264 (ultrafast) recording the same moving content in
+// the same run. A window counts its frames in black and white blocks many times a second; every frame
+// number that reaches a file is a frame captured on time (a late grab filled with a repeat is not).
+// Half-way the window flashes as a tone starts, and the onsets of both in the file are compared.
+//
+// Runs inside the desktop harness:
+//   Tests/harness/run-desktop build/release/bin/bench_screen_recording
+
+#include "Framewright/Recording/ScreenRecordingSession.h"
+#include "Measure.h"
+#include "Platform/Audio/PcmClip.h"
+#include "Platform/Audio/PulseSoundPlayer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr int seconds = 10;
+constexpr int fps = 60;
+constexpr int block = 60; // 16 blocks in a 4 × 4 square at the top left
+const QRect flashSquare(300, 20, 200, 200);
+
+// Moving content over the whole screen, the frame number as blocks and the flash square.
+class CountingScreen : public QRasterWindow
+{
+public:
+    CountingScreen()
+    {
+        setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        setGeometry(0, 0, 1920, 1080);
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(4);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            ++m_number;
+            update(QRect(0, 0, 4 * block, 4 * block));
+            update(band(m_number - 1).united(band(m_number)));
+        });
+        m_tick.start();
+    }
+    void flash(bool on)
+    {
+        m_flash = on;
+        update(flashSquare);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(0, 0), size()), QColor(40, 60, 90));
+        painter.fillRect(band(m_number), QColor(220, 140, 40));
+        for (int bit = 0; bit < 16; ++bit)
+            painter.fillRect(
+                (bit % 4) * block, (bit / 4) * block, block, block, (m_number >> bit) & 1 ? Qt::white : Qt::black);
+        painter.fillRect(flashSquare, m_flash ? Qt::white : Qt::black);
+    }
+
+private:
+    // A bar that sweeps across the screen, so the encoder has motion to code.
+    static QRect band(int number) { return QRect((number * 6) % 1920, 300, 320, 600); }
+
+    QTimer m_tick;
+    int m_number = 0;
+    bool m_flash = false;
+};
+
+QByteArray run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return process.readAllStandardOutput();
+}
+
+struct Analysis
+{
+    int distinctFrames = 0;
+    int frames = 0;
+    double flashAt = -1; // seconds into the file
+    double toneAt = -1;
+};
+
+Analysis analyse(const QString &path)
+{
+    Analysis a;
+    QList<double> times;
+    for (const QByteArray &line : run(QStringLiteral("ffprobe"),
+             { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                 QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), path })
+                                      .split('\n')) {
+        if (!line.trimmed().isEmpty())
+            times.append(line.trimmed().toDouble());
+    }
+    const int width = 512, height = 240;
+    const QByteArray grey = run(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+            QStringLiteral("0:v"), QStringLiteral("-vsync"), QStringLiteral("passthrough"), QStringLiteral("-vf"),
+            QStringLiteral("crop=%1:%2:0:0").arg(width).arg(height), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+            QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-") });
+    QSet<int> numbers;
+    const qsizetype frameBytes = width * height;
+    for (qsizetype at = 0, index = 0; at + frameBytes <= grey.size(); at += frameBytes, ++index) {
+        const auto *pixels = reinterpret_cast<const uchar *>(grey.constData() + at);
+        const double time = index < times.size() ? times[index] : -1;
+        if (time >= seconds)
+            break;
+        int number = 0;
+        for (int bit = 0; bit < 16; ++bit) {
+            if (pixels[((bit / 4) * block + block / 2) * width + (bit % 4) * block + block / 2] > 128)
+                number |= 1 << bit;
+        }
+        numbers.insert(number);
+        ++a.frames;
+        if (a.flashAt < 0 && pixels[flashSquare.center().y() * width + flashSquare.center().x()] > 128)
+            a.flashAt = time;
+    }
+    a.distinctFrames = int(numbers.size());
+    const QByteArray sound = run(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+            QStringLiteral("0:a:0?"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+            QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-") });
+    const auto *samples = reinterpret_cast<const float *>(sound.constData());
+    for (qsizetype i = 0; i < sound.size() / qsizetype(sizeof(float)); ++i) {
+        if (std::abs(samples[i]) > 0.05f) {
+            a.toneAt = double(i) / 48000;
+            break;
+        }
+    }
+    return a;
+}
+
+// The recording child: our session on the whole screen for ten seconds, the movie moved to `path`.
+int record(const QString &path)
+{
+    RecordingOptions options(RecordingSettings(), RecordingFormat::video, nullptr);
+    options.fps = fps;
+    options.showCursor = true;
+    options.captureSystemAudio = true;
+    auto created = ScreenRecordingSession::create({ QRect(0, 0, 1920, 1080), QSize(1920, 1080) }, options, nullptr);
+    if (!std::holds_alternative<std::unique_ptr<ScreenRecordingSession>>(created))
+        return 2;
+    auto session = std::move(std::get<std::unique_ptr<ScreenRecordingSession>>(created));
+    int status = 1;
+    QObject::connect(session.get(), &RecordingSession::finished, [&](const RecordingSession::Result &result) {
+        if (!result.error && QFile::rename(result.path, path))
+            status = 0;
+        std::fprintf(stderr, "dropped %lld\n", static_cast<long long>(result.droppedFrames));
+        QCoreApplication::quit();
+    });
+    if (session->start())
+        return 3;
+    QTimer::singleShot(seconds * 1000 + 100, [&] { session->stop(false); });
+    QCoreApplication::exec();
+    return status;
+}
+
+PcmClip tone()
+{
+    PcmClip clip;
+    clip.sampleRate = 48000;
+    clip.channels = 1;
+    clip.samples.resize(48000 * 2);
+    for (int i = 0; i < 48000; ++i)
+        qToLittleEndian(qint16(16000 * std::sin(2 * M_PI * 880 * i / 48000.0)),
+            reinterpret_cast<uchar *>(clip.samples.data() + 2 * i));
+    return clip;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (Measure::isMeasureRequest(argc, argv))
+        return Measure::measureChild(argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--record") {
+        QCoreApplication app(argc, argv);
+        return record(QString::fromLocal8Bit(argv[2]));
+    }
+    QApplication app(argc, argv);
+    const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir folder;
+    CountingScreen screen;
+    screen.show();
+    PulseSoundPlayer player;
+    const QString display = qEnvironmentVariable("DISPLAY");
+
+    struct Recorder
+    {
+        QString name;
+        QStringList command;
+        QString path;
+    };
+    const QList<Recorder> recorders {
+        { QStringLiteral("Lumatrope"),
+            { QStringLiteral("taskset"), QStringLiteral("-c"), QStringLiteral("0,1"), self, QStringLiteral("--record"),
+                folder.filePath(QStringLiteral("ours.mp4")) },
+            folder.filePath(QStringLiteral("ours.mp4")) },
+        { QStringLiteral("ffmpeg x11grab ultrafast"),
+            { QStringLiteral("taskset"), QStringLiteral("-c"), QStringLiteral("0,1"), QStringLiteral("ffmpeg"),
+                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"),
+                QString::number(fps), QStringLiteral("-video_size"), QStringLiteral("1920x1080"), QStringLiteral("-i"),
+                display, QStringLiteral("-f"), QStringLiteral("pulse"), QStringLiteral("-i"),
+                QStringLiteral("fw_null.monitor"), QStringLiteral("-t"), QString::number(seconds + 0.5),
+                QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                folder.filePath(QStringLiteral("ffmpeg.mp4")) },
+            folder.filePath(QStringLiteral("ffmpeg.mp4")) },
+    };
+
+    std::printf("%-26s %8s %8s %8s %10s %12s\n", "recorder", "frames", "on time", "cpu s", "wall s", "sync ms");
+    for (const Recorder &recorder : recorders) {
+        Measure::Run measured;
+        std::atomic<bool> done { false };
+        std::thread worker([&] {
+            measured = Measure::run(self, recorder.command);
+            done = true;
+        });
+        // Half-way through, the flash and the tone together.
+        QTimer::singleShot(5000, [&] {
+            screen.flash(true);
+            player.play(1, tone());
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        worker.join();
+        const Analysis a = analyse(recorder.path);
+        const double sync = (a.flashAt >= 0 && a.toneAt >= 0) ? (a.toneAt - a.flashAt) * 1000 : NAN;
+        std::printf("%-26s %8d %8d %8.2f %10.2f %12.1f\n", qPrintable(recorder.name), a.frames, a.distinctFrames,
+            measured.cpuSeconds, measured.wallSeconds, sync);
+        std::fflush(stdout);
+        // The next recorder sees the square dark again until its own flash.
+        screen.flash(false);
+    }
+    return 0;
+}
