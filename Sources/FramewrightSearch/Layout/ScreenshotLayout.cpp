@@ -1,6 +1,6 @@
 #include "FramewrightSearch/Layout/ScreenshotLayout.h"
 
-#include "FramewrightCore/Search/UnicodeText.h"
+#include "FramewrightCore/Text/UnicodeText.h"
 #include "FramewrightSearch/Layout/ColourGrid.h"
 
 #include <QImageWriter>
