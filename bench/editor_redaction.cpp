@@ -163,11 +163,9 @@ int main(int argc, char **argv)
     QImage shown;
     const Figures paste = timed(runs, [&] { shown = *EditorRedaction::apply(patches, capture, 1); });
     const Figures flatten = timed(runs, [&] {
-        QImage flat = *EditorRedaction::bitmap(shown.width(), shown.height(), shown);
+        // As the canvas flattens: a copy of the shown picture with the marks drawn over it.
+        QImage flat = shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&flat);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, shown);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         EditorMarks::drawMarks(painter, marks);
     });
     row("pasting 5 covers into the capture", paste);

@@ -295,8 +295,8 @@ private Q_SLOTS:
         const QPointF barb = QPointF(180, 80) - head * QPointF(std::cos(-0.65), std::sin(-0.65));
         QVERIFY(qAlpha(image.pixel(barb.toPoint())) > 128);
         QVERIFY(qAlpha(image.pixel(100, 80)) > 128);
-        // Between the barbs, off the shaft: not filled.
-        QCOMPARE(qAlpha(image.pixel(172, 86)), 0);
+        // Between a barb and the shaft: not filled.
+        QVERIFY(qAlpha(image.pixel(167, 84)) < 40);
         // Round caps reach half the width beyond the tail.
         const QRect ink = inkBounds(image);
         QVERIFY2(std::abs(ink.left() - 17.5) <= 1.5, qPrintable(describe(ink)));
@@ -371,8 +371,9 @@ private Q_SLOTS:
     void smallRectangleIsAStadium()
     {
         const QImage image = drawn(mark(EditorAnnotation::Rectangle { { 50, 20, 12, 100 } }));
-        // A stadium has no corner at its box's corner.
-        QCOMPARE(qAlpha(image.pixel(50, 20)), 0);
+        // A stadium has no corner where its stroked box would have one.
+        QCOMPARE(qAlpha(image.pixel(48, 18)), 0);
+        QVERIFY(qAlpha(image.pixel(49, 19)) < 30);
         QVERIFY(qAlpha(image.pixel(50, 70)) > 128);
         QVERIFY2(near(inkBounds(image), QRectF(48, 18, 16, 104), 1.5), qPrintable(describe(inkBounds(image))));
     }

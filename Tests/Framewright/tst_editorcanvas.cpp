@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,9 +43,17 @@ struct Fixture
     {
         canvas.setTool(tool);
         QTest::mousePress(&canvas, Qt::LeftButton, modifiers, from);
-        QTest::mouseMove(&canvas, (from + to) / 2);
-        QTest::mouseMove(&canvas, to);
+        move((from + to) / 2, modifiers);
+        move(to, modifiers);
         QTest::mouseRelease(&canvas, Qt::LeftButton, modifiers, to);
+    }
+
+    // With the left button held (QTest's own moves carry no modifiers).
+    void move(QPoint to, Qt::KeyboardModifiers modifiers = {})
+    {
+        QMouseEvent event(
+            QEvent::MouseMove, QPointF(to), canvas.mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(&canvas, &event);
     }
 
     void click(EditorTool tool, QPoint at)
@@ -174,9 +183,12 @@ private Q_SLOTS:
         QCOMPARE(shapeOf<EditorAnnotation::Step>(f.canvas.annotations().last()).number, 3);
         // The radius follows the picture's size, within 16 … 28.
         QCOMPARE(shapeOf<EditorAnnotation::Step>(f.canvas.annotations().last()).radius, 16.0);
-        Fixture large(picture(2000, 1000), QSizeF(2000, 1000));
+        Fixture large(picture(1000, 600), QSizeF(1000, 600));
         large.click(EditorTool::step, QPoint(20, 20));
-        QCOMPARE(shapeOf<EditorAnnotation::Step>(large.canvas.annotations().last()).radius, 2000.0 / 52);
+        QCOMPARE(shapeOf<EditorAnnotation::Step>(large.canvas.annotations().last()).radius, 1000.0 / 52);
+        Fixture huge(picture(2000, 1000), QSizeF(2000, 1000));
+        huge.click(EditorTool::step, QPoint(20, 20));
+        QCOMPARE(shapeOf<EditorAnnotation::Step>(huge.canvas.annotations().last()).radius, 28.0);
     }
 
     void keys_data()
@@ -302,7 +314,7 @@ private Q_SLOTS:
         f.drag(EditorTool::arrow, QPoint(300, 50), QPoint(350, 100));
         f.canvas.setTool(EditorTool::move);
         QTest::mousePress(&f.canvas, Qt::LeftButton, {}, QPoint(75, 75));
-        QTest::mouseMove(&f.canvas, QPoint(105, 95));
+        f.move(QPoint(105, 95));
         // While held the mark is out of the list but still in the document and in its render.
         QCOMPARE(f.canvas.annotations().size(), 1);
         QCOMPARE(f.canvas.currentAnnotations().size(), 2);

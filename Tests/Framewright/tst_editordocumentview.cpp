@@ -63,6 +63,9 @@ private Q_SLOTS:
         EditorDocumentView view(picture(points.width(), points.height()), QSizeF(points));
         view.resize(800, 600);
         view.relayout();
+        // The same before and after the view is shown.
+        QCOMPARE(view.fitScale(), fit);
+        view.show();
         QVERIFY(!view.zoom());
         QCOMPARE(view.fitScale(), fit);
         if (fit > 0.05) {
@@ -80,6 +83,7 @@ private Q_SLOTS:
         EditorDocumentView view(picture(2000, 1000), QSizeF(2000, 1000));
         QSignalSpy scales(&view, &EditorDocumentView::scaleChanged);
         view.resize(800, 600);
+        view.show();
         view.relayout();
         view.relayout();
         QCOMPARE(scales.size(), 1);
@@ -107,6 +111,7 @@ private Q_SLOTS:
         QFETCH(QPointF, imagePoint);
         EditorDocumentView view(picture(2000, 1000), QSizeF(2000, 1000));
         view.resize(800, 600);
+        view.show();
         view.relayout();
         const QPointF before = onScreen(view, imagePoint);
         const QPointF anchor = before + QPointF(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
@@ -180,7 +185,7 @@ private Q_SLOTS:
         QUndoStack stack;
         view.canvas()->setUndoStack(&stack);
         view.resize(800, 600);
-        view.relayout();
+        view.show();
         view.canvas()->crop(QRectF(0, 0, 200, 100));
         QCOMPARE(view.pageRect(), QRect(300, 250, 200, 100));
         stack.undo();

@@ -145,7 +145,7 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("pixels");
         QTest::newRow("whole points") << QRectF(2, 3, 10, 4) << 1.0 << QRect(2, 3, 10, 4);
         QTest::newRow("fractions grow outwards") << QRectF(2.5, 3.2, 10.1, 4.4) << 1.0 << QRect(2, 3, 11, 5);
-        QTest::newRow("scale 2") << QRectF(2.5, 3.2, 10.1, 4.4) << 2.0 << QRect(5, 6, 21, 9);
+        QTest::newRow("scale 2") << QRectF(2.5, 3.2, 10.1, 4.4) << 2.0 << QRect(5, 6, 21, 10);
         QTest::newRow("a hair past a whole pixel is not a pixel")
             << QRectF(0.1, 0.1, 2.9, 2.9) << 10.0 << QRect(1, 1, 29, 29);
         QTest::newRow("clipped") << QRectF(-5, 25, 10, 10) << 1.0 << QRect(0, 25, 5, 5);

@@ -5,6 +5,7 @@
 #include "Framewright/Editor/EditorRedactionChoice.h"
 #include "Framewright/Editor/EditorUndoCommands.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -586,16 +587,17 @@ std::optional<QImage> EditorCanvasView::renderedImage() const
     }
     if (drawn.isEmpty())
         return base;
-    auto bitmap = EditorRedaction::bitmap(base.width(), base.height(), base);
-    if (!bitmap)
+    // A plain copy of the pixels (the painter detaches it), in the picture's colour space.
+    QImage flat = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (flat.isNull())
         return std::nullopt;
-    QPainter painter(&*bitmap);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, base);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    flat.setColorSpace(EditorRedaction::bitmap(1, 1, base)->colorSpace());
+    QPainter painter(&flat);
+    if (!painter.isActive())
+        return std::nullopt;
     painter.scale(
         base.width() / std::max(m_imageSize.width(), 1e-9), base.height() / std::max(m_imageSize.height(), 1e-9));
     EditorMarks::drawMarks(painter, drawn);
     painter.end();
-    return bitmap;
+    return flat;
 }

@@ -8,6 +8,7 @@
 
 #include <QNativeGestureEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -71,7 +72,9 @@ bool EditorDocumentView::showsPixels() const
 
 QSizeF EditorDocumentView::availableSpace() const
 {
-    return QSizeF(viewport()->size());
+    // The viewport's size without scroll bars; it is known before the view is first shown, when the
+    // viewport itself has not been laid out yet.
+    return QSizeF(maximumViewportSize());
 }
 
 double EditorDocumentView::fitScale() const
@@ -93,9 +96,17 @@ void EditorDocumentView::relayout()
     if (m_layingOut)
         return;
     m_layingOut = true;
-    const QSizeF space = availableSpace();
+    QSizeF space = availableSpace();
     const double scale = effectiveScale();
     const QSizeF pageSize = m_canvas->imageSize() * scale;
+    // A page wider or taller than the space brings a scroll bar, which takes room from the other side.
+    const double bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const bool across = pageSize.width() + 2 * margin > space.width();
+    const bool down = pageSize.height() + 2 * margin > space.height();
+    if (across)
+        space.rheight() -= bar;
+    if (down)
+        space.rwidth() -= bar;
     const QSize document(roundedPoint(std::max(space.width(), pageSize.width() + 2 * margin)),
         roundedPoint(std::max(space.height(), pageSize.height() + 2 * margin)));
     if (m_page->size() != document)

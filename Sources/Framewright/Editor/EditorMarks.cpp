@@ -8,10 +8,10 @@ namespace EditorMarks {
 
 std::optional<int> markIndex(const QList<EditorAnnotation> &marks, const QPointF &point, double tolerance)
 {
-    enum class Pass { marks, highlighters, redactions };
+    enum class Pass { shapes, highlighters, redactions };
     const auto admits = [](Pass pass, const EditorAnnotation &mark) {
         switch (pass) {
-        case Pass::marks:
+        case Pass::shapes:
             return !mark.isHighlighter() && !mark.isPatchedRedaction();
         case Pass::highlighters:
             return mark.isHighlighter();
@@ -20,7 +20,7 @@ std::optional<int> markIndex(const QList<EditorAnnotation> &marks, const QPointF
         }
         return false;
     };
-    for (const Pass pass : { Pass::marks, Pass::highlighters, Pass::redactions }) {
+    for (const Pass pass : { Pass::shapes, Pass::highlighters, Pass::redactions }) {
         for (qsizetype i = marks.size() - 1; i >= 0; --i) {
             if (admits(pass, marks[i]) && marks[i].isHit(point, tolerance))
                 return int(i);

@@ -1,10 +1,12 @@
 #include "FramewrightPixels/Redaction/RedactionFilters.h"
 
+#include "FramewrightPixels/Concurrency/ParallelFor.h"
+
 #include <QColorSpace>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstring>
 #include <vector>
 
 namespace RedactionFilters {
@@ -49,9 +51,10 @@ BlockGrid blockGrid(const QImage &picture, double block)
     grid.ys = edges(picture.height(), block);
     const int columns = grid.columns();
     grid.means.assign(size_t(grid.rows()) * size_t(columns) * 4, 0.0f);
-    std::vector<quint64> sums(size_t(columns) * 4);
-    for (int row = 0; row < grid.rows(); ++row) {
-        std::fill(sums.begin(), sums.end(), 0);
+    // Block rows are independent: each sums its own pixels.
+    parallelFor(grid.rows(), [&](qint64 index) {
+        const int row = int(index);
+        std::vector<quint64> sums(size_t(columns) * 4, 0);
         for (int y = grid.ys[size_t(row)]; y < grid.ys[size_t(row) + 1]; ++y) {
             const uchar *line = picture.constScanLine(y);
             for (int column = 0; column < columns; ++column) {
@@ -72,20 +75,25 @@ BlockGrid blockGrid(const QImage &picture, double block)
             for (int c = 0; c < 4; ++c)
                 mean[c] = float(double(sums[size_t(column) * 4 + size_t(c)]) / count);
         }
-    }
+    });
     return grid;
 }
 
 // Where alpha lies among the four bytes of a premultiplied ARGB pixel.
 constexpr int alphaByte = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
 
-// Premultiplied channel values back to bytes; a colour never exceeds the alpha it is multiplied by.
-inline void store(uchar *pixel, const float *value)
+// Premultiplied channel values (never negative: they are weighted means of bytes) back to one pixel;
+// a colour never exceeds the alpha it is multiplied by.
+inline quint32 packed(const float *value)
 {
-    const auto byte = [](float v) { return uchar(std::clamp(std::lround(v), 0L, 255L)); };
-    const uchar alpha = byte(value[alphaByte]);
+    const auto byte = [](float v) { return std::min(int(v + 0.5f), 255); };
+    const int alpha = byte(value[alphaByte]);
+    uchar bytes[4];
     for (int c = 0; c < 4; ++c)
-        pixel[c] = c == alphaByte ? alpha : std::min(byte(value[c]), alpha);
+        bytes[c] = uchar(c == alphaByte ? alpha : std::min(byte(value[c]), alpha));
+    quint32 pixel;
+    std::memcpy(&pixel, bytes, sizeof pixel);
+    return pixel;
 }
 
 // The share of a Gaussian centred on each pixel that falls on each block, along one axis. The first
@@ -101,27 +109,38 @@ std::vector<Taps> gaussianTaps(int length, const std::vector<int> &blockEdges, d
     const int blocks = int(blockEdges.size()) - 1;
     const auto cumulative = [sigma](double t) { return 0.5 * std::erfc(-t / (sigma * std::sqrt(2.0))); };
     std::vector<Taps> result(static_cast<size_t>(length));
-    // Weights below this move no byte once summed over the few blocks they cover.
-    constexpr double negligible = 1e-4;
+    // Weights below this move no byte: the few blocks that far out add less than half a level together.
+    constexpr double negligible = 1e-3;
+    // Blocks whose near edge lies more than five deviations away get less than a millionth.
+    const double reach = 5 * sigma;
     for (int i = 0; i < length; ++i) {
         const double centre = double(i) + 0.5;
-        std::vector<double> weights(static_cast<size_t>(blocks));
-        int first = blocks;
+        const int own = int(std::upper_bound(blockEdges.begin(), blockEdges.end(), i) - blockEdges.begin()) - 1;
+        int low = std::clamp(own, 0, blocks - 1);
+        int high = low;
+        while (low > 0 && centre - double(blockEdges[size_t(low)]) < reach)
+            --low;
+        while (high < blocks - 1 && double(blockEdges[size_t(high) + 1]) - centre < reach)
+            ++high;
+        std::vector<double> weights;
+        double total = 0;
+        for (int k = low; k <= high; ++k) {
+            const double from = k == 0 ? 0.0 : cumulative(double(blockEdges[size_t(k)]) - centre);
+            const double to = k == blocks - 1 ? 1.0 : cumulative(double(blockEdges[size_t(k) + 1]) - centre);
+            weights.push_back(to - from);
+        }
+        int first = int(weights.size());
         int last = -1;
-        for (int k = 0; k < blocks; ++k) {
-            const double low = k == 0 ? 0.0 : cumulative(double(blockEdges[size_t(k)]) - centre);
-            const double high = k == blocks - 1 ? 1.0 : cumulative(double(blockEdges[size_t(k) + 1]) - centre);
-            weights[size_t(k)] = high - low;
+        for (int k = 0; k < int(weights.size()); ++k) {
             if (weights[size_t(k)] > negligible) {
                 first = std::min(first, k);
                 last = std::max(last, k);
             }
         }
-        double total = 0;
         for (int k = first; k <= last; ++k)
             total += weights[size_t(k)];
         Taps &taps = result[size_t(i)];
-        taps.first = first;
+        taps.first = low + first;
         for (int k = first; k <= last; ++k)
             taps.weights.push_back(float(weights[size_t(k)] / total));
     }
@@ -142,15 +161,14 @@ std::optional<QImage> pixelated(const QImage &image, double block)
     if (result.isNull())
         return std::nullopt;
     result.setColorSpace(picture.colorSpace());
+    std::vector<quint32> blockLine(size_t(picture.width()));
     for (int row = 0; row < grid.rows(); ++row) {
-        for (int y = grid.ys[size_t(row)]; y < grid.ys[size_t(row) + 1]; ++y) {
-            uchar *line = result.scanLine(y);
-            for (int column = 0; column < grid.columns(); ++column) {
-                const float *mean = grid.mean(row, column);
-                for (int x = grid.xs[size_t(column)]; x < grid.xs[size_t(column) + 1]; ++x)
-                    store(line + size_t(x) * 4, mean);
-            }
+        for (int column = 0; column < grid.columns(); ++column) {
+            std::fill(blockLine.begin() + grid.xs[size_t(column)], blockLine.begin() + grid.xs[size_t(column) + 1],
+                packed(grid.mean(row, column)));
         }
+        for (int y = grid.ys[size_t(row)]; y < grid.ys[size_t(row) + 1]; ++y)
+            std::memcpy(result.scanLine(y), blockLine.data(), blockLine.size() * sizeof(quint32));
     }
     return result;
 }
@@ -190,20 +208,28 @@ std::optional<QImage> blurred(const QImage &image, double scale)
     if (result.isNull())
         return std::nullopt;
     result.setColorSpace(picture.colorSpace());
-    std::vector<float> sum(lineLength);
-    for (int y = 0; y < height; ++y) {
-        const Taps &taps = down[size_t(y)];
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        for (size_t k = 0; k < taps.weights.size(); ++k) {
-            const float weight = taps.weights[k];
-            const float *line = blockLines.data() + size_t(taps.first + int(k)) * lineLength;
-            for (size_t i = 0; i < lineLength; ++i)
-                sum[i] += weight * line[i];
+    // Bands of rows down the picture, each with its own running sum.
+    constexpr int band = 32;
+    uchar *const bits = result.bits();
+    const qsizetype stride = result.bytesPerLine();
+    parallelFor((height + band - 1) / band, [&](qint64 index) {
+        std::vector<float> sum(lineLength);
+        const int end = std::min(height, int(index + 1) * band);
+        for (int y = int(index) * band; y < end; ++y) {
+            const Taps &taps = down[size_t(y)];
+            float *__restrict total = sum.data();
+            std::fill(sum.begin(), sum.end(), 0.0f);
+            for (size_t k = 0; k < taps.weights.size(); ++k) {
+                const float weight = taps.weights[k];
+                const float *__restrict line = blockLines.data() + size_t(taps.first + int(k)) * lineLength;
+                for (size_t i = 0; i < lineLength; ++i)
+                    total[i] += weight * line[i];
+            }
+            auto *out = reinterpret_cast<quint32 *>(bits + stride * y);
+            for (int x = 0; x < width; ++x)
+                out[x] = packed(total + size_t(x) * 4);
         }
-        uchar *out = result.scanLine(y);
-        for (int x = 0; x < width; ++x)
-            store(out + size_t(x) * 4, sum.data() + size_t(x) * 4);
-    }
+    });
     return result;
 }
 
