@@ -3,6 +3,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Support/IsolatedEnvironment.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -256,6 +257,32 @@ private Q_SLOTS:
         QCOMPARE(f.canvas.tool(), EditorTool::arrow);
         QVERIFY(!sendKey(&f.canvas, Qt::Key_C, QStringLiteral("C"), Qt::ShiftModifier));
         QCOMPARE(crops.size(), 1);
+    }
+
+    void toolLettersComeBeforeShortcuts()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.canvas));
+        f.canvas.setFocus();
+        QAction letter(QStringLiteral("Letter"));
+        letter.setShortcut(QKeySequence(Qt::Key_V));
+        QAction escape(QStringLiteral("Escape"));
+        escape.setShortcut(QKeySequence(Qt::Key_Escape));
+        f.canvas.addAction(&letter);
+        f.canvas.addAction(&escape);
+        QSignalSpy letters(&letter, &QAction::triggered);
+        QSignalSpy escapes(&escape, &QAction::triggered);
+        QTest::keyClick(&f.canvas, Qt::Key_V);
+        QCOMPARE(f.canvas.tool(), EditorTool::move);
+        QCOMPARE(letters.size(), 0);
+        // Escape while typing a label ends the label, not something of the window.
+        f.click(EditorTool::text, QPoint(40, 50));
+        QTRY_VERIFY(f.canvas.labelField() && f.canvas.labelField()->hasFocus());
+        QTest::keyClicks(f.canvas.labelField(), QStringLiteral("Gone"));
+        QTest::keyClick(f.canvas.labelField(), Qt::Key_Escape);
+        QCOMPARE(escapes.size(), 0);
+        QVERIFY(!f.canvas.isEditingLabel());
+        QVERIFY(f.canvas.annotations().isEmpty());
     }
 
     void storedRedactionMode_data()

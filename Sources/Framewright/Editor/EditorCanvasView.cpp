@@ -252,6 +252,8 @@ void EditorCanvasView::mouseMoveEvent(QMouseEvent *event)
             setCursor(markIndex(imagePoint(event->position())) ? Qt::OpenHandCursor : Qt::ArrowCursor);
         return;
     }
+    // Only what the draft covered and covers now is painted again (the page under it too).
+    const QRectF before = m_draft ? m_draft->drawingBounds() : QRectF();
     const QPointF raw = imagePoint(event->position());
     const QPointF q(std::clamp(raw.x(), 0.0, m_imageSize.width()), std::clamp(raw.y(), 0.0, m_imageSize.height()));
     const QPointF s = *m_dragStart;
@@ -292,7 +294,7 @@ void EditorCanvasView::mouseMoveEvent(QMouseEvent *event)
     } else {
         return;
     }
-    update();
+    updateArea(before.united(m_draft ? m_draft->drawingBounds() : QRectF()));
     autoscroll(event->position());
 }
 
@@ -338,6 +340,7 @@ void EditorCanvasView::renderCover()
     auto *redaction = std::get_if<EditorAnnotation::Redaction>(&m_draft->shape);
     if (!redaction)
         return;
+    const QRectF before = redaction->rect;
     // Always from the picture without covers: a cover never shows another one.
     if (const auto cover = EditorRedaction::patch(m_source, wanted, m_pixelScale, redaction->mode)) {
         redaction->rect = cover->rect;
@@ -346,7 +349,18 @@ void EditorCanvasView::renderCover()
         redaction->rect = wanted;
         redaction->patch = QImage();
     }
-    update();
+    updateArea(before.united(redaction->rect));
+}
+
+void EditorCanvasView::updateArea(const QRectF &imageRect)
+{
+    if (imageRect.isNull())
+        return;
+    const double sx = double(width()) / std::max(m_imageSize.width(), 1e-9);
+    const double sy = double(height()) / std::max(m_imageSize.height(), 1e-9);
+    const QRectF inWidget(imageRect.left() * sx, imageRect.top() * sy, imageRect.width() * sx, imageRect.height() * sy);
+    // Antialiased edges reach a little past the bounds.
+    update(inWidget.toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 void EditorCanvasView::autoscroll(const QPointF &widgetPoint)
@@ -488,10 +502,17 @@ void EditorCanvasView::endLabel(bool keep)
 
 bool EditorCanvasView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_labelField && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        endLabel(false);
-        return true;
+    const bool isKey = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (watched == m_labelField && isKey && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        // Escape belongs to the field, not to a shortcut of the window.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            endLabel(false);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -504,35 +525,55 @@ void EditorCanvasView::resizeEvent(QResizeEvent *event)
 
 // ----- Keys -----
 
-void EditorCanvasView::keyPressEvent(QKeyEvent *event)
+EditorCanvasView::KeyMeaning EditorCanvasView::keyMeaning(const QKeyEvent *event) const
 {
     // With Ctrl, Alt or Super held the key belongs to a shortcut, not to a tool.
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    const QString key = event->text().toLower();
+    if (key == QLatin1String("b"))
+        return { KeyMeaning::solidRedaction, EditorTool::redact };
+    if (event->modifiers() & Qt::ShiftModifier)
+        return {};
+    if (key == QLatin1String("c") && isSignalConnected(QMetaMethod::fromSignal(&EditorCanvasView::cropRequested)))
+        return { KeyMeaning::crop, m_tool };
+    for (const EditorTool tool : EditorTools::allCases()) {
+        if (!key.isEmpty() && key == EditorTools::keyLetter(tool))
+            return { KeyMeaning::pickTool, tool };
+    }
+    return {};
+}
+
+bool EditorCanvasView::event(QEvent *event)
+{
+    // The tool letters belong to the canvas while it has the keyboard, before any one-letter shortcut.
+    if (event->type() == QEvent::ShortcutOverride
+        && keyMeaning(static_cast<QKeyEvent *>(event)).action != KeyMeaning::none) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void EditorCanvasView::keyPressEvent(QKeyEvent *event)
+{
+    const KeyMeaning meaning = keyMeaning(event);
+    switch (meaning.action) {
+    case KeyMeaning::none:
         event->ignore();
         return;
-    }
-    const QString key = event->text().toLower();
-    if (key == QLatin1String("b")) {
+    case KeyMeaning::solidRedaction:
         m_redactionMode = EditorRedactionMode::solid;
         EditorRedactionChoice::save(m_preferences, EditorRedactionMode::solid);
         applyToolKey(EditorTool::redact);
         return;
-    }
-    if (event->modifiers() & Qt::ShiftModifier) {
-        event->ignore();
-        return;
-    }
-    if (key == QLatin1String("c") && isSignalConnected(QMetaMethod::fromSignal(&EditorCanvasView::cropRequested))) {
+    case KeyMeaning::crop:
         Q_EMIT cropRequested();
         return;
+    case KeyMeaning::pickTool:
+        applyToolKey(meaning.tool);
+        return;
     }
-    for (const EditorTool tool : EditorTools::allCases()) {
-        if (!key.isEmpty() && key == EditorTools::keyLetter(tool)) {
-            applyToolKey(tool);
-            return;
-        }
-    }
-    event->ignore();
 }
 
 void EditorCanvasView::applyToolKey(EditorTool tool)

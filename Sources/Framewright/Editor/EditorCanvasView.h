@@ -102,6 +102,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -109,6 +110,14 @@ protected:
 private:
     friend class EditorMarksCommand;
     friend class EditorContentCommand;
+
+    // What a key does on the canvas.
+    struct KeyMeaning
+    {
+        enum Action { none, pickTool, solidRedaction, crop } action = none;
+        EditorTool tool = EditorTool::arrow;
+    };
+    KeyMeaning keyMeaning(const QKeyEvent *event) const;
 
     struct Held
     {
@@ -136,6 +145,8 @@ private:
     void scheduleCover();
     void renderCover();
     void autoscroll(const QPointF &widgetPoint);
+    // Repaints the part of the canvas over a rectangle of image points.
+    void updateArea(const QRectF &imageRect);
     double widgetPointsPerImagePoint() const;
 
     const QImage m_original;
