@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <cmath>
 
@@ -62,21 +63,27 @@ void EditorPageView::paintEvent(QPaintEvent *event)
     if (m_pageRect.isEmpty() || m_picture.isNull())
         return;
 
-    // A soft shadow falling 16 points below the page, faded out over about 22 points.
-    painter.setRenderHint(QPainter::Antialiasing);
+    // A soft shadow falling 16 points below the page, faded out over about 22 points. It is painted
+    // only around the page: under it nothing would show, and a drag repaints the page often.
     const QRectF page = QRectF(m_pageRect);
-    constexpr int layers = 11;
-    for (int i = layers; i >= 1; --i) {
-        const double spread = 22.0 * i / layers;
-        QPainterPath path;
-        path.addRoundedRect(page.adjusted(-spread, -spread + 16, spread, spread + 16), spread, spread);
-        painter.fillPath(path, QColor(0, 0, 0, int(std::round(255 * 0.14 / layers))));
+    const QRegion around = QRegion(event->rect()).subtracted(QRegion(m_pageRect));
+    if (!around.isEmpty()) {
+        painter.save();
+        painter.setClipRegion(around);
+        painter.setRenderHint(QPainter::Antialiasing);
+        constexpr int layers = 11;
+        for (int i = layers; i >= 1; --i) {
+            const double spread = 22.0 * i / layers;
+            QPainterPath path;
+            path.addRoundedRect(page.adjusted(-spread, -spread + 16, spread, spread + 16), spread, spread);
+            painter.fillPath(path, QColor(0, 0, 0, int(std::round(255 * 0.14 / layers))));
+        }
+        // The hairline edge of the page.
+        painter.setPen(QPen(QColor(0, 0, 0, 71), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(page.adjusted(-0.5, -0.5, 0.5, 0.5));
+        painter.restore();
     }
-    // The hairline edge of the page.
-    painter.setPen(QPen(QColor(0, 0, 0, 71), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(page.adjusted(-0.5, -0.5, 0.5, 0.5));
-    painter.setRenderHint(QPainter::Antialiasing, false);
 
     const qreal ratio = devicePixelRatioF();
     const bool shrinks
