@@ -6,13 +6,13 @@
 #include "FramewrightCore/Settings/StoredValues.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "Platform/Log/SystemLog.h"
+#include "Platform/Media/MediaReader.h"
 #include "Platform/Notifier/Notifier.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardPaths>
@@ -27,11 +27,7 @@ const QString exportDirectoryKey = QStringLiteral("exportDirectory");
 
 QImage readImage(const QString &path)
 {
-    if (path.isEmpty())
-        return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return MediaReader::readImage(path);
 }
 
 } // namespace
