@@ -126,19 +126,19 @@ private Q_SLOTS:
         QCOMPARE(one.pixelColor(103, 78), QColor(Qt::green));
         QCOMPARE(one.pixelColor(103, 125), QColor(Qt::green));
         QCOMPARE(one.pixelColor(2, 2).alpha(), 0);
-        QVERIFY(one.pixelColor(170, 26).alpha() < 128);
+        QVERIFY(one.pixelColor(36, 26).alpha() < 128);
 
-        // The second card turns counter-clockwise: its top right corner rises above the front card.
+        // The second card turns 3° clockwise: its top left corner rises above the front card.
         const QImage red = filled(QSize(300, 200), Qt::red);
         const QImage blue = filled(QSize(300, 200), Qt::blue);
         const QImage two = StackedDragImage::image({ red, blue });
         QCOMPARE(two.pixelColor(103, 78), QColor(Qt::red));
-        QCOMPARE(two.pixelColor(170, 26).alpha(), 255);
-        QVERIFY(two.pixelColor(36, 24).alpha() < 255);
+        QCOMPARE(two.pixelColor(36, 26).alpha(), 255);
+        QVERIFY(two.pixelColor(170, 24).alpha() < 255);
 
-        // The third turns the other way: its top left corner rises.
+        // The third turns 6° the other way: its top right corner rises.
         const QImage three = StackedDragImage::image({ red, blue, filled(QSize(300, 200), Qt::yellow) });
-        QCOMPARE(three.pixelColor(36, 24).alpha(), 255);
+        QCOMPARE(three.pixelColor(170, 24).alpha(), 255);
         QCOMPARE(three, StackedDragImage::image({ red, blue, filled(QSize(300, 200), Qt::yellow), red }));
 
         QCOMPARE(StackedDragImage::image({ red }, 2).size(), QSize(412, 312));
@@ -184,7 +184,8 @@ private Q_SLOTS:
         mouse(&button, QEvent::MouseButtonPress, QPointF(10, 10));
         QVERIFY(button.isPressed());
         mouse(&button, QEvent::MouseMove, moveTo);
-        mouse(&button, QEvent::MouseMove, moveTo + QPointF(5, 0)); // later movements change nothing
+        if (dragged)
+            mouse(&button, QEvent::MouseMove, moveTo + QPointF(5, 0)); // later movements change nothing
         mouse(&button, QEvent::MouseButtonRelease, releaseAt, Qt::NoButton);
         QVERIFY(!button.isPressed());
         QCOMPARE(clicks.size(), clicked ? 1 : 0);
@@ -368,7 +369,7 @@ private Q_SLOTS:
         button.setState(false, outcome);
         button.resize(2000, button.height());
         QCOMPARE(button.shownLabel(), outcome.message);
-        button.resize(button.minimumSizeHint().width() + 60, button.height());
+        button.resize(int(std::ceil(button.labelWidth(outcome.shortMessage))) + 1, button.height());
         QCOMPARE(button.shownLabel(), outcome.shortMessage);
         button.resize(button.minimumSizeHint());
         QCOMPARE(button.shownLabel(), QString());

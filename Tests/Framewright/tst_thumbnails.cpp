@@ -145,7 +145,10 @@ private Q_SLOTS:
         QTRY_COMPARE(m_decoder->started().size(), 4);
         QCOMPARE(m_thumbnails->slotsInUse(), 4);
         QCOMPARE(m_thumbnails->waitingCount(), 2);
-        QCOMPARE(m_decoder->started(), QStringList({ "/1.png", "/2.png", "/3.png", "/4.png" }));
+        // The first four start together, in whatever order the workers pick them up.
+        QStringList firstFour = m_decoder->started();
+        firstFour.sort();
+        QCOMPARE(firstFour, QStringList({ "/1.png", "/2.png", "/3.png", "/4.png" }));
 
         m_decoder->open("/2.png");
         QTRY_COMPARE(m_decoder->started().size(), 5);

@@ -14,7 +14,7 @@
 #include <optional>
 
 class CapturePreviewView;
-class HUDPanel;
+#include "Framewright/Design/HUDPanel.h"
 class OutsideClickWatch;
 class QScreen;
 class QVariantAnimation;

@@ -122,6 +122,8 @@ public:
     static QString shortLabel(bool searching, bool hovering, const std::optional<Outcome> &outcome);
     // What fits the width: the long label, the short one, or nothing (the symbol alone).
     QString shownLabel() const;
+    // The width a label with the text takes: symbol, text and padding.
+    qreal labelWidth(const QString &text) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -131,7 +133,6 @@ protected:
 
 private:
     QFont labelFont() const;
-    qreal labelWidth(const QString &text) const;
 
     bool m_searching = false;
     std::optional<Outcome> m_outcome;

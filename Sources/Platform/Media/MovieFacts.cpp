@@ -32,6 +32,9 @@ MovieFacts MovieFacts::read(const QString &path)
 
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const AVStream *stream = index >= 0 ? format->streams[index] : nullptr;
+    // A file without a picture of known size is no movie of ours, whatever length it claims.
+    if (!stream || stream->codecpar->width <= 0 || stream->codecpar->height <= 0)
+        return facts;
 
     if (format->duration != AV_NOPTS_VALUE && format->duration >= 0)
         facts.duration = double(format->duration) / AV_TIME_BASE;
@@ -40,8 +43,6 @@ MovieFacts MovieFacts::read(const QString &path)
     if (facts.duration && !std::isfinite(*facts.duration))
         facts.duration.reset();
 
-    if (!stream || stream->codecpar->width <= 0 || stream->codecpar->height <= 0)
-        return facts;
     QSize stored(stream->codecpar->width, stream->codecpar->height);
     // Pixels that are not square count at their display width, as the first frame is drawn.
     const AVRational sar
