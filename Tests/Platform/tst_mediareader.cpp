@@ -171,6 +171,8 @@ private Q_SLOTS:
         QVERIFY(near(thumb.pixel(50, 500), Qt::yellow));
         QCOMPARE(m_reader.info(path("tall.png"), LibraryMediaKind::image).pixelSize,
             std::optional<QSize>(QSize(4000, 20000)));
+        // Opened whole (for the editor), it is admitted too.
+        QCOMPARE(MediaReader::readImage(path("tall.png")).size(), QSize(4000, 20000));
     }
 };
 

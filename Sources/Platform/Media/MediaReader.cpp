@@ -50,6 +50,8 @@ QImage MediaReader::readImage(const QString &path, int maxPixelSize)
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     // A turn keeps the longer side, so the scaled size can be chosen before the turn.
+    // Qt's PNG and JPEG readers decode straight into the scaled size, row by row: four thumbnails of
+    // 80-megapixel captures at once stay within tens of megabytes.
     if (maxPixelSize > 0 && stored.isValid() && std::max(stored.width(), stored.height()) > maxPixelSize)
         reader.setScaledSize(stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     return reader.read();
