@@ -6,6 +6,7 @@
 #include "Framewright/QuickAccess/QuickAccessCardView.h"
 #include "Framewright/QuickAccess/QuickAccessDrag.h"
 #include "Framewright/QuickAccess/QuickAccessModel.h"
+#include "Framewright/QuickAccess/QuickAccessPlacement.h"
 #include "Framewright/QuickAccess/QuickAccessThumbnail.h"
 
 #include <QApplication>
@@ -92,6 +93,34 @@ private Q_SLOTS:
         QuickAccessCard kept(filled(QSize(4, 4), Qt::red), stored, QSizeF(4, 4));
         QCOMPARE(kept.createdAt(), stored.createdAt);
         QVERIFY(kept.id() != loose.id());
+    }
+
+    // The y-up formula lands on screen: 100 points above the screen's bottom, or above a tall panel.
+    void frontCardOnScreen_data()
+    {
+        QTest::addColumn<QRectF>("available");
+        QTest::addColumn<QRectF>("full");
+        QTest::addColumn<int>("edge");
+        QTest::addColumn<QRectF>("card");
+        const QRectF primary(0, 0, 1920, 1080);
+        QTest::newRow("primary, left") << primary << primary << 0 << QRectF(40, 1080 - 100 - 150, 210, 150);
+        QTest::newRow("primary, right") << primary << primary << 1 << QRectF(1920 - 40 - 210, 830, 210, 150);
+        QTest::newRow("panel of 90 at the bottom")
+            << QRectF(0, 0, 1920, 990) << primary << 0 << QRectF(40, 990 - 24 - 150, 210, 150);
+        QTest::newRow("panel of 48 on the left")
+            << QRectF(48, 0, 1872, 1080) << primary << 0 << QRectF(88, 830, 210, 150);
+        QTest::newRow("screen below the primary") << QRectF(0, 1080, 1280, 1024) << QRectF(0, 1080, 1280, 1024) << 0
+                                                  << QRectF(40, 1080 + 1024 - 250, 210, 150);
+    }
+    void frontCardOnScreen()
+    {
+        QFETCH(QRectF, available);
+        QFETCH(QRectF, full);
+        QFETCH(int, edge);
+        QFETCH(QRectF, card);
+        QCOMPARE(QuickAccessPlacement::frontCard(QuickAccessLayout(), available, full, QRectF(0, 0, 1920, 1080),
+                     static_cast<QuickAccessEdge>(edge)),
+            card);
     }
 
     void modelFanning()
