@@ -7,13 +7,13 @@
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 #include "Platform/Log/SystemLog.h"
+#include "Platform/Media/MediaReader.h"
 #include "Platform/Paths/Paths.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardPaths>
@@ -28,11 +28,7 @@ const QString exportDirectoryKey = QStringLiteral("exportDirectory");
 
 QImage readImage(const QString &path)
 {
-    if (path.isEmpty())
-        return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return MediaReader::readImage(path);
 }
 
 } // namespace

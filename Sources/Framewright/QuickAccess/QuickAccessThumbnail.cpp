@@ -1,0 +1,183 @@
+#include "Framewright/QuickAccess/QuickAccessThumbnail.h"
+
+#include "Framewright/Library/StackedDragImage.h"
+#include "Framewright/QuickAccess/ClickOrDrag.h"
+#include "FramewrightCore/Imaging/LayerImage.h"
+#include "FramewrightPixels/Blur/GaussianBlur.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QThreadPool>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int curtainFadeMs = 200;
+const QColor curtainTint(0, 0, 0, int(0.3 * 255));
+
+// Draws the picture over the rectangle, filling it and cropping what falls outside.
+void drawFilling(QPainter &painter, const QRectF &rect, const QImage &image)
+{
+    if (image.isNull() || rect.isEmpty())
+        return;
+    const QSizeF size = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(
+        rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(), size.height());
+    painter.drawImage(target, image);
+}
+
+} // namespace
+
+QuickAccessThumbnail::QuickAccessThumbnail(
+    const QImage &image, bool isRecording, qreal radius, qreal aspect, QWidget *parent)
+    : QWidget(parent)
+    , m_image(image)
+    , m_shown(LayerImage::filling(aspect, image, LayerImage::maxSide))
+    , m_radius(radius)
+    , m_curtainFade(new QVariantAnimation(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(isRecording ? QStringLiteral("Recording") : QStringLiteral("Capture"));
+    setToolTip(QString());
+    setWhatsThis(
+        isRecording ? QStringLiteral("Plays the recording") : QStringLiteral("Opens the capture in the editor"));
+    m_curtainFade->setDuration(curtainFadeMs);
+    m_curtainFade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_curtainFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_curtainOpacity = value.toReal();
+        update();
+    });
+
+    // The blurred copy reads only the fixed shown picture; its answer is dropped if the view is gone.
+    QPointer<QuickAccessThumbnail> self(this);
+    const QImage source = m_shown;
+    QThreadPool::globalInstance()->start([self, source] {
+        const QImage blurred = CardCurtain::blurred(source);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, blurred] {
+                if (!self)
+                    return;
+                self->m_curtainImage = blurred;
+                self->update();
+                Q_EMIT self->curtainReady();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QuickAccessThumbnail::setCurtained(bool curtained)
+{
+    if (curtained == m_curtained)
+        return;
+    m_curtained = curtained;
+    m_curtainFade->stop();
+    m_curtainFade->setStartValue(m_curtainOpacity);
+    m_curtainFade->setEndValue(curtained ? 1.0 : 0.0);
+    m_curtainFade->start();
+}
+
+void QuickAccessThumbnail::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.setClipPath(shape);
+    drawFilling(painter, rect(), m_shown);
+    if (m_curtainOpacity <= 0)
+        return;
+    painter.setOpacity(m_curtainOpacity);
+    drawFilling(painter, rect(), m_curtainImage);
+    painter.fillRect(rect(), curtainTint);
+}
+
+void QuickAccessThumbnail::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressPoint = event->scenePosition();
+    m_pressInWidget = event->position().toPoint();
+    m_isDragging = false;
+}
+
+void QuickAccessThumbnail::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressPoint || m_isDragging)
+        return;
+    if (ClickOrDrag::startsDrag(*m_pressPoint, event->scenePosition()))
+        beginDrag(event->globalPosition().toPoint(), event->modifiers());
+}
+
+void QuickAccessThumbnail::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    // A release anywhere clicks, as long as no drag started.
+    const bool click = m_pressPoint && !m_isDragging;
+    m_pressPoint.reset();
+    if (click)
+        Q_EMIT clicked();
+}
+
+QPixmap QuickAccessThumbnail::liftedPixmap() const
+{
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pixmap((QSizeF(size()) * dpr).toSize());
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.setClipPath(shape);
+    drawFilling(painter, rect(), m_shown);
+    return pixmap;
+}
+
+void QuickAccessThumbnail::beginDrag(const QPoint &globalPosition, Qt::KeyboardModifiers modifiers)
+{
+    m_isDragging = true;
+    if ((modifiers & Qt::ControlModifier) && m_groupSource) {
+        if (const std::optional<QuickAccessGroupDrag> group = m_groupSource()) {
+            beginGroupDrag(*group);
+            return;
+        }
+    }
+    QPointer<QuickAccessThumbnail> self(this);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(QuickAccessDragData::single(m_fileURL, m_image));
+    drag->setPixmap(liftedPixmap());
+    // The picture lifts off where it lies under the pointer.
+    const QPoint local = mapFromGlobal(globalPosition);
+    drag->setHotSpot(rect().contains(local) ? local : m_pressInWidget);
+    // Only copying: modifier keys cannot turn the drag into a move or a link.
+    const Qt::DropAction action = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (!self)
+        return;
+    m_pressPoint.reset();
+    if (action != Qt::IgnoreAction)
+        Q_EMIT dropped();
+    Q_EMIT dragFinished(action);
+}
+
+void QuickAccessThumbnail::beginGroupDrag(const QuickAccessGroupDrag &group)
+{
+    QPointer<QuickAccessThumbnail> self(this);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(QuickAccessDragData::group(group));
+    const qreal dpr = devicePixelRatioF();
+    drag->setPixmap(QPixmap::fromImage(StackedDragImage::image(group.images.mid(0, 3), dpr)));
+    drag->setHotSpot(StackedDragImage::hotSpot);
+    const Qt::DropAction action = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (action != Qt::IgnoreAction && group.dropped)
+        group.dropped();
+    if (!self)
+        return;
+    m_pressPoint.reset();
+    Q_EMIT dragFinished(action);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Framewright/QuickAccess/QuickAccessDrag.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+
+// The picture of a quick-access card: the capture cropped to the card's aspect with round corners,
+// darkened under a blurred copy of itself (the curtain) on request. A click reports clicked(); a
+// press that moves more than 3 points drags the card out (its file, else its picture, copy only), or
+// all the cards when Ctrl is held and a group is on offer. dropped() follows a drag of this one card
+// that a receiver accepted. The blurred copy is made once, on a worker.
+class QuickAccessThumbnail : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QuickAccessThumbnail(const QImage &image, bool isRecording, qreal radius, qreal aspect, QWidget *parent = nullptr);
+
+    QImage image() const { return m_image; }
+    // The copy drawn: cropped to the aspect and size-limited.
+    QImage shown() const { return m_shown; }
+    QImage curtainImage() const { return m_curtainImage; }
+    bool isCurtained() const { return m_curtained; }
+    qreal curtainOpacity() const { return m_curtainOpacity; }
+    // Fades the curtain in or out over 0.2 s; nothing when already so.
+    void setCurtained(bool curtained);
+
+    QUrl fileURL() const { return m_fileURL; }
+    void setFileURL(const QUrl &url) { m_fileURL = url; }
+    // Asked when a drag starts with Ctrl held; nothing drags the single card.
+    void setGroupDragSource(std::function<std::optional<QuickAccessGroupDrag>()> source)
+    {
+        m_groupSource = std::move(source);
+    }
+    void setSummary(const QString &summary) { setAccessibleDescription(summary); }
+
+    // Starts the drag-out (also from the card's buttons); answers once the drag is over.
+    void beginDrag(const QPoint &globalPosition, Qt::KeyboardModifiers modifiers);
+    bool isDragging() const { return m_isDragging; }
+
+Q_SIGNALS:
+    void clicked();
+    void dropped();
+    // Every drag ends with one, accepted or not (IgnoreAction when nothing took it).
+    void dragFinished(Qt::DropAction action);
+    void curtainReady();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void beginGroupDrag(const QuickAccessGroupDrag &group);
+    QPixmap liftedPixmap() const;
+
+    QImage m_image;
+    QImage m_shown;
+    QImage m_curtainImage;
+    qreal m_radius;
+    QUrl m_fileURL;
+    std::function<std::optional<QuickAccessGroupDrag>()> m_groupSource;
+    std::optional<QPointF> m_pressPoint; // window coordinates, while a press is pending
+    QPoint m_pressInWidget;
+    bool m_isDragging = false;
+    bool m_curtained = false;
+    qreal m_curtainOpacity = 0;
+    QVariantAnimation *m_curtainFade = nullptr;
+};

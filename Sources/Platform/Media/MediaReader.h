@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/Media/MediaDecoder.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class FirstFrameReader;
+
+// The program's one reader of capture files: PNG, JPEG and the first frame of a GIF through Qt's
+// image reader (turned as the file says), HEIC through libheif, movies through FFmpeg. Thread-safe.
+class MediaReader final : public MediaDecoder
+{
+public:
+    MediaReader();
+    ~MediaReader() override;
+
+    QImage thumbnail(const QString &path, LibraryMediaKind kind, int maxPixelSize) override;
+    LibraryMediaInfo info(const QString &path, LibraryMediaKind kind) override;
+
+    // A still picture (the first frame of a GIF), upright, its longer side at most maxPixelSize when
+    // that is above 0. Null when the file cannot be read.
+    static QImage readImage(const QString &path, int maxPixelSize = 0);
+    // The size of a still picture (or GIF) as stored, from its header.
+    static std::optional<QSize> imageSize(const QString &path);
+
+    // Qt refuses pictures above 128 MiB decoded; stitched captures reach about 80 megapixels (320 MB
+    // as RGBA). Raises the bound once to admit them, never lifting it, so that a hostile header
+    // cannot ask for any size. Idempotent.
+    static void admitLargeImages();
+    static constexpr int allocationLimitMiB = 512;
+
+private:
+    std::unique_ptr<FirstFrameReader> m_frames;
+};
