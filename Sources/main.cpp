@@ -10,6 +10,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "Platform/Log/SystemLog.h"
+#include "Platform/Media/MediaReader.h"
 #include "Platform/Process/Relaunch.h"
 #include "Platform/Process/SingleInstance.h"
 #include "Platform/Process/UnixSignals.h"
@@ -43,6 +44,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("lumatrope"));
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // Stitched captures are larger than Qt admits by default; the bound still refuses absurd sizes.
+    MediaReader::admitLargeImages();
 
     QStringList files;
     for (const QString &argument : app.arguments().mid(1)) {
