@@ -8,7 +8,11 @@
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Editor/ImageSavePanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Library/LibraryTextReader.h"
+#include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/Library/RenameCaptureDialog.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
@@ -17,44 +21,17 @@
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
-#include "FramewrightCore/Text/RecognizedText.h"
+#include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Power/LowPowerMode.h"
 #include "Platform/Screens/ScreenList.h"
-#include "Platform/Text/TesseractTextRecognizer.h"
 
+#include <QDir>
 #include <QFileDialog>
-#include <QPromise>
 #include <QScreen>
-#include <QThreadPool>
 
 #include <memory>
 
 namespace {
-
-// The whole text of a picture in reading order. The library's own text recognition arrives with a
-// later part of the program; until then each request reads the picture with a Tesseract engine of its
-// own on a worker thread.
-QFuture<QString> recognizeText(const QImage &image)
-{
-    auto promise = std::make_shared<QPromise<QString>>();
-    promise->start();
-    QFuture<QString> future = promise->future();
-    QThreadPool::globalInstance()->start([promise, image] {
-        QString text;
-        if (std::unique_ptr<TesseractTextRecognizer> engine = TesseractTextRecognizer::create()) {
-            QList<RecognizedText::Piece> pieces;
-            const qreal w = image.width(), h = image.height();
-            for (const RecognizedTextLine &line : engine->recognizeLines(image, 96)) {
-                const QRectF b(line.box);
-                pieces.append(
-                    { line.text, QRectF(b.x() / w, 1 - (b.y() + b.height()) / h, b.width() / w, b.height() / h) });
-            }
-            text = RecognizedText::text(pieces, QSizeF(w, h));
-        }
-        promise->addResult(text);
-        promise->finish();
-    });
-    return future;
-}
 
 QString describe(const QImage &image)
 {
@@ -87,7 +64,8 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     libraryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
     libraryEnvironment.titleLines = [titles](const QImage &image) { return titles->lines(image); };
     libraryEnvironment.mediaTitleLines = [titles](const QString &path) { return titles->linesInMedia(path); };
-    libraryEnvironment.recognizeText = recognizeText;
+    auto recognition = std::make_shared<LibraryTextRecognition>();
+    libraryEnvironment.recognizeText = [recognition](const QImage &image) { return recognition->recognize(image); };
     libraryEnvironment.showRecognizedText = [&environment](const QString &text) {
         environment.showNotice(text.isEmpty() ? QStringLiteral("No text found") : QStringLiteral("Text copied"), text,
             QStringLiteral("text.viewfinder"));
@@ -113,9 +91,29 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
             QStringLiteral("Images and movies (*.png *.jpg *.jpeg *.gif *.mov *.mp4 *.m4v)"));
     };
+    libraryEnvironment.chooseImageDestination
+        = [](const QString &folder, const QString &baseName, SaveAsFormat format) {
+              return ImageSavePanel(folder, baseName, format).runModal();
+          };
+    libraryEnvironment.chooseDestination = [](const QString &folder, const QString &name) {
+        return QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(name));
+    };
+    libraryEnvironment.askForName = [](const QString &stem) { return RenameCaptureDialog::ask(stem); };
+    libraryEnvironment.showSavedFiles
+        = [&environment](const QString &title, const QString &message, const QStringList &paths) {
+              environment.notices().show(title, message, QStringLiteral("square.and.arrow.down"),
+                  QStringLiteral("Show"), [paths] { FileManagerReveal::reveal(paths); });
+          };
     auto library = std::make_unique<CaptureLibrary>(libraryEnvironment, preferences, LibraryLocation::rootPath());
     CaptureLibrary *libraryController = library.get();
     *made = libraryController;
+    // The background text reader lives as long as the library.
+    auto *power = new LowPowerMode(QDBusConnection::systemBus(), libraryController);
+    LibraryTextReader::Environment readerEnvironment;
+    readerEnvironment.readText = [recognition](const QString &path) { return recognition->readFile(path); };
+    readerEnvironment.lowPower = [power] { return power->isOn(); };
+    auto *reader = new LibraryTextReader(*libraryController, readerEnvironment, libraryController);
+    QObject::connect(power, &LowPowerMode::powerStateChanged, reader, &LibraryTextReader::powerStateChanged);
     services.library = std::move(library);
 
     auto sound = std::make_shared<InterfaceSound>(preferences);
