@@ -1,4 +1,7 @@
 #include "Framewright/Editor/ImageSavePanel.h"
+#include "Framewright/Library/CaptureLibrary.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/FramewrightDefaults.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -88,6 +91,36 @@ private Q_SLOTS:
             QTest::keyClick(cancelled.dialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Escape);
         });
         QVERIFY(!cancelled.runModal());
+    }
+
+    void theLibraryWritesTheFormatChosenByKeys()
+    {
+        PreferencesStore preferences(m_dir.filePath(QStringLiteral("p.json")));
+        FramewrightDefaults::registerDefaults(preferences);
+        preferences.set(QStringLiteral("exportDirectory"), m_dir.path());
+        CaptureLibrary::Environment environment;
+        QStringList alerts;
+        environment.alert = [&alerts](const QString &text) { alerts << text; };
+        environment.chooseImageDestination = [](const QString &folder, const QString &baseName, SaveAsFormat format) {
+            ImageSavePanel panel(folder, baseName, format);
+            QTimer::singleShot(0, &panel, [&panel] {
+                // PNG is preselected; one step down is JPEG.
+                QTest::keyClick(panel.formatMenu(), Qt::Key_Down);
+                QTest::keyClick(panel.dialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+            });
+            return panel.runModal();
+        };
+        CaptureLibrary library(environment, preferences, m_dir.filePath(QStringLiteral("Library")));
+        QImage picture(40, 30, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        const std::optional<QString> written
+            = library.askToSave(picture, QDateTime::currentDateTime(), 2, std::nullopt);
+        QVERIFY(written);
+        QVERIFY2(written->endsWith(QStringLiteral(".jpg")), qPrintable(*written));
+        QFile file(*written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(3) == QByteArray("\xFF\xD8\xFF")); // a JPEG
+        QVERIFY(alerts.isEmpty());
     }
 };
 
