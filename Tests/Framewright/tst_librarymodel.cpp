@@ -6,6 +6,7 @@
 #include "Support/PatternWindow.h"
 
 #include <QDir>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +33,7 @@ private:
     QStringList m_alerts;
     QStringList m_trashed;
     bool m_refuseTrash = false;
+    QList<std::shared_ptr<QPromise<QString>>> m_recognitions;
 
     QString root() const { return m_isolated->dataHome() + QStringLiteral("/Framewright"); }
 
@@ -97,6 +99,13 @@ private Q_SLOTS:
             m_trashed << path;
             return QFile::remove(path);
         };
+        environment.recognizeText = [this](const QImage &) {
+            auto promise = std::make_shared<QPromise<QString>>();
+            promise->start();
+            m_recognitions.append(promise);
+            return promise->future();
+        };
+        m_recognitions.clear();
         m_library = std::make_unique<CaptureLibrary>(environment, *m_preferences, root());
         LibraryModel::Environment model;
         model.calendar = LibraryCalendar(berlin, QLocale(QLocale::English, QLocale::UnitedStates));
@@ -107,6 +116,11 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        for (const auto &promise : std::as_const(m_recognitions)) {
+            if (!promise->future().isFinished())
+                promise->finish();
+        }
+        m_recognitions.clear();
         m_model.reset();
         m_library.reset();
         m_preferences.reset();
@@ -353,6 +367,26 @@ private Q_SLOTS:
         QVERIFY(m_library->moveToTrash(added.first()));
         QVERIFY(m_library->store().load().value().isEmpty());
         QVERIFY(m_trashed.isEmpty());
+    }
+
+    void oneRecognitionPerCaptureAndNoTextIsNoFailure()
+    {
+        const QList<LibraryItem> added = store({ 10 });
+        m_model->recognizeText(added.first());
+        m_model->recognizeText(added.first());
+        QCOMPARE(m_recognitions.size(), 1);
+        QCOMPARE(m_model->recognizing(), QSet<QUuid> { added.first().id });
+        m_recognitions.first()->addResult(QString());
+        m_recognitions.first()->finish();
+        QTRY_VERIFY(m_model->recognizing().isEmpty());
+        QVERIFY(m_alerts.isEmpty());
+        QCOMPARE(m_library->current(added.first())->ocrText, QString());
+
+        // A file that cannot be read is reported.
+        QVERIFY(QFile::remove(m_library->store().filePath(m_library->current(added.first()).value())));
+        m_model->recognizeText(added.first());
+        QTRY_VERIFY(m_model->recognizing().isEmpty());
+        QCOMPARE(m_alerts, QStringList { QStringLiteral("Lumatrope could not read the text in this capture.") });
     }
 
     void savingManyEncodesEachAndNamesCollisions()

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPointer>
@@ -449,25 +450,24 @@ void LibraryModel::save(const QList<LibraryItem> &items, std::function<void()> d
             = image ? ImageFormats::fileExtension(format) : QFileInfo(stored.fileName).suffix().toLower();
         jobs.append({ source, image, m_library.name(one, one.createdAt).fileName(extension) });
     }
-    QPointer<LibraryModel> self(this);
-    QtConcurrent::run([jobs, folder, format] {
-        return runSaveJobs(jobs, folder, format);
-    }).then(this, [self, done](const SaveOutcome &outcome) {
-        if (self) {
-            for (const QString &failure : outcome.failures)
-                self->m_library.reportFailure(failure);
-            if (!outcome.saved.isEmpty()) {
-                const QString title = QStringLiteral("Saved to ")
-                    + QFileInfo(QFileInfo(outcome.saved.first()).absolutePath()).fileName();
-                const QString message = outcome.saved.size() == 1
-                    ? QFileInfo(outcome.saved.first()).fileName()
-                    : QStringLiteral("%1 captures").arg(outcome.saved.size());
-                self->m_library.showSavedFiles(title, message, outcome.saved);
-            }
+    // The watcher goes with the model, so a model closed mid-save hears nothing back.
+    auto *watcher = new QFutureWatcher<SaveOutcome>(this);
+    connect(watcher, &QFutureWatcher<SaveOutcome>::finished, this, [this, watcher, done] {
+        watcher->deleteLater();
+        const SaveOutcome outcome = watcher->result();
+        for (const QString &failure : outcome.failures)
+            m_library.reportFailure(failure);
+        if (!outcome.saved.isEmpty()) {
+            const QString title
+                = QStringLiteral("Saved to ") + QFileInfo(QFileInfo(outcome.saved.first()).absolutePath()).fileName();
+            const QString message = outcome.saved.size() == 1 ? QFileInfo(outcome.saved.first()).fileName()
+                                                              : QStringLiteral("%1 captures").arg(outcome.saved.size());
+            m_library.showSavedFiles(title, message, outcome.saved);
         }
         if (done)
             done();
     });
+    watcher->setFuture(QtConcurrent::run([jobs, folder, format] { return runSaveJobs(jobs, folder, format); }));
 }
 
 void LibraryModel::pin(const LibraryItem &item, const std::optional<QRect> &frame)
@@ -548,14 +548,15 @@ void LibraryModel::recognizeText(const LibraryItem &item)
         return;
     m_recognizing.insert(item.id);
     Q_EMIT recognizingChanged();
-    QPointer<LibraryModel> self(this);
     const QUuid id = item.id;
-    m_library.recognizeText(item).then(this, [self, id](const std::optional<QString> &text) {
-        if (!self)
-            return;
-        self->m_recognizing.remove(id);
-        Q_EMIT self->recognizingChanged();
-        if (!text)
-            self->m_library.reportFailure(QStringLiteral("Lumatrope could not read the text in this capture."));
+    auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QString>>::finished, this, [this, watcher, id] {
+        watcher->deleteLater();
+        m_recognizing.remove(id);
+        Q_EMIT recognizingChanged();
+        // An empty text is a result; only no text at all is a failure.
+        if (!watcher->future().isValid() || watcher->future().resultCount() == 0 || !watcher->result())
+            m_library.reportFailure(QStringLiteral("Lumatrope could not read the text in this capture."));
     });
+    watcher->setFuture(m_library.recognizeText(item));
 }
