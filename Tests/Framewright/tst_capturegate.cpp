@@ -1,29 +1,11 @@
 #include "Framewright/App/CaptureGate.h"
-#include "Framewright/Capture/WholeTextRecognizer.h"
-#include "Platform/Text/TextRecognizer.h"
 
 #include <QTest>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
-namespace {
-
-// An engine that reads one line, "line", and counts the engines made.
-class CountingEngine : public TextRecognizer
-{
-public:
-    QList<RecognizedTextLine> recognizeLines(const QImage &image, int) override
-    {
-        return { { QStringLiteral("line"), QRect(0, 0, image.width(), image.height() / 2) } };
-    }
-};
-
-} // namespace
-
-// The capture gate opens again on every way a session ends; the text recogniser keeps one engine
-// per worker thread.
+// The capture gate opens again on every way a session ends.
 class CaptureGateTest : public QObject
 {
     Q_OBJECT
@@ -75,28 +57,6 @@ private Q_SLOTS:
         }
         QVERIFY(!session.active());
         session.end(); // touches nothing that is gone
-    }
-
-    void oneEnginePerWorkerThread()
-    {
-        std::atomic_int made { 0 };
-        WholeTextRecognizer recognizer(2, [&made] {
-            ++made;
-            return std::make_unique<CountingEngine>();
-        });
-        QList<QFuture<QString>> answers;
-        for (int i = 0; i < 12; ++i)
-            answers.append(recognizer.text(QImage(40, 20, QImage::Format_RGB32)));
-        for (QFuture<QString> &answer : answers) {
-            answer.waitForFinished();
-            QCOMPARE(answer.result(), QStringLiteral("line"));
-        }
-        QVERIFY(made >= 1 && made <= 2);
-        QCOMPARE(recognizer.enginesMade(), made.load());
-        // A null picture reads as no text, without an engine failing on it.
-        QFuture<QString> none = recognizer.text(QImage());
-        none.waitForFinished();
-        QVERIFY(none.result().isEmpty());
     }
 };
 

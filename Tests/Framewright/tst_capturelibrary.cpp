@@ -1,4 +1,5 @@
 #include "Framewright/Library/CaptureLibrary.h"
+#include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "Support/IsolatedEnvironment.h"
@@ -14,6 +15,28 @@
 #include <QTest>
 #include <QTimeZone>
 
+namespace {
+
+// An editor window as the library sees it: it remembers how often it was brought forward.
+class FakeEditor final : public CaptureEditor
+{
+public:
+    FakeEditor(const QImage &picture, const std::optional<LibraryItem> &opened, CaptureEditorHooks editorHooks)
+        : image(picture), item_(opened), hooks(std::move(editorHooks))
+    { }
+    std::optional<LibraryItem> item() const override { return item_; }
+    std::optional<QImage> currentPixels() const override { return image; }
+    void bringForward() override { ++broughtForward; }
+    bool searchScreenshot(std::function<void()>) override { return true; }
+
+    QImage image;
+    std::optional<LibraryItem> item_;
+    CaptureEditorHooks hooks;
+    int broughtForward = 0;
+};
+
+} // namespace
+
 // The library facade over a library in a temporary folder: storing with and without naming by
 // content, adding files and clipboard contents, looking items up, exporting and copying.
 class CaptureLibraryTest : public QObject
@@ -28,6 +51,10 @@ private:
     int m_titleRequests = 0;
     QStringList m_titleLines;
     std::shared_ptr<QPromise<QStringList>> m_pendingTitles;
+    // Background PNG encodings wait here until the test answers them.
+    QList<std::pair<QImage, std::shared_ptr<QPromise<std::optional<QByteArray>>>>> m_encodings;
+    QList<std::shared_ptr<FakeEditor>> m_editors;
+    QString m_chosenDestination;
 
     QString root() const { return m_isolated->dataHome() + QStringLiteral("/Framewright"); }
 
@@ -54,6 +81,20 @@ private:
             return QtFuture::makeReadyFuture(m_titleLines);
         };
         environment.mediaTitleLines = [this](const QString &) { return QtFuture::makeReadyFuture(m_titleLines); };
+        environment.encodePNG = [this](const QImage &image) {
+            auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+            promise->start();
+            m_encodings.append({ image, promise });
+            return promise->future();
+        };
+        environment.makeEditor
+            = [this](const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks) {
+                  auto editor = std::make_shared<FakeEditor>(image, item, std::move(hooks));
+                  m_editors.append(editor);
+                  return editor;
+              };
+        environment.chooseDestination = [this](const QString &, const QString &) { return m_chosenDestination; };
+        environment.transferFolder = [this] { return m_isolated->tempDir() + QStringLiteral("/Lumatrope Transfers"); };
         m_library = std::make_unique<CaptureLibrary>(environment, *m_preferences, rootPath);
     }
 
@@ -84,11 +125,16 @@ private Q_SLOTS:
         m_titleRequests = 0;
         m_titleLines.clear();
         m_pendingTitles.reset();
+        m_encodings.clear();
+        m_editors.clear();
+        m_chosenDestination.clear();
         makeLibrary(root());
     }
 
     void cleanup()
     {
+        m_editors.clear();
+        m_encodings.clear(); // their continuations still have the library to go to
         m_library.reset();
         m_preferences.reset();
         m_isolated.reset();
@@ -296,6 +342,201 @@ private Q_SLOTS:
         QTRY_VERIFY(written);
         QCOMPARE(changes.size(), 1);
         QCOMPARE(m_library->current(*item)->ocrText, QString());
+    }
+    void oneEditorPerItem()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        QSignalSpy editors(m_library.get(), &CaptureLibrary::FramewrightCaptureEditorsDidChange);
+        m_library->openEditor(PatternWindow::pattern(QSize(8, 8)), item);
+        m_library->openEditor(PatternWindow::pattern(QSize(8, 8)), item);
+        QCOMPARE(m_editors.size(), 1);
+        QCOMPARE(m_editors.first()->broughtForward, 1);
+        QCOMPARE(editors.size(), 1);
+        QVERIFY(m_library->isEditing(item->id));
+        // An image outside the library always gets a window of its own.
+        m_library->openEditor(PatternWindow::pattern(QSize(8, 8)), std::nullopt);
+        m_library->openEditor(PatternWindow::pattern(QSize(8, 8)), std::nullopt);
+        QCOMPARE(m_editors.size(), 3);
+        m_editors.first()->hooks.onClose(m_editors.first().get());
+        QVERIFY(!m_library->isEditing(item->id));
+        QCOMPARE(editors.size(), 4);
+    }
+
+    void theNewestEditWins()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
+        QSignalSpy images(m_library.get(), &CaptureLibrary::FramewrightLibraryImageDidChange);
+        const auto saver = m_library->editsSaver(item);
+        for (int width : { 10, 11, 12 })
+            saver(EditorEdits { PatternWindow::pattern(QSize(width, 8)), false });
+        QCOMPARE(m_encodings.size(), 3);
+        QCOMPARE(m_library->currentPixels(*item)->width(), 12); // the pending pixels, before any write
+        // The encodings answer out of order; only the newest is written.
+        for (int i : { 2, 0, 1 }) {
+            const auto &[image, promise] = m_encodings.at(i);
+            promise->addResult(ImageEncoder::data(image, ImageFormat::png, 1));
+            promise->finish();
+        }
+        QTRY_COMPARE(images.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(m_library->current(*item)->pixelWidth, 12);
+        QCOMPARE(images.first().first().value<LibraryImageChange>().item.pixelWidth, 12);
+        QCOMPARE(m_library->currentPixels(*item)->width(), 12); // now the stored file
+    }
+
+    void anImmediateSaveSupersedesPendingOnes()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        const auto saver = m_library->editsSaver(item);
+        saver(EditorEdits { PatternWindow::pattern(QSize(10, 8)), false });
+        saver(EditorEdits { PatternWindow::pattern(QSize(20, 8)), true });
+        QCOMPARE(m_library->current(*item)->pixelWidth, 20);
+        QVERIFY(!m_library->hasPendingSave(item->id));
+        m_encodings.first().second->addResult(ImageEncoder::data(m_encodings.first().first, ImageFormat::png, 1));
+        m_encodings.first().second->finish();
+        QTest::qWait(50);
+        QCOMPARE(m_library->current(*item)->pixelWidth, 20);
+        // Discarding the edits brings back the pixels and the text.
+        saver(EditorOriginal { PatternWindow::pattern(QSize(8, 8)), QStringLiteral("words") });
+        m_encodings.last().second->addResult(ImageEncoder::data(m_encodings.last().first, ImageFormat::png, 1));
+        m_encodings.last().second->finish();
+        QTRY_COMPARE(m_library->current(*item)->pixelWidth, 8);
+        QCOMPARE(m_library->current(*item)->ocrText, QStringLiteral("words"));
+    }
+
+    void theFirstSaveOfALooseImageAddsAnItem()
+    {
+        const auto saver = m_library->editsSaver(std::nullopt);
+        saver(EditorEdits { PatternWindow::pattern(QSize(8, 8)), true });
+        QCOMPARE(m_library->store().load().value().size(), 1);
+        QCOMPARE(m_library->store().load().value().first().source, LibraryCaptureSource::file);
+        saver(EditorEdits { PatternWindow::pattern(QSize(9, 8)), true });
+        QCOMPARE(m_library->store().load().value().size(), 1);
+        QCOMPARE(m_library->store().load().value().first().pixelWidth, 9);
+    }
+
+    void editedAutomaticNamesLoseTheirTitle()
+    {
+        m_preferences->set(QString(CaptureFileName::automaticTitlesKey), true);
+        m_titleLines = { QStringLiteral("Quarterly Report") };
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        QCOMPARE(m_library->exportName(item, QStringLiteral("png"), false),
+            QStringLiteral("Quarterly Report ") + timestamp() + QStringLiteral(".png"));
+        QCOMPARE(m_library->exportName(item, QStringLiteral("png"), true),
+            QStringLiteral("Lumatrope ") + timestamp() + QStringLiteral(".png"));
+    }
+
+    void textIsRefusedWhileAnEditIsPending()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        m_library->replaceImage(item->id, PatternWindow::pattern(QSize(9, 9)), false, std::nullopt);
+        QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
+        m_library->storeOCRText(QStringLiteral("old"), *item);
+        m_library->storeOCRTexts({ { item->id, { item->fileName, QStringLiteral("old") } } });
+        QCOMPARE(changes.size(), 0);
+        QVERIFY(!m_library->current(*item)->ocrText);
+    }
+
+    void aBatchWithSomeStaleTextsChangesOnce()
+    {
+        const std::optional<LibraryItem> first = save(PatternWindow::pattern(QSize(8, 8)));
+        const std::optional<LibraryItem> second = save(PatternWindow::pattern(QSize(8, 8)));
+        QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
+        m_library->storeOCRTexts({ { first->id, { first->fileName, QStringLiteral("one") } },
+            { second->id, { QStringLiteral("OLD/x.png"), QStringLiteral("two") } } });
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(m_library->current(*first)->ocrText, QStringLiteral("one"));
+        QVERIFY(!m_library->current(*second)->ocrText);
+    }
+
+    void anEncodingFailureIsReported()
+    {
+        const QString folder = m_isolated->root() + QStringLiteral("/Exports");
+        QVERIFY(QDir().mkpath(folder));
+        m_preferences->set(QStringLiteral("exportDirectory"), folder);
+        QVERIFY(!m_library->exportImage(QImage(), QDateTime::currentDateTime(), std::nullopt));
+        QCOMPARE(m_events.size(), 1);
+        QVERIFY2(m_events.first().startsWith(QStringLiteral("alert Lumatrope could not save to Exports.\n\n")),
+            qPrintable(m_events.first()));
+    }
+
+    void transferCopiesBearTheHumanName()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        const QString stored = m_library->store().filePath(*item);
+        // The stored file already bears the name: no copy.
+        QCOMPARE(m_library->namedFileForTransfer(*item).value(), stored);
+
+        LibraryHistoryStore store(root());
+        const LibraryItem renamed
+            = *store
+                   .updateCaptureFileName(CaptureFileName(QStringLiteral("Receipt"), CaptureFileName::Origin::manual),
+                       item->id, std::nullopt)
+                   .value();
+        // An index naming the file differently from the name shown (an older library, say).
+        QList<LibraryItem> items = store.load().value();
+        items.first().captureFileName = CaptureFileName(QStringLiteral("Invoice"), CaptureFileName::Origin::manual);
+        QVERIFY(store.save(items).ok());
+        const LibraryResult<QString> named = m_library->namedFileForTransfer(renamed);
+        QVERIFY(named.ok());
+        QCOMPARE(QFileInfo(named.value()).fileName(), QStringLiteral("Invoice.png"));
+        QVERIFY(named.value().startsWith(m_isolated->tempDir() + QStringLiteral("/Lumatrope Transfers/")));
+        QFile copy(named.value()), original(m_library->store().filePath(renamed));
+        QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), original.readAll());
+
+        m_library->copy(renamed);
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data->hasImage());
+        QCOMPARE(data->urls(), QList<QUrl> { QUrl::fromLocalFile(named.value()) });
+        QVERIFY(data->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("copy\nfile://"));
+
+        // Stale copies go when the library starts.
+        m_library.reset();
+        makeLibrary(root());
+        QVERIFY(!QFileInfo::exists(named.value()));
+    }
+
+    void saveAsCopiesAStoredItem()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        const QString stored = m_library->store().filePath(*item);
+        QFile storedFile(stored);
+        QVERIFY(storedFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = storedFile.readAll();
+        storedFile.close();
+
+        // Cancelled.
+        QVERIFY(!m_library->askToSave(*item));
+        // Its own file as the target changes nothing.
+        m_chosenDestination = stored;
+        QCOMPARE(m_library->askToSave(*item), stored);
+        QVERIFY(storedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(storedFile.readAll(), bytes);
+        storedFile.close();
+
+        // An existing file is replaced by the copy.
+        m_chosenDestination = m_isolated->root() + QStringLiteral("/Copy.png");
+        QFile existing(m_chosenDestination);
+        QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write("old") == 3);
+        existing.close();
+        QCOMPARE(m_library->askToSave(*item), m_chosenDestination);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), bytes);
+        existing.close();
+
+        // A copy that fails keeps the existing target as it was.
+        QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write("old") == 3);
+        existing.close();
+        QVERIFY(QFile::remove(stored));
+        QVERIFY(!m_library->askToSave(*item));
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("old"));
+        QCOMPARE(m_events.size(), 1);
+        QVERIFY(m_events.first().startsWith(QStringLiteral("alert Lumatrope could not save to ")));
     }
 };
 

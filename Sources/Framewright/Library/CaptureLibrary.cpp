@@ -6,6 +6,7 @@
 #include "FramewrightCore/Settings/StoredValues.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "FramewrightCore/Storage/RegularFile.h"
+#include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Paths/Paths.h"
@@ -20,6 +21,7 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -31,6 +33,59 @@ QImage readImage(const QString &path)
     return MediaReader::readImage(path);
 }
 
+// The bytes of a file, read in pieces into a sink.
+AtomicFile::Producer streamFrom(const QString &sourcePath, QString *error)
+{
+    return [sourcePath, error](const AtomicFile::Sink &sink) {
+        QFile source(sourcePath);
+        if (!source.open(QIODevice::ReadOnly)) {
+            *error = source.errorString();
+            return false;
+        }
+        QByteArray buffer(1 << 16, Qt::Uninitialized);
+        for (;;) {
+            const qint64 read = source.read(buffer.data(), buffer.size());
+            if (read < 0) {
+                *error = source.errorString();
+                return false;
+            }
+            if (read == 0)
+                return true;
+            if (!sink(QByteArrayView(buffer.constData(), read)))
+                return false;
+        }
+    };
+}
+
+// Replaces or creates the target with a complete copy of the source; a failed copy leaves an existing
+// target as it was.
+AtomicFile::Result copyReplacing(const QString &sourcePath, const QString &targetPath)
+{
+    QString readError;
+    AtomicFile::Result result = AtomicFile::write(targetPath, streamFrom(sourcePath, &readError));
+    if (!result.ok && !readError.isEmpty())
+        result.error = readError;
+    return result;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo first(a), second(b);
+    if (!first.exists() || !second.exists())
+        return false;
+    return first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+QString folderName(const QString &path)
+{
+    return QFileInfo(QFileInfo(path).absolutePath()).fileName();
+}
+
+QString saveFailure(const QString &folderName, const QString &error)
+{
+    return QStringLiteral("Lumatrope could not save to %1.\n\n%2").arg(folderName, error);
+}
+
 } // namespace
 
 CaptureLibrary::CaptureLibrary(
@@ -40,6 +95,8 @@ CaptureLibrary::CaptureLibrary(
     m_writer.setMaxThreadCount(1);
     // A folder that cannot be made now is made again by the first write.
     (void)m_store.prepare();
+    // Copies handed out by an earlier run are nobody's any more.
+    clearTransfers();
 }
 
 CaptureLibrary::~CaptureLibrary()
@@ -151,7 +208,13 @@ void CaptureLibrary::stored(const LibraryResult<LibraryItem> &added, const QByte
     }
     QPointer<CaptureLibrary> self(this);
     m_environment.titleLines(image).then(this, [self, item, png, done](const QStringList &lines) {
-        done(SavedCapture { self ? self->finishNaming(item, lines) : std::nullopt, png, std::nullopt });
+        if (!self) {
+            done(SavedCapture { std::nullopt, png, std::nullopt });
+            return;
+        }
+        // A capture whose file changed while it was being named keeps its record: answer that.
+        const std::optional<LibraryItem> named = self->finishNaming(item, lines);
+        done(SavedCapture { named ? named : self->current(item), png, std::nullopt });
     });
 }
 
@@ -311,8 +374,176 @@ void CaptureLibrary::openMediaPreview(const LibraryItem &item)
 
 void CaptureLibrary::openEditor(const QImage &image, const std::optional<LibraryItem> &item)
 {
+    if (item) {
+        if (const std::shared_ptr<CaptureEditor> open = editorFor(item->id)) {
+            open->bringForward();
+            return;
+        }
+    }
     if (m_environment.openEditor)
         m_environment.openEditor(image, item);
+    if (!m_environment.makeEditor)
+        return;
+    QPointer<CaptureLibrary> self(this);
+    CaptureEditorHooks hooks;
+    hooks.onPin = [self](const QImage &picture) {
+        if (self)
+            self->pin(picture, std::nullopt);
+    };
+    hooks.onOCR = [self](const QImage &picture, const std::optional<LibraryItem> &edited) -> QFuture<QString> {
+        if (!self)
+            return QtFuture::makeReadyFuture(QString());
+        return self->recognize(picture).then(self.data(), [self, edited](const QString &text) {
+            if (self && edited)
+                self->storeOCRText(text, *edited);
+            return text;
+        });
+    };
+    hooks.onSave = editsSaver(item);
+    hooks.exportName = [self, item](const QString &extension, bool edited) {
+        if (self)
+            return self->exportName(item, extension, edited);
+        const QDateTime date = item ? item->createdAt : QDateTime::currentDateTime();
+        return CaptureFileName::dated(date, std::nullopt, QTimeZone::systemTimeZone()).fileName(extension);
+    };
+    hooks.onClose = [self](CaptureEditor *editor) {
+        if (self)
+            self->closeEditor(editor);
+    };
+    std::shared_ptr<CaptureEditor> editor = m_environment.makeEditor(image, item, std::move(hooks));
+    if (!editor)
+        return;
+    m_editors.push_back(std::move(editor));
+    Q_EMIT FramewrightCaptureEditorsDidChange();
+}
+
+// Editors and image changes.
+
+std::shared_ptr<CaptureEditor> CaptureLibrary::editorFor(const QUuid &id) const
+{
+    for (const std::shared_ptr<CaptureEditor> &editor : m_editors) {
+        const std::optional<LibraryItem> opened = editor->item();
+        if (opened && opened->id == id)
+            return editor;
+    }
+    return nullptr;
+}
+
+void CaptureLibrary::closeEditor(CaptureEditor *editor)
+{
+    // The editor may be destroyed by its owner as soon as this returns; keep it alive until then.
+    const auto it = std::find_if(m_editors.begin(), m_editors.end(),
+        [editor](const std::shared_ptr<CaptureEditor> &open) { return open.get() == editor; });
+    if (it == m_editors.end())
+        return;
+    const std::shared_ptr<CaptureEditor> closing = *it;
+    m_editors.erase(it);
+    Q_EMIT FramewrightCaptureEditorsDidChange();
+}
+
+bool CaptureLibrary::isEditing(const QUuid &id) const
+{
+    return editorFor(id) != nullptr;
+}
+
+std::optional<QImage> CaptureLibrary::currentPixels(const LibraryItem &item) const
+{
+    if (const std::shared_ptr<CaptureEditor> editor = editorFor(item.id))
+        return editor->currentPixels();
+    if (const auto pending = m_pendingSearchImages.constFind(item.id); pending != m_pendingSearchImages.constEnd())
+        return *pending;
+    const QImage stored = image(item);
+    if (stored.isNull())
+        return std::nullopt;
+    return stored;
+}
+
+QString CaptureLibrary::exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const
+{
+    const QDateTime date = item ? item->createdAt : QDateTime::currentDateTime();
+    CaptureFileName captureName = name(item, date);
+    // A title read from the content no longer describes edited pixels.
+    if (edited && captureName.origin == CaptureFileName::Origin::automatic)
+        captureName = captureName.withoutAutomaticTitle();
+    return captureName.fileName(extension);
+}
+
+std::function<void(const EditorSave &)> CaptureLibrary::editsSaver(const std::optional<LibraryItem> &item)
+{
+    auto target = std::make_shared<std::optional<QUuid>>(item ? std::optional<QUuid>(item->id) : std::nullopt);
+    QPointer<CaptureLibrary> self(this);
+    return [self, target](const EditorSave &save) {
+        if (!self)
+            return;
+        if (const auto *edits = std::get_if<EditorEdits>(&save)) {
+            if (*target) {
+                self->replaceImage(**target, edits->image, edits->now, std::nullopt);
+                return;
+            }
+            const std::optional<QByteArray> png = ImageEncoder::data(edits->image, ImageFormat::png, 1);
+            if (!png) {
+                self->fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
+                return;
+            }
+            LibraryResult<LibraryItem> added = self->m_store.addImage(*png, edits->image.width(), edits->image.height(),
+                LibraryCaptureSource::file, std::nullopt, QDateTime::currentDateTime());
+            if (!added) {
+                self->fail(QStringLiteral("Lumatrope could not save this capture."), added.error());
+                return;
+            }
+            self->postDidChange();
+            *target = added.value().id;
+            return;
+        }
+        const auto &original = std::get<EditorOriginal>(save);
+        if (*target)
+            self->replaceImage(**target, original.image, false, original.text);
+    };
+}
+
+void CaptureLibrary::replaceImage(const QUuid &id, const QImage &image, bool now, const std::optional<QString> &ocrText)
+{
+    if (m_environment.cancelSearch)
+        m_environment.cancelSearch(id);
+    m_pendingSearchImages.insert(id, image);
+    const QUuid token = QUuid::createUuid();
+    if (now) {
+        m_pendingSaves.remove(id);
+        writeImage(ImageEncoder::data(image, ImageFormat::png, 1), image, id, ocrText);
+        return;
+    }
+    m_pendingSaves.insert(id, token);
+    QFuture<std::optional<QByteArray>> encoded = m_environment.encodePNG
+        ? m_environment.encodePNG(image)
+        : QtConcurrent::run([image] { return ImageEncoder::data(image, ImageFormat::png, 1); });
+    QPointer<CaptureLibrary> self(this);
+    encoded.then(this, [self, id, token, image, ocrText](const std::optional<QByteArray> &png) {
+        // A newer save or an immediate write has taken over.
+        if (!self || self->m_pendingSaves.value(id) != token)
+            return;
+        self->m_pendingSaves.remove(id);
+        self->writeImage(png, image, id, ocrText);
+    });
+}
+
+void CaptureLibrary::writeImage(
+    const std::optional<QByteArray> &png, const QImage &image, const QUuid &id, const std::optional<QString> &ocrText)
+{
+    if (!png) {
+        fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
+    } else {
+        LibraryResult<std::optional<LibraryItem>> replaced
+            = m_store.replaceImage(id, *png, image.width(), image.height(), ocrText);
+        if (!replaced) {
+            fail(QStringLiteral("Lumatrope could not save your edits."), replaced.error());
+        } else if (replaced.value()) {
+            postDidChange();
+            Q_EMIT FramewrightLibraryImageDidChange({ *replaced.value(), image });
+        }
+    }
+    // A newer hand-over keeps its pixels until its own write ends.
+    if (!m_pendingSaves.contains(id))
+        m_pendingSearchImages.remove(id);
 }
 
 void CaptureLibrary::pin(const QImage &image, const std::optional<QRect> &frame)
@@ -356,7 +587,7 @@ namespace {
 struct ExportOutcome
 {
     std::optional<QString> path;
-    QString error; // the sentence for the alert when nothing was written; empty when encoding failed
+    QString error; // the sentence for the alert when nothing was written
 };
 
 // Encodes and writes one export; safe on any thread.
@@ -369,7 +600,9 @@ ExportOutcome writeExport(
     else
         data = ImageEncoder::data(image, format, ImageEncoder::saveAsQuality);
     if (!data)
-        return {};
+        return { std::nullopt,
+            saveFailure(QFileInfo(folder).fileName(),
+                QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format))) };
     // The name is taken here, just before the write, so that two exports never pick the same one.
     const QString destination = CaptureLibrary::uniqueURL(folder, fileName);
     // The export folder is not created: a folder that went away is reported.
@@ -377,8 +610,7 @@ ExportOutcome writeExport(
         ? AtomicFile::write(destination, *data)
         : AtomicFile::Result { false, QStringLiteral("The folder “%1” doesn’t exist.").arg(folder), false };
     if (!written.ok && !written.replaced)
-        return { std::nullopt,
-            QStringLiteral("Lumatrope could not save to %1.\n\n%2").arg(QFileInfo(folder).fileName(), written.error) };
+        return { std::nullopt, saveFailure(QFileInfo(folder).fileName(), written.error) };
     return { destination, {} };
 }
 
@@ -421,6 +653,189 @@ void CaptureLibrary::copyImage(const QImage &image, const QByteArray &png)
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
+QString CaptureLibrary::storedPath(const LibraryItem &item) const
+{
+    return m_store.filePath(current(item).value_or(item));
+}
+
+std::optional<QString> CaptureLibrary::exportFile(const QString &path, const QDateTime &createdAt,
+    const std::optional<LibraryItem> &item, const std::optional<CaptureFileName> &captureName)
+{
+    const CaptureFileName human = captureName ? *captureName : name(item, createdAt);
+    const QString folder = exportDirectory();
+    const QString destination = uniqueURL(folder, human.fileName(QFileInfo(path).suffix().toLower()));
+    const QString source = item ? storedPath(*item) : path;
+    AtomicFile::Result written;
+    if (source.isEmpty())
+        written.error = QStringLiteral("The capture’s file is missing.");
+    else if (!QFileInfo(folder).isDir())
+        written.error = QStringLiteral("The folder “%1” doesn’t exist.").arg(folder);
+    else
+        written = copyReplacing(source, destination);
+    if (!written.ok && !written.replaced) {
+        fail(saveFailure(QFileInfo(folder).fileName(), written.error));
+        return std::nullopt;
+    }
+    return destination;
+}
+
+std::optional<QString> CaptureLibrary::saveToExportFolder(const LibraryItem &item)
+{
+    const std::optional<QString> saved = exportFile(storedPath(item), item.createdAt, item);
+    if (saved && m_environment.showSaved)
+        m_environment.showSaved(*saved);
+    return saved;
+}
+
+std::optional<QString> CaptureLibrary::askToSave(
+    const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint, const std::optional<LibraryItem> &item)
+{
+    if (!m_environment.chooseImageDestination)
+        return std::nullopt;
+    const ImageFormat stored = ScreenshotSettings(m_preferences.completeView()).format;
+    const auto chosen = m_environment.chooseImageDestination(
+        exportDirectory(), name(item, createdAt).stem, SaveAsFormats::fromImageFormat(stored));
+    if (!chosen)
+        return std::nullopt;
+    const auto &[path, format] = *chosen;
+    const std::optional<QByteArray> data = ImageEncoder::saveAsData(image, format, pixelsPerPoint);
+    const AtomicFile::Result written = data
+        ? AtomicFile::write(path, *data)
+        : AtomicFile::Result { false, QStringLiteral("The capture could not be encoded."), false };
+    if (!written.ok && !written.replaced) {
+        fail(saveFailure(folderName(path), written.error));
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<QString> CaptureLibrary::askToSave(const LibraryItem &item)
+{
+    if (!m_environment.chooseDestination)
+        return std::nullopt;
+    const QString source = storedPath(item);
+    const QString extension = QFileInfo(source.isEmpty() ? item.fileName : source).suffix().toLower();
+    const QString target
+        = m_environment.chooseDestination(exportDirectory(), name(item, item.createdAt).fileName(extension));
+    if (target.isEmpty())
+        return std::nullopt;
+    // The stored file chosen as its own target is already what the user asked for.
+    if (sameFile(source, target))
+        return target;
+    AtomicFile::Result written;
+    if (source.isEmpty())
+        written.error = QStringLiteral("The capture’s file is missing.");
+    else
+        written = copyReplacing(source, target);
+    if (!written.ok && !written.replaced) {
+        fail(saveFailure(folderName(target), written.error));
+        return std::nullopt;
+    }
+    return target;
+}
+
+QString CaptureLibrary::transferFolder() const
+{
+    if (m_environment.transferFolder)
+        return m_environment.transferFolder();
+    return Paths::temporaryFolder(QStringLiteral("Lumatrope Transfers"));
+}
+
+void CaptureLibrary::clearTransfers()
+{
+    const QString folder = transferFolder();
+    if (folder.isEmpty())
+        return;
+    const QDir transfers(folder);
+    for (const QString &entry : transfers.entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QFileInfo info(transfers.filePath(entry));
+        if (info.isDir() && !info.isSymLink())
+            QDir(info.filePath()).removeRecursively();
+        else
+            QFile::remove(info.filePath());
+    }
+}
+
+LibraryResult<QString> CaptureLibrary::namedFileForTransfer(const LibraryItem &item)
+{
+    const LibraryItem stored = current(item).value_or(item);
+    const QString source = m_store.filePath(stored);
+    const auto failure
+        = [](const QString &message) { return LibraryResult<QString>(LibraryStoreError::fileSystem(message)); };
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return failure(QStringLiteral("The capture’s file is missing."));
+    const QString wanted = name(stored, stored.createdAt).fileName(QFileInfo(source).suffix());
+    if (QFileInfo(source).fileName() == wanted)
+        return source;
+    const QString root = transferFolder();
+    if (root.isEmpty())
+        return failure(QStringLiteral("There is no private temporary folder."));
+    const QString folder = QDir(root).filePath(item.id.toString(QUuid::WithoutBraces).toUpper());
+    const AtomicFile::Result made = AtomicFile::createFolder(folder);
+    if (!made.ok)
+        return failure(made.error);
+    const QString target = QDir(folder).filePath(wanted);
+    const AtomicFile::Result copied = copyReplacing(source, target);
+    if (!copied.ok && !copied.replaced)
+        return failure(copied.error);
+    return target;
+}
+
+void CaptureLibrary::copy(const LibraryItem &item)
+{
+    const LibraryResult<QString> file = namedFileForTransfer(item);
+    if (!file)
+        return;
+    QImage picture;
+    if (item.kind == LibraryMediaKind::image)
+        picture = readImage(file.value());
+    copyFiles({ file.value() }, picture);
+}
+
+void CaptureLibrary::copyFiles(const QStringList &paths, const QImage &image)
+{
+    auto *data = new QMimeData;
+    if (!image.isNull())
+        data->setImageData(image);
+    QList<QUrl> urls;
+    QByteArray gnome("copy");
+    for (const QString &path : paths) {
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        urls.append(url);
+        gnome += '\n' + url.toEncoded();
+    }
+    if (!urls.isEmpty()) {
+        data->setUrls(urls);
+        // File managers of GNOME lineage paste files only from their own type.
+        data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void CaptureLibrary::showSavedFiles(const QString &title, const QString &message, const QStringList &paths)
+{
+    if (m_environment.showSavedFiles)
+        m_environment.showSavedFiles(title, message, paths);
+    else if (m_environment.notice)
+        m_environment.notice(title, message, QStringLiteral("square.and.arrow.down"));
+}
+
+void CaptureLibrary::showInFolder(const QList<LibraryItem> &items)
+{
+    QStringList paths;
+    for (const LibraryItem &item : items) {
+        const QString path = storedPath(item);
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    if (paths.isEmpty())
+        return;
+    if (m_environment.reveal)
+        m_environment.reveal(paths);
+    else
+        FileManagerReveal::reveal(paths);
+}
+
 // Text captures.
 
 QFuture<QString> CaptureLibrary::recognize(const QImage &image)
@@ -432,6 +847,12 @@ QFuture<QString> CaptureLibrary::recognize(const QImage &image)
 
 void CaptureLibrary::storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done)
 {
+    // An edited picture is about to replace the one the text was read from.
+    if (m_pendingSaves.contains(item.id)) {
+        if (done)
+            done();
+        return;
+    }
     LibraryHistoryStore *store = &m_store;
     QPointer<CaptureLibrary> self(this);
     QtConcurrent::run(&m_writer, [store, text, item] {
@@ -445,8 +866,117 @@ void CaptureLibrary::storeOCRText(const QString &text, const LibraryItem &item, 
     });
 }
 
+QFuture<std::optional<QString>> CaptureLibrary::recognizeText(const LibraryItem &item)
+{
+    if (item.kind != LibraryMediaKind::image)
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    const QImage picture = image(item);
+    if (picture.isNull() || !m_environment.recognizeText)
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    QPointer<CaptureLibrary> self(this);
+    return recognize(picture)
+        .then(this,
+            [self, item](const QString &text) -> std::optional<QString> {
+                if (self)
+                    self->storeOCRText(text, item);
+                return text;
+            })
+        .onFailed([] { return std::optional<QString>(); });
+}
+
+void CaptureLibrary::storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts)
+{
+    for (auto it = texts.begin(); it != texts.end();) {
+        if (m_pendingSaves.contains(it.key()))
+            it = texts.erase(it);
+        else
+            ++it;
+    }
+    if (texts.isEmpty())
+        return;
+    const LibraryResult<int> stored = m_store.updateOCRTexts(texts);
+    if (stored && stored.value() > 0)
+        postDidChange();
+}
+
 void CaptureLibrary::showRecognizedText(const QString &text)
 {
     if (m_environment.showRecognizedText)
         m_environment.showRecognizedText(text);
+}
+
+// Rename, trash, notes and web search.
+
+void CaptureLibrary::rename(const LibraryItem &item)
+{
+    const std::optional<LibraryItem> stored = current(item);
+    if (!stored || !m_environment.askForName)
+        return;
+    const std::optional<QString> typed = m_environment.askForName(name(stored, stored->createdAt).stem);
+    if (!typed)
+        return;
+    const std::optional<QString> stem = CaptureFileName::cleanedStem(*typed, 160);
+    if (!stem)
+        return;
+    const LibraryResult<std::optional<LibraryItem>> renamed = m_store.updateCaptureFileName(
+        CaptureFileName(*stem, CaptureFileName::Origin::manual), stored->id, std::nullopt);
+    if (!renamed) {
+        fail(QStringLiteral("Lumatrope could not rename this capture."), renamed.error());
+        return;
+    }
+    postDidChange();
+}
+
+bool CaptureLibrary::moveToTrash(const LibraryItem &item)
+{
+    if (m_environment.cancelSearch)
+        m_environment.cancelSearch(item.id);
+    // The file goes first: a trash that fails keeps both the file and its record.
+    const std::optional<LibraryItem> stored = current(item);
+    const QString path = stored ? m_store.filePath(*stored) : QString();
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        QString error;
+        const bool trashed = m_environment.trash ? m_environment.trash(path, &error) : QFile::moveToTrash(path);
+        if (!trashed) {
+            fail(QStringLiteral("Lumatrope could not move this capture to the Trash.\n\n%1")
+                     .arg(error.isEmpty() ? QStringLiteral("The file could not be moved to the trash.") : error));
+            return false;
+        }
+        // An emptied revision folder has nothing left to keep.
+        QDir().rmdir(QFileInfo(path).absolutePath());
+    }
+    const LibraryResult<std::optional<QString>> removed = m_store.removeItem(item.id);
+    if (!removed) {
+        fail(QStringLiteral("Lumatrope could not move this capture to the Trash."), removed.error());
+        return false;
+    }
+    postDidChange();
+    return true;
+}
+
+void CaptureLibrary::setNote(const std::optional<QString> &note, const QUuid &id)
+{
+    const LibraryResult<std::optional<LibraryItem>> stored = m_store.updateNote(note, id);
+    if (!stored) {
+        fail(QStringLiteral("Lumatrope could not save this note."), stored.error());
+        return;
+    }
+    if (stored.value())
+        postDidChange();
+}
+
+bool CaptureLibrary::searchScreenshot(const LibraryItem &item, std::function<void()> onFinish)
+{
+    if (item.kind != LibraryMediaKind::image)
+        return false;
+    if (const std::shared_ptr<CaptureEditor> editor = editorFor(item.id))
+        return editor->searchScreenshot(std::move(onFinish));
+    const QImage picture = m_pendingSearchImages.contains(item.id) ? m_pendingSearchImages.value(item.id) : image(item);
+    if (picture.isNull()) {
+        fail(QStringLiteral("This screenshot could not be opened."));
+        return false;
+    }
+    if (!m_environment.search)
+        return false;
+    return m_environment.search(picture, item.id, std::move(onFinish));
 }

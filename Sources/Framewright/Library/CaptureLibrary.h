@@ -1,25 +1,32 @@
 #pragma once
 
+#include "Framewright/Library/CaptureEditor.h"
+#include "Framewright/Library/LibraryImageChange.h"
 #include "Framewright/Services/LibraryController.h"
+#include "FramewrightCore/Imaging/ImageFormat.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class PreferencesStore;
 
 // The one facade through which the program stores, names and opens captures: it wraps the library's
 // history store (nothing else writes to it), names captures by their content when the user asks for
-// it, exports and copies them, and posts "FramewrightLibraryDidChange" after every change of the index
-// it makes. Every operation that needs the stored state reads the record afresh by its identifier.
-// GUI thread only.
+// it, exports, copies, renames and trashes them, keeps the editors opened on them, and signals
+// FramewrightLibraryDidChange after every change of the index it makes. Every operation that needs the
+// stored state reads the record afresh by its identifier, and a stored file's path comes only from the
+// store. GUI thread only.
 class CaptureLibrary : public QObject, public LibraryController
 {
     Q_OBJECT
@@ -46,6 +53,33 @@ public:
         std::function<void()> showLibraryWindow;
         // Asks for an image or movie file; empty when the user cancels.
         std::function<QString()> chooseFile;
+
+        // Opens and shows an editor window; without it openEditor only calls `openEditor` above.
+        std::function<std::shared_ptr<CaptureEditor>(
+            const QImage &, const std::optional<LibraryItem> &, CaptureEditorHooks)>
+            makeEditor;
+        // PNG bytes of an edited image, made away from the GUI thread; none when encoding fails.
+        // Without it the library encodes on the global thread pool.
+        std::function<QFuture<std::optional<QByteArray>>(const QImage &)> encodePNG;
+        // The Save As panel: the chosen path and format, or nothing when cancelled.
+        std::function<std::optional<std::pair<QString, SaveAsFormat>>(
+            const QString &folder, const QString &baseName, SaveAsFormat format)>
+            chooseImageDestination;
+        // A plain save panel in the folder with the name filled in; empty when cancelled.
+        std::function<QString(const QString &folder, const QString &name)> chooseDestination;
+        // Asks for a capture's new name, starting from the stem; nothing when cancelled.
+        std::function<std::optional<QString>(const QString &stem)> askForName;
+        // A notice of saved files whose "Show" button reveals them.
+        std::function<void(const QString &title, const QString &message, const QStringList &paths)> showSavedFiles;
+        // Selects the files in the file manager. Without it FileManagerReveal does.
+        std::function<void(const QStringList &paths)> reveal;
+        // Moves a file to the desktop trash. Without it QFile::moveToTrash does.
+        std::function<bool(const QString &path, QString *error)> trash;
+        // The web search of a screenshot: starts one (whether it did) and cancels one for a capture.
+        std::function<bool(const QImage &, const QUuid &sourceID, std::function<void()> onFinish)> search;
+        std::function<void(const QUuid &sourceID)> cancelSearch;
+        // "Lumatrope Transfers" in the private temporary folder; without it Paths names it.
+        std::function<QString()> transferFolder;
     };
 
     CaptureLibrary(Environment environment, const PreferencesStore &preferences, const QString &rootPath,
@@ -92,14 +126,46 @@ public:
     void open(const LibraryItem &item);
     void openMediaPreview(const LibraryItem &item);
 
+    // Editors and image changes.
+    bool isEditing(const QUuid &id) const;
+    // The newest pixels of an item: its open editor's (none while it is busy), else a pending edited
+    // image, else the stored file.
+    std::optional<QImage> currentPixels(const LibraryItem &item) const;
+    std::function<void(const EditorSave &)> editsSaver(const std::optional<LibraryItem> &item);
+    // Replaces an item's stored picture, at once or in the background; of several background saves of
+    // one item only the newest lands, and an immediate one supersedes them all.
+    void replaceImage(const QUuid &id, const QImage &image, bool now, const std::optional<QString> &ocrText);
+    bool hasPendingSave(const QUuid &id) const { return m_pendingSaves.contains(id); }
+    QString exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const;
+
     // The export folder: "exportDirectory" when set, else the Desktop.
     QString exportDirectory() const;
     // The folder and name, or the name with " 2", " 3" … before the extension: the first that is free.
     static QString uniqueURL(const QString &folder, const QString &name);
     // Writes the image in the screenshot format into the export folder under its human name; the
-    // path written, or nothing (a write failure has been reported).
+    // path written, or nothing (an encoding or write failure has been reported).
     std::optional<QString> exportImage(
         const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item);
+    // Copies a media file into the export folder under its human name: an item's stored file (the path
+    // only names the extension), else the file at the path.
+    std::optional<QString> exportFile(const QString &path, const QDateTime &createdAt,
+        const std::optional<LibraryItem> &item, const std::optional<CaptureFileName> &captureName = std::nullopt);
+    // exportFile of a stored item, announced with the saved notice.
+    std::optional<QString> saveToExportFolder(const LibraryItem &item);
+    // Save As with a format choice; the path written, or nothing (cancelled, or failed and reported).
+    std::optional<QString> askToSave(
+        const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint, const std::optional<LibraryItem> &item);
+    // Saves a copy of a stored item where the user chooses. The target is replaced only by a complete
+    // copy; choosing the stored file itself changes nothing.
+    std::optional<QString> askToSave(const LibraryItem &item);
+    // A file of the item under its human name: the stored file when it already bears it, else a copy
+    // in the transfer folder. The error's words when none can be made.
+    LibraryResult<QString> namedFileForTransfer(const LibraryItem &item);
+    // Puts the item's named file (and, for a picture, the picture) on the clipboard; nothing when no
+    // named file can be made.
+    void copy(const LibraryItem &item);
+    // Puts the files (and a picture, when given) on the clipboard, replacing what was there.
+    static void copyFiles(const QStringList &paths, const QImage &image = {});
     // The same off this thread: encoding and writing run on a worker (png, when given, is the picture
     // already encoded as PNG); done receives the path written, or nothing after the alert.
     void exportImageInBackground(const QImage &image, const QByteArray &png, const QDateTime &createdAt,
@@ -107,25 +173,55 @@ public:
     // Puts the image on the clipboard, replacing what was there. With its PNG bytes, other programs
     // get those as they are instead of a new encoding on this thread when they paste.
     void copyImage(const QImage &image, const QByteArray &png = {});
+    void showInFolder(const QList<LibraryItem> &items);
+    // Drops what earlier runs left in the transfer folder.
+    void clearTransfers();
+    const PreferencesStore &preferences() const { return m_preferences; }
+    // The notice of saved files, whose "Show" button reveals them all.
+    void showSavedFiles(const QString &title, const QString &message, const QStringList &paths);
+    // Shows the failure alert "Lumatrope couldn't finish" with the text.
+    void reportFailure(const QString &informativeText) { fail(informativeText); }
 
     // Text captures.
     QFuture<QString> recognize(const QImage &image);
+    // Reads and stores the text of a stored screenshot; none when it is not an image, its file cannot
+    // be read or recognition fails.
+    QFuture<std::optional<QString>> recognizeText(const LibraryItem &item);
     // Stores the text on the writer thread; the change is announced when it is written.
     void storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done = {});
+    // Stores the texts whose items still have the file they were read from and no pending edit.
+    void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts);
     void showRecognizedText(const QString &text);
+
+    // Rename, trash, notes and web search.
+    void rename(const LibraryItem &item);
+    // Trashes the stored file, then drops the record; whether the record is gone.
+    bool moveToTrash(const LibraryItem &item);
+    void setNote(const std::optional<QString> &note, const QUuid &id);
+    bool searchScreenshot(const LibraryItem &item, std::function<void()> onFinish = {});
 
     // The words of a store failure for the user.
     static QString describe(const LibraryStoreError &error);
 
 Q_SIGNALS:
-    // The index changed: an item was added, renamed, named, read or removed.
+    // After every change of the index made here.
     void FramewrightLibraryDidChange();
+    // After an edited image replaced an item's file.
+    void FramewrightLibraryImageDidChange(const LibraryImageChange &change);
+    // When an editor opened through the library opens or closes.
+    void FramewrightCaptureEditorsDidChange();
 
 public:
     // The folder that keeps pictures the library could not take.
     static QString unsavedFolder();
 
 private:
+    void writeImage(const std::optional<QByteArray> &png, const QImage &image, const QUuid &id,
+        const std::optional<QString> &ocrText);
+    void closeEditor(CaptureEditor *editor);
+    std::shared_ptr<CaptureEditor> editorFor(const QUuid &id) const;
+    QString storedPath(const LibraryItem &item) const;
+    QString transferFolder() const;
     void postDidChange();
     void stored(const LibraryResult<LibraryItem> &added, const QByteArray &png, const QImage &image,
         const std::optional<CaptureApp> &app, bool naming, std::function<void(const SavedCapture &)> done);
@@ -138,4 +234,7 @@ private:
     // One writer thread: the index is read, changed and written whole, so writes must not overlap.
     QThreadPool m_writer;
     std::function<void(CaptureAction)> m_onCapture;
+    std::vector<std::shared_ptr<CaptureEditor>> m_editors;
+    QHash<QUuid, QUuid> m_pendingSaves; // item → token of the newest background write that may land
+    QHash<QUuid, QImage> m_pendingSearchImages; // item → edited pixels not yet written
 };

@@ -5,10 +5,13 @@
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
-#include "Framewright/Capture/WholeTextRecognizer.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Editor/ImageSavePanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Library/LibraryTextReader.h"
+#include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/Library/RenameCaptureDialog.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
@@ -18,10 +21,13 @@
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
+#include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Power/LowPowerMode.h"
 #include "Platform/Process/MemoryTrim.h"
-#include "Platform/X11/DisplayConnection.h"
 #include "Platform/Screens/ScreenList.h"
+#include "Platform/X11/DisplayConnection.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QScreen>
 #include <QTimer>
@@ -84,10 +90,9 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     };
     libraryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
     libraryEnvironment.titleLines = [titles](const QImage &image) { return titles->get().lines(image); };
-    libraryEnvironment.mediaTitleLines
-        = [titles](const QString &path) { return titles->get().linesInMedia(path); };
-    auto texts = std::make_shared<WholeTextRecognizer>();
-    libraryEnvironment.recognizeText = [texts](const QImage &image) { return texts->text(image); };
+    libraryEnvironment.mediaTitleLines = [titles](const QString &path) { return titles->get().linesInMedia(path); };
+    auto recognition = std::make_shared<LibraryTextRecognition>();
+    libraryEnvironment.recognizeText = [recognition](const QImage &image) { return recognition->recognize(image); };
     libraryEnvironment.showRecognizedText = [&environment](const QString &text) {
         environment.showNotice(text.isEmpty() ? QStringLiteral("No text found") : QStringLiteral("Text copied"), text,
             QStringLiteral("text.viewfinder"));
@@ -113,9 +118,29 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
             QStringLiteral("Images and movies (*.png *.jpg *.jpeg *.gif *.mov *.mp4 *.m4v)"));
     };
+    libraryEnvironment.chooseImageDestination
+        = [](const QString &folder, const QString &baseName, SaveAsFormat format) {
+              return ImageSavePanel(folder, baseName, format).runModal();
+          };
+    libraryEnvironment.chooseDestination = [](const QString &folder, const QString &name) {
+        return QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(name));
+    };
+    libraryEnvironment.askForName = [](const QString &stem) { return RenameCaptureDialog::ask(stem); };
+    libraryEnvironment.showSavedFiles
+        = [&environment](const QString &title, const QString &message, const QStringList &paths) {
+              environment.notices().show(title, message, QStringLiteral("square.and.arrow.down"),
+                  QStringLiteral("Show"), [paths] { FileManagerReveal::reveal(paths); });
+          };
     auto library = std::make_unique<CaptureLibrary>(libraryEnvironment, preferences, LibraryLocation::rootPath());
     CaptureLibrary *libraryController = library.get();
     *made = libraryController;
+    // The background text reader lives as long as the library.
+    auto *power = new LowPowerMode(QDBusConnection::systemBus(), libraryController);
+    LibraryTextReader::Environment readerEnvironment;
+    readerEnvironment.readText = [recognition](const QString &path) { return recognition->readFile(path); };
+    readerEnvironment.lowPower = [power] { return power->isOn(); };
+    auto *reader = new LibraryTextReader(*libraryController, readerEnvironment, libraryController);
+    QObject::connect(power, &LowPowerMode::powerStateChanged, reader, &LibraryTextReader::powerStateChanged);
     services.library = std::move(library);
 
     // The desktop covers are not built yet: the flows wait on the stand-in.

@@ -11,9 +11,17 @@ namespace FileManagerReveal {
 
 void reveal(const QString &filePath, std::function<void(const QUrl &folder)> openFolder)
 {
-    const QFileInfo info(filePath);
-    const QUrl fileUrl = QUrl::fromLocalFile(info.absoluteFilePath());
-    const QUrl folderUrl = QUrl::fromLocalFile(info.absolutePath());
+    reveal(QStringList { filePath }, std::move(openFolder));
+}
+
+void reveal(const QStringList &filePaths, std::function<void(const QUrl &folder)> openFolder)
+{
+    if (filePaths.isEmpty())
+        return;
+    QStringList fileUrls;
+    for (const QString &path : filePaths)
+        fileUrls.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
+    const QUrl folderUrl = QUrl::fromLocalFile(QFileInfo(filePaths.first()).absolutePath());
     auto fallback = [folderUrl, openFolder = std::move(openFolder)] {
         if (openFolder)
             openFolder(folderUrl);
@@ -29,7 +37,7 @@ void reveal(const QString &filePath, std::function<void(const QUrl &folder)> ope
     QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("ShowItems"));
-    message << QStringList { fileUrl.toString(QUrl::FullyEncoded) } << QString();
+    message << fileUrls << QString();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), nullptr);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
         [fallback = std::move(fallback)](QDBusPendingCallWatcher *call) {

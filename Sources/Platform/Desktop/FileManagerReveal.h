@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -13,5 +14,8 @@ namespace FileManagerReveal {
 // Returns at once; the file manager is asked asynchronously. `openFolder` replaces the desktop's
 // default handler for the fallback (tests); without it QDesktopServices opens the folder.
 void reveal(const QString &filePath, std::function<void(const QUrl &folder)> openFolder = {});
+// Several files selected at once (a file manager shows them in one window where it can); the fallback
+// opens the folder of the first.
+void reveal(const QStringList &filePaths, std::function<void(const QUrl &folder)> openFolder = {});
 
 } // namespace FileManagerReveal

@@ -1,0 +1,562 @@
+#include "Framewright/Library/LibraryModel.h"
+
+#include "Framewright/Library/CaptureLibrary.h"
+#include "FramewrightCore/Imaging/ImageEncoder.h"
+#include "FramewrightCore/Library/LibrarySearch.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/ScreenshotSettings.h"
+#include "FramewrightCore/Storage/AtomicFile.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+LibraryModel::LibraryModel(CaptureLibrary &library, Environment environment, QObject *parent)
+    : QObject(parent), m_library(library), m_environment(std::move(environment))
+{
+    connect(&m_library, &CaptureLibrary::FramewrightLibraryDidChange, this, &LibraryModel::reload);
+    reload();
+}
+
+QDateTime LibraryModel::now() const
+{
+    return m_environment.now ? m_environment.now() : QDateTime::currentDateTime();
+}
+
+// Items, filters, search and day sections.
+
+void LibraryModel::reload()
+{
+    const LibraryResult<QList<LibraryItem>> loaded = m_library.store().load();
+    if (!loaded) {
+        m_library.reportFailure(
+            QStringLiteral("Lumatrope could not open the library.\n\n") + CaptureLibrary::describe(loaded.error()));
+        return;
+    }
+    m_items = loaded.value();
+    m_counts.clear();
+    for (LibraryFilter filter : LibraryFilters::allCases()) {
+        m_counts.insert(filter, int(std::count_if(m_items.cbegin(), m_items.cend(), [filter](const LibraryItem &item) {
+            return LibraryFilters::passes(filter, item);
+        })));
+    }
+    m_isEmpty = m_items.isEmpty();
+    rebuild();
+}
+
+void LibraryModel::rebuild()
+{
+    const QDateTime moment = now();
+    QStringList words = LibrarySearch::words(m_query);
+    for (QString &word : words)
+        word = LibrarySearch::fold(word);
+    QList<LibraryItem> passed;
+    QSet<QUuid> passedIds;
+    for (const LibraryItem &item : std::as_const(m_items)) {
+        if (!LibraryFilters::passes(m_filter, item))
+            continue;
+        if (!words.isEmpty()
+            && !LibrarySearch::matches(
+                LibrarySearch::fold(LibrarySearch::searchText(item, m_environment.calendar, moment)), words))
+            continue;
+        passed.append(item);
+        passedIds.insert(item.id);
+    }
+    m_sections = m_environment.calendar.sections(passed, moment);
+    Q_EMIT contentChanged();
+
+    const QSet<QUuid> kept = m_selection & passedIds;
+    if (kept != m_selection)
+        setSelection(kept);
+    if (m_focus && !passedIds.contains(*m_focus))
+        setFocus(std::nullopt);
+    if (m_selection.isEmpty() && !m_clearedByUser && !passed.isEmpty()) {
+        setSelection({ passed.first().id });
+        setFocus(passed.first().id);
+    }
+}
+
+void LibraryModel::setFilter(LibraryFilter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    Q_EMIT filterChanged();
+    rebuild();
+}
+
+void LibraryModel::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    Q_EMIT queryChanged();
+    rebuild();
+}
+
+void LibraryModel::setColumns(int columns)
+{
+    m_columns = std::max(columns, 1);
+}
+
+int LibraryModel::visibleCount() const
+{
+    int total = 0;
+    for (const LibrarySection &section : m_sections)
+        total += int(section.items.size());
+    return total;
+}
+
+QList<LibraryItem> LibraryModel::displayed() const
+{
+    QList<LibraryItem> all;
+    for (const LibrarySection &section : m_sections)
+        all.append(section.items);
+    return all;
+}
+
+void LibraryModel::copyText(const LibraryItem &item)
+{
+    if (!LibraryItems::hasText(item))
+        return;
+    QGuiApplication::clipboard()->setText(*item.ocrText);
+}
+
+QString LibraryModel::when(const QDateTime &date) const
+{
+    return m_environment.calendar.when(date, now());
+}
+
+QString LibraryModel::span(const QList<QDateTime> &dates) const
+{
+    return m_environment.calendar.span(dates, now());
+}
+
+// Selection and keyboard movement.
+
+void LibraryModel::setSelection(const QSet<QUuid> &selection)
+{
+    m_selection = selection;
+    if (m_noteRequest && m_selection != QSet<QUuid> { m_noteRequest->id }) {
+        m_noteRequest.reset();
+        Q_EMIT noteRequestChanged();
+    }
+    Q_EMIT selectionChanged();
+}
+
+void LibraryModel::setFocus(const std::optional<QUuid> &focus)
+{
+    if (focus == m_focus)
+        return;
+    m_focus = focus;
+    Q_EMIT focusChanged();
+}
+
+void LibraryModel::clearSelectionByUser()
+{
+    m_clearedByUser = true;
+    if (!m_selection.isEmpty())
+        setSelection({});
+}
+
+std::optional<QList<QUuid>> LibraryModel::range(const QUuid &from, const QUuid &to) const
+{
+    QList<QUuid> ids;
+    for (const LibraryItem &item : displayed())
+        ids.append(item.id);
+    const qsizetype a = ids.indexOf(from);
+    const qsizetype b = ids.indexOf(to);
+    if (a < 0 || b < 0)
+        return std::nullopt;
+    return ids.mid(std::min(a, b), std::abs(a - b) + 1);
+}
+
+void LibraryModel::click(const QUuid &id, Qt::KeyboardModifiers modifiers)
+{
+    m_clearedByUser = false;
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        QSet<QUuid> toggled = m_selection;
+        if (!toggled.remove(id))
+            toggled.insert(id);
+        setSelection(toggled);
+        setFocus(id);
+        m_clearedByUser = m_selection.isEmpty();
+    } else if (const std::optional<QList<QUuid>> run
+        = modifiers.testFlag(Qt::ShiftModifier) && m_focus ? range(*m_focus, id) : std::nullopt) {
+        QSet<QUuid> extended = m_selection;
+        for (const QUuid &member : *run)
+            extended.insert(member);
+        if (extended != m_selection)
+            setSelection(extended);
+    } else {
+        if (m_selection != QSet<QUuid> { id })
+            setSelection({ id });
+        setFocus(id);
+    }
+    Q_EMIT focusGridRequested();
+}
+
+void LibraryModel::selectAll()
+{
+    m_clearedByUser = false;
+    const QList<LibraryItem> shown = displayed();
+    QSet<QUuid> all;
+    for (const LibraryItem &item : shown)
+        all.insert(item.id);
+    setSelection(all);
+    if (!m_focus)
+        setFocus(shown.isEmpty() ? std::nullopt : std::optional<QUuid>(shown.first().id));
+}
+
+QList<LibrarySlot> LibraryModel::tileSlots() const
+{
+    QList<LibrarySlot> result;
+    int row = 0;
+    bool first = true;
+    for (const LibrarySection &section : m_sections) {
+        int column = 0;
+        for (const LibraryItem &item : section.items) {
+            // The newest capture has a tile of double width.
+            const int width = first ? std::min(m_columns, 2) : 1;
+            first = false;
+            if (column + width > m_columns) {
+                ++row;
+                column = 0;
+            }
+            result.append({ item.id, row, column, column + width - 1 });
+            column += width;
+        }
+        ++row;
+    }
+    return result;
+}
+
+void LibraryModel::moveSelection(LibraryMove move)
+{
+    const QList<LibrarySlot> all = tileSlots();
+    if (all.isEmpty())
+        return;
+    m_clearedByUser = false;
+    std::optional<QUuid> current = m_focus;
+    if (!current) {
+        const QList<LibraryItem> selected = selectedItems();
+        if (!selected.isEmpty())
+            current = selected.first().id;
+    }
+    const auto at = current
+        ? std::find_if(all.cbegin(), all.cend(), [&current](const LibrarySlot &slot) { return slot.id == *current; })
+        : all.cend();
+    if (at == all.cend()) {
+        setSelection({ all.first().id });
+        setFocus(all.first().id);
+        return;
+    }
+    const qsizetype index = at - all.cbegin();
+    std::optional<LibrarySlot> target;
+    switch (move) {
+    case LibraryMove::left:
+        target = all.at(std::max<qsizetype>(index - 1, 0));
+        break;
+    case LibraryMove::right:
+        target = all.at(std::min<qsizetype>(index + 1, all.size() - 1));
+        break;
+    case LibraryMove::up:
+    case LibraryMove::down: {
+        const int row = at->row + (move == LibraryMove::up ? -1 : 1);
+        QList<LibrarySlot> inRow;
+        for (const LibrarySlot &slot : all) {
+            if (slot.row == row)
+                inRow.append(slot);
+        }
+        if (inRow.isEmpty())
+            return;
+        const int column = at->firstColumn;
+        const auto under = std::find_if(inRow.cbegin(), inRow.cend(),
+            [column](const LibrarySlot &slot) { return slot.firstColumn <= column && column <= slot.lastColumn; });
+        target = under != inRow.cend() ? *under : inRow.last();
+        break;
+    }
+    }
+    setSelection({ target->id });
+    setFocus(target->id);
+}
+
+void LibraryModel::requestNote(const LibraryItem &item, bool speak)
+{
+    m_clearedByUser = false;
+    if (m_selection != QSet<QUuid> { item.id })
+        setSelection({ item.id });
+    setFocus(item.id);
+    const int serial = m_noteRequest ? m_noteRequest->serial + 1 : 1;
+    m_noteRequest = LibraryNoteRequest { item.id, serial, speak };
+    Q_EMIT noteRequestChanged();
+}
+
+void LibraryModel::beginDrag(const LibraryItem &item)
+{
+    if (m_isDragging)
+        return;
+    if (!m_selection.contains(item.id)) {
+        m_clearedByUser = false;
+        setSelection({ item.id });
+        setFocus(item.id);
+    }
+    m_isDragging = true;
+    Q_EMIT dragRequested(selectedItems());
+}
+
+QList<LibraryItem> LibraryModel::selectedItems() const
+{
+    QList<LibraryItem> selected;
+    for (const LibraryItem &item : displayed()) {
+        if (m_selection.contains(item.id))
+            selected.append(item);
+    }
+    return selected;
+}
+
+std::optional<LibraryItem> LibraryModel::selectedItem() const
+{
+    if (m_selection.size() != 1)
+        return std::nullopt;
+    return item(*m_selection.cbegin());
+}
+
+std::optional<LibraryItem> LibraryModel::previewItem() const
+{
+    const QList<LibraryItem> selected = selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    for (const LibraryItem &candidate : selected) {
+        if (candidate.id == m_focus)
+            return candidate;
+    }
+    return selected.first();
+}
+
+std::optional<LibraryItem> LibraryModel::item(const QUuid &id) const
+{
+    for (const LibraryItem &candidate : m_items) {
+        if (candidate.id == id)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+// Item actions.
+
+void LibraryModel::copy(const QList<LibraryItem> &items)
+{
+    if (items.isEmpty())
+        return;
+    if (items.size() == 1) {
+        m_library.copy(items.first());
+        return;
+    }
+    QStringList files;
+    for (const LibraryItem &one : items) {
+        const LibraryResult<QString> named = m_library.namedFileForTransfer(one);
+        if (named)
+            files.append(named.value());
+    }
+    CaptureLibrary::copyFiles(files);
+}
+
+namespace {
+
+// One copy to write into the export folder, planned on the GUI thread.
+struct SaveJob
+{
+    QString source;
+    bool image = false;
+    QString fileName;
+};
+
+struct SaveOutcome
+{
+    QStringList saved;
+    QStringList failures; // informative texts of the alerts, in order
+};
+
+// Runs away from the GUI thread: decodes, encodes and writes one file after the other, so that each
+// free name is taken before the next is chosen.
+SaveOutcome runSaveJobs(const QList<SaveJob> &jobs, const QString &folder, ImageFormat format)
+{
+    SaveOutcome outcome;
+    const QString folderName = QFileInfo(folder).fileName();
+    const auto failed = [&](const QString &error) {
+        outcome.failures.append(QStringLiteral("Lumatrope could not save to %1.\n\n%2").arg(folderName, error));
+    };
+    for (const SaveJob &job : jobs) {
+        if (job.source.isEmpty() || !QFileInfo(job.source).isFile()) {
+            if (job.image)
+                outcome.failures.append(QStringLiteral("Lumatrope could not open this image."));
+            else
+                failed(QStringLiteral("The capture’s file is missing."));
+            continue;
+        }
+        const QString target = CaptureLibrary::uniqueURL(folder, job.fileName);
+        AtomicFile::Result written;
+        if (job.image) {
+            QImageReader reader(job.source);
+            reader.setAutoTransform(true);
+            const QImage picture = reader.read();
+            if (picture.isNull()) {
+                outcome.failures.append(QStringLiteral("Lumatrope could not open this image."));
+                continue;
+            }
+            const std::optional<QByteArray> data = ImageEncoder::data(picture, format, ImageEncoder::saveAsQuality);
+            if (!data) {
+                failed(QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format)));
+                continue;
+            }
+            written = QFileInfo(folder).isDir()
+                ? AtomicFile::write(target, *data)
+                : AtomicFile::Result { false, QStringLiteral("The folder “%1” doesn’t exist.").arg(folder), false };
+        } else {
+            written = QFileInfo(folder).isDir()
+                ? AtomicFile::createCopy(job.source, target)
+                : AtomicFile::Result { false, QStringLiteral("The folder “%1” doesn’t exist.").arg(folder), false };
+        }
+        if (!written.ok && !written.replaced) {
+            failed(written.error);
+            continue;
+        }
+        outcome.saved.append(target);
+    }
+    return outcome;
+}
+
+} // namespace
+
+void LibraryModel::save(const QList<LibraryItem> &items, std::function<void()> done)
+{
+    const ImageFormat format = ScreenshotSettings(m_library.preferences().completeView()).format;
+    const QString folder = m_library.exportDirectory();
+    QList<SaveJob> jobs;
+    for (const LibraryItem &one : items) {
+        const LibraryItem stored = m_library.current(one).value_or(one);
+        const QString source = m_library.store().filePath(stored);
+        const bool image = one.kind == LibraryMediaKind::image;
+        const QString extension
+            = image ? ImageFormats::fileExtension(format) : QFileInfo(stored.fileName).suffix().toLower();
+        jobs.append({ source, image, m_library.name(one, one.createdAt).fileName(extension) });
+    }
+    // The watcher goes with the model, so a model closed mid-save hears nothing back.
+    auto *watcher = new QFutureWatcher<SaveOutcome>(this);
+    connect(watcher, &QFutureWatcher<SaveOutcome>::finished, this, [this, watcher, done] {
+        watcher->deleteLater();
+        const SaveOutcome outcome = watcher->result();
+        for (const QString &failure : outcome.failures)
+            m_library.reportFailure(failure);
+        if (!outcome.saved.isEmpty()) {
+            const QString title
+                = QStringLiteral("Saved to ") + QFileInfo(QFileInfo(outcome.saved.first()).absolutePath()).fileName();
+            const QString message = outcome.saved.size() == 1 ? QFileInfo(outcome.saved.first()).fileName()
+                                                              : QStringLiteral("%1 captures").arg(outcome.saved.size());
+            m_library.showSavedFiles(title, message, outcome.saved);
+        }
+        if (done)
+            done();
+    });
+    watcher->setFuture(QtConcurrent::run([jobs, folder, format] { return runSaveJobs(jobs, folder, format); }));
+}
+
+void LibraryModel::pin(const LibraryItem &item, const std::optional<QRect> &frame)
+{
+    const QImage picture = m_library.image(item);
+    if (picture.isNull()) {
+        m_library.reportFailure(QStringLiteral("Lumatrope could not open this image."));
+        return;
+    }
+    m_library.pin(picture, frame);
+}
+
+void LibraryModel::showInFolder(const QList<LibraryItem> &items)
+{
+    if (!items.isEmpty())
+        m_library.showInFolder(items);
+}
+
+std::optional<QUuid> LibraryModel::trashSuccessor(const QList<QUuid> &displayed, const QSet<QUuid> &trashed)
+{
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < displayed.size(); ++i) {
+        if (trashed.contains(displayed.at(i))) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return std::nullopt;
+    for (qsizetype i = last + 1; i < displayed.size(); ++i) {
+        if (!trashed.contains(displayed.at(i)))
+            return displayed.at(i);
+    }
+    for (qsizetype i = first - 1; i >= 0; --i) {
+        if (!trashed.contains(displayed.at(i)))
+            return displayed.at(i);
+    }
+    return std::nullopt;
+}
+
+void LibraryModel::moveToTrash(const QList<LibraryItem> &items)
+{
+    if (items.isEmpty())
+        return;
+    if (m_environment.playDeleteSound)
+        m_environment.playDeleteSound();
+    QSet<QUuid> trashed;
+    for (const LibraryItem &one : items)
+        trashed.insert(one.id);
+    if (trashed.intersects(m_selection)) {
+        QList<QUuid> shown;
+        for (const LibraryItem &one : displayed())
+            shown.append(one.id);
+        const std::optional<QUuid> successor = trashSuccessor(shown, trashed);
+        setSelection(successor ? QSet<QUuid> { *successor } : QSet<QUuid> {});
+        setFocus(successor);
+    }
+    m_removing.unite(trashed);
+    Q_EMIT removingChanged();
+    // The tiles animate away before any file is touched.
+    const bool reduced = m_environment.reduceMotion && m_environment.reduceMotion();
+    QPointer<LibraryModel> self(this);
+    QTimer::singleShot(reduced ? 120 : 160, this, [self, items, trashed] {
+        if (!self)
+            return;
+        for (const LibraryItem &one : items)
+            self->m_library.moveToTrash(one);
+        self->reload();
+        self->m_removing.subtract(trashed);
+        Q_EMIT self->removingChanged();
+    });
+}
+
+void LibraryModel::recognizeText(const LibraryItem &item)
+{
+    if (m_recognizing.contains(item.id))
+        return;
+    m_recognizing.insert(item.id);
+    Q_EMIT recognizingChanged();
+    const QUuid id = item.id;
+    auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QString>>::finished, this, [this, watcher, id] {
+        watcher->deleteLater();
+        m_recognizing.remove(id);
+        Q_EMIT recognizingChanged();
+        // An empty text is a result; only no text at all is a failure.
+        if (!watcher->future().isValid() || watcher->future().resultCount() == 0 || !watcher->result())
+            m_library.reportFailure(QStringLiteral("Lumatrope could not read the text in this capture."));
+    });
+    watcher->setFuture(m_library.recognizeText(item));
+}

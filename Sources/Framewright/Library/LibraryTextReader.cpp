@@ -1,0 +1,113 @@
+#include "Framewright/Library/LibraryTextReader.h"
+
+#include "Framewright/Library/CaptureLibrary.h"
+
+#include <QPointer>
+
+namespace {
+
+class TimerClock final : public LibraryTextReader::Clock
+{
+public:
+    void schedule(std::chrono::milliseconds delay, std::function<void()> fire) override
+    {
+        m_timer.stop();
+        m_timer.disconnect();
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(fire));
+        m_timer.start(delay);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+LibraryTextReader::LibraryTextReader(CaptureLibrary &library, Environment environment, QObject *parent)
+    : QObject(parent), m_library(library), m_environment(std::move(environment))
+{
+    if (!m_environment.clock)
+        m_environment.clock = std::make_shared<TimerClock>();
+    connect(&m_library, &CaptureLibrary::FramewrightLibraryDidChange, this, [this] { read(changeDelay); });
+    read(firstDelay);
+}
+
+void LibraryTextReader::powerStateChanged()
+{
+    read(powerDelay);
+}
+
+void LibraryTextReader::read(std::chrono::milliseconds delay)
+{
+    QPointer<LibraryTextReader> self(this);
+    m_environment.clock->schedule(delay, [self] {
+        if (self)
+            self->readAll();
+    });
+}
+
+void LibraryTextReader::readAll()
+{
+    if (m_isReading) {
+        m_readAgain = true;
+        return;
+    }
+    m_isReading = true;
+    startPass();
+}
+
+void LibraryTextReader::startPass()
+{
+    m_readAgain = false;
+    m_batch.clear();
+    m_pending.clear();
+    m_next = 0;
+    const LibraryResult<QList<LibraryItem>> loaded = m_library.store().load();
+    if (loaded) {
+        for (const LibraryItem &item : loaded.value()) {
+            if (item.awaitsText() && !m_unreadable.contains(item.fileName))
+                m_pending.append(item);
+        }
+    }
+    next();
+}
+
+void LibraryTextReader::next()
+{
+    if (m_next >= m_pending.size() || lowPower() || !m_environment.readText) {
+        commit();
+        m_pending.clear();
+        if (m_readAgain && !lowPower()) {
+            startPass();
+            return;
+        }
+        m_isReading = false;
+        return;
+    }
+    const LibraryItem item = m_pending.at(m_next++);
+    const QString path = m_library.store().filePath(item);
+    if (path.isEmpty()) {
+        m_unreadable.insert(item.fileName);
+        next();
+        return;
+    }
+    QPointer<LibraryTextReader> self(this);
+    m_environment.readText(path).then(this, [self, item](const std::optional<QString> &text) {
+        if (!self)
+            return;
+        if (text)
+            self->m_batch.insert(item.id, { item.fileName, *text });
+        else
+            self->m_unreadable.insert(item.fileName);
+        if (self->m_batch.size() >= batchSize)
+            self->commit();
+        self->next();
+    });
+}
+
+void LibraryTextReader::commit()
+{
+    const QHash<QUuid, LibraryOCRUpdate> batch = std::exchange(m_batch, {});
+    m_library.storeOCRTexts(batch);
+}

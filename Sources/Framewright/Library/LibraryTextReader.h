@@ -1,0 +1,75 @@
+#pragma once
+
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CaptureLibrary;
+
+// Reads the text of stored screenshots in the background, without the user asking: it finds the images
+// that have no text yet, reads them one at a time and hands the texts to the library in batches of 20.
+// It first reads 10 s after it is made, again 3 s after the last of a burst of library changes and 5 s
+// after a change of the power state; it reads nothing in low-power mode, and it does not try a file
+// that failed again during the same run. Nothing is reported to the user. GUI thread only.
+class LibraryTextReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // When the next pass starts; a new request replaces the pending one.
+    class Clock
+    {
+    public:
+        virtual ~Clock() = default;
+        virtual void schedule(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
+    };
+
+    struct Environment
+    {
+        // The text of an image file, read away from the GUI thread; none when it cannot be read.
+        std::function<QFuture<std::optional<QString>>(const QString &path)> readText;
+        // Whether the machine is in low-power mode now.
+        std::function<bool()> lowPower;
+        // A QTimer on the GUI thread by default.
+        std::shared_ptr<Clock> clock;
+    };
+
+    static constexpr std::chrono::milliseconds firstDelay { 10000 };
+    static constexpr std::chrono::milliseconds changeDelay { 3000 };
+    static constexpr std::chrono::milliseconds powerDelay { 5000 };
+    static constexpr qsizetype batchSize = 20;
+
+    LibraryTextReader(CaptureLibrary &library, Environment environment, QObject *parent = nullptr);
+
+    bool isReading() const { return m_isReading; }
+    const QSet<QString> &unreadable() const { return m_unreadable; }
+
+public Q_SLOTS:
+    // The machine's power state changed.
+    void powerStateChanged();
+
+private:
+    void read(std::chrono::milliseconds delay);
+    void readAll();
+    void startPass();
+    void next();
+    void commit();
+    bool lowPower() const { return m_environment.lowPower && m_environment.lowPower(); }
+
+    CaptureLibrary &m_library;
+    Environment m_environment;
+    bool m_isReading = false;
+    bool m_readAgain = false;
+    QSet<QString> m_unreadable;
+    QList<LibraryItem> m_pending;
+    qsizetype m_next = 0;
+    QHash<QUuid, LibraryOCRUpdate> m_batch;
+};

@@ -1,0 +1,96 @@
+#include "FramewrightCore/Library/LibraryCalendar.h"
+
+#include <QMap>
+#include <QRegularExpression>
+
+LibraryCalendar::LibraryCalendar(const QTimeZone &zone, const QLocale &locale) : m_zone(zone), m_locale(locale)
+{ }
+
+QDate LibraryCalendar::day(const QDateTime &date) const
+{
+    return date.toTimeZone(m_zone).date();
+}
+
+QDateTime LibraryCalendar::startOfDay(const QDateTime &date) const
+{
+    return day(date).startOfDay(m_zone);
+}
+
+qint64 LibraryCalendar::daysBetween(const QDateTime &date, const QDateTime &now) const
+{
+    return day(date).daysTo(day(now));
+}
+
+// The locale's long date pattern with the weekday and the year taken out where they are not
+// wanted, so the order of day and month stays the locale's own.
+QString LibraryCalendar::datePattern(bool weekday, bool year) const
+{
+    QString pattern = m_locale.dateFormat(QLocale::LongFormat);
+    if (!weekday)
+        pattern.remove(QRegularExpression(QStringLiteral("d{4}[\\s,.\\-/]*|[\\s,.\\-/]*d{4}")));
+    if (!year)
+        pattern.remove(QRegularExpression(QStringLiteral("[\\s,.\\-/]*y+$|y+[\\s,.\\-/]*")));
+    return pattern.trimmed();
+}
+
+QString LibraryCalendar::dayTitle(const QDateTime &date, const QDateTime &now) const
+{
+    const qint64 days = daysBetween(date, now);
+    if (days == 0)
+        return QStringLiteral("Today");
+    if (days == 1)
+        return QStringLiteral("Yesterday");
+    const QDate when = day(date);
+    if (days >= 2 && days <= 6)
+        return m_locale.dayName(when.dayOfWeek(), QLocale::LongFormat);
+    return m_locale.toString(when, datePattern(false, when.year() != day(now).year()));
+}
+
+QString LibraryCalendar::dateText(const QDateTime &date, const QDateTime &now, bool alwaysWithYear) const
+{
+    const QDate when = day(date);
+    return m_locale.toString(when, datePattern(true, alwaysWithYear || when.year() != day(now).year()));
+}
+
+QString LibraryCalendar::time(const QDateTime &date) const
+{
+    return m_locale.toString(date.toTimeZone(m_zone).time(), QLocale::ShortFormat);
+}
+
+QString LibraryCalendar::when(const QDateTime &date, const QDateTime &now) const
+{
+    return dayTitle(date, now) + QStringLiteral(" at ") + time(date);
+}
+
+QString LibraryCalendar::span(const QList<QDateTime> &dates, const QDateTime &now) const
+{
+    if (dates.isEmpty())
+        return {};
+    const auto [earliest, latest] = std::minmax_element(dates.begin(), dates.end());
+    if (day(*earliest) == day(*latest)) {
+        const QString from = time(*earliest);
+        const QString to = time(*latest);
+        if (from == to)
+            return when(*earliest, now);
+        return dayTitle(*earliest, now) + QStringLiteral(", ") + from + QStringLiteral(" to ") + to;
+    }
+    return dayTitle(*earliest, now) + QStringLiteral(" to ") + dayTitle(*latest, now);
+}
+
+QList<LibrarySection> LibraryCalendar::sections(const QList<LibraryItem> &items, const QDateTime &now) const
+{
+    QMap<QDate, QList<LibraryItem>> days;
+    for (const LibraryItem &item : items)
+        days[day(item.createdAt)].append(item);
+    QList<LibrarySection> result;
+    result.reserve(days.size());
+    for (auto it = days.constEnd(); it != days.constBegin();) {
+        --it;
+        const QDateTime start = it.key().startOfDay(m_zone);
+        const qsizetype count = it.value().size();
+        const QString countText = count == 1 ? QStringLiteral("1 capture") : QStringLiteral("%1 captures").arg(count);
+        result.append(
+            { start, dayTitle(start, now), dateText(start, now) + QStringLiteral(" \u00B7 ") + countText, it.value() });
+    }
+    return result;
+}

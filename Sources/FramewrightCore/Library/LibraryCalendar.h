@@ -1,0 +1,59 @@
+#pragma once
+
+#include "FramewrightCore/Library/LibraryItem.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+// One day of the library grid.
+struct LibrarySection
+{
+    QDateTime id; // the start of the day
+    QString title; // "Today", "Wednesday", "December 3", …
+    QString meta; // "Friday, December 12 · 3 captures"
+    QList<LibraryItem> items; // in the order they were given
+
+    friend bool operator==(const LibrarySection &, const LibrarySection &) = default;
+};
+
+// The library's day arithmetic and date texts, in one time zone and one locale. Callers pass the
+// moment they take as now, so every text can be checked against a fixed clock.
+class LibraryCalendar
+{
+public:
+    LibraryCalendar() : LibraryCalendar(QTimeZone::systemTimeZone(), QLocale::system()) { }
+    LibraryCalendar(const QTimeZone &zone, const QLocale &locale);
+
+    QDateTime startOfDay(const QDateTime &date) const;
+    // Whole days from the start of date's day to the start of now's day.
+    qint64 daysBetween(const QDateTime &date, const QDateTime &now) const;
+
+    // "Today", "Yesterday", the weekday for 2 to 6 days back, else the day and month, with the year
+    // when it is not now's year (also for dates after now).
+    QString dayTitle(const QDateTime &date, const QDateTime &now) const;
+    // The weekday, day and month, with the year when it is not now's year.
+    QString dateText(const QDateTime &date, const QDateTime &now, bool alwaysWithYear = false) const;
+    // Hour and minute in the locale's short form ("3:45 PM").
+    QString time(const QDateTime &date) const;
+    // "Today at 3:45 PM".
+    QString when(const QDateTime &date, const QDateTime &now) const;
+    // The range of several captures: one day gives "Today, 3:45 PM to 4:10 PM" (or when() of the
+    // earliest when both times read the same), several days "Monday to Today"; none gives "".
+    QString span(const QList<QDateTime> &dates, const QDateTime &now) const;
+
+    // The items grouped by day, newest day first, each day's items in their given order.
+    QList<LibrarySection> sections(const QList<LibraryItem> &items, const QDateTime &now) const;
+
+    const QTimeZone &zone() const { return m_zone; }
+    const QLocale &locale() const { return m_locale; }
+
+private:
+    QDate day(const QDateTime &date) const;
+    QString datePattern(bool weekday, bool year) const;
+
+    QTimeZone m_zone;
+    QLocale m_locale;
+};
