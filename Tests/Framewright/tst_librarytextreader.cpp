@@ -162,7 +162,9 @@ private Q_SLOTS:
     void readsOnlyImagesAwaitingTextAndSkipsFailures()
     {
         const QList<LibraryItem> added = store(3);
-        m_library->storeOCRText(QString(), added.at(0)); // read before: nothing found
+        bool written = false;
+        m_library->storeOCRText(QString(), added.at(0), [&written] { written = true; }); // read before: nothing found
+        QTRY_VERIFY(written);
         QVERIFY(QFile::remove(m_library->store().filePath(added.at(1))));
         makeReader();
         runPass();
