@@ -1,6 +1,6 @@
 #include "FramewrightCore/Library/LibrarySearch.h"
 
-#include "FramewrightCore/Naming/UnicodeText.h"
+#include "FramewrightCore/Text/UnicodeText.h"
 
 #include <QRegularExpression>
 
@@ -11,7 +11,7 @@ QString fold(const QString &text)
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString bare;
     bare.reserve(decomposed.size());
-    Scalars::forEach(decomposed, [&](char32_t scalar, qsizetype start, qsizetype length) {
+    UnicodeText::forEachScalar(decomposed, [&](char32_t scalar, qsizetype start, qsizetype length) {
         switch (QChar::category(scalar)) {
         case QChar::Mark_NonSpacing:
         case QChar::Mark_SpacingCombining:
