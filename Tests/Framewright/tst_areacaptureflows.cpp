@@ -58,7 +58,7 @@ class NoCards : public QuickAccessPresenter
 {
 public:
     void playShutter(const QImage &, const QRectF &, quint32, std::function<void()> landed) override { landed(); }
-    void show(const QuickAccessCard &, quint32, CardArrival, bool) override { }
+    void show(const PresentedCard &, quint32, CardArrival, bool) override { }
 };
 
 } // namespace

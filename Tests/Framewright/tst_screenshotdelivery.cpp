@@ -30,7 +30,7 @@ public:
                       .arg(displayID);
         landed();
     }
-    void show(const QuickAccessCard &card, quint32 displayID, CardArrival arrival, bool highlight) override
+    void show(const PresentedCard &card, quint32 displayID, CardArrival arrival, bool highlight) override
     {
         events << QStringLiteral("card %1 %2x%3 on %4 %5 %6")
                       .arg(arrival == CardArrival::landed ? QStringLiteral("landed") : QStringLiteral("slide"))

@@ -11,7 +11,7 @@
 #include <optional>
 
 // The card of one screenshot in the quick-access stack.
-struct QuickAccessCard
+struct PresentedCard
 {
     QImage image;
     std::optional<LibraryItem> item;
@@ -34,5 +34,5 @@ public:
         const QImage &image, const QRectF &fromGlobal, quint32 displayID, std::function<void()> landed)
         = 0;
     // Puts the card at the front of the stack on that display.
-    virtual void show(const QuickAccessCard &card, quint32 displayID, CardArrival arrival, bool highlight) = 0;
+    virtual void show(const PresentedCard &card, quint32 displayID, CardArrival arrival, bool highlight) = 0;
 };

@@ -188,7 +188,7 @@ void ScreenshotDelivery::showQuickAccess(const QImage &image, const std::optiona
     if (region && isShown(*region, image) && regionScale && regionFrame) {
         const DisplayGeometry display(region->displayID, *regionFrame, *regionScale);
         const QRectF start = FramewrightGeometry::globalRect(region->rect, display);
-        const QuickAccessCard card { image, item, region->rect.size(), status };
+        const PresentedCard card { image, item, region->rect.size(), status };
         const quint32 displayID = region->displayID;
         QPointer<ScreenshotDelivery> self(this);
         cards->playShutter(image, start, displayID, [self, cards, card, displayID] {
@@ -199,6 +199,6 @@ void ScreenshotDelivery::showQuickAccess(const QImage &image, const std::optiona
     }
     const quint32 displayID = regionScale ? region->displayID : pointer.first;
     const qreal scale = regionScale.value_or(pointer.second);
-    const QuickAccessCard card { image, item, QSizeF(image.width() / scale, image.height() / scale), status };
+    const PresentedCard card { image, item, QSizeF(image.width() / scale, image.height() / scale), status };
     cards->show(card, displayID, CardArrival::slide, true);
 }

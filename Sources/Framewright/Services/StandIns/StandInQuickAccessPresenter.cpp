@@ -8,7 +8,7 @@ void StandInQuickAccessPresenter::playShutter(const QImage &, const QRectF &, qu
         landed();
 }
 
-void StandInQuickAccessPresenter::show(const QuickAccessCard &card, quint32, CardArrival arrival, bool)
+void StandInQuickAccessPresenter::show(const PresentedCard &card, quint32, CardArrival arrival, bool)
 {
     m_journal.record(QStringLiteral("quickAccess.show %1x%2 %3 status=%4")
                          .arg(card.image.width())

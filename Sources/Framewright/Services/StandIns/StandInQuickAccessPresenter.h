@@ -13,7 +13,7 @@ public:
 
     void playShutter(
         const QImage &image, const QRectF &fromGlobal, quint32 displayID, std::function<void()> landed) override;
-    void show(const QuickAccessCard &card, quint32 displayID, CardArrival arrival, bool highlight) override;
+    void show(const PresentedCard &card, quint32 displayID, CardArrival arrival, bool highlight) override;
 
 private:
     StandInJournal &m_journal;
