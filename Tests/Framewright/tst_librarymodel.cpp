@@ -47,7 +47,7 @@ private:
                 friday.addSecs(-60 * minutes),
                 [&stored](const CaptureLibrary::SavedCapture &saved) { stored = saved.item; });
             // Stored on the library's writer thread.
-            QTest::qWaitFor([&stored] { return stored.has_value(); }, 10000);
+            (void)QTest::qWaitFor([&stored] { return stored.has_value(); }, 10000);
             added.append(*stored);
         }
         return added;

@@ -62,7 +62,7 @@ private:
                 QDateTime::currentDateTime().addSecs(-i),
                 [&stored](const CaptureLibrary::SavedCapture &saved) { stored = saved.item; });
             // Stored on the library's writer thread.
-            QTest::qWaitFor([&stored] { return stored.has_value(); }, 10000);
+            (void)QTest::qWaitFor([&stored] { return stored.has_value(); }, 10000);
             added.append(*stored);
         }
         return added;

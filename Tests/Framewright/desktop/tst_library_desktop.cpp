@@ -63,7 +63,7 @@ private:
         m_library->saveNamed(image, LibraryCaptureSource::area, std::nullopt, QDateTime::currentDateTime(),
             [&stored](const CaptureLibrary::SavedCapture &saved) { stored = saved.item; });
         // Stored on the library's writer thread.
-        QTest::qWaitFor([&stored] { return stored.has_value(); }, 10000);
+        (void)QTest::qWaitFor([&stored] { return stored.has_value(); }, 10000);
         return *stored;
     }
 
