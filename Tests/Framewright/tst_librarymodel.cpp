@@ -383,7 +383,8 @@ private Q_SLOTS:
         m_recognitions.first()->finish();
         QTRY_VERIFY(m_model->recognizing().isEmpty());
         QVERIFY(m_alerts.isEmpty());
-        QCOMPARE(m_library->current(added.first())->ocrText, QString());
+        // Stored on the library's writer thread.
+        QTRY_COMPARE(m_library->current(added.first())->ocrText, QString());
 
         // A file that cannot be read is reported.
         QVERIFY(QFile::remove(m_library->store().filePath(m_library->current(added.first()).value())));
