@@ -2,6 +2,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
 #include "Support/PatternWindow.h"
+#include "Support/ProgramDriver.h"
 #include "Support/VirtualMonitors.h"
 
 #include <QDir>
@@ -15,31 +16,9 @@
 #include <csignal>
 #include <unistd.h>
 
+using namespace ProgramDriver;
+
 namespace {
-
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QByteArray output(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return process.readAllStandardOutput();
-}
-
-// The image on the clipboard, read by another client as a PNG.
-QImage clipboardImage()
-{
-    return QImage::fromData(output(QStringLiteral("xclip"),
-                                { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                    QStringLiteral("image/png"), QStringLiteral("-o") }),
-        "PNG");
-}
 
 bool keyboardIsFree()
 {
