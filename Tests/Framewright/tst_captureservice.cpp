@@ -187,7 +187,7 @@ private Q_SLOTS:
 
     void warmUpAndDesktopPicture()
     {
-        m_service->warmUp();
+        m_service->warmUp().waitForFinished();
         // A tiny grab, then every display together as the first overlay will grab them.
         QList<QRect> expected { QRect(0, 0, 2, 2) };
         for (const ScreenDescription &display : m_source->content.displays)
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(m_grabber->areas, expected);
         m_source->content.displays.clear();
         m_list->screenConfigurationChanged();
-        m_service->warmUp();
+        m_service->warmUp().waitForFinished();
         QCOMPARE(m_grabber->areas.size(), expected.size());
         QThreadPool::globalInstance()->waitForDone();
 

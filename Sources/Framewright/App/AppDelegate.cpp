@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -136,8 +137,13 @@ void AppDelegate::prepareForCaptures()
     if (!m_environment.isGranted(PermissionKind::screenRecording))
         return;
     m_environment.runLater(warmUpDelay, this, [this] {
-        m_services.capture->warmUp();
-        desktop().prepare({});
+        // The covers' stills wait for the warm-up's grabs, which share their thread.
+        // The application is the context: the delegate may be gone when the grab thread answers.
+        QPointer<AppDelegate> self(this);
+        m_services.capture->warmUp().then(QCoreApplication::instance(), [self] {
+            if (self)
+                self->desktop().prepare({});
+        });
     });
 }
 

@@ -175,27 +175,30 @@ std::optional<QImage> CaptureService::desktopPicture(quint32 displayID)
     return grab.image;
 }
 
-void CaptureService::warmUp()
+QFuture<void> CaptureService::warmUp()
 {
     const CaptureResult<ShareableContent> content = m_environment.contents->current({}, {});
-    if (!content.ok() || content.value().displays.isEmpty() || !m_environment.grabber)
-        return;
+    if (!content.ok() || content.value().displays.isEmpty() || !m_environment.grabber || !m_environment.concealer)
+        return QtFuture::makeReadyFuture();
     const QRect first = content.value().displays.first().nativeGeometry;
-    m_environment.grabber->grabArea(QRect(first.topLeft(), QSize(2, 2)), false);
-    // The first overlay grabs every display together: doing it once now sizes the shared-memory
-    // segments and has the server write into them, so the first real grab finds them ready.
     QList<QRect> areas;
     for (const ScreenDescription &display : content.value().displays)
         areas.append(display.nativeGeometry);
-    const QList<GrabResult> grabs = m_environment.grabber->grabAreasTogether(areas, false);
-    // The encoder's threads and buffers are made by a first encoding of a whole display, off this thread.
-    if (!grabs.isEmpty() && grabs.first().ok()) {
-        QImage still = grabs.first().image.copy();
-        QThreadPool::globalInstance()->start([still] {
-            (void)ImageEncoder::data(still, ImageFormat::png, 1);
-            MemoryTrim::releaseFreeMemory();
-        });
-    }
+    std::shared_ptr<ScreenGrabber> grabber = m_environment.grabber;
+    return m_environment.concealer->onGrabThread([grabber, first, areas] {
+        grabber->grabArea(QRect(first.topLeft(), QSize(2, 2)), false);
+        // The first overlay grabs every display together: doing it once now sizes the shared-memory
+        // segments and has the server write into them, so the first real grab finds them ready.
+        const QList<GrabResult> grabs = grabber->grabAreasTogether(areas, false);
+        // The encoder's threads and buffers are made by a first encoding of a whole display.
+        if (!grabs.isEmpty() && grabs.first().ok()) {
+            QImage still = grabs.first().image.copy();
+            QThreadPool::globalInstance()->start([still] {
+                (void)ImageEncoder::data(still, ImageFormat::png, 1);
+                MemoryTrim::releaseFreeMemory();
+            });
+        }
+    });
 }
 
 QFuture<CaptureResult<WindowCapture>> CaptureService::captureWindow(quint32 windowID, bool shadow, bool showCursor)

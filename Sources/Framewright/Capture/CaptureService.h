@@ -23,8 +23,8 @@ class XcbConnection;
 // several displays at one moment, the desktop picture of a display, one window, and a tiny warm-up
 // grab. Our own visible floating panels never appear: those that would be caught are taken off the
 // screen for the grab (see PanelConcealer). The service keeps no state of its own; any number of
-// instances over one environment behave alike. GUI thread; results arrive on the GUI thread, at once
-// when no panel had to be hidden.
+// instances over one environment behave alike. Called on the GUI thread; the grabs run on the
+// concealer's grab thread, and the futures finish there.
 class CaptureService
 {
 public:
@@ -61,8 +61,9 @@ public:
     // The desktop's background picture on that display, where the desktop publishes one.
     std::optional<QImage> desktopPicture(quint32 displayID);
 
-    // A 2 × 2 grab of the first display that fills the content list; every failure is swallowed.
-    void warmUp();
+    // A 2 × 2 grab of the first display that fills the content list, then one grab of every display
+    // on the grab thread; every failure is swallowed.
+    QFuture<void> warmUp();
 
     // One window by its X window id (the window manager's frame included), read from a fresh window
     // list. `showCursor`: the "captureCursor" preference. With `shadow` the picture goes through the

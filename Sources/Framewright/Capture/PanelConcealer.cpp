@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtConcurrent>
 
 namespace {
 
@@ -61,9 +62,10 @@ std::optional<Hidden> ownWindow(quint32 id)
 class SettleWatch : public QObject
 {
 public:
-    SettleWatch(std::shared_ptr<ScreenGrabber> grabber, QList<Hidden> hidden, SettleTracker::Timing timing,
-        std::function<void()> grab)
+    SettleWatch(std::shared_ptr<ScreenGrabber> grabber, std::shared_ptr<QThreadPool> grabThread, QList<Hidden> hidden,
+        SettleTracker::Timing timing, std::function<void()> grab)
         : m_grabber(std::move(grabber))
+        , m_grabThread(std::move(grabThread))
         , m_hidden(std::move(hidden))
         , m_grab(std::move(grab))
         , m_tracker(picturesNow(), timing)
@@ -97,13 +99,15 @@ private:
         if (m_tracker.observe(picturesNow(), m_clock.elapsed()) == SettleTracker::State::Waiting)
             return;
         m_timer.stop();
-        m_grab();
-        for (const Hidden &h : m_hidden)
-            h.show();
-        deleteLater();
+        QtConcurrent::run(m_grabThread.get(), std::move(m_grab)).then(this, [this] {
+            for (const Hidden &h : m_hidden)
+                h.show();
+            deleteLater();
+        });
     }
 
     std::shared_ptr<ScreenGrabber> m_grabber;
+    std::shared_ptr<QThreadPool> m_grabThread;
     QList<Hidden> m_hidden;
     std::function<void()> m_grab;
     SettleTracker m_tracker;
@@ -114,8 +118,17 @@ private:
 } // namespace
 
 PanelConcealer::PanelConcealer(std::shared_ptr<ScreenGrabber> grabber, SettleTracker::Timing timing)
-    : m_grabber(std::move(grabber)), m_timing(timing)
-{ }
+    : m_grabber(std::move(grabber)), m_timing(timing), m_grabThread(std::make_shared<QThreadPool>())
+{
+    m_grabThread->setMaxThreadCount(1);
+    // The thread stays, so that a grab never waits for one to be made.
+    m_grabThread->setExpiryTimeout(-1);
+}
+
+QFuture<void> PanelConcealer::onGrabThread(std::function<void()> work)
+{
+    return QtConcurrent::run(m_grabThread.get(), std::move(work));
+}
 
 void PanelConcealer::whileConcealed(
     const QSet<quint32> &windowIDs, const QList<QRect> &nativeAreas, std::function<void()> grab)
@@ -137,8 +150,8 @@ void PanelConcealer::whileConcealed(
         }
     }
     if (hidden.isEmpty()) {
-        grab();
+        onGrabThread(std::move(grab));
         return;
     }
-    new SettleWatch(m_grabber, std::move(hidden), m_timing, std::move(grab));
+    new SettleWatch(m_grabber, m_grabThread, std::move(hidden), m_timing, std::move(grab));
 }

@@ -10,6 +10,7 @@
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 #include "Platform/Screens/ScreenList.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QScreen>
 #include <QTimer>
@@ -109,13 +110,16 @@ void OverlaySelectionController::begin(
         QFuture<QHash<quint32, QImage>> future = self->m_environment.stills
             ? self->m_environment.stills(displayIDs)
             : QtFuture::makeReadyFuture(QHash<quint32, QImage>());
-        future.then(self.data(), [self, token, request, freezing](const QHash<quint32, QImage> &stills) {
-            if (!self || self->m_stillsToken != token || !self->m_completion || !self->m_windows.isEmpty())
-                return;
-            if (freezing)
-                self->m_stills = stills;
-            self->present(request, stills);
-        });
+        // The stills come from the grab thread; the application is the context, as this controller
+        // may be gone by then.
+        future.then(
+            QCoreApplication::instance(), [self, token, request, freezing](const QHash<quint32, QImage> &stills) {
+                if (!self || self->m_stillsToken != token || !self->m_completion || !self->m_windows.isEmpty())
+                    return;
+                if (freezing)
+                    self->m_stills = stills;
+                self->present(request, stills);
+            });
     };
     if (m_beforeStill)
         m_beforeStill(take);

@@ -13,16 +13,19 @@
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 #include "FramewrightCore/Settings/StoredValues.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtConcurrent>
 
 #include <cmath>
 
@@ -249,12 +252,26 @@ void SelectionView::setFrozen(const QImage &still)
 {
     m_frozen = still;
     m_dimmed = QImage();
-    if (!still.isNull()) {
-        m_dimmed = still.convertToFormat(QImage::Format_RGB32);
-        QPainter painter(&m_dimmed);
-        painter.fillRect(m_dimmed.rect(), Theme::dim());
-    }
+    const quint64 generation = ++m_stillGeneration;
     update();
+    if (still.isNull())
+        return;
+    // Dimming a 4K still takes a copy and a blend of every pixel: a worker makes it, and until it
+    // is there the bands are drawn as the still under a translucent fill, which looks the same.
+    const QColor dim = Theme::dim();
+    QPointer<SelectionView> self(this);
+    QtConcurrent::run([still, dim] {
+        QImage dimmed = still.convertToFormat(QImage::Format_RGB32);
+        QPainter painter(&dimmed);
+        painter.fillRect(dimmed.rect(), dim);
+        painter.end();
+        return dimmed;
+    }).then(QCoreApplication::instance(), [self, generation](const QImage &dimmed) {
+        // The application is the context: the view may be gone when the worker answers.
+        if (!self || generation != self->m_stillGeneration)
+            return;
+        self->m_dimmed = dimmed;
+    });
 }
 
 void SelectionView::setSnapshot(const QImage &snapshot)
@@ -948,13 +965,14 @@ void SelectionView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect dirty = event->rect();
-    const QRectF full(rect());
+    const qreal s = m_frozen.isNull() ? 1 : m_frozen.width() / qreal(width());
     if (m_frozen.isNull()) {
         painter.fillRect(dirty, Qt::black);
     } else {
-        painter.drawImage(full, m_frozen, QRectF(m_frozen.rect()));
+        // Only the part that changed: a whole 4K still is a copy of 33 MB.
+        painter.drawImage(
+            QRectF(dirty), m_frozen, QRectF(dirty.x() * s, dirty.y() * s, dirty.width() * s, dirty.height() * s));
     }
-    const qreal s = m_frozen.isNull() ? 1 : m_frozen.width() / qreal(width());
     for (const QRectF &band : m_layers.dims()) {
         if (band.isEmpty())
             continue;

@@ -170,7 +170,8 @@ private:
 
     QImage m_snapshot;
     QImage m_frozen;
-    QImage m_dimmed; // the still under the dimming, made once per still
+    QImage m_dimmed; // the still under the dimming, made once per still on a worker
+    quint64 m_stillGeneration = 0;
 
     SelectionMode m_mode;
     qreal m_scale = 1;

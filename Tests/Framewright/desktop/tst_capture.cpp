@@ -217,7 +217,7 @@ private Q_SLOTS:
         // The panel over the area was taken away and is back; the one elsewhere was left alone.
         QCOMPARE(over.hides, 1);
         QCOMPARE(away.hides, 0);
-        QVERIFY(over.isVisible());
+        QTRY_VERIFY(over.isVisible());
         QTRY_COMPARE(grabber->grabArea(QRect(200, 240, 1, 1), false).image.pixel(0, 0), qRgb(255, 0, 255));
 
         // A window of ours that the caller names is kept out the same way.
