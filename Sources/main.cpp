@@ -11,6 +11,7 @@
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Media/MediaReader.h"
+#include "Platform/Process/MemoryTrim.h"
 #include "Platform/Process/Relaunch.h"
 #include "Platform/Process/SingleInstance.h"
 #include "Platform/Process/UnixSignals.h"
@@ -24,6 +25,7 @@
 
 int main(int argc, char *argv[])
 {
+    MemoryTrim::returnLargeBlocksAtOnce();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("Lumatrope needs an X11 display, and DISPLAY is not set. Start it from an X11 session.\n", stderr);
         return 1;

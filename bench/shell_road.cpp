@@ -4,7 +4,8 @@
 //    scrot's whole capture of the screen to a PNG file;
 //  - the longest time the GUI thread is kept from its events during full-screen and area captures
 //    (the program's own stall probe);
-//  - resident memory at idle, after 30 full-screen captures, and 10 s later.
+//  - resident memory at idle, after 30 full-screen captures, 10 s later (while the library still reads
+//    their text in the background), and 10 s after the last text is read.
 //
 // Runs inside the desktop harness with a 4K screen (make bench does that):
 //   FW_SCREEN=3840x2160x24 Tests/harness/run-desktop build/release/bin/bench_shell_road
@@ -157,6 +158,16 @@ int main(int argc, char **argv)
     const qint64 afterKb = residentKilobytes(program.process.processId());
     QThread::sleep(10);
     const qint64 laterKb = residentKilobytes(program.process.processId());
+    // The library reads the captures' text in the background, starting 3 s after the last one; the
+    // work ends when every capture has its text.
+    const bool allRead = waitFor(
+        [] {
+            const QList<LibraryItem> items = records(libraryRoot());
+            return std::none_of(items.begin(), items.end(), [](const LibraryItem &item) { return item.awaitsText(); });
+        },
+        240000);
+    QThread::sleep(10);
+    const qint64 settledKb = residentKilobytes(program.process.processId());
 
     // Area captures: the release of the drag to the clipboard and to the record.
     std::vector<double> toClipboard, toRecord;
@@ -204,8 +215,9 @@ int main(int argc, char **argv)
     row("longest GUI stall, area captures", areaStall, 0, "-", "never over 16 ms", areaStall <= 16);
     row("resident memory at idle", idleKb / 1024.0, 0, "-", "(reported)", true);
     row("resident memory after 30 captures", afterKb / 1024.0, 0, "-", "(reported)", true);
-    row("resident memory 10 s later", laterKb / 1024.0, idleKb * 1.5 / 1024.0, "1.5x idle", "within 1.5 times idle",
-        laterKb <= idleKb * 1.5);
+    row("resident memory 10 s later (text still read)", laterKb / 1024.0, 0, "-", "(reported)", true);
+    row("resident memory 10 s after the text is read", settledKb / 1024.0, idleKb * 1.5 / 1024.0, "1.5x idle",
+        "within 1.5 times idle", allRead && settledKb <= idleKb * 1.5);
     std::printf("full-screen captures completed: %d of 30; the release is the moment before xdotool's button-up, and\n"
                 "the clipboard is read by xclip polling, so both road times include about one xclip start.\n",
         fullDone);

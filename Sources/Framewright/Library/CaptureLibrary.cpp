@@ -1,5 +1,7 @@
 #include "Framewright/Library/CaptureLibrary.h"
 
+#include "Framewright/Library/EncodedImageMimeData.h"
+
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
@@ -646,10 +648,12 @@ void CaptureLibrary::exportImageInBackground(const QImage &image, const QByteArr
 
 void CaptureLibrary::copyImage(const QImage &image, const QByteArray &png)
 {
+    if (!png.isEmpty()) {
+        QGuiApplication::clipboard()->setMimeData(new EncodedImageMimeData(png));
+        return;
+    }
     auto *data = new QMimeData;
     data->setImageData(image);
-    if (!png.isEmpty())
-        data->setData(QStringLiteral("image/png"), png);
     QGuiApplication::clipboard()->setMimeData(data);
 }
 

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -137,7 +138,14 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     // The background text reader lives as long as the library.
     auto *power = new LowPowerMode(QDBusConnection::systemBus(), libraryController);
     LibraryTextReader::Environment readerEnvironment;
-    readerEnvironment.readText = [recognition](const QString &path) { return recognition->readFile(path); };
+    readerEnvironment.readText = [recognition](const QString &path) {
+        // Reading a 4K picture leaves tens of megabytes in the worker's arena: it goes back to the
+        // system on that worker, right after each read, so that a finished run leaves none behind.
+        return recognition->readFile(path).then([](const std::optional<QString> &text) {
+            MemoryTrim::releaseFreeMemory();
+            return text;
+        });
+    };
     readerEnvironment.lowPower = [power] { return power->isOn(); };
     auto *reader = new LibraryTextReader(*libraryController, readerEnvironment, libraryController);
     QObject::connect(power, &LowPowerMode::powerStateChanged, reader, &LibraryTextReader::powerStateChanged);
@@ -180,7 +188,8 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     auto *trim = new QTimer(delivery.get());
     trim->setSingleShot(true);
     trim->setInterval(std::chrono::seconds(2));
-    QObject::connect(trim, &QTimer::timeout, [] { MemoryTrim::releaseFreeMemory(); });
+    QObject::connect(
+        trim, &QTimer::timeout, [] { QThreadPool::globalInstance()->start([] { MemoryTrim::releaseFreeMemory(); }); });
     QObject::connect(delivery.get(), &ScreenshotDelivery::finished, trim, qOverload<>(&QTimer::start));
     const AreaCaptureFlows::Collaborators collaborators { *services.gate, *selectionController, *capture,
         *services.desktop, preferences, previousArea, *services.errors, environment };

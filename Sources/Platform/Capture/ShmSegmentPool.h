@@ -12,7 +12,8 @@ class XcbConnection;
 
 // MIT-SHM segments attached to the X server and kept between grabs, so that a grab costs one request
 // and no allocation. A segment is handed to the image that wraps it and comes back when that image is
-// released (from any thread); a few idle segments are kept, the rest are detached.
+// released (from any thread); the largest idle segment is kept, the rest are detached, since each
+// idle 4K segment is 33 MB of resident memory.
 class ShmSegmentPool : public std::enable_shared_from_this<ShmSegmentPool>
 {
 public:
@@ -40,7 +41,7 @@ private:
     Segment *attachNew(size_t bytes);
     void detach(Segment &segment);
 
-    static constexpr int kIdleKept = 2;
+    static constexpr int kIdleKept = 1;
     std::shared_ptr<XcbConnection> m_connection;
     mutable QMutex m_lock;
     std::vector<std::unique_ptr<Segment>> m_segments;

@@ -10,4 +10,12 @@ void releaseFreeMemory()
     malloc_trim(0);
 }
 
+void returnLargeBlocksAtOnce()
+{
+    // A fixed threshold also stops glibc from raising it after each freed large block, which is what
+    // lets 10 MB stills pile up in the arenas.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_ARENA_MAX, 4);
+}
+
 } // namespace MemoryTrim

@@ -6,4 +6,10 @@ namespace MemoryTrim {
 
 void releaseFreeMemory();
 
+// Has blocks of a megabyte and more mapped on their own, so that a freed still or encoder buffer
+// goes back to the system at once instead of staying in the arena of the worker that made it, and
+// caps the number of arenas the program's many short-lived worker threads can leave behind. Called
+// once, first thing in main().
+void returnLargeBlocksAtOnce();
+
 } // namespace MemoryTrim
