@@ -134,8 +134,9 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     auto library = std::make_unique<CaptureLibrary>(libraryEnvironment, preferences, LibraryLocation::rootPath());
     CaptureLibrary *libraryController = library.get();
     *made = libraryController;
-    // The background text reader lives as long as the library.
-    auto *power = new LowPowerMode(QDBusConnection::systemBus(), libraryController);
+    // The background text reader lives as long as the library; the system bus is opened when it
+    // first asks for the power state.
+    auto *power = new LowPowerMode(&QDBusConnection::systemBus, libraryController);
     LibraryTextReader::Environment readerEnvironment;
     readerEnvironment.readText = [recognition](const QString &path) { return recognition->readFile(path); };
     readerEnvironment.lowPower = [power] { return power->isOn(); };
