@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 
 namespace {
@@ -55,6 +56,9 @@ private:
     QList<std::pair<QImage, std::shared_ptr<QPromise<std::optional<QByteArray>>>>> m_encodings;
     QList<std::shared_ptr<FakeEditor>> m_editors;
     QString m_chosenDestination;
+    std::optional<std::pair<QString, SaveAsFormat>> m_chosenImageDestination;
+    // Text recognitions asked for, each with the thread that asked.
+    QList<QThread *> m_recognitionThreads;
 
     QString root() const { return m_isolated->dataHome() + QStringLiteral("/Framewright"); }
 
@@ -94,6 +98,12 @@ private:
                   return editor;
               };
         environment.chooseDestination = [this](const QString &, const QString &) { return m_chosenDestination; };
+        environment.chooseImageDestination
+            = [this](const QString &, const QString &, SaveAsFormat) { return m_chosenImageDestination; };
+        environment.recognizeText = [this](const QImage &image) {
+            m_recognitionThreads << QThread::currentThread();
+            return QtFuture::makeReadyFuture(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()));
+        };
         environment.transferFolder = [this] { return m_isolated->tempDir() + QStringLiteral("/Lumatrope Transfers"); };
         m_library = std::make_unique<CaptureLibrary>(environment, *m_preferences, rootPath);
     }
@@ -128,6 +138,8 @@ private Q_SLOTS:
         m_encodings.clear();
         m_editors.clear();
         m_chosenDestination.clear();
+        m_chosenImageDestination.reset();
+        m_recognitionThreads.clear();
         makeLibrary(root());
     }
 
@@ -199,6 +211,29 @@ private Q_SLOTS:
         m_pendingTitles->finish();
         QTRY_VERIFY(answer.has_value());
         QVERIFY(!answer->has_value());
+    }
+
+    void aCaptureWhoseFileChangedWhileNamedAnswersItsRecord()
+    {
+        m_preferences->set(QString(CaptureFileName::automaticTitlesKey), true);
+        m_pendingTitles = std::make_shared<QPromise<QStringList>>();
+        m_pendingTitles->start();
+        std::optional<std::optional<LibraryItem>> answer;
+        m_library->saveNamed(PatternWindow::pattern(QSize(8, 8)), LibraryCaptureSource::area, std::nullopt,
+            QDateTime::currentDateTime(),
+            [&answer](const CaptureLibrary::SavedCapture &saved) { answer = saved.item; });
+        QTRY_COMPARE(m_titleRequests, 1);
+        // An edit lands while the title is read: the naming is refused, the capture stays.
+        const LibraryItem stored = m_library->store().load().value().first();
+        const QImage edited = PatternWindow::pattern(QSize(6, 6));
+        m_library->replaceImage(stored.id, edited, true, std::nullopt);
+        const LibraryItem replaced = *m_library->current(stored);
+        QVERIFY(replaced.fileName != stored.fileName);
+        m_pendingTitles->addResult(QStringList { QStringLiteral("Some Title") });
+        m_pendingTitles->finish();
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(answer->has_value());
+        QCOMPARE(**answer, replaced);
     }
 
     void aStoreFailureIsReportedAndAnswersNothing()
@@ -461,6 +496,52 @@ private Q_SLOTS:
         QCOMPARE(m_events.size(), 1);
         QVERIFY2(m_events.first().startsWith(QStringLiteral("alert Lumatrope could not save to Exports.\n\n")),
             qPrintable(m_events.first()));
+    }
+
+    void saveAsOfAPictureThatCannotBeEncodedKeepsTheTarget()
+    {
+        m_chosenImageDestination = { m_isolated->root() + QStringLiteral("/Wide.jpg"), SaveAsFormat::jpeg };
+        QFile existing(m_chosenImageDestination->first);
+        QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write("old") == 3);
+        existing.close();
+        // Wider than JPEG can hold.
+        QImage wide(70000, 1, QImage::Format_RGB32);
+        wide.fill(Qt::red);
+        QVERIFY(!m_library->askToSave(wide, QDateTime::currentDateTime(), 1, std::nullopt));
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("old"));
+        QCOMPARE(m_events.size(), 1);
+        QVERIFY2(m_events.first().startsWith(QStringLiteral("alert Lumatrope could not save to ")),
+            qPrintable(m_events.first()));
+        QVERIFY2(m_events.first().contains(QStringLiteral("encoded")), qPrintable(m_events.first()));
+    }
+
+    void recognisingAStoredCaptureReadsItsCurrentFile()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        QVERIFY(item);
+        // The value handed over predates an edit: the text belongs to the file that is read.
+        m_library->replaceImage(item->id, PatternWindow::pattern(QSize(12, 5)), true, std::nullopt);
+        QFuture<std::optional<QString>> read = m_library->recognizeText(*item);
+        std::optional<std::optional<QString>> answer;
+        QThread *answeredOn = nullptr;
+        read.then(m_library.get(), [&](const std::optional<QString> &text) {
+            answer = text;
+            answeredOn = QThread::currentThread();
+        });
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::optional<QString>(QStringLiteral("12x5")));
+        QCOMPARE(answeredOn, QThread::currentThread());
+        QCOMPARE(m_recognitionThreads.size(), 1);
+        QTRY_COMPARE(m_library->current(*item)->ocrText, std::optional<QString>(QStringLiteral("12x5")));
+
+        // A file that went away gives nothing and asks for no recognition.
+        QVERIFY(QFile::remove(m_library->store().filePath(*m_library->current(*item))));
+        read = m_library->recognizeText(*item);
+        // Its answer comes back on this thread.
+        QTRY_VERIFY(read.isFinished());
+        QVERIFY(read.resultCount() == 0 || !read.result());
+        QCOMPARE(m_recognitionThreads.size(), 1);
     }
 
     void transferCopiesBearTheHumanName()

@@ -377,6 +377,9 @@ private Q_SLOTS:
         const QList<LibraryItem> added = store({ 10 });
         m_model->recognizeText(added.first());
         m_model->recognizeText(added.first());
+        // The picture is decoded away from this thread before it is read.
+        QTRY_COMPARE(m_recognitions.size(), 1);
+        QTest::qWait(50);
         QCOMPARE(m_recognitions.size(), 1);
         QCOMPARE(m_model->recognizing(), QSet<QUuid> { added.first().id });
         m_recognitions.first()->addResult(QString());
@@ -407,6 +410,30 @@ private Q_SLOTS:
         QCOMPARE(written.size(), 2);
         QVERIFY(written.at(0).endsWith(QStringLiteral(" 2.jpg")) || written.at(1).endsWith(QStringLiteral(" 2.jpg")));
         QVERIFY(m_alerts.isEmpty());
+    }
+
+    void savingReportsAPictureThatCannotBeEncoded()
+    {
+        const QString out = m_isolated->root() + QStringLiteral("/Out");
+        QVERIFY(QDir().mkpath(out));
+        m_preferences->set(QStringLiteral("exportDirectory"), out);
+        m_preferences->set(QStringLiteral("screenshotFormat"), QStringLiteral("jpeg"));
+        std::optional<LibraryItem> wide;
+        // Wider than JPEG can hold; stored as PNG all the same.
+        QImage picture(70000, 1, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        m_library->saveNamed(picture, LibraryCaptureSource::area, std::nullopt, friday,
+            [&wide](const CaptureLibrary::SavedCapture &saved) { wide = saved.item; });
+        QTRY_VERIFY_WITH_TIMEOUT(wide.has_value(), 10000);
+        const QList<LibraryItem> small = store({ 10 });
+        bool done = false;
+        m_model->save({ *wide, small.first() }, [&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), 1);
+        QCOMPARE(m_alerts.size(), 1);
+        QVERIFY2(m_alerts.first().startsWith(QStringLiteral("Lumatrope could not save to Out.\n\n")),
+            qPrintable(m_alerts.first()));
+        QVERIFY2(m_alerts.first().contains(QStringLiteral("JPEG")), qPrintable(m_alerts.first()));
     }
 };
 

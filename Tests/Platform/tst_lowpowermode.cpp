@@ -145,6 +145,19 @@ private Q_SLOTS:
             QStringLiteral("OnBattery"), false);
         QTRY_VERIFY_WITH_TIMEOUT(!mode.isOn(), 5000);
         QCOMPARE(changes.size(), 2);
+
+        // Opened when first asked, so that nobody waits on the bus at start-up.
+        int opened = 0;
+        LowPowerMode lazy([this, &opened] {
+            ++opened;
+            return QDBusConnection::connectToBus(m_address, QStringLiteral("client-lazy"));
+        });
+        QTest::qWait(100);
+        QCOMPARE(opened, 0);
+        profiles.activeProfile = QStringLiteral("power-saver");
+        QVERIFY(!lazy.isOn()); // the answers are on their way
+        QTRY_VERIFY_WITH_TIMEOUT(lazy.isOn(), 5000);
+        QCOMPARE(opened, 1);
     }
 
     void cleanupTestCase()

@@ -3,6 +3,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <algorithm>
 #include <ctime>
@@ -21,6 +22,17 @@ bool xdotool(const QStringList &arguments)
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool pressUntil(const QString &keys, const std::function<bool()> &done, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (!xdotool({ QStringLiteral("key"), keys }))
+            return false;
+        if (QTest::qWaitFor(done, 1000))
+            return true;
+    }
+    return false;
 }
 
 QByteArray output(const QString &program, const QStringList &arguments)

@@ -12,12 +12,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ProgramDriver {
 
 // Nanoseconds of the system's monotonic clock, the clock of the stall probe.
 qint64 monotonicNs();
 
 bool xdotool(const QStringList &arguments);
+// Presses the keys until the condition holds within a second of a press (the program grabs its hot
+// keys a moment after it starts); whether it came to hold.
+bool pressUntil(const QString &keys, const std::function<bool()> &done, int attempts = 20);
 QByteArray output(const QString &program, const QStringList &arguments);
 // The clipboard's image as another program reads it (image/png), or a null image.
 QImage clipboardImage();

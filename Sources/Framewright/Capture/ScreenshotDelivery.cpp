@@ -1,7 +1,7 @@
 #include "Framewright/Capture/ScreenshotDelivery.h"
 
 #include "Framewright/Capture/QuickAccessPresenter.h"
-#include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Imaging/ScreenshotProcessing.h"
@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-ScreenshotDelivery::ScreenshotDelivery(Environment environment, CaptureLibrary &library,
+ScreenshotDelivery::ScreenshotDelivery(Environment environment, LibraryController &library,
     PreviousCaptureArea &previousArea, const PreferencesStore &preferences, QObject *parent)
     : QObject(parent)
     , m_environment(std::move(environment))
@@ -83,7 +83,7 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
         if (!self)
             return;
         self->m_library.saveNamed(processed, stored, owner, createdAt,
-            [self, processed, mode, region, after, createdAt](const CaptureLibrary::SavedCapture &saved) {
+            [self, processed, mode, region, after, createdAt](const LibraryController::SavedCapture &saved) {
                 if (self)
                     self->afterStoring(processed, mode, region, after, saved, createdAt);
             });
@@ -92,7 +92,7 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
 
 void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
     const std::optional<CaptureRegion> &region, const std::optional<AfterCaptureSettings> &after,
-    const CaptureLibrary::SavedCapture &saved, const QDateTime &createdAt)
+    const LibraryController::SavedCapture &saved, const QDateTime &createdAt)
 {
     const std::optional<LibraryItem> &item = saved.item;
     if (mode == SelectionMode::text) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Selection/SelectionMode.h"
+#include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
@@ -41,7 +41,7 @@ public:
         std::function<std::pair<quint32, qreal>()> pointerDisplay;
     };
 
-    ScreenshotDelivery(Environment environment, CaptureLibrary &library, PreviousCaptureArea &previousArea,
+    ScreenshotDelivery(Environment environment, LibraryController &library, PreviousCaptureArea &previousArea,
         const PreferencesStore &preferences, QObject *parent = nullptr);
 
     // Takes the finished image; returns at once, the library work continues on the event loop.
@@ -63,7 +63,7 @@ Q_SIGNALS:
 
 private:
     void afterStoring(const QImage &image, SelectionMode mode, const std::optional<CaptureRegion> &region,
-        const std::optional<AfterCaptureSettings> &after, const CaptureLibrary::SavedCapture &saved,
+        const std::optional<AfterCaptureSettings> &after, const LibraryController::SavedCapture &saved,
         const QDateTime &createdAt);
     void afterExport(const QImage &image, const std::optional<CaptureRegion> &region,
         const AfterCaptureSettings &actions, const std::optional<LibraryItem> &item,
@@ -72,7 +72,7 @@ private:
     void notice(const QString &title, const QString &message, const QString &symbol);
 
     Environment m_environment;
-    CaptureLibrary &m_library;
+    LibraryController &m_library;
     PreviousCaptureArea &m_previousArea;
     const PreferencesStore &m_preferences;
 };

@@ -92,7 +92,7 @@ QString saveFailure(const QString &folderName, const QString &error)
 
 CaptureLibrary::CaptureLibrary(
     Environment environment, const PreferencesStore &preferences, const QString &rootPath, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment)), m_preferences(preferences), m_store(rootPath)
+    : LibraryController(parent), m_environment(std::move(environment)), m_preferences(preferences), m_store(rootPath)
 {
     m_writer.setMaxThreadCount(1);
     // A folder that cannot be made now is made again by the first write.
@@ -570,6 +570,11 @@ QString CaptureLibrary::exportDirectory() const
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
+ImageFormat CaptureLibrary::screenshotFormat() const
+{
+    return ScreenshotSettings(m_preferences.completeView()).format;
+}
+
 QString CaptureLibrary::uniqueURL(const QString &folder, const QString &name)
 {
     const QDir dir(folder);
@@ -872,19 +877,25 @@ void CaptureLibrary::storeOCRText(const QString &text, const LibraryItem &item, 
 
 QFuture<std::optional<QString>> CaptureLibrary::recognizeText(const LibraryItem &item)
 {
-    if (item.kind != LibraryMediaKind::image)
-        return QtFuture::makeReadyFuture(std::optional<QString>());
-    const QImage picture = image(item);
-    if (picture.isNull() || !m_environment.recognizeText)
+    const std::optional<LibraryItem> stored = current(item);
+    const QString path = stored ? m_store.filePath(*stored) : QString();
+    if (item.kind != LibraryMediaKind::image || path.isEmpty() || !m_environment.recognizeText)
         return QtFuture::makeReadyFuture(std::optional<QString>());
     QPointer<CaptureLibrary> self(this);
-    return recognize(picture)
+    // A large picture takes a while to decode: only the answer comes back to this thread. The text
+    // belongs to the file it was read from.
+    return QtConcurrent::run([path] { return readImage(path); })
         .then(this,
-            [self, item](const QString &text) -> std::optional<QString> {
-                if (self)
-                    self->storeOCRText(text, item);
-                return text;
+            [self, read = *stored](const QImage &picture) {
+                if (!self || picture.isNull())
+                    return QtFuture::makeReadyFuture(std::optional<QString>());
+                return self->recognize(picture).then(self.data(), [self, read](const QString &text) {
+                    if (self)
+                        self->storeOCRText(text, read);
+                    return std::optional<QString>(text);
+                });
             })
+        .unwrap()
         .onFailed([] { return std::optional<QString>(); });
 }
 

@@ -27,7 +27,7 @@ class PreferencesStore;
 // FramewrightLibraryDidChange after every change of the index it makes. Every operation that needs the
 // stored state reads the record afresh by its identifier, and a stored file's path comes only from the
 // store. GUI thread only.
-class CaptureLibrary : public QObject, public LibraryController
+class CaptureLibrary : public LibraryController
 {
     Q_OBJECT
 
@@ -99,119 +99,101 @@ public:
     bool presentFile(const QString &path, LibraryCaptureSource source) override;
     void showHistory() override;
 
-    // A new capture as storing left it.
-    struct SavedCapture
-    {
-        // The stored record; nothing when storing failed (after an alert) or the record went away
-        // while it was being named.
-        std::optional<LibraryItem> item;
-        // The picture as PNG (empty when it could not be encoded), for the clipboard and the like.
-        QByteArray png;
-        // Where the picture was kept when the library could not take it.
-        std::optional<QString> keptAt;
-    };
-
     // Stores a new image capture and, with "nameCapturesByContent" on, names it from its window title
     // or its text. Encoding and writing run on the library's writer thread; done runs on this thread.
     // A picture the library cannot take is kept in the private temporary folder and named in the alert.
     void saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
-        const QDateTime &createdAt, std::function<void(const SavedCapture &)> done);
+        const QDateTime &createdAt, std::function<void(const SavedCapture &)> done) override;
     // Gives a freshly stored item its automatic name; nothing when the item is gone or its file changed.
-    std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines);
+    std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines) override;
     // Stores the image as a new capture dated now and opens it in the editor.
-    void present(const QImage &image, LibraryCaptureSource source);
+    void present(const QImage &image, LibraryCaptureSource source) override;
     // The stored record with the item's identifier, read afresh; nothing when absent or unreadable.
-    std::optional<LibraryItem> current(const LibraryItem &item) const;
-    CaptureFileName name(const std::optional<LibraryItem> &item, const QDateTime &date) const;
-    void open(const LibraryItem &item);
-    void openMediaPreview(const LibraryItem &item);
+    std::optional<LibraryItem> current(const LibraryItem &item) const override;
+    CaptureFileName name(const std::optional<LibraryItem> &item, const QDateTime &date) const override;
+    void open(const LibraryItem &item) override;
+    void openMediaPreview(const LibraryItem &item) override;
 
     // Editors and image changes.
-    bool isEditing(const QUuid &id) const;
+    bool isEditing(const QUuid &id) const override;
     // The newest pixels of an item: its open editor's (none while it is busy), else a pending edited
     // image, else the stored file.
-    std::optional<QImage> currentPixels(const LibraryItem &item) const;
-    std::function<void(const EditorSave &)> editsSaver(const std::optional<LibraryItem> &item);
+    std::optional<QImage> currentPixels(const LibraryItem &item) const override;
+    std::function<void(const EditorSave &)> editsSaver(const std::optional<LibraryItem> &item) override;
     // Replaces an item's stored picture, at once or in the background; of several background saves of
     // one item only the newest lands, and an immediate one supersedes them all.
     void replaceImage(const QUuid &id, const QImage &image, bool now, const std::optional<QString> &ocrText);
     bool hasPendingSave(const QUuid &id) const { return m_pendingSaves.contains(id); }
-    QString exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const;
+    QString exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const override;
 
     // The export folder: "exportDirectory" when set, else the Desktop.
-    QString exportDirectory() const;
+    QString exportDirectory() const override;
+    ImageFormat screenshotFormat() const override;
+    QString filePath(const LibraryItem &item) const override { return storedPath(item); }
     // The folder and name, or the name with " 2", " 3" … before the extension: the first that is free.
     static QString uniqueURL(const QString &folder, const QString &name);
     // Writes the image in the screenshot format into the export folder under its human name; the
     // path written, or nothing (an encoding or write failure has been reported).
     std::optional<QString> exportImage(
-        const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item);
+        const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item) override;
     // Copies a media file into the export folder under its human name: an item's stored file (the path
     // only names the extension), else the file at the path.
     std::optional<QString> exportFile(const QString &path, const QDateTime &createdAt,
-        const std::optional<LibraryItem> &item, const std::optional<CaptureFileName> &captureName = std::nullopt);
+        const std::optional<LibraryItem> &item,
+        const std::optional<CaptureFileName> &captureName = std::nullopt) override;
     // exportFile of a stored item, announced with the saved notice.
-    std::optional<QString> saveToExportFolder(const LibraryItem &item);
+    std::optional<QString> saveToExportFolder(const LibraryItem &item) override;
     // Save As with a format choice; the path written, or nothing (cancelled, or failed and reported).
-    std::optional<QString> askToSave(
-        const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint, const std::optional<LibraryItem> &item);
+    std::optional<QString> askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
+        const std::optional<LibraryItem> &item) override;
     // Saves a copy of a stored item where the user chooses. The target is replaced only by a complete
     // copy; choosing the stored file itself changes nothing.
-    std::optional<QString> askToSave(const LibraryItem &item);
+    std::optional<QString> askToSave(const LibraryItem &item) override;
     // A file of the item under its human name: the stored file when it already bears it, else a copy
     // in the transfer folder. The error's words when none can be made.
-    LibraryResult<QString> namedFileForTransfer(const LibraryItem &item);
+    LibraryResult<QString> namedFileForTransfer(const LibraryItem &item) override;
     // Puts the item's named file (and, for a picture, the picture) on the clipboard; nothing when no
     // named file can be made.
-    void copy(const LibraryItem &item);
+    void copy(const LibraryItem &item) override;
     // Puts the files (and a picture, when given) on the clipboard, replacing what was there.
-    static void copyFiles(const QStringList &paths, const QImage &image = {});
+    void copyFiles(const QStringList &paths, const QImage &image = {}) override;
     // The same off this thread: encoding and writing run on a worker (png, when given, is the picture
     // already encoded as PNG); done receives the path written, or nothing after the alert.
     void exportImageInBackground(const QImage &image, const QByteArray &png, const QDateTime &createdAt,
-        const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done);
+        const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done) override;
     // Puts the image on the clipboard, replacing what was there. With its PNG bytes, other programs
     // get those as they are instead of a new encoding on this thread when they paste.
-    void copyImage(const QImage &image, const QByteArray &png = {});
-    void showInFolder(const QList<LibraryItem> &items);
+    void copyImage(const QImage &image, const QByteArray &png = {}) override;
+    void showInFolder(const QList<LibraryItem> &items) override;
     // Drops what earlier runs left in the transfer folder.
     void clearTransfers();
     const PreferencesStore &preferences() const { return m_preferences; }
     // The notice of saved files, whose "Show" button reveals them all.
-    void showSavedFiles(const QString &title, const QString &message, const QStringList &paths);
+    void showSavedFiles(const QString &title, const QString &message, const QStringList &paths) override;
     // Shows the failure alert "Lumatrope couldn't finish" with the text.
-    void reportFailure(const QString &informativeText) { fail(informativeText); }
+    void reportFailure(const QString &informativeText) override { fail(informativeText); }
 
     // Text captures.
-    QFuture<QString> recognize(const QImage &image);
+    QFuture<QString> recognize(const QImage &image) override;
     // Reads and stores the text of a stored screenshot; none when it is not an image, its file cannot
     // be read or recognition fails.
-    QFuture<std::optional<QString>> recognizeText(const LibraryItem &item);
+    QFuture<std::optional<QString>> recognizeText(const LibraryItem &item) override;
     // Stores the text on the writer thread; the change is announced when it is written.
-    void storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done = {});
+    void storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done = {}) override;
     // Stores the texts whose items still have the file they were read from and no pending edit.
-    void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts);
-    void showRecognizedText(const QString &text);
+    void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts) override;
+    void showRecognizedText(const QString &text) override;
 
     // Rename, trash, notes and web search.
-    void rename(const LibraryItem &item);
+    void rename(const LibraryItem &item) override;
     // Trashes the stored file, then drops the record; whether the record is gone.
-    bool moveToTrash(const LibraryItem &item);
-    void setNote(const std::optional<QString> &note, const QUuid &id);
-    bool searchScreenshot(const LibraryItem &item, std::function<void()> onFinish = {});
+    bool moveToTrash(const LibraryItem &item) override;
+    void setNote(const std::optional<QString> &note, const QUuid &id) override;
+    bool searchScreenshot(const LibraryItem &item, std::function<void()> onFinish = {}) override;
 
     // The words of a store failure for the user.
     static QString describe(const LibraryStoreError &error);
 
-Q_SIGNALS:
-    // After every change of the index made here.
-    void FramewrightLibraryDidChange();
-    // After an edited image replaced an item's file.
-    void FramewrightLibraryImageDidChange(const LibraryImageChange &change);
-    // When an editor opened through the library opens or closes.
-    void FramewrightCaptureEditorsDidChange();
-
-public:
     // The folder that keeps pictures the library could not take.
     static QString unsavedFolder();
 

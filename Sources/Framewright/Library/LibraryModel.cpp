@@ -3,8 +3,6 @@
 #include "Framewright/Library/CaptureLibrary.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Library/LibrarySearch.h"
-#include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "FramewrightCore/Settings/ScreenshotSettings.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
 
 #include <QClipboard>
@@ -19,10 +17,10 @@
 
 #include <algorithm>
 
-LibraryModel::LibraryModel(CaptureLibrary &library, Environment environment, QObject *parent)
+LibraryModel::LibraryModel(LibraryController &library, Environment environment, QObject *parent)
     : QObject(parent), m_library(library), m_environment(std::move(environment))
 {
-    connect(&m_library, &CaptureLibrary::FramewrightLibraryDidChange, this, &LibraryModel::reload);
+    connect(&m_library, &LibraryController::FramewrightLibraryDidChange, this, &LibraryModel::reload);
     reload();
 }
 
@@ -367,7 +365,7 @@ void LibraryModel::copy(const QList<LibraryItem> &items)
         if (named)
             files.append(named.value());
     }
-    CaptureLibrary::copyFiles(files);
+    m_library.copyFiles(files);
 }
 
 namespace {
@@ -439,7 +437,7 @@ SaveOutcome runSaveJobs(const QList<SaveJob> &jobs, const QString &folder, Image
 
 void LibraryModel::save(const QList<LibraryItem> &items, std::function<void()> done)
 {
-    const ImageFormat format = ScreenshotSettings(m_library.preferences().completeView()).format;
+    const ImageFormat format = m_library.screenshotFormat();
     const QString folder = m_library.exportDirectory();
     QList<SaveJob> jobs;
     for (const LibraryItem &one : items) {

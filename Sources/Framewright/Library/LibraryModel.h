@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-class CaptureLibrary;
+class LibraryController;
 
 // The direction of an arrow-key move over the library grid.
 enum class LibraryMove { left, right, up, down };
@@ -60,9 +60,9 @@ public:
         std::function<void()> playDeleteSound;
     };
 
-    explicit LibraryModel(CaptureLibrary &library, Environment environment = {}, QObject *parent = nullptr);
+    explicit LibraryModel(LibraryController &library, Environment environment = {}, QObject *parent = nullptr);
 
-    CaptureLibrary &library() const { return m_library; }
+    LibraryController &library() const { return m_library; }
 
     // Data: items, filters, search and day sections.
     const QList<LibraryItem> &items() const { return m_items; }
@@ -144,7 +144,7 @@ private:
     std::optional<QList<QUuid>> range(const QUuid &from, const QUuid &to) const;
     QDateTime now() const;
 
-    CaptureLibrary &m_library;
+    LibraryController &m_library;
     Environment m_environment;
     QList<LibraryItem> m_items;
     QList<LibrarySection> m_sections;

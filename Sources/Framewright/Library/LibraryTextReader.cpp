@@ -1,6 +1,6 @@
 #include "Framewright/Library/LibraryTextReader.h"
 
-#include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Services/LibraryController.h"
 
 #include <QPointer>
 
@@ -24,12 +24,12 @@ private:
 
 } // namespace
 
-LibraryTextReader::LibraryTextReader(CaptureLibrary &library, Environment environment, QObject *parent)
+LibraryTextReader::LibraryTextReader(LibraryController &library, Environment environment, QObject *parent)
     : QObject(parent), m_library(library), m_environment(std::move(environment))
 {
     if (!m_environment.clock)
         m_environment.clock = std::make_shared<TimerClock>();
-    connect(&m_library, &CaptureLibrary::FramewrightLibraryDidChange, this, [this] { read(changeDelay); });
+    connect(&m_library, &LibraryController::FramewrightLibraryDidChange, this, [this] { read(changeDelay); });
     read(firstDelay);
 }
 

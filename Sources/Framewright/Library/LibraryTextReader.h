@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class CaptureLibrary;
+class LibraryController;
 
 // Reads the text of stored screenshots in the background, without the user asking: it finds the images
 // that have no text yet, reads them one at a time and hands the texts to the library in batches of 20.
@@ -47,7 +47,7 @@ public:
     static constexpr std::chrono::milliseconds powerDelay { 5000 };
     static constexpr qsizetype batchSize = 20;
 
-    LibraryTextReader(CaptureLibrary &library, Environment environment, QObject *parent = nullptr);
+    LibraryTextReader(LibraryController &library, Environment environment, QObject *parent = nullptr);
 
     bool isReading() const { return m_isReading; }
     const QSet<QString> &unreadable() const { return m_unreadable; }
@@ -64,7 +64,7 @@ private:
     void commit();
     bool lowPower() const { return m_environment.lowPower && m_environment.lowPower(); }
 
-    CaptureLibrary &m_library;
+    LibraryController &m_library;
     Environment m_environment;
     bool m_isReading = false;
     bool m_readAgain = false;

@@ -135,8 +135,9 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     auto library = std::make_unique<CaptureLibrary>(libraryEnvironment, preferences, LibraryLocation::rootPath());
     CaptureLibrary *libraryController = library.get();
     *made = libraryController;
-    // The background text reader lives as long as the library.
-    auto *power = new LowPowerMode(QDBusConnection::systemBus(), libraryController);
+    // The background text reader lives as long as the library; the system bus is opened when it
+    // first asks for the power state.
+    auto *power = new LowPowerMode(&QDBusConnection::systemBus, libraryController);
     LibraryTextReader::Environment readerEnvironment;
     readerEnvironment.readText = [recognition](const QString &path) {
         // Reading a 4K picture leaves tens of megabytes in the worker's arena: it goes back to the

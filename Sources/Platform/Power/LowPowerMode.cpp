@@ -23,7 +23,25 @@ constexpr uint lowWarningLevel = 3;
 
 } // namespace
 
+LowPowerMode::LowPowerMode(BusOpener openBus, QObject *parent)
+    : QObject(parent), m_openBus(std::move(openBus)), m_bus(QString())
+{ }
+
 LowPowerMode::LowPowerMode(const QDBusConnection &bus, QObject *parent) : QObject(parent), m_bus(bus)
+{
+    watch();
+}
+
+bool LowPowerMode::isOn()
+{
+    if (m_openBus) {
+        m_bus = std::exchange(m_openBus, nullptr)();
+        watch();
+    }
+    return m_on;
+}
+
+void LowPowerMode::watch()
 {
     if (!m_bus.isConnected())
         return;

@@ -12,15 +12,22 @@
 // system bus: on when power-profiles-daemon's active profile is "power-saver", or when UPower reports
 // the machine on battery at its low warning level or below. A missing service, no answer or an
 // unknown value counts as mains power. The values are read asynchronously and kept; a
-// PropertiesChanged of either service reads them again.
+// PropertiesChanged of either service reads them again. The bus is opened when the state is first
+// asked for, so that a program start-up does not wait on it; until the first answers arrive the
+// machine counts as on mains.
 class LowPowerMode : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit LowPowerMode(const QDBusConnection &bus = QDBusConnection::systemBus(), QObject *parent = nullptr);
+    using BusOpener = std::function<QDBusConnection()>;
 
-    bool isOn() const { return m_on; }
+    // Opens the bus (the system bus by default) on the first isOn.
+    explicit LowPowerMode(BusOpener openBus = &QDBusConnection::systemBus, QObject *parent = nullptr);
+    // Over a bus already open, watched at once.
+    explicit LowPowerMode(const QDBusConnection &bus, QObject *parent = nullptr);
+
+    bool isOn();
     // Reads every value again; powerStateChanged follows when the answer changes.
     void refresh();
 
@@ -39,7 +46,9 @@ private:
     void read(const QString &service, const QString &path, const QString &interface, const QString &property,
         std::function<void(const std::optional<QVariant> &)> store);
     void settle();
+    void watch();
 
+    BusOpener m_openBus;
     QDBusConnection m_bus;
     bool m_on = false;
     int m_generation = 0;

@@ -47,7 +47,10 @@ QImage page(const QString &text)
 } // namespace
 
 // The library on a real desktop: what other programs read from the clipboard after a copy, the desktop
-// trash, and the background reader filling the index with the text of a stored screenshot.
+// trash, and the background reader filling the index with the text of a stored screenshot. Copying and
+// trashing a stored capture have no road in the running program until its library window and cards
+// arrive, so the library runs in this process here; the reader is also driven through the program (see
+// tst_librarytext_desktop).
 class LibraryDesktopTest : public QObject
 {
     Q_OBJECT

@@ -4,14 +4,39 @@
 #include "FramewrightCore/Library/LibraryItem.h"
 
 #include <QImageReader>
+#include <QTimeZone>
 
 StandInLibraryController::StandInLibraryController(StandInJournal &journal, const QString &rootPath)
     : m_journal(journal), m_store(rootPath)
 { }
 
+std::optional<LibraryItem> StandInLibraryController::current(const LibraryItem &item) const
+{
+    const LibraryResult<QList<LibraryItem>> items = m_store.load();
+    if (!items)
+        return std::nullopt;
+    for (const LibraryItem &stored : items.value()) {
+        if (stored.id == item.id)
+            return stored;
+    }
+    return std::nullopt;
+}
+
+QString StandInLibraryController::filePath(const LibraryItem &item) const
+{
+    return m_store.filePath(current(item).value_or(item));
+}
+
+CaptureFileName StandInLibraryController::name(const std::optional<LibraryItem> &item, const QDateTime &date) const
+{
+    if (item && item->captureFileName)
+        return *item->captureFileName;
+    return CaptureFileName::dated(item ? item->createdAt : date, std::nullopt, QTimeZone::systemTimeZone());
+}
+
 QImage StandInLibraryController::image(const LibraryItem &item) const
 {
-    const QString path = m_store.filePath(item);
+    const QString path = filePath(item);
     if (path.isEmpty())
         return {};
     QImageReader reader(path);

@@ -7,8 +7,9 @@
 
 class StandInJournal;
 
-// Stand-in of the library: it reads the real library folder (so that "the last screenshot" is the
-// real one) but adds nothing to it, so presentFile answers false: the file was not added.
+// Stand-in of the library for the shell's tests: it reads the real library folder (so that "the last
+// screenshot" is the real one) but adds nothing to it, so presentFile answers false: the file was not
+// added. What the shell does not reach answers nothing and changes nothing.
 class StandInLibraryController : public LibraryController
 {
 public:
@@ -25,6 +26,75 @@ public:
     void pin(const QImage &image, const std::optional<QRect> &frame) override;
     bool presentFile(const QString &path, LibraryCaptureSource source) override;
     void showHistory() override;
+
+    std::optional<LibraryItem> current(const LibraryItem &item) const override;
+    QString filePath(const LibraryItem &item) const override;
+    CaptureFileName name(const std::optional<LibraryItem> &item, const QDateTime &date) const override;
+    void saveNamed(const QImage &, LibraryCaptureSource, const std::optional<CaptureApp> &, const QDateTime &,
+        std::function<void(const SavedCapture &)> done) override
+    {
+        done(SavedCapture {});
+    }
+    std::optional<LibraryItem> finishNaming(const LibraryItem &, const QStringList &) override { return {}; }
+    void present(const QImage &, LibraryCaptureSource) override { }
+    void open(const LibraryItem &) override { }
+    void openMediaPreview(const LibraryItem &) override { }
+    bool isEditing(const QUuid &) const override { return false; }
+    std::optional<QImage> currentPixels(const LibraryItem &) const override { return {}; }
+    std::function<void(const EditorSave &)> editsSaver(const std::optional<LibraryItem> &) override
+    {
+        return [](const EditorSave &) {};
+    }
+    QString exportName(const std::optional<LibraryItem> &, const QString &, bool) const override { return {}; }
+    QString exportDirectory() const override { return {}; }
+    ImageFormat screenshotFormat() const override { return ImageFormat::png; }
+    std::optional<QString> exportImage(const QImage &, const QDateTime &, const std::optional<LibraryItem> &) override
+    {
+        return {};
+    }
+    void exportImageInBackground(const QImage &, const QByteArray &, const QDateTime &,
+        const std::optional<LibraryItem> &, std::function<void(std::optional<QString>)> done) override
+    {
+        done(std::nullopt);
+    }
+    std::optional<QString> exportFile(const QString &, const QDateTime &, const std::optional<LibraryItem> &,
+        const std::optional<CaptureFileName> &) override
+    {
+        return {};
+    }
+    std::optional<QString> saveToExportFolder(const LibraryItem &) override { return {}; }
+    std::optional<QString> askToSave(
+        const QImage &, const QDateTime &, qreal, const std::optional<LibraryItem> &) override
+    {
+        return {};
+    }
+    std::optional<QString> askToSave(const LibraryItem &) override { return {}; }
+    LibraryResult<QString> namedFileForTransfer(const LibraryItem &) override
+    {
+        return LibraryStoreError::fileSystem(QStringLiteral("The stand-in hands out no files."));
+    }
+    void copy(const LibraryItem &) override { }
+    void copyFiles(const QStringList &, const QImage &) override { }
+    void copyImage(const QImage &, const QByteArray &) override { }
+    void showInFolder(const QList<LibraryItem> &) override { }
+    void showSavedFiles(const QString &, const QString &, const QStringList &) override { }
+    void reportFailure(const QString &) override { }
+    QFuture<QString> recognize(const QImage &) override { return QtFuture::makeReadyFuture(QString()); }
+    QFuture<std::optional<QString>> recognizeText(const LibraryItem &) override
+    {
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    }
+    void storeOCRText(const QString &, const LibraryItem &, std::function<void()> done) override
+    {
+        if (done)
+            done();
+    }
+    void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate>) override { }
+    void showRecognizedText(const QString &) override { }
+    void rename(const LibraryItem &) override { }
+    bool moveToTrash(const LibraryItem &) override { return false; }
+    void setNote(const std::optional<QString> &, const QUuid &) override { }
+    bool searchScreenshot(const LibraryItem &, std::function<void()>) override { return false; }
 
 private:
     StandInJournal &m_journal;
