@@ -9,7 +9,9 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -214,8 +216,13 @@ private Q_SLOTS:
         QCOMPARE(records().size(), 1);
         QCOMPARE(*records().first().app, CaptureApp(QStringLiteral("Area App")));
         QCOMPARE(QGuiApplication::clipboard()->image().isNull(), !copied);
-        if (copied)
+        if (copied) {
             QVERIFY(samePixels(QGuiApplication::clipboard()->image(), picture()));
+            // Other programs get the library's own file, byte for byte.
+            QFile stored(m_library->store().filePath(records().first()));
+            QVERIFY(stored.open(QIODevice::ReadOnly));
+            QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")), stored.readAll());
+        }
         QCOMPARE(QDir(m_exports).entryList(QDir::Files).size(), exported);
         QCOMPARE(m_events, events);
         QCOMPARE(m_cards.events, cards);

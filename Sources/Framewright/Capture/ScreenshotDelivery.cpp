@@ -74,25 +74,41 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     else if (mode == SelectionMode::pin)
         stored = LibraryCaptureSource::pin;
 
+    // The clipboard takes the PNG as soon as it is made: the library's file and its record are
+    // written to disk meanwhile, and a library that fails does not keep the capture from the clipboard.
+    const bool copies = mode != SelectionMode::text && mode != SelectionMode::pin
+        && after.value_or(AfterCaptureSettings(CaptureKind::screenshot, m_preferences.completeView())).copy;
+    auto copied = std::make_shared<bool>(false);
     QPointer<ScreenshotDelivery> self(this);
     // The flow's step ends here: processing a large picture, encoding and storing it run on workers,
     // and the rest follows on this thread when they answer.
     QtConcurrent::run([image, processing, processes, scale] {
         return processes ? processing.apply(image, scale.value_or(1)) : image;
-    }).then(this, [self, mode, stored, region, owner, createdAt, after](const QImage &processed) {
+    }).then(this, [self, mode, stored, region, owner, createdAt, after, copies, copied](const QImage &processed) {
         if (!self)
             return;
-        self->m_library.saveNamed(processed, stored, owner, createdAt,
-            [self, processed, mode, region, after, createdAt](const LibraryController::SavedCapture &saved) {
+        std::function<void(const QByteArray &)> encoded;
+        if (copies) {
+            encoded = [self, processed, copied](const QByteArray &png) {
+                if (!self)
+                    return;
+                self->m_library.copyImage(processed, png);
+                *copied = true;
+            };
+        }
+        self->m_library.saveNamed(
+            processed, stored, owner, createdAt,
+            [self, processed, mode, region, after, createdAt, copied](const LibraryController::SavedCapture &saved) {
                 if (self)
-                    self->afterStoring(processed, mode, region, after, saved, createdAt);
-            });
+                    self->afterStoring(processed, mode, region, after, saved, createdAt, *copied);
+            },
+            encoded);
     });
 }
 
 void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
     const std::optional<CaptureRegion> &region, const std::optional<AfterCaptureSettings> &after,
-    const LibraryController::SavedCapture &saved, const QDateTime &createdAt)
+    const LibraryController::SavedCapture &saved, const QDateTime &createdAt, bool copied)
 {
     const std::optional<LibraryItem> &item = saved.item;
     if (mode == SelectionMode::text) {
@@ -112,7 +128,8 @@ void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
     const AfterCaptureSettings actions
         = after.value_or(AfterCaptureSettings(CaptureKind::screenshot, m_preferences.completeView()));
     if (actions.copy) {
-        m_library.copyImage(image, saved.png);
+        if (!copied)
+            m_library.copyImage(image, saved.png);
         if (!actions.save && !actions.open && !actions.quickAccess && item)
             notice(QStringLiteral("Copied"), QStringLiteral("The capture is on the clipboard."),
                 QStringLiteral("doc.on.clipboard"));

@@ -64,7 +64,7 @@ Q_SIGNALS:
 private:
     void afterStoring(const QImage &image, SelectionMode mode, const std::optional<CaptureRegion> &region,
         const std::optional<AfterCaptureSettings> &after, const LibraryController::SavedCapture &saved,
-        const QDateTime &createdAt);
+        const QDateTime &createdAt, bool copied);
     void afterExport(const QImage &image, const std::optional<CaptureRegion> &region,
         const AfterCaptureSettings &actions, const std::optional<LibraryItem> &item,
         const std::optional<QString> &saved);

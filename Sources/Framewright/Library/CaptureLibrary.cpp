@@ -14,6 +14,7 @@
 #include "Platform/Paths/Paths.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -149,7 +150,8 @@ bool CaptureLibrary::namingByContent() const
 // Storing and naming.
 
 void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
-    const QDateTime &createdAt, std::function<void(const SavedCapture &)> done)
+    const QDateTime &createdAt, std::function<void(const SavedCapture &)> done,
+    std::function<void(const QByteArray &png)> encoded)
 {
     const bool naming = namingByContent();
     struct Written
@@ -159,9 +161,13 @@ void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source,
     };
     LibraryHistoryStore *store = &m_store;
     QPointer<CaptureLibrary> self(this);
-    QtConcurrent::run(&m_writer, [store, image, source, app, createdAt] {
+    QtConcurrent::run(&m_writer, [store, image, source, app, createdAt, encoded] {
         Written written;
         written.png = ImageEncoder::data(image, ImageFormat::png, 1).value_or(QByteArray());
+        if (encoded && !written.png.isEmpty()) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [encoded, png = written.png] { encoded(png); }, Qt::QueuedConnection);
+        }
         if (!written.png.isEmpty())
             written.added = store->addImage(written.png, image.width(), image.height(), source, app, createdAt);
         return written;

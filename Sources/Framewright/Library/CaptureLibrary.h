@@ -102,8 +102,11 @@ public:
     // Stores a new image capture and, with "nameCapturesByContent" on, names it from its window title
     // or its text. Encoding and writing run on the library's writer thread; done runs on this thread.
     // A picture the library cannot take is kept in the private temporary folder and named in the alert.
+    // `encoded`, when given, receives the PNG on this thread as soon as it is made, while the file is
+    // still being written, so that the clipboard need not wait for the disk.
     void saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
-        const QDateTime &createdAt, std::function<void(const SavedCapture &)> done) override;
+        const QDateTime &createdAt, std::function<void(const SavedCapture &)> done,
+        std::function<void(const QByteArray &png)> encoded = {}) override;
     // Gives a freshly stored item its automatic name; nothing when the item is gone or its file changed.
     std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines) override;
     // Stores the image as a new capture dated now and opens it in the editor.

@@ -61,9 +61,10 @@ public:
 
     // Storing and opening.
     // Stores a new image capture and names it by its content when the user asks for it; done runs on
-    // this thread.
+    // this thread. `encoded`, when given, receives the PNG on this thread as soon as it is made.
     virtual void saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
-        const QDateTime &createdAt, std::function<void(const SavedCapture &)> done)
+        const QDateTime &createdAt, std::function<void(const SavedCapture &)> done,
+        std::function<void(const QByteArray &png)> encoded = {})
         = 0;
     // Gives a freshly stored item its automatic name; nothing when the item is gone or its file changed.
     virtual std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines) = 0;

@@ -31,7 +31,7 @@ public:
     QString filePath(const LibraryItem &item) const override;
     CaptureFileName name(const std::optional<LibraryItem> &item, const QDateTime &date) const override;
     void saveNamed(const QImage &, LibraryCaptureSource, const std::optional<CaptureApp> &, const QDateTime &,
-        std::function<void(const SavedCapture &)> done) override
+        std::function<void(const SavedCapture &)> done, std::function<void(const QByteArray &)>) override
     {
         done(SavedCapture {});
     }
