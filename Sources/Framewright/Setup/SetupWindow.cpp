@@ -137,8 +137,8 @@ void SetupWindow::closeEvent(QCloseEvent *event)
         record();
     if (m_timer)
         m_timer->stop();
+    // Not the dialog's own handling, which would turn the close into a rejection.
     event->accept();
-    QDialog::closeEvent(event);
 }
 
 void SetupWindow::mousePressEvent(QMouseEvent *event)
