@@ -1,5 +1,6 @@
 #include "Framewright/Recording/CornerBrackets.h"
 #include "Framewright/Setup/SetupModel.h"
+#include "Framewright/Setup/SetupPieces.h"
 #include "Framewright/Setup/SetupPracticePicture.h"
 #include "Framewright/Setup/SetupView.h"
 #include "Framewright/Setup/SetupWindow.h"
@@ -221,6 +222,36 @@ private Q_SLOTS:
         QCOMPARE(path.elementCount(), 12);
         QCOMPARE(QPointF(path.elementAt(0)), QPointF(15, 0));
         QCOMPARE(QPointF(path.elementAt(2)), QPointF(0, 21));
+    }
+
+    // The group's fill and the key caps take their colours from the palette they paint with, so a
+    // change of appearance shows at once.
+    void colours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<qreal>("shadow");
+        QTest::newRow("light") << false << QColor::fromRgbF(0.964f, 0.964f, 0.967f) << 0.14;
+        QTest::newRow("dark") << true << QColor::fromRgbF(0.151f, 0.151f, 0.156f) << 0.6;
+    }
+    void colours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, fill);
+        QFETCH(qreal, shadow);
+        QPalette palette;
+        palette.setColor(QPalette::Window, dark ? QColor(30, 30, 32) : QColor(240, 240, 240));
+        palette.setColor(QPalette::Base, QColor(250, 250, 250));
+        QCOMPARE(setupGroupFill(palette), fill);
+        const SetupKeyCap::Look look = SetupKeyCap::look(palette);
+        QCOMPARE(look.shadowOpacity, shadow);
+        QCOMPARE(look.cap, dark ? QColor::fromRgbF(0.173f, 0.173f, 0.18f) : QColor(250, 250, 250));
+
+        // A single letter gives the square cap; a long name widens it.
+        SetupKeyCap letter(QStringLiteral("A"));
+        SetupKeyCap name(QStringLiteral("Super"));
+        QCOMPARE(letter.sizeHint().width(), 46);
+        QVERIFY(name.sizeHint().width() > 46);
     }
 
     // The refresh reads the facts every second and publishes only a change.
