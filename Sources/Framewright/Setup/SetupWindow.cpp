@@ -22,8 +22,9 @@ SetupWindow::SetupWindow(const Environment &environment, PreferencesStore &prefe
 {
     m_model = new SetupModel(this);
     setWindowTitle(QStringLiteral("Set Up Lumatrope"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    // Titled, closable and minimisable; its size is fixed, so there is nothing to maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
 
