@@ -1,5 +1,6 @@
 #include "Framewright/Setup/SetupWindow.h"
 
+#include "Framewright/Design/Theme.h"
 #include "Framewright/Setup/SetupModel.h"
 #include "Framewright/Setup/SetupView.h"
 #include "Framewright/Shell/ScreenHelpers.h"
@@ -170,6 +171,7 @@ void SetupWindow::loadPicture()
         return;
     const QSizeF size = screen->geometry().size();
     const qreal scale = screen->devicePixelRatio();
+    const bool dark = Theme::isDark(palette());
     // The watcher belongs to the model: a picture that arrives after the window has gone is dropped.
     auto *watcher = new QFutureWatcher<QImage>(m_model);
     connect(watcher, &QFutureWatcher<QImage>::finished, m_model, [model = m_model, watcher] {
@@ -178,5 +180,5 @@ void SetupWindow::loadPicture()
             model->setPicture(picture);
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(m_environment.preparePicture, size, scale));
+    watcher->setFuture(QtConcurrent::run(m_environment.preparePicture, size, scale, dark));
 }

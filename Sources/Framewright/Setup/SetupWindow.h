@@ -43,9 +43,9 @@ public:
         std::function<void(PermissionKind)> showPermissionWindow;
         // Registers the window for the application's presence while it is open.
         std::function<void(QWidget *)> track;
-        // The card's picture for a screen of that size in points and scale; runs on a worker thread.
-        // Empty: no picture.
-        std::function<QImage(const QSizeF &, qreal)> preparePicture;
+        // The card's picture for a screen of that size in points and scale, in the dark appearance or
+        // not; runs on a worker thread. Empty: no picture.
+        std::function<QImage(const QSizeF &, qreal, bool)> preparePicture;
     };
 
     SetupWindow(const Environment &environment, PreferencesStore &preferences, QWidget *parent = nullptr);

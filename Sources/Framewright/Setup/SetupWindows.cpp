@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPalette>
 
 SetupWindows::SetupWindows(SetupWindow::Environment environment, PreferencesStore &preferences)
     : m_environment(std::move(environment)), m_preferences(preferences)
@@ -29,10 +28,9 @@ void SetupWindows::show(std::function<void()> tryItNow)
     m_window->present();
 }
 
-QImage SetupWindows::practicePicture(const QSizeF &screenSize, qreal scale, FirstFrameReader &movies)
+QImage SetupWindows::practicePicture(const QSizeF &screenSize, qreal scale, bool dark, FirstFrameReader &movies)
 {
     const QString home = QDir::homePath();
-    const bool dark = QPalette().color(QPalette::Window).lightnessF() < 0.5;
     QString file = SetupPracticePicture::desktopPicture(dark);
     if (file.isEmpty() || !QFileInfo::exists(file) || !SetupPracticePicture::readsWithoutPrompt(file, home))
         file = SetupPracticePicture::systemPicture([](const QString &path) { return QFileInfo::exists(path); });
@@ -61,9 +59,9 @@ SetupWindow::Environment SetupWindows::desktopEnvironment(PreferencesStore &pref
     };
     environment.loginItemIsOn = [] { return LoginItem::isOn(); };
     environment.setLoginItem = [](bool on) { LoginItem::set(on); };
-    environment.preparePicture = [](const QSizeF &screenSize, qreal scale) {
+    environment.preparePicture = [](const QSizeF &screenSize, qreal scale, bool dark) {
         FfmpegFirstFrameReader movies;
-        return practicePicture(screenSize, scale, movies);
+        return practicePicture(screenSize, scale, dark, movies);
     };
     return environment;
 }

@@ -26,7 +26,7 @@ public:
     static SetupWindow::Environment desktopEnvironment(PreferencesStore &preferences);
     // The card's picture for a screen: the desktop's own picture when it may be read, else the
     // system's; null when there is none or it cannot be decoded.
-    static QImage practicePicture(const QSizeF &screenSize, qreal scale, FirstFrameReader &movies);
+    static QImage practicePicture(const QSizeF &screenSize, qreal scale, bool dark, FirstFrameReader &movies);
 
 private:
     SetupWindow::Environment m_environment;
