@@ -105,10 +105,7 @@ int main(int argc, char **argv)
     const QString self = QCoreApplication::applicationFilePath();
     const QString binary = QCoreApplication::applicationDirPath() + QStringLiteral("/lumatrope");
     QTemporaryDir scratch;
-    {
-        PreferencesStore preferences(PreferencesStore::standardFilePath());
-        preferences.set(QStringLiteral("setupShown"), true);
-    }
+    ProgramDriver::markSetupShown();
 
     // Start-up to the tray icon, ours and flameshot's, five of each.
     std::vector<double> ourStarts, peerStarts;

@@ -3,6 +3,7 @@
 // A complete application shell over the stand-in services and an environment that answers by itself,
 // for the tests of the delegate. Header only; included by the tests that need it.
 
+#include "FakeSetupWindow.h"
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
@@ -117,7 +118,7 @@ struct ShellFixture
     StandInQuickAccessController *quickAccess = nullptr;
     StandInPinController *pins = nullptr;
     StandInEditorWindows *editors = nullptr;
-    StandInSetupWindowController *setup = nullptr;
+    FakeSetupWindow *setup = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 
     ShellFixture()
@@ -136,7 +137,8 @@ struct ShellFixture
         quickAccess = static_cast<StandInQuickAccessController *>(services.quickAccess.get());
         pins = static_cast<StandInPinController *>(services.pins.get());
         editors = static_cast<StandInEditorWindows *>(services.editors.get());
-        setup = static_cast<StandInSetupWindowController *>(services.setup.get());
+        services.setup = std::make_unique<FakeSetupWindow>(journal);
+        setup = static_cast<FakeSetupWindow *>(services.setup.get());
         delegate
             = std::make_unique<AppDelegate>(previousArea, preferences, shortcuts, std::move(services), environment);
     }

@@ -1,6 +1,7 @@
 #include "Support/ProgramDriver.h"
 
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
 
 #include <QFile>
 #include <QTest>
@@ -15,6 +16,12 @@ qint64 monotonicNs()
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool markSetupShown()
+{
+    PreferencesStore preferences(PreferencesStore::standardFilePath());
+    return preferences.set(QStringLiteral("setupShown"), true);
 }
 
 bool xdotool(const QStringList &arguments)

@@ -19,6 +19,11 @@ namespace ProgramDriver {
 // Nanoseconds of the system's monotonic clock, the clock of the stall probe.
 qint64 monotonicNs();
 
+// Writes a profile in which the first-run setup window has been shown, so that a start of the
+// program on it opens no window of its own. Every test that starts the program calls it first,
+// except the tests of the setup window.
+bool markSetupShown();
+
 bool xdotool(const QStringList &arguments);
 // Presses the keys until the condition holds within a second of a press (the program grabs its hot
 // keys a moment after it starts); whether it came to hold.

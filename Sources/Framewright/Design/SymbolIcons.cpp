@@ -22,6 +22,7 @@ const QHash<QString, QString> &table()
         { QStringLiteral("display"), QStringLiteral("video-display") },
         { QStringLiteral("macwindow"), QStringLiteral("window") },
         { QStringLiteral("arrow.down.doc"), QStringLiteral("go-bottom") },
+        { QStringLiteral("power"), QStringLiteral("system-shutdown") },
         { QStringLiteral("timer"), QStringLiteral("chronometer") },
         { QStringLiteral("text.viewfinder"), QStringLiteral("insert-text") },
         { QStringLiteral("record.circle"), QStringLiteral("media-record") },

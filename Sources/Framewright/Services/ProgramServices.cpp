@@ -12,12 +12,14 @@
 #include "Framewright/Library/LibraryTextReader.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
 #include "Framewright/Library/RenameCaptureDialog.h"
+#include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInLibrary.h"
 #include "Framewright/Services/StandIns/StandInQuickAccessPresenter.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
+#include "Framewright/Setup/SetupWindows.h"
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
@@ -196,6 +198,16 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         *services.desktop, preferences, previousArea, *services.errors, environment };
     services.flows = std::make_unique<AreaCaptureFlows>(
         collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
+
+    SetupWindow::Environment setupEnvironment = SetupWindows::desktopEnvironment(preferences);
+    setupEnvironment.showPermissionWindow
+        = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
+    // A small window: it counts for the presence, as the permission windows do, and has no menu bar.
+    setupEnvironment.track = [&environment](QWidget *window) {
+        if (environment.permissionWindows().onWindowMade)
+            environment.permissionWindows().onWindowMade(window);
+    };
+    services.setup = std::make_unique<SetupWindows>(std::move(setupEnvironment), preferences);
 
     addStandInServices(services, journal, LibraryLocation::rootPath(), environment);
     return services;

@@ -22,6 +22,9 @@ inline QString executable()
     return QStringLiteral(FW_BINARY_DIR "/bin/lumatrope");
 }
 
+// A profile in which the setup window has been shown (Support/ProgramDriver.cpp).
+bool markSetupShown();
+
 inline QString libraryRoot()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright");

@@ -158,6 +158,7 @@ private Q_SLOTS:
             QVERIFY(preferences.set(QStringLiteral("exportDirectory"), m_exports));
             QVERIFY(preferences.set(QStringLiteral("afterScreenshotSave"), true));
         }
+        QVERIFY(markSetupShown());
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
         m_program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
         QVERIFY(m_program.waitForStarted());

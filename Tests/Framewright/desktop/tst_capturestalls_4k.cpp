@@ -49,10 +49,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(3840, 2160));
-        {
-            PreferencesStore preferences(PreferencesStore::standardFilePath());
-            QVERIFY(preferences.set(QStringLiteral("setupShown"), true));
-        }
+        QVERIFY(ProgramDriver::markSetupShown());
         m_probe = QDir::homePath() + QStringLiteral("/stalls.txt");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("FRAMEWRIGHT_STALL_PROBE"), m_probe);

@@ -37,6 +37,7 @@ private:
 
     void start(const QProcessEnvironment &environment)
     {
+        QVERIFY(markSetupShown());
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
         m_program.start(executable(), {});

@@ -1,3 +1,5 @@
+#include "Support/ProgramDriver.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -44,6 +46,9 @@ private:
     }
 
 private Q_SLOTS:
+    // No first-run window: the program starts with none of its own.
+    void initTestCase() { QVERIFY(ProgramDriver::markSetupShown()); }
+
     void startsWithoutWindowsForwardsAndQuitsOnTerm()
     {
         QProcess first;

@@ -83,8 +83,7 @@ private Q_SLOTS:
             = std::make_unique<QTemporaryDir>(qEnvironmentVariable("FW_HARNESS_DIR") + QStringLiteral("/s-XXXXXX"));
         QVERIFY(QDir(libraryRoot()).removeRecursively());
         // No first-run window: the only dialog is the alert.
-        PreferencesStore preferences(PreferencesStore::standardFilePath());
-        QVERIFY(preferences.set(QStringLiteral("setupShown"), true));
+        QVERIFY(markSetupShown());
     }
 
     void cleanup()

@@ -29,7 +29,6 @@ void addStandInServices(
     fill(services.pins, [&journal] { return std::make_unique<StandInPinController>(journal); });
     fill(services.editors, [] { return std::make_unique<StandInEditorWindows>(); });
     fill(services.search, [&journal] { return std::make_unique<StandInScreenshotSearchController>(journal); });
-    fill(services.setup, [&journal] { return std::make_unique<StandInSetupWindowController>(journal); });
     fill(services.whatsNew, [&journal] { return std::make_unique<StandInWhatsNewWindow>(journal); });
     fill(services.flows, [&journal] { return std::make_unique<StandInCaptureFlows>(journal); });
     if (!services.makeRecorder)

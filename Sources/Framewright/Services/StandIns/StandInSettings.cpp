@@ -32,12 +32,6 @@ void StandInSettingsController::show(std::optional<SettingsPane> pane)
     m_journal.record(QStringLiteral("settings.show %1").arg(paneName(pane)));
 }
 
-void StandInSetupWindowController::show(std::function<void()> tryIt)
-{
-    tryItNow = std::move(tryIt);
-    m_journal.record(QStringLiteral("setup.show"));
-}
-
 void StandInScreenshotSearchController::cancel()
 {
     m_journal.record(QStringLiteral("search.cancel"));

@@ -2,29 +2,15 @@
 
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "Framewright/Services/SettingsController.h"
-#include "Framewright/Services/SetupWindowController.h"
 
 class StandInJournal;
 
-// Stand-ins of the settings window, the setup window and the screenshot search.
+// Stand-ins of the settings window and the screenshot search.
 class StandInSettingsController : public SettingsController
 {
 public:
     explicit StandInSettingsController(StandInJournal &journal) : m_journal(journal) { }
     void show(std::optional<SettingsPane> pane) override;
-
-private:
-    StandInJournal &m_journal;
-};
-
-class StandInSetupWindowController : public SetupWindowController
-{
-public:
-    // The try-it closure of the last show, so that a test can press the button.
-    std::function<void()> tryItNow;
-
-    explicit StandInSetupWindowController(StandInJournal &journal) : m_journal(journal) { }
-    void show(std::function<void()> tryIt) override;
 
 private:
     StandInJournal &m_journal;

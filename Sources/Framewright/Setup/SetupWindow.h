@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Framewright/Permissions/PermissionKind.h"
+#include "Framewright/Shortcuts/Shortcut.h"
+
+#include <QDialog>
+#include <QSizeF>
+
+#include <functional>
+#include <optional>
+
+class PreferencesStore;
+class QTimer;
+class SetupModel;
+class SetupView;
+
+// The setup window with which Lumatrope greets a new user, and its controller: it re-reads the
+// permissions, the login item's approval and the Capture Area shortcut once a second while open
+// (publishing only a change), and records that setup was shown, applying the Open at login switch,
+// when the user presses "Done" or closes the window. A close that the application's quitting or the
+// end of the session sends writes nothing. It deletes itself once closed; the next show makes a new
+// one. GUI thread only.
+class SetupWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static inline const QString shownKey = QStringLiteral("setupShown");
+    static constexpr int refreshIntervalMs = 1000;
+
+    // What the window asks of the desktop; none of it prompts. Tests answer themselves.
+    struct Environment
+    {
+        std::function<bool()> screenCaptureGranted;
+        // A trusted accessibility client; failing that, postingEventsAllowed decides.
+        std::function<bool()> accessibilityTrusted;
+        std::function<bool()> postingEventsAllowed;
+        // The login item is registered but waits for the user's approval.
+        std::function<bool()> loginNeedsApproval;
+        std::function<std::optional<Shortcut>()> captureAreaShortcut;
+        std::function<bool()> loginItemIsOn;
+        std::function<void(bool)> setLoginItem;
+        std::function<void(PermissionKind)> showPermissionWindow;
+        // Registers the window for the application's presence while it is open.
+        std::function<void(QWidget *)> track;
+        // The card's picture for a screen of that size in points and scale, in the dark appearance or
+        // not; runs on a worker thread. Empty: no picture.
+        std::function<QImage(const QSizeF &, qreal, bool)> preparePicture;
+    };
+
+    SetupWindow(const Environment &environment, PreferencesStore &preferences, QWidget *parent = nullptr);
+    ~SetupWindow() override;
+
+    // Brings the window up: refreshes at once, centres it unless it is already on screen, registers and
+    // raises it, and starts the refresh timer unless it runs.
+    void present();
+    // One refresh, as each tick of the timer makes it.
+    void refresh();
+    // "Done": records the setup, applies the switch and closes.
+    void finish();
+
+    SetupModel &model() const { return *m_model; }
+    SetupView &view() const { return *m_view; }
+    QTimer *refreshTimer() const { return m_timer; }
+
+    // The key caps of a shortcut: its modifiers' names in their fixed order, then its key's name.
+    static QStringList keyCaps(const std::optional<Shortcut> &shortcut);
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void record();
+    void loadPicture();
+
+    Environment m_environment;
+    PreferencesStore &m_preferences;
+    SetupModel *m_model = nullptr;
+    SetupView *m_view = nullptr;
+    QTimer *m_timer = nullptr;
+    bool m_recorded = false;
+    bool m_quitting = false;
+};
