@@ -51,6 +51,7 @@ private Q_SLOTS:
         m_page->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
 
+        QVERIFY(markSetupShown());
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
         m_program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
         QVERIFY(m_program.waitForStarted());
