@@ -14,6 +14,7 @@
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Services/StandIns/StandInSettings.h"
 #include "Framewright/Services/StandIns/StandInUpdates.h"
+#include "Framewright/Settings/SettingsPanes.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -95,6 +96,21 @@ public:
     void setOnWindowMade(std::function<void(QWidget *)> handler) override { onWindowMade = std::move(handler); }
 };
 
+// The settings window as the delegate sees it: each show is noted as "settings.show <pane>".
+class FakeSettingsController : public SettingsController
+{
+public:
+    explicit FakeSettingsController(StandInJournal &journal) : m_journal(journal) { }
+    void show(std::optional<SettingsPane> pane) override
+    {
+        m_journal.record(
+            QStringLiteral("settings.show %1").arg(pane ? SettingsPanes::rawValue(*pane) : QStringLiteral("last")));
+    }
+
+private:
+    StandInJournal &m_journal;
+};
+
 struct ShellFixture
 {
     IsolatedEnvironment isolated;
@@ -124,6 +140,7 @@ struct ShellFixture
     {
         AppServices services
             = makeStandInServices(journal, isolated.dataHome() + QStringLiteral("/Framewright"), environment);
+        services.settings = std::make_unique<FakeSettingsController>(journal);
         gate = services.gate.get();
         errors = services.errors.get();
         captureFlows = static_cast<StandInCaptureFlows *>(services.flows.get());

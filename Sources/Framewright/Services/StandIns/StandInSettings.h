@@ -1,22 +1,11 @@
 #pragma once
 
 #include "Framewright/Services/ScreenshotSearchController.h"
-#include "Framewright/Services/SettingsController.h"
 #include "Framewright/Services/SetupWindowController.h"
 
 class StandInJournal;
 
-// Stand-ins of the settings window, the setup window and the screenshot search.
-class StandInSettingsController : public SettingsController
-{
-public:
-    explicit StandInSettingsController(StandInJournal &journal) : m_journal(journal) { }
-    void show(std::optional<SettingsPane> pane) override;
-
-private:
-    StandInJournal &m_journal;
-};
-
+// Stand-ins of the setup window and the screenshot search.
 class StandInSetupWindowController : public SetupWindowController
 {
 public:
