@@ -47,6 +47,8 @@ SettingsWindow::SettingsWindow(SettingsPane pane, PreferencesStore &preferences,
     m_detail->setWidgetResizable(true);
     m_detail->setFrameShape(QFrame::NoFrame);
     m_detail->setMinimumWidth(480);
+    // Tab goes from the sidebar straight into the pane's controls.
+    m_detail->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_detail, 1);
 
     connect(m_sidebar, &QListWidget::currentRowChanged, this, [this](int row) {
