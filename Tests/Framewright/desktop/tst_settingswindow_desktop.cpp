@@ -277,12 +277,12 @@ private Q_SLOTS:
         QVERIFY(!json(preferencesBytes()).contains(QStringLiteral("globalShortcuts")));
 
         QVERIFY(keys({ "space" }));
-        QCOMPARE(editAndWait({ "ctrl+alt+F8" }), QStringList { "globalShortcuts" });
+        QCOMPARE(editAndWait({ "ctrl+alt+super+k" }), QStringList { "globalShortcuts" });
         QVERIFY(json(preferencesBytes()).value(QStringLiteral("globalShortcuts")).toMap().size() == 1);
 
         // The new key starts an area selection, which takes the keyboard.
         QTRY_VERIFY_WITH_TIMEOUT(
-            xdotool({ "key", "ctrl+alt+F8" }) && QTest::qWaitFor([] { return !keyboardIsFree(); }, 1000), 15000);
+            xdotool({ "key", "ctrl+alt+super+k" }) && QTest::qWaitFor([] { return !keyboardIsFree(); }, 1000), 15000);
         QVERIFY(xdotool({ "key", "Escape" }));
         QTRY_VERIFY_WITH_TIMEOUT(keyboardIsFree(), 10000);
 
