@@ -1,6 +1,7 @@
 #include "Framewright/Settings/AboutPane.h"
 #include "Framewright/Settings/GeneralPane.h"
 #include "Framewright/Settings/QuickAccessPane.h"
+#include "Framewright/Settings/ScreenshotSearchSection.h"
 #include "Framewright/Settings/ScreenshotsPane.h"
 #include "Framewright/Settings/SettingsEnvironment.h"
 #include "Framewright/Settings/SettingsPanes.h"
@@ -10,6 +11,7 @@
 #include "Framewright/Shortcuts/ShortcutsPane.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QAbstractButton>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -549,6 +552,51 @@ private Q_SLOTS:
         QCOMPARE(status.title, title);
         QCOMPARE(status.detail, detail);
         QCOMPARE(status.buttonEnabled, enabled);
+    }
+
+    // The search section over a store whose hub refuses every connection.
+    void searchSectionStates()
+    {
+        ModelStoreSetup setup;
+        setup.root = m_isolated->dataHome() + QStringLiteral("/models");
+        setup.files = { { QStringLiteral("model.gguf"), 10, QString(64, QLatin1Char('0')) } };
+        setup.hub = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        SearchModelStore store(setup);
+        auto section = std::make_unique<ScreenshotSearchSection>(*m_preferences, store);
+        QCOMPARE(section->modelButton()->text(), QStringLiteral("Download"));
+        QVERIFY(ScreenshotSearchSection::status(store).startsWith(QStringLiteral("Optional download: 1.55 GB.")));
+        auto *engine = findControl<QComboBox>(section.get(), QStringLiteral("Search engine"));
+        QVERIFY(engine);
+        QCOMPARE(engine->currentText(), QStringLiteral("Google"));
+
+        // A cancelled download says nothing and offers the download again.
+        section->modelButton()->click();
+        QVERIFY(store.isDownloading());
+        QCOMPARE(section->modelButton()->text(), QStringLiteral("Cancel"));
+        QSignalSpy ended(&store, &SearchModelStore::downloadEnded);
+        section->modelButton()->click();
+        QVERIFY(ended.count() == 1 || ended.wait(10000));
+        QVERIFY(!section->alert());
+        QCOMPARE(section->modelButton()->text(), QStringLiteral("Download"));
+
+        // A failed one shows the alert, which goes with the section.
+        section->modelButton()->click();
+        QVERIFY(ended.wait(10000));
+        QVERIFY(section->alert());
+        QCOMPARE(section->alert()->windowTitle(), QStringLiteral("Image recognition"));
+        const QPointer<QMessageBox> alert = section->alert();
+        section.reset();
+        QVERIFY(!alert);
+
+        // A download started here that fails after the section went says nothing.
+        section = std::make_unique<ScreenshotSearchSection>(*m_preferences, store);
+        section->modelButton()->click();
+        section.reset();
+        QVERIFY(ended.wait(10000));
+        bool alertShown = false;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            alertShown = alertShown || qobject_cast<QMessageBox *>(widget);
+        QVERIFY(!alertShown);
     }
 
     void aboutShowsTheVersion()

@@ -12,6 +12,7 @@
 #include "Framewright/Library/LibraryTextReader.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
 #include "Framewright/Library/RenameCaptureDialog.h"
+#include "Framewright/Search/SearchSetup.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
@@ -23,6 +24,7 @@
 #include "Framewright/Shell/LoginItem.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
+#include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Permissions/DesktopSettings.h"
 #include "Platform/Power/LowPowerMode.h"
@@ -91,6 +93,13 @@ SettingsEnvironment settingsEnvironment(
     settings.showPermissionWindow = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
     settings.openKeyboardSettings = [] { return DesktopSettings::open(DesktopSettings::Page::keyboard); };
     settings.updates = [updates] { return *updates; };
+    // The model store is made when the Screenshots pane first shows it.
+    auto models = std::make_shared<std::unique_ptr<SearchModelStore>>();
+    settings.searchModels = [models] {
+        if (!*models)
+            *models = std::make_unique<SearchModelStore>(SearchSetup::modelStore());
+        return models->get();
+    };
     settings.version = QCoreApplication::applicationVersion();
     return settings;
 }

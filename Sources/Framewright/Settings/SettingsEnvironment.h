@@ -9,6 +9,7 @@
 #include <optional>
 
 class QWidget;
+class SearchModelStore;
 class UpdateController;
 
 // What the settings window asks of the desktop and of the rest of the program. The program fills it
@@ -36,6 +37,10 @@ struct SettingsEnvironment
 
     // The recording settings form, hosted by the Recording pane; none while that form is not built.
     std::function<QWidget *(QWidget *parent)> makeRecordingForm;
+
+    // The program's one store of the image-recognition model; none where screenshot search is not
+    // available.
+    std::function<SearchModelStore *()> searchModels;
 
     // The update state, for the About pane; none when this copy does not update itself.
     std::function<UpdateController *()> updates;

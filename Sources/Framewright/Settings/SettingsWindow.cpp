@@ -3,6 +3,7 @@
 #include "Framewright/Settings/AboutPane.h"
 #include "Framewright/Settings/GeneralPane.h"
 #include "Framewright/Settings/QuickAccessPane.h"
+#include "Framewright/Settings/ScreenshotSearchSection.h"
 #include "Framewright/Settings/ScreenshotsPane.h"
 #include "Framewright/Settings/SettingsEnvironment.h"
 #include "Framewright/Settings/SettingsPanes.h"
@@ -92,8 +93,11 @@ QWidget *SettingsWindow::makePane(SettingsPane pane)
     switch (pane) {
     case SettingsPane::general:
         return new GeneralPane(m_preferences, m_environment);
-    case SettingsPane::screenshots:
-        return new ScreenshotsPane(m_preferences, m_environment);
+    case SettingsPane::screenshots: {
+        SearchModelStore *models = m_environment.searchModels ? m_environment.searchModels() : nullptr;
+        return new ScreenshotsPane(
+            m_preferences, m_environment, models ? new ScreenshotSearchSection(m_preferences, *models) : nullptr);
+    }
     case SettingsPane::quickAccess:
         return new QuickAccessPane(m_preferences);
     case SettingsPane::recording: {

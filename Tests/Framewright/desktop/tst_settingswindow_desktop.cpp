@@ -231,9 +231,10 @@ private Q_SLOTS:
         QCOMPARE(stored.value(QStringLiteral("quickAccessCardSize")).toLongLong(), 3);
         QCOMPARE(stored.value(QStringLiteral("quickAccessFollowsPointer")).toBool(), false);
 
-        // The self-timer's stepper is the eighth control of the Screenshots pane.
+        // The self-timer's stepper is the tenth control of the Screenshots pane (after the search
+        // section's two).
         QVERIFY(choosePane(window, 1, QStringLiteral("Screenshots")));
-        QStringList toStepper(8, QStringLiteral("Tab"));
+        QStringList toStepper(10, QStringLiteral("Tab"));
         toStepper.append(QStringLiteral("Up"));
         QCOMPARE(editAndWait(toStepper), QStringList { "selfTimerSeconds" });
         QCOMPARE(json(preferencesBytes()).value(QStringLiteral("selfTimerSeconds")).toLongLong(), 4);
@@ -269,7 +270,6 @@ private Q_SLOTS:
         QVERIFY(choosePane(window, 4, QStringLiteral("Shortcuts")));
         // Search field, All in One, Capture Area.
         QVERIFY(keys({ "Tab", "Tab", "Tab", "space" }));
-        const QByteArray before = preferencesBytes();
         // Capture Area's own key: recorded (as it was), no selection starts.
         QVERIFY(keys({ "ctrl+alt+super+4" }));
         QTest::qWait(500);
@@ -290,7 +290,6 @@ private Q_SLOTS:
         QVERIFY(choosePane(window, 4, QStringLiteral("Shortcuts")));
         QCOMPARE(editAndWait({ "shift+Tab", "space" }), QStringList { "globalShortcuts" });
         QVERIFY(!json(preferencesBytes()).contains(QStringLiteral("globalShortcuts")));
-        Q_UNUSED(before);
     }
 };
 
