@@ -7,6 +7,7 @@
 #include "Framewright/Settings/SettingsPanes.h"
 #include "Framewright/Settings/SettingsWindow.h"
 #include "Framewright/Settings/SettingsWindowController.h"
+#include "Framewright/Shortcuts/ShortcutRecorder.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Framewright/Shortcuts/ShortcutsPane.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -19,11 +20,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -488,6 +491,56 @@ private Q_SLOTS:
         QVERIFY(restore->isEnabled());
         restore->click();
         QVERIFY(!restore->isEnabled());
+    }
+
+    // The recorder shows the store's state: the shortcut's caps, the recording prompts, the held
+    // modifiers and the refusal; a recording ends when the pane goes.
+    void recorderFollowsTheStore()
+    {
+        auto pane = std::make_unique<ShortcutsPane>(*m_shortcuts);
+        ShortcutRecorder *recorder = nullptr;
+        for (ShortcutRecorder *each : pane->findChildren<ShortcutRecorder *>()) {
+            if (each->action() == CaptureAction::area)
+                recorder = each;
+        }
+        QVERIFY(recorder);
+        QCOMPARE(recorder->caps(), (QStringList { "Ctrl", "Alt", "Super", "4" }));
+        QCOMPARE(recorder->accessibleDescription(), QStringLiteral("Ctrl+Alt+Super+4"));
+
+        recorder->click();
+        QVERIFY(recorder->isRecording());
+        QCOMPARE(recorder->text(), QStringLiteral("Type a shortcut…"));
+        QVERIFY(m_shortcuts->consume(ShortcutKeyEvent { ShortcutKeyEvent::Kind::keyDown, int(KeyCode::a), {}, false }));
+        QCOMPARE(recorder->text(), QStringLiteral("Add Ctrl, Alt or Super"));
+        m_shortcuts->consume(ShortcutKeyEvent {
+            ShortcutKeyEvent::Kind::modifiersChanged, std::nullopt, Modifier::ctrl | Modifier::shift, false });
+        QCOMPARE(recorder->text(), QStringLiteral("Ctrl+Shift"));
+        QVERIFY(recorder->sizeHint().width() >= 136);
+
+        pane.reset();
+        QVERIFY(!m_shortcuts->recording());
+    }
+
+    // A frame kept from an earlier window is used only while a connected screen holds it.
+    void frameRestoredOnlyOntoAConnectedScreen()
+    {
+        QVERIFY(m_preferences->set(SettingsWindowController::frameKey,
+            QVariantList { qint64(50000), qint64(50000), qint64(700), qint64(540) }));
+        SettingsWindowController controller(*m_preferences, *m_shortcuts, m_environment);
+        controller.show(std::nullopt);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(available.contains(controller.window()->geometry().center()));
+
+        // Closing keeps the frame it had.
+        const QPoint shown = controller.window()->pos();
+        controller.window()->close();
+        QTRY_VERIFY(!controller.window());
+        QCOMPARE(m_preferences->value(SettingsWindowController::frameKey).toList().value(0).toLongLong(), shown.x());
+        const QPoint kept = available.topLeft() + QPoint(10, 20);
+        QVERIFY(m_preferences->set(SettingsWindowController::frameKey,
+            QVariantList { qint64(kept.x()), qint64(kept.y()), qint64(700), qint64(540) }));
+        controller.show(std::nullopt);
+        QCOMPARE(controller.window()->pos(), kept);
     }
 
     void aboutStatus_data()
