@@ -10,6 +10,8 @@
 #include "Framewright/Shortcuts/ShortcutRecorder.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Framewright/Shortcuts/ShortcutsPane.h"
+#include "Framewright/Shortcuts/SystemKeysSheet.h"
+#include "Framewright/Shortcuts/SystemScreenshotKeys.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
@@ -519,6 +521,28 @@ private Q_SLOTS:
 
         pane.reset();
         QVERIFY(!m_shortcuts->recording());
+    }
+
+    // The sheet follows the desktop's Print-key bindings; once all three are free it hands them to
+    // their actions.
+    void systemKeysSheetTakesFreeKeys()
+    {
+        QSet<Shortcut> held;
+        for (const SystemScreenshotKeys::TakeOverKey &key : SystemScreenshotKeys::takeOverKeys())
+            held.insert(key.shortcut);
+        ShortcutStore store(*m_preferences, ShortcutStore::Environment { [&held] { return held; }, [] {} });
+        SystemKeysSheet sheet(store, m_environment);
+        QVERIFY(!sheet.allFree());
+        QVERIFY(!sheet.useButton()->isEnabled());
+
+        held.clear();
+        store.reloadSystemShortcuts();
+        QVERIFY(sheet.allFree());
+        QVERIFY(sheet.useButton()->isEnabled());
+        QVERIFY(!store.hasSystemKeys());
+        sheet.useButton()->click();
+        QVERIFY(store.hasSystemKeys());
+        QVERIFY(m_preferences->value(ShortcutStore::storedKey).isValid());
     }
 
     // A frame kept from an earlier window is used only while a connected screen holds it.

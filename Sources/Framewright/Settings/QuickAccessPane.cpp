@@ -51,7 +51,8 @@ QSlider *QuickAccessPane::makeSizeSlider(PreferencesStore &preferences)
     connect(binding, &PreferenceBinding::changed, slider, fill);
     // Steps write at once; a drag writes once, where it ends.
     connect(slider, &QSlider::actionTriggered, binding, [slider, binding](int action) {
-        if (action != QAbstractSlider::SliderMove)
+        // A wheel turn moves without a drag: that is a step too.
+        if (action != QAbstractSlider::SliderMove || !slider->isSliderDown())
             binding->write(qint64(slider->sliderPosition()));
     });
     connect(slider, &QSlider::sliderReleased, binding, [slider, binding] { binding->write(qint64(slider->value())); });
