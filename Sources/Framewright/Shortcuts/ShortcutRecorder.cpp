@@ -140,7 +140,8 @@ void ShortcutRecorder::paintEvent(QPaintEvent *)
     const bool recording = isRecording();
     const QPalette &colors = palette();
     const QRectF field = QRectF(rect()).adjusted(3, 0, -3, 0).intersected(QRectF(rect()));
-    const QRectF plate = QRectF(field.x(), (height() - fieldHeight) / 2.0, field.width(), fieldHeight).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF plate
+        = QRectF(field.x(), (height() - fieldHeight) / 2.0, field.width(), fieldHeight).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(plate, 6, 6);
     if (recording) {
