@@ -44,6 +44,7 @@ int main(int argc, char *argv[])
 
     QApplication::setApplicationName(QStringLiteral("Lumatrope"));
     QApplication::setDesktopFileName(QStringLiteral("lumatrope"));
+    QApplication::setApplicationVersion(QStringLiteral(FW_VERSION));
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     // Stitched captures are larger than Qt admits by default; the bound still refuses absurd sizes.
@@ -94,7 +95,7 @@ int main(int argc, char *argv[])
     StandInJournal standIns(true);
     DesktopEnvironment environment;
     AppDelegate delegate(previousArea, preferences, shortcuts,
-        makeProgramServices(standIns, environment, preferences, previousArea), environment);
+        makeProgramServices(standIns, environment, preferences, previousArea, shortcuts), environment);
     environment.requestQuit = [&delegate] { delegate.quit(); };
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);

@@ -3,7 +3,7 @@
 // A complete application shell over the stand-in services and an environment that answers by itself,
 // for the tests of the delegate. Header only; included by the tests that need it.
 
-#include "FakeSetupWindow.h"
+#include "FakeShellWindows.h"
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
@@ -15,6 +15,7 @@
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Services/StandIns/StandInSettings.h"
 #include "Framewright/Services/StandIns/StandInUpdates.h"
+#include "Framewright/Settings/SettingsPanes.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -137,7 +138,7 @@ struct ShellFixture
         quickAccess = static_cast<StandInQuickAccessController *>(services.quickAccess.get());
         pins = static_cast<StandInPinController *>(services.pins.get());
         editors = static_cast<StandInEditorWindows *>(services.editors.get());
-        services.setup = std::make_unique<FakeSetupWindow>(journal);
+        services = withFakeWindows(std::move(services), journal);
         setup = static_cast<FakeSetupWindow *>(services.setup.get());
         delegate
             = std::make_unique<AppDelegate>(previousArea, preferences, shortcuts, std::move(services), environment);

@@ -71,6 +71,18 @@ QStringList visibleWindows(qint64 pid)
     return windows;
 }
 
+QStringList windowsTitled(qint64 pid, const QString &title)
+{
+    QStringList windows;
+    for (const QString &window : visibleWindows(pid)) {
+        const QByteArray name
+            = output(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), window }).trimmed();
+        if (QString::fromUtf8(name) == title)
+            windows.append(window);
+    }
+    return windows;
+}
+
 qint64 residentKilobytes(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));

@@ -33,6 +33,8 @@ QByteArray output(const QString &program, const QStringList &arguments);
 QImage clipboardImage();
 // The windows of the process that are on screen (the tray icon once it is docked).
 QStringList visibleWindows(qint64 pid);
+// The visible windows of the process whose title is exactly the title.
+QStringList windowsTitled(qint64 pid, const QString &title);
 // Resident memory of a process in kilobytes, or -1.
 qint64 residentKilobytes(qint64 pid);
 

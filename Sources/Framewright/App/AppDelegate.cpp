@@ -46,11 +46,19 @@ AppDelegate::AppDelegate(PreviousCaptureArea &previousArea, PreferencesStore &pr
         if (self && window)
             self->m_presence.track(window);
     });
+    // The settings window is an ordinary window: the main menu and the presence.
+    if (m_services.settings)
+        m_services.settings->setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
+            if (self)
+                self->adoptWindow(window);
+        });
 }
 
 AppDelegate::~AppDelegate()
 {
     m_environment.setOnWindowMade({});
+    if (m_services.settings)
+        m_services.settings->setOnWindowMade({});
     delete m_statusItem;
     delete m_statusMenu.data();
 }

@@ -13,22 +13,29 @@
 #include "Framewright/Library/LibraryTextRecognition.h"
 #include "Framewright/Library/RenameCaptureDialog.h"
 #include "Framewright/Permissions/PermissionWindows.h"
+#include "Framewright/Search/SearchSetup.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInLibrary.h"
 #include "Framewright/Services/StandIns/StandInQuickAccessPresenter.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
+#include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Setup/SetupWindows.h"
 #include "Framewright/Shell/InterfaceSound.h"
+#include "Framewright/Shell/LoginItem.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
+#include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Permissions/DesktopSettings.h"
 #include "Platform/Power/LowPowerMode.h"
 #include "Platform/Process/MemoryTrim.h"
 #include "Platform/Screens/ScreenList.h"
 #include "Platform/X11/DisplayConnection.h"
 
+#include <QColorDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QScreen>
@@ -60,10 +67,50 @@ QString describe(const QImage &image)
     return QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
 }
 
+SettingsEnvironment settingsEnvironment(
+    StandInJournal &journal, DesktopEnvironment &environment, const std::shared_ptr<UpdateController *> &updates)
+{
+    SettingsEnvironment settings;
+    settings.loginItemIsOn = [] { return LoginItem::isOn(); };
+    settings.setLoginItem = [](bool on) { LoginItem::set(on); };
+    // An autostart entry takes effect at once: nothing waits for the user's approval.
+    settings.loginNeedsApproval = [] { return false; };
+    settings.chooseFolder = [](const QString &start) -> std::optional<QString> {
+        QFileDialog dialog(nullptr, QStringLiteral("Choose where Lumatrope saves exported files."));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+        if (!start.isEmpty())
+            dialog.setDirectory(start);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    };
+    settings.chooseColor = [](const QColor &initial) -> std::optional<QColor> {
+        const QColor color = QColorDialog::getColor(initial, nullptr, QStringLiteral("Colour"));
+        return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
+    };
+    // The wallpaper's picture chooser is not built yet.
+    settings.choosePicture = [&journal] { journal.record(QStringLiteral("wallpaper.choosePicture")); };
+    settings.isGranted = [](PermissionKind kind) { return PermissionKinds::isGranted(kind); };
+    settings.showPermissionWindow = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
+    settings.openKeyboardSettings = [] { return DesktopSettings::open(DesktopSettings::Page::keyboard); };
+    settings.updates = [updates] { return *updates; };
+    // The model store is made when the Screenshots pane first shows it.
+    auto models = std::make_shared<std::unique_ptr<SearchModelStore>>();
+    settings.searchModels = [models] {
+        if (!*models)
+            *models = std::make_unique<SearchModelStore>(SearchSetup::modelStore());
+        return models->get();
+    };
+    settings.version = QCoreApplication::applicationVersion();
+    return settings;
+}
+
 } // namespace
 
 AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &environment, PreferencesStore &preferences,
-    PreviousCaptureArea &previousArea)
+    PreviousCaptureArea &previousArea, ShortcutStore &shortcuts)
 {
     AppServices services;
     services.gate = std::make_unique<CaptureGate>();
@@ -208,7 +255,12 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
             environment.permissionWindows().onWindowMade(window);
     };
     services.setup = std::make_unique<SetupWindows>(std::move(setupEnvironment), preferences);
+    // The update controller is made below; the About pane asks for it when it is shown.
+    auto updates = std::make_shared<UpdateController *>(nullptr);
+    services.settings = std::make_unique<SettingsWindowController>(
+        preferences, shortcuts, settingsEnvironment(journal, environment, updates));
 
     addStandInServices(services, journal, LibraryLocation::rootPath(), environment);
+    *updates = services.updates.get();
     return services;
 }

@@ -17,6 +17,8 @@ QStringList gnomeCommand(Page page)
         return { QStringLiteral("gnome-control-center"), QStringLiteral("sound") };
     case Page::camera:
         return { QStringLiteral("gnome-control-center"), QStringLiteral("camera") };
+    case Page::keyboard:
+        return { QStringLiteral("gnome-control-center"), QStringLiteral("keyboard") };
     }
     return {};
 }
@@ -32,6 +34,8 @@ QStringList kdeCommand(Page page)
         return { QStringLiteral("systemsettings"), QStringLiteral("kcm_pulseaudio") };
     case Page::camera:
         return { QStringLiteral("systemsettings") };
+    case Page::keyboard:
+        return { QStringLiteral("systemsettings"), QStringLiteral("kcm_keys") };
     }
     return {};
 }
@@ -55,6 +59,12 @@ QList<QStringList> candidates(Page page, const QString &currentDesktop)
             commands.append(mixer);
         commands.append(gnomeCommand(page));
         commands.append(kdeCommand(page));
+    }
+    // The key bindings have programs of their own on the smaller desktops.
+    if (page == Page::keyboard) {
+        commands.append({ QStringLiteral("xfce4-keyboard-settings") });
+        commands.append({ QStringLiteral("mate-keybinding-properties") });
+        commands.append({ QStringLiteral("cinnamon-settings"), QStringLiteral("keyboard") });
     }
     commands.append({ QStringLiteral("xfce4-settings-manager") });
     commands.append({ QStringLiteral("mate-control-center") });

@@ -8,7 +8,7 @@
 // session's desktop that is installed, on the closest page it has.
 namespace DesktopSettings {
 
-enum class Page { screen, accessibility, microphone, camera };
+enum class Page { screen, accessibility, microphone, camera, keyboard };
 
 // The command lines tried for a page, best first: the current desktop's programs before the others.
 // currentDesktop is $XDG_CURRENT_DESKTOP (a colon-separated list).

@@ -1,4 +1,4 @@
-#include "../FakeSetupWindow.h"
+#include "../FakeShellWindows.h"
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/App/MenuWidgets.h"
@@ -38,9 +38,8 @@ struct DesktopShell
     StandInJournal journal;
     DesktopEnvironment environment;
     AppDelegate delegate { previousArea, preferences, shortcuts,
-        FakeSetupWindow::withFake(
-            makeStandInServices(
-                journal, qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"), environment),
+        withFakeWindows(makeStandInServices(journal,
+                            qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"), environment),
             journal),
         environment };
 

@@ -20,7 +20,6 @@ void addStandInServices(
     fill(services.selection, [] { return std::make_unique<StandInSelectionController>(); });
     fill(services.library, [&] { return std::make_unique<StandInLibraryController>(journal, libraryRoot); });
     fill(services.desktop, [&journal] { return std::make_unique<StandInDesktopController>(journal); });
-    fill(services.settings, [&journal] { return std::make_unique<StandInSettingsController>(journal); });
     fill(services.updateAnnouncer, [&journal] { return std::make_unique<StandInUpdateAnnouncer>(journal); });
     fill(services.updates, [&journal] { return std::make_unique<StandInUpdateController>(journal); });
     fill(services.libraryWindow, [&journal] { return std::make_unique<StandInLibraryWindowController>(journal); });

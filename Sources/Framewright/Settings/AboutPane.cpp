@@ -1,0 +1,156 @@
+#include "Framewright/Settings/AboutPane.h"
+
+#include "Framewright/Settings/SettingsEnvironment.h"
+#include "FramewrightCore/Storage/XdgFolders.h"
+#include "Platform/Desktop/FileManagerReveal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+AboutPane::Status AboutPane::status(const Facts &facts, const QDateTime &now, const QLocale &locale)
+{
+    using Stage = UpdateController::Stage;
+    const QString install = QStringLiteral("Install and Relaunch");
+    const QString check = QStringLiteral("Check Now");
+    const QString &version = facts.state.version;
+    switch (facts.state.stage) {
+    case Stage::available:
+        return { QStringLiteral("Lumatrope %1 is available").arg(version),
+            QStringLiteral("Downloads, installs and reopens Lumatrope."), install, true, true };
+    case Stage::downloading: {
+        QString detail = QStringLiteral("Downloading…");
+        if (facts.state.expected >= 1) {
+            const auto percent = qint64(double(facts.state.received) / double(facts.state.expected) * 100.0);
+            detail += QStringLiteral(" %1%").arg(percent);
+        }
+        return { QStringLiteral("Lumatrope %1").arg(version), detail, install, false, true };
+    }
+    case Stage::ready:
+        return { QStringLiteral("Lumatrope %1 is ready").arg(version),
+            facts.automaticallyDownloads ? QStringLiteral("Installs when you quit or step away, or now.")
+                                         : QStringLiteral("Installs when you quit, or now."),
+            install, true, true };
+    case Stage::installing:
+        return { QStringLiteral("Installing Lumatrope %1").arg(version),
+            QStringLiteral("Lumatrope reopens in a moment."), install, false, true };
+    case Stage::checking:
+        return { QStringLiteral("Checking for updates"), QStringLiteral("Lumatrope %1").arg(facts.currentVersion),
+            check, false, false };
+    case Stage::idle:
+        break;
+    }
+    if (!facts.lastCheck)
+        return { QStringLiteral("Not checked yet"), QStringLiteral("Lumatrope %1").arg(facts.currentVersion), check,
+            true, false };
+    if (facts.lastCheckFailed)
+        return { QStringLiteral("Couldn't check for updates"),
+            QStringLiteral("Tried ") + phrase(*facts.lastCheck, now, locale), check, true, false };
+    return { QStringLiteral("Up to date"), QStringLiteral("Checked ") + phrase(*facts.lastCheck, now, locale), check,
+        true, false };
+}
+
+QString AboutPane::phrase(const QDateTime &moment, const QDateTime &now, const QLocale &locale)
+{
+    const QDateTime local = moment.toLocalTime();
+    const QDate today = now.toLocalTime().date();
+    const QString time = locale.toString(local.time(), QLocale::ShortFormat);
+    if (local.date() == today)
+        return QStringLiteral("today at ") + time;
+    if (local.date() == today.addDays(-1))
+        return QStringLiteral("yesterday at ") + time;
+    return QStringLiteral("%1 %2 at %3")
+        .arg(local.date().day())
+        .arg(locale.monthName(local.date().month(), QLocale::ShortFormat), time);
+}
+
+QString AboutPane::libraryFolder()
+{
+    // Always the default location, also when the library was moved by the environment.
+    return QDir(XdgFolders::dataHome()).filePath(QStringLiteral("Framewright"));
+}
+
+AboutPane::AboutPane(const SettingsEnvironment &environment, QWidget *parent)
+    : SettingsForm(parent), m_environment(environment)
+{
+    SettingsSection *header = addSection({});
+    auto *row = new QWidget;
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(12, 10, 12, 10);
+    rowLayout->setSpacing(14);
+    auto *icon = new QLabel(row);
+    icon->setPixmap(QApplication::windowIcon().pixmap(56, 56));
+    icon->setFixedSize(56, 56);
+    rowLayout->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = new QLabel(QStringLiteral("Lumatrope"), row);
+    QFont nameFont = name->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.25);
+    nameFont.setWeight(QFont::DemiBold);
+    name->setFont(nameFont);
+    auto *version = new QLabel(QStringLiteral("Version %1").arg(m_environment.version), row);
+    version->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(name);
+    texts->addWidget(version);
+    rowLayout->addLayout(texts, 1);
+    header->addWidget(row);
+
+    SettingsSection *updatesSection = addSection(QStringLiteral("Updates"));
+    if (updates()) {
+        m_statusButton = new QPushButton;
+        m_statusRow = updatesSection->addRow({}, {}, m_statusButton);
+        connect(m_statusButton, &QPushButton::clicked, this, [this] {
+            UpdateController *controller = updates();
+            if (!controller)
+                return;
+            if (controller->state().stage == UpdateController::Stage::idle)
+                controller->checkForUpdates();
+            else
+                controller->installNow();
+            refreshUpdates();
+        });
+        refreshUpdates();
+        // The update controller reports to one listener (the shell); the pane reads the state again
+        // whenever the program comes back to the front.
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                refreshUpdates();
+        });
+    } else {
+        auto *line = new QLabel(
+            QStringLiteral("This copy of Lumatrope is updated with the rest of your system, by its package manager."));
+        line->setWordWrap(true);
+        line->setForegroundRole(QPalette::PlaceholderText);
+        line->setContentsMargins(12, 8, 12, 8);
+        updatesSection->addWidget(line);
+    }
+
+    auto *show = new QPushButton(QStringLiteral("Show in Folder"));
+    addSection({})->addRow(QStringLiteral("Library folder"), {}, show);
+    connect(show, &QPushButton::clicked, this, [] { FileManagerReveal::reveal(libraryFolder()); });
+    finish();
+}
+
+UpdateController *AboutPane::updates() const
+{
+    return m_environment.updates ? m_environment.updates() : nullptr;
+}
+
+void AboutPane::refreshUpdates()
+{
+    UpdateController *controller = updates();
+    if (!controller || !m_statusRow)
+        return;
+    Facts facts;
+    facts.state = controller->state();
+    facts.currentVersion = m_environment.version;
+    const Status shown = status(facts, QDateTime::currentDateTime(), QLocale());
+    m_statusRow->titleLabel()->setText(shown.title);
+    m_statusRow->setSubtitle(shown.detail);
+    m_statusButton->setText(shown.button);
+    m_statusButton->setEnabled(shown.buttonEnabled);
+}

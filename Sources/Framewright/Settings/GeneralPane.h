@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Framewright/Settings/SettingsForm.h"
+
+class PreferencesStore;
+class QCheckBox;
+struct SettingsEnvironment;
+
+// The General pane: opening at login, the appearance, sounds, what follows a capture, the desktop
+// covers with their wallpaper, naming captures and the export folder.
+class GeneralPane : public SettingsForm
+{
+    Q_OBJECT
+
+public:
+    GeneralPane(PreferencesStore &preferences, const SettingsEnvironment &environment, QWidget *parent = nullptr);
+
+    static inline const QString exportDirectoryKey = QStringLiteral("exportDirectory");
+    // The export folder's name as the pane shows it: "Desktop" while none is stored.
+    static QString exportName(const QVariant &stored);
+
+    // Reads the login item again (on creation, after each change and on each activation).
+    void refreshLoginItem();
+
+private:
+    SettingsSection *makeAfterCapture(PreferencesStore &preferences);
+    SettingsSection *makeDesktop(PreferencesStore &preferences);
+    SettingsSection *makeExport(PreferencesStore &preferences);
+
+    const SettingsEnvironment &m_environment;
+    QCheckBox *m_openAtLogin = nullptr;
+    SettingsRow *m_openAtLoginRow = nullptr;
+};

@@ -1,0 +1,131 @@
+#include "Framewright/Settings/SettingsWindow.h"
+
+#include "Framewright/Settings/AboutPane.h"
+#include "Framewright/Settings/GeneralPane.h"
+#include "Framewright/Settings/QuickAccessPane.h"
+#include "Framewright/Settings/ScreenshotSearchSection.h"
+#include "Framewright/Settings/ScreenshotsPane.h"
+#include "Framewright/Settings/SettingsEnvironment.h"
+#include "Framewright/Settings/SettingsPanes.h"
+#include "Framewright/Shortcuts/ShortcutsPane.h"
+#include "Framewright/Shortcuts/SystemKeysSheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+SettingsWindow::SettingsWindow(SettingsPane pane, PreferencesStore &preferences, ShortcutStore &shortcuts,
+    const SettingsEnvironment &environment, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_preferences(preferences)
+    , m_shortcuts(shortcuts)
+    , m_environment(environment)
+    , m_pane(pane)
+{
+    setObjectName(QStringLiteral("FramewrightSettings"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_sidebar = new QListWidget(this);
+    m_sidebar->setFixedWidth(sidebarWidth);
+    m_sidebar->setIconSize(QSize(26, 26));
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setSpacing(3);
+    m_sidebar->setAccessibleName(QStringLiteral("Settings"));
+    QFont rowFont = m_sidebar->font();
+    rowFont.setPointSizeF(rowFont.pointSizeF() * 1.1);
+    for (SettingsPane each : SettingsPanes::all()) {
+        auto *item = new QListWidgetItem(SettingsPanes::icon(each), SettingsPanes::title(each), m_sidebar);
+        item->setFont(rowFont);
+        item->setData(Qt::UserRole, SettingsPanes::rawValue(each));
+    }
+    layout->addWidget(m_sidebar);
+
+    m_detail = new QScrollArea(this);
+    m_detail->setWidgetResizable(true);
+    m_detail->setFrameShape(QFrame::NoFrame);
+    m_detail->setMinimumWidth(480);
+    // Tab goes from the sidebar straight into the pane's controls.
+    m_detail->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_detail, 1);
+
+    connect(m_sidebar, &QListWidget::currentRowChanged, this, [this](int row) {
+        // A selection cleared to none shows General.
+        const SettingsPane chosen
+            = row >= 0 && row < SettingsPanes::all().size() ? SettingsPanes::all().at(row) : SettingsPane::general;
+        if (chosen == m_pane)
+            return;
+        setPane(chosen);
+        Q_EMIT paneChosen(chosen);
+    });
+    setPane(pane);
+    resize(contentSize);
+}
+
+QWidget *SettingsWindow::paneWidget() const
+{
+    return m_detail->widget();
+}
+
+void SettingsWindow::setPane(SettingsPane pane)
+{
+    const bool changed = pane != m_pane || !m_detail->widget();
+    m_pane = pane;
+    {
+        const QSignalBlocker blocker(m_sidebar);
+        m_sidebar->setCurrentRow(int(SettingsPanes::all().indexOf(pane)));
+    }
+    setWindowTitle(SettingsPanes::title(pane));
+    if (!changed)
+        return;
+    // The old pane goes first, so that it ends what it started (a shortcut recording) before the new
+    // one reads the state.
+    if (QWidget *old = m_detail->takeWidget())
+        delete old;
+    m_detail->setWidget(makePane(pane));
+}
+
+QWidget *SettingsWindow::makePane(SettingsPane pane)
+{
+    switch (pane) {
+    case SettingsPane::general:
+        return new GeneralPane(m_preferences, m_environment);
+    case SettingsPane::screenshots: {
+        SearchModelStore *models = m_environment.searchModels ? m_environment.searchModels() : nullptr;
+        return new ScreenshotsPane(
+            m_preferences, m_environment, models ? new ScreenshotSearchSection(m_preferences, *models) : nullptr);
+    }
+    case SettingsPane::quickAccess:
+        return new QuickAccessPane(m_preferences);
+    case SettingsPane::recording: {
+        if (m_environment.makeRecordingForm) {
+            if (QWidget *form = m_environment.makeRecordingForm(nullptr))
+                return form;
+        }
+        auto *form = new SettingsForm;
+        auto *note = new QLabel(QStringLiteral("The recording settings show here."));
+        note->setForegroundRole(QPalette::PlaceholderText);
+        form->addSection(QStringLiteral("Recording"))->addWidget(note);
+        form->finish();
+        return form;
+    }
+    case SettingsPane::shortcuts: {
+        auto *shortcutsPane = new ShortcutsPane(m_shortcuts);
+        connect(shortcutsPane, &ShortcutsPane::systemKeysRequested, this, &SettingsWindow::showSystemKeys);
+        return shortcutsPane;
+    }
+    case SettingsPane::about:
+        return new AboutPane(m_environment);
+    }
+    return new QWidget;
+}
+
+void SettingsWindow::showSystemKeys()
+{
+    auto *sheet = new SystemKeysSheet(m_shortcuts, m_environment, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}

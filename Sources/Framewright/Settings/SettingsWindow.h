@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Framewright/Services/SettingsController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class PreferencesStore;
+class QListWidget;
+class QScrollArea;
+class ShortcutStore;
+struct SettingsEnvironment;
+
+// The settings window: the pane list in a fixed sidebar and the chosen pane beside it. The title is
+// the pane's title. A pane is built afresh each time it is shown, so it reads what is stored (and
+// the login item and permissions) anew; building one writes nothing.
+class SettingsWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int sidebarWidth = 220;
+    static constexpr QSize contentSize { 700, 540 };
+
+    SettingsWindow(SettingsPane pane, PreferencesStore &preferences, ShortcutStore &shortcuts,
+        const SettingsEnvironment &environment, QWidget *parent = nullptr);
+
+    SettingsPane pane() const { return m_pane; }
+    void setPane(SettingsPane pane);
+    QWidget *paneWidget() const;
+    QListWidget *sidebar() const { return m_sidebar; }
+
+Q_SIGNALS:
+    // The user chose another pane in the sidebar.
+    void paneChosen(SettingsPane pane);
+
+private:
+    QWidget *makePane(SettingsPane pane);
+    void showSystemKeys();
+
+    PreferencesStore &m_preferences;
+    ShortcutStore &m_shortcuts;
+    const SettingsEnvironment &m_environment;
+    SettingsPane m_pane;
+    QListWidget *m_sidebar = nullptr;
+    QScrollArea *m_detail = nullptr;
+};

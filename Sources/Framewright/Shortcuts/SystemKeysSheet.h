@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+
+class QLabel;
+class QPushButton;
+class ShortcutStore;
+struct SettingsEnvironment;
+
+// The sheet that hands the desktop's Print-key bindings to Lumatrope: it shows which of the three
+// the desktop still holds, opens the desktop's keyboard settings to free them, and once all three
+// are free assigns them to their actions.
+class SystemKeysSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SystemKeysSheet(ShortcutStore &store, const SettingsEnvironment &environment, QWidget *parent = nullptr);
+
+    // Whether none of the three keys is held by the desktop now.
+    bool allFree() const;
+    QPushButton *useButton() const { return m_use; }
+
+private:
+    void refresh();
+
+    ShortcutStore &m_store;
+    const SettingsEnvironment &m_environment;
+    QList<QLabel *> m_statuses;
+    QLabel *m_stepTwo = nullptr;
+    QLabel *m_whereToLook = nullptr;
+    QPushButton *m_use = nullptr;
+};

@@ -1,0 +1,298 @@
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Support/ProgramDriver.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace ProgramDriver;
+
+namespace {
+
+bool keyboardIsFree()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const bool isFree = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    free(reply);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return isFree;
+}
+
+// The values a preferences file holds, as the program reads them.
+QVariantMap json(const QByteArray &bytes)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("preferences.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    file.close();
+    return PreferencesStore(path).persistentValues();
+}
+
+// The keys whose values differ between two versions of the preferences file.
+QStringList changedKeys(const QByteArray &before, const QByteArray &after)
+{
+    const QVariantMap a = json(before);
+    const QVariantMap b = json(after);
+    QStringList keys;
+    for (const QString &key : a.keys() + b.keys()) {
+        if (a.value(key) != b.value(key) && !keys.contains(key))
+            keys.append(key);
+    }
+    return keys;
+}
+
+} // namespace
+
+// The settings window of the real program, driven as a user drives it: from the tray menu and the
+// window's own menu bar, with the keyboard, against the preferences file on disk.
+class SettingsWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_program;
+    QString m_trayIcon;
+    std::unique_ptr<XcbScreenGrabber> m_grabber;
+
+    QString preferencesPath() const { return PreferencesStore::standardFilePath(); }
+    QByteArray preferencesBytes() const
+    {
+        QFile file(preferencesPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString autostartFile() const
+    {
+        return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/lumatrope.desktop");
+    }
+
+    QString settingsWindow(const QString &title) const
+    {
+        const QStringList windows = windowsTitled(m_program.processId(), title);
+        return windows.size() == 1 ? windows.first() : QString();
+    }
+    int settingsWindowCount() const
+    {
+        int count = 0;
+        for (const char *title : { "General", "Screenshots", "Quick Access", "Recording", "Shortcuts", "About" })
+            count += int(windowsTitled(m_program.processId(), QString::fromUtf8(title)).size());
+        return count;
+    }
+
+    // Opens the tray menu and chooses an item counted from the bottom (1 is the last).
+    bool chooseFromTrayMenuBottom(int fromBottom)
+    {
+        if (!xdotool({ "mousemove", "--window", m_trayIcon, "8", "8", "click", "1" }))
+            return false;
+        if (!QTest::qWaitFor([] { return !keyboardIsFree(); }, 10000))
+            return false;
+        for (int i = 0; i < fromBottom; ++i) {
+            if (!xdotool({ "key", "Up" }))
+                return false;
+        }
+        return xdotool({ "key", "Return" });
+    }
+
+    bool openSettingsFromTray(const QString &expectedTitle)
+    {
+        // "Settings…" is the item above "Quit Lumatrope".
+        return chooseFromTrayMenuBottom(2)
+            && QTest::qWaitFor([&] { return !settingsWindow(expectedTitle).isEmpty(); }, 10000);
+    }
+
+    bool focus(const QString &window)
+    {
+        return xdotool({ "windowactivate", "--sync", window }) || xdotool({ "windowfocus", "--sync", window });
+    }
+
+    bool keys(const QStringList &strokes)
+    {
+        for (const QString &stroke : strokes) {
+            if (!xdotool({ "key", "--clearmodifiers", stroke }))
+                return false;
+        }
+        return true;
+    }
+
+    // Chooses a pane with the keyboard in the sidebar, after a click on its empty part below the
+    // rows gives it the focus.
+    bool choosePane(const QString &window, int row, const QString &title)
+    {
+        if (!focus(window) || !xdotool({ "mousemove", "--window", window, "100", "500", "click", "1" }))
+            return false;
+        QStringList strokes { "Home" };
+        for (int i = 0; i < row; ++i)
+            strokes.append(QStringLiteral("Down"));
+        return keys(strokes) && QTest::qWaitFor([&] { return !settingsWindow(title).isEmpty(); }, 5000);
+    }
+
+    // Presses the keys and waits until the preferences file changed; answers the changed keys.
+    QStringList editAndWait(const QStringList &strokes)
+    {
+        const QByteArray before = preferencesBytes();
+        if (!keys(strokes))
+            return { QStringLiteral("<xdotool failed>") };
+        if (!QTest::qWaitFor([&] { return preferencesBytes() != before; }, 5000))
+            return {};
+        return changedKeys(before, preferencesBytes());
+    }
+
+    QRgb windowPixel(const QString &window, QPoint at)
+    {
+        const QByteArray geometry = output(QStringLiteral("xdotool"), { "getwindowgeometry", window });
+        // "Position: X,Y (screen: 0)"
+        const int start = geometry.indexOf("Position: ") + 10;
+        const QList<QByteArray> xy = geometry.mid(start, geometry.indexOf(' ', start) - start).split(',');
+        const QPoint origin(xy.value(0).toInt(), xy.value(1).toInt());
+        const GrabResult grab = m_grabber->grabArea(QRect(origin + at, QSize(1, 1)), false);
+        return grab.ok() ? grab.image.pixel(0, 0) : 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_grabber = XcbScreenGrabber::create();
+        QVERIFY(m_grabber);
+        {
+            PreferencesStore preferences(preferencesPath());
+            QVERIFY(preferences.set(QStringLiteral("screenshotFormat"), QStringLiteral("gif")));
+        }
+        QVERIFY(ProgramDriver::markSetupShown());
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
+        QVERIFY(m_program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows(m_program.processId()).isEmpty(), 20000);
+        m_trayIcon = visibleWindows(m_program.processId()).first();
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_program.processId()), SIGTERM);
+            QVERIFY(m_program.waitForFinished(20000));
+            QCOMPARE(m_program.exitCode(), 0);
+        }
+    }
+
+    // Settings… opens the window on General; every pane shown in turn writes nothing; Help ›
+    // Keyboard Shortcuts switches the one window; after a close the window comes back on that pane.
+    void openSwitchAndReopen()
+    {
+        const QByteArray before = preferencesBytes();
+        QVERIFY(openSettingsFromTray(QStringLiteral("General")));
+        const QString window = settingsWindow(QStringLiteral("General"));
+        const QStringList titles { "General", "Screenshots", "Quick Access", "Recording", "Shortcuts", "About" };
+        for (int row = 0; row < titles.size(); ++row)
+            QVERIFY2(choosePane(window, row, titles.at(row)), qPrintable(titles.at(row)));
+        QVERIFY(choosePane(window, 0, QStringLiteral("General")));
+        QCOMPARE(preferencesBytes(), before);
+
+        // Help is the last menu of the bar: open the first, go left once, and take its last item.
+        QVERIFY(focus(window));
+        QVERIFY(xdotool({ "mousemove", "--window", window, "20", "10", "click", "1" }));
+        QVERIFY(QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000));
+        QVERIFY(keys({ "Left", "Up", "Return" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!settingsWindow(QStringLiteral("Shortcuts")).isEmpty(), 5000);
+        QCOMPARE(settingsWindow(QStringLiteral("Shortcuts")), window);
+        QCOMPARE(settingsWindowCount(), 1);
+
+        QVERIFY(focus(window));
+        QVERIFY(keys({ "ctrl+w" }));
+        QTRY_COMPARE_WITH_TIMEOUT(settingsWindowCount(), 0, 5000);
+        QVERIFY(openSettingsFromTray(QStringLiteral("Shortcuts")));
+        QCOMPARE(settingsWindowCount(), 1);
+        // The value no choice names is still stored.
+        QCOMPARE(json(preferencesBytes()).value(QStringLiteral("screenshotFormat")).toString(), QStringLiteral("gif"));
+    }
+
+    // One control of each kind, used once: the file differs in that key alone.
+    void eachControlWritesItsKey()
+    {
+        QString window;
+        QTRY_VERIFY((window = settingsWindow(QStringLiteral("Shortcuts"))).size() > 0);
+        QVERIFY(choosePane(window, 2, QStringLiteral("Quick Access")));
+        QCOMPARE(editAndWait({ "Tab", "Down" }), QStringList { "quickAccessEdge" });
+        QCOMPARE(editAndWait({ "Tab", "Right" }), QStringList { "quickAccessCardSize" });
+        QCOMPARE(editAndWait({ "Tab", "space" }), QStringList { "quickAccessFollowsPointer" });
+        const QVariantMap stored = json(preferencesBytes());
+        QCOMPARE(stored.value(QStringLiteral("quickAccessEdge")).toString(), QStringLiteral("right"));
+        QCOMPARE(stored.value(QStringLiteral("quickAccessCardSize")).toLongLong(), 3);
+        QCOMPARE(stored.value(QStringLiteral("quickAccessFollowsPointer")).toBool(), false);
+
+        // The self-timer's stepper is the tenth control of the Screenshots pane (after the search
+        // section's two).
+        QVERIFY(choosePane(window, 1, QStringLiteral("Screenshots")));
+        QStringList toStepper(10, QStringLiteral("Tab"));
+        toStepper.append(QStringLiteral("Up"));
+        QCOMPARE(editAndWait(toStepper), QStringList { "selfTimerSeconds" });
+        QCOMPARE(json(preferencesBytes()).value(QStringLiteral("selfTimerSeconds")).toLongLong(), 4);
+    }
+
+    // "Dark" repaints the open window; "Open at login" writes and removes the autostart entry.
+    void generalPaneAppearanceAndLogin()
+    {
+        QString window;
+        QTRY_VERIFY((window = settingsWindow(QStringLiteral("Screenshots"))).size() > 0);
+        QVERIFY(choosePane(window, 0, QStringLiteral("General")));
+        const QPoint probe(100, 500); // the sidebar, below its rows
+        const QRgb light = windowPixel(window, probe);
+        QCOMPARE(editAndWait({ "Tab", "Tab", "Down" }), QStringList { "appearance" });
+        QCOMPARE(editAndWait({ "Down" }), QStringList { "appearance" });
+        QCOMPARE(json(preferencesBytes()).value(QStringLiteral("appearance")).toString(), QStringLiteral("dark"));
+        QTRY_VERIFY_WITH_TIMEOUT(qGray(windowPixel(window, probe)) < qGray(light) - 60, 5000);
+
+        QVERIFY(!QFile::exists(autostartFile()));
+        QVERIFY(keys({ "shift+Tab", "space" }));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(autostartFile()), 5000);
+        QVERIFY(keys({ "space" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(autostartFile()), 5000);
+    }
+
+    // A shortcut recorded from key presses: the program's own hot key is recorded rather than
+    // started; a new key lands under globalShortcuts and captures; Restore Defaults brings the old
+    // key back.
+    void recordedShortcutCaptures()
+    {
+        QString window;
+        QTRY_VERIFY((window = settingsWindow(QStringLiteral("General"))).size() > 0);
+        QVERIFY(choosePane(window, 4, QStringLiteral("Shortcuts")));
+        // Search field, All in One, Capture Area.
+        QVERIFY(keys({ "Tab", "Tab", "Tab", "space" }));
+        // Capture Area's own key: recorded (as it was), no selection starts.
+        QVERIFY(keys({ "ctrl+alt+super+4" }));
+        QTest::qWait(500);
+        QVERIFY(keyboardIsFree());
+        QVERIFY(!json(preferencesBytes()).contains(QStringLiteral("globalShortcuts")));
+
+        QVERIFY(keys({ "space" }));
+        QCOMPARE(editAndWait({ "ctrl+alt+super+k" }), QStringList { "globalShortcuts" });
+        QVERIFY(json(preferencesBytes()).value(QStringLiteral("globalShortcuts")).toMap().size() == 1);
+
+        // The new key starts an area selection, which takes the keyboard.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            xdotool({ "key", "ctrl+alt+super+k" }) && QTest::qWaitFor([] { return !keyboardIsFree(); }, 1000), 15000);
+        QVERIFY(xdotool({ "key", "Escape" }));
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardIsFree(), 10000);
+
+        // Restore Defaults is the last control of the pane: Shift+Tab from the sidebar reaches it.
+        QVERIFY(choosePane(window, 4, QStringLiteral("Shortcuts")));
+        QCOMPARE(editAndWait({ "shift+Tab", "space" }), QStringList { "globalShortcuts" });
+        QVERIFY(!json(preferencesBytes()).contains(QStringLiteral("globalShortcuts")));
+    }
+};
+
+QTEST_MAIN(SettingsWindowTest)
+#include "tst_settingswindow_desktop.moc"
