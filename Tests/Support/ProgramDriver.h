@@ -25,6 +25,8 @@ qint64 monotonicNs();
 bool markSetupShown();
 
 bool xdotool(const QStringList &arguments);
+// Whether another client could take the keyboard now: false while a menu or our overlay holds it.
+bool keyboardIsFree();
 // Presses the keys until the condition holds within a second of a press (the program grabs its hot
 // keys a moment after it starts); whether it came to hold.
 bool pressUntil(const QString &keys, const std::function<bool()> &done, int attempts = 20);

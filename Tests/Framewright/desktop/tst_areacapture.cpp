@@ -11,30 +11,12 @@
 #include <QScreen>
 #include <QTest>
 
-#include <xcb/xcb.h>
-
 #include <csignal>
 #include <unistd.h>
 
 using namespace ProgramDriver;
 
-namespace {
-
-bool keyboardIsFree()
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-    const bool isFree = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-    free(reply);
-    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    xcb_flush(c);
-    xcb_disconnect(c);
-    return isFree;
-}
-
-} // namespace
+namespace { } // namespace
 
 // The first whole screenshot, as a user takes it: the real program, its hot keys and its tray menu,
 // a drag over a window of a known picture, and what ends up in the library, on the clipboard (read by

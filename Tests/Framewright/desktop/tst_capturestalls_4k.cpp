@@ -8,27 +8,9 @@
 
 #include <csignal>
 
-#include <xcb/xcb.h>
-
 using namespace ProgramDriver;
 
-namespace {
-
-bool keyboardIsFree()
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-    const bool isFree = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-    free(reply);
-    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    xcb_flush(c);
-    xcb_disconnect(c);
-    return isFree;
-}
-
-} // namespace
+namespace { } // namespace
 
 // A full-screen and an area capture of a 3840 x 2160 screen through the real hot keys, with the
 // program's event-loop probe on: the clipboard must hold each capture, and the test reports the

@@ -8,6 +8,7 @@
 #include "Platform/Screens/ScreenList.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/PatternWindow.h"
+#include "Support/ProgramDriver.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -22,25 +23,6 @@ bool xdotool(const QStringList &arguments)
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// Whether another client could take the keyboard now (it is let go again at once).
-bool keyboardIsFree()
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-    const bool isFree = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-    free(reply);
-    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    xcb_flush(c);
-    xcb_disconnect(c);
-    return isFree;
 }
 
 bool overrideRedirect(WId window)
@@ -121,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(window->geometry(), QRect(0, 0, 1920, 1080));
         QVERIFY(overrideRedirect(window->winId()));
         QTRY_VERIFY(window->holdsKeyboard());
-        QVERIFY(!keyboardIsFree());
+        QVERIFY(!ProgramDriver::keyboardIsFree());
 
         // The whole screen shows the still, dimmed.
         const QPoint probe(m_patternFrame.topLeft() + QPoint(350, 250));
@@ -140,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(answer->value()->displayID, ScreenList::current().first().displayID);
         QCOMPARE(answer->value()->rect, QRectF(150, 200, 100, 80));
         QVERIFY(m_controller->windows().isEmpty());
-        QTRY_VERIFY(keyboardIsFree());
+        QTRY_VERIFY(ProgramDriver::keyboardIsFree());
         // The screen shows the pattern again, undimmed.
         QTRY_VERIFY(samePixels(m_grabber->grabArea(m_patternFrame, false).image, m_pattern->picture()));
     }
@@ -153,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(xdotool({ "key", "Escape" }));
         QTRY_VERIFY(answer->has_value());
         QVERIFY(!answer->value().has_value());
-        QTRY_VERIFY(keyboardIsFree());
+        QTRY_VERIFY(ProgramDriver::keyboardIsFree());
     }
 
     void keysConfirmAScrollingArea()
@@ -173,7 +155,7 @@ private Q_SLOTS:
         QTRY_VERIFY(answer->has_value());
         QVERIFY(answer->value().has_value());
         QCOMPARE(answer->value()->rect, QRectF(310, 300, 100, 120));
-        QTRY_VERIFY(keyboardIsFree());
+        QTRY_VERIFY(ProgramDriver::keyboardIsFree());
     }
 
     void theFrozenStillIsTheCapture()

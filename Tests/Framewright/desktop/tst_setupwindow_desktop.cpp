@@ -29,20 +29,6 @@ namespace {
 
 const QString title = QStringLiteral("Set Up Lumatrope");
 
-bool keyboardIsFree()
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-    const bool isFree = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-    free(reply);
-    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    xcb_flush(c);
-    xcb_disconnect(c);
-    return isFree;
-}
-
 // Asks the window manager to close the window, as its title bar's close button does.
 bool closeLikeTheCloseButton(const QString &window)
 {
