@@ -45,11 +45,16 @@ AppDelegate::AppDelegate(PreviousCaptureArea &previousArea, PreferencesStore &pr
         if (self && window)
             self->m_presence.track(window);
     });
+    m_services.editors->setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
+        if (self)
+            self->adoptWindow(window);
+    });
 }
 
 AppDelegate::~AppDelegate()
 {
     m_environment.setOnWindowMade({});
+    m_services.editors->setOnWindowMade({});
     delete m_statusItem;
     delete m_statusMenu.data();
 }
