@@ -8,9 +8,12 @@
 
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace ProgramDriver {
 
@@ -23,6 +26,12 @@ QByteArray output(const QString &program, const QStringList &arguments);
 QImage clipboardImage();
 // The windows of the process that are on screen (the tray icon once it is docked).
 QStringList visibleWindows(qint64 pid);
+// The visible windows of the process whose name matches the regular expression.
+QStringList windowsNamed(qint64 pid, const QString &name);
+// The clipboard's text as another program reads it.
+QString clipboardText();
+// Where a picture appears, pixel for pixel, inside a larger one (a screen grab); none when it does not.
+std::optional<QPoint> locate(const QImage &haystack, const QImage &needle);
 // Resident memory of a process in kilobytes, or -1.
 qint64 residentKilobytes(qint64 pid);
 

@@ -164,7 +164,13 @@ EditorWindow::EditorWindow(const QImage &image, const std::optional<LibraryItem>
     canvas()->setFocus();
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow()
+{
+    // The children outlive this part of the window: none of their last signals may reach it.
+    m_history->disconnect(this);
+    canvas()->disconnect(this);
+    m_page->disconnect(this);
+}
 
 EditorCanvasView *EditorWindow::canvas() const
 {
@@ -650,7 +656,11 @@ void EditorWindow::recognizeText()
             return;
         self->m_textModel->setRecognizing(false);
         if (self->m_ocrRevision != revision) {
-            self->recognizeText();
+            // Read the current picture instead, once the finished reading has unwound.
+            QTimer::singleShot(0, self, [self] {
+                if (self)
+                    self->recognizeText();
+            });
             return;
         }
         self->m_textModel->setText(text);
