@@ -155,6 +155,7 @@ private Q_SLOTS:
         QCOMPARE(editor.prompt()->windowModality(), Qt::WindowModal);
         editor.answer(QStringLiteral("Don't Save"));
         QTRY_COMPARE(editor.closes, 1);
+        QTRY_VERIFY(!editor.window->isVisible());
         QCOMPARE(editor.saves.size(), 2);
         const auto *original = std::get_if<EditorOriginal>(&editor.saves.last());
         QVERIFY(original);

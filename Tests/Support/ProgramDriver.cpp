@@ -56,8 +56,8 @@ QStringList windowsNamed(qint64 pid, const QString &name)
 {
     QStringList windows;
     const QList<QByteArray> lines = output(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
-            QStringLiteral("--name"), name })
+        { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(pid), QStringLiteral("--name"), name })
                                         .split('\n');
     for (const QByteArray &line : lines) {
         if (!line.trimmed().isEmpty())

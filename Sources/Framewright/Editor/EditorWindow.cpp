@@ -158,6 +158,7 @@ EditorWindow::EditorWindow(const QImage &image, const std::optional<LibraryItem>
     connect(m_page, &EditorDocumentView::scaleChanged, this,
         [this](double scale) { m_bottomBar->setZoomText(EditorZoom::percent(scale)); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &EditorWindow::appWillTerminate);
+    qApp->installEventFilter(this);
 
     refreshSubtitle();
     fitWindow();
@@ -281,6 +282,8 @@ void EditorWindow::buildToolbars()
     m_cropToolbar->addWidget(cropSpring);
     connect(m_cropToolbar->addAction(QStringLiteral("Cancel")), &QAction::triggered, this, &EditorWindow::cancelCrop);
     connect(m_cropToolbar->addAction(QStringLiteral("Crop")), &QAction::triggered, this, &EditorWindow::applyCrop);
+    // As tall as the editor's toolbar, so that the picture does not jump when cropping starts.
+    m_cropToolbar->setMinimumHeight(m_toolbar->sizeHint().height());
     addToolBar(Qt::TopToolBarArea, m_cropToolbar);
     m_cropToolbar->hide();
 }
@@ -493,10 +496,9 @@ void EditorWindow::askToSave()
         if (!self)
             return;
         if (button == save) {
-            self->m_closeIsDecided = true;
             QTimer::singleShot(0, self, [self] {
                 if (self)
-                    self->close();
+                    self->closeDecided();
             });
         } else if (button == discard) {
             QTimer::singleShot(0, self, [self] {
@@ -516,14 +518,28 @@ void EditorWindow::discardEditsAndClose()
     // The original supersedes every autosave, also one still being written.
     if (m_didSaveEdits && m_hooks.onSave)
         m_hooks.onSave(EditorOriginal { canvas()->original(), m_item ? m_item->ocrText : std::nullopt });
-    m_closeIsDecided = true;
-    close();
+    closeDecided();
 }
 
 void EditorWindow::done()
 {
+    closeDecided();
+}
+
+void EditorWindow::closeDecided()
+{
     m_closeIsDecided = true;
     close();
+}
+
+bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The program is quitting: the edits are written at once and closing asks nothing.
+    if (watched == qApp && event->type() == QEvent::Quit && !m_closed) {
+        appWillTerminate();
+        m_closeIsDecided = true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void EditorWindow::willClose()
@@ -533,6 +549,7 @@ void EditorWindow::willClose()
     saveEdits(false);
     m_flash->stop();
     disconnect(qApp, &QCoreApplication::aboutToQuit, this, &EditorWindow::appWillTerminate);
+    qApp->removeEventFilter(this);
     Q_EMIT closed();
     if (m_hooks.onClose)
         m_hooks.onClose(this);

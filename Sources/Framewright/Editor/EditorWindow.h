@@ -108,6 +108,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildToolbars();
@@ -118,6 +119,7 @@ private:
     void endCrop();
     void askToSave();
     void discardEditsAndClose();
+    void closeDecided();
     void willClose();
     void appWillTerminate();
     void flash(const QString &message);

@@ -79,8 +79,15 @@ private:
             && std::abs(qGreen(shown) - qRound(qGreen(under) * 0.58)) <= 2;
     }
 
+    // Captures an area of the pattern (hidden once the capture is stored, so that only the editor shows
+    // the picture).
     bool captureArea(QPoint from, QPoint to)
     {
+        m_pattern->setPosition(m_patternFrame.topLeft());
+        m_pattern->show();
+        if (!QTest::qWaitForWindowExposed(m_pattern.get())
+            || !QTest::qWaitFor([this] { return shownAt(m_pattern->picture()) == m_patternFrame.topLeft(); }, 5000))
+            return false;
         bool shown = false;
         for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
             if (!xdotool({ "key", "ctrl+alt+super+4" }))
@@ -167,6 +174,7 @@ private Q_SLOTS:
         QVERIFY(xdotool({ "mousemove", "900", "900" }));
         QVERIFY(captureArea(QPoint(250, 260), QPoint(550, 460)));
         QTRY_VERIFY_WITH_TIMEOUT(newest().has_value(), 20000);
+        m_pattern->hide();
         const LibraryItem item = *newest();
         const QImage original = stored(item);
         QCOMPARE(original.size(), QSize(300, 200));
@@ -180,8 +188,11 @@ private Q_SLOTS:
 
         // The text inspector reads the words; its Copy Text puts them on the clipboard.
         QVERIFY(xdotool({ "key", "ctrl+alt+i" }));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (xdotool({ "key", "ctrl+shift+c" }), clipboardText().contains(QStringLiteral("Lumatrope"))), 30000);
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                return xdotool({ "key", "ctrl+shift+c" }) && clipboardText().contains(QStringLiteral("Lumatrope"));
+            },
+            30000));
 
         // An arrow (the first tool) drawn over the top of the picture, which moved aside for the inspector.
         QVERIFY(xdotool({ "windowactivate", "--sync", editor }));
@@ -200,14 +211,14 @@ private Q_SLOTS:
         // Closing asks; Don't Save (Ctrl+D) puts the original back.
         QVERIFY(closeAndAnswer(QStringLiteral("ctrl+d")));
         QTRY_VERIFY_WITH_TIMEOUT(editors().isEmpty(), 10000);
-        QString why;
-        QTRY_VERIFY_WITH_TIMEOUT(samePixels(storedNow(item.id), original, &why), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(samePixels(storedNow(item.id), original), 10000);
     }
 
     void aCropLeavesThePictureOfTheCropsSize()
     {
         QVERIFY(captureArea(QPoint(260, 270), QPoint(560, 470)));
         QTRY_COMPARE_WITH_TIMEOUT(items().size(), 2, 20000);
+        m_pattern->hide();
         const LibraryItem item = *newest();
         const QImage original = stored(item);
         QTRY_VERIFY_WITH_TIMEOUT(!editors().isEmpty(), 20000);
