@@ -6,14 +6,18 @@
 #include "Framewright/Editor/EditorTextInspector.h"
 #include "Framewright/Editor/EditorWindow.h"
 #include "Framewright/Editor/EditorWindowLayout.h"
+#include "Framewright/Editor/ImageSavePanel.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Text/RecognizedTextLines.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPromise>
 #include <QPushButton>
@@ -234,6 +238,30 @@ private Q_SLOTS:
         QTRY_COMPARE(model.text(), std::optional<QString>(QStringLiteral("new")));
         QVERIFY(!model.isRecognizing());
         QVERIFY(editor.window->validate("copyRecognizedText").enabled);
+    }
+
+    void saveAsWritesTheFormatChosenInThePanel()
+    {
+        QTemporaryDir folder;
+        QVERIFY(m_preferences->set(QStringLiteral("exportDirectory"), folder.path()));
+        EditorFixture editor(*m_preferences);
+        editor.drawArrow();
+        editor.window->saveDocumentAs();
+        auto *panel = editor.window->findChild<ImageSavePanel *>();
+        QVERIFY(panel);
+        QCOMPARE(panel->dialog()->windowModality(), Qt::WindowModal);
+        QVERIFY(panel->dialog()->testOption(QFileDialog::DontUseNativeDialog));
+        panel->formatMenu()->setCurrentIndex(1);
+        Q_EMIT panel->formatMenu()->activated(1);
+        const QString path = folder.filePath(QStringLiteral("Copy.jpg"));
+        panel->dialog()->selectFile(path);
+        QMetaObject::invokeMethod(panel->dialog(), "accept");
+        QTRY_VERIFY(QFile::exists(path));
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), QSize(400, 300));
+        QCOMPARE(editor.window->subtitle(), QStringLiteral("Saved to ") + QFileInfo(folder.path()).fileName());
+        QVERIFY(m_preferences->remove(QStringLiteral("exportDirectory")));
     }
 
     // --- Pure parts
