@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/Services/AppServices.h"
+#include "Framewright/Services/EditorWindows.h"
 #include "Framewright/Services/SettingsController.h"
 #include "Framewright/Services/SetupWindowController.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
@@ -41,10 +42,19 @@ private:
     StandInJournal &m_journal;
 };
 
+// Editor windows as the delegate asks about them: whether any is open.
+class FakeEditorWindows : public EditorWindows
+{
+public:
+    bool open = false;
+    bool anyOpen() const override { return open; }
+};
+
 // The stand-in services with these fakes in the places of the real windows.
 inline AppServices withFakeWindows(AppServices services, StandInJournal &journal)
 {
     services.setup = std::make_unique<FakeSetupWindow>(journal);
     services.settings = std::make_unique<FakeSettingsController>(journal);
+    services.editors = std::make_unique<FakeEditorWindows>();
     return services;
 }

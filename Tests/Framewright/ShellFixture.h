@@ -118,7 +118,7 @@ struct ShellFixture
     StandInUpdateAnnouncer *announcer = nullptr;
     StandInQuickAccessController *quickAccess = nullptr;
     StandInPinController *pins = nullptr;
-    StandInEditorWindows *editors = nullptr;
+    FakeEditorWindows *editors = nullptr;
     FakeSetupWindow *setup = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 
@@ -137,9 +137,9 @@ struct ShellFixture
         announcer = static_cast<StandInUpdateAnnouncer *>(services.updateAnnouncer.get());
         quickAccess = static_cast<StandInQuickAccessController *>(services.quickAccess.get());
         pins = static_cast<StandInPinController *>(services.pins.get());
-        editors = static_cast<StandInEditorWindows *>(services.editors.get());
         services = withFakeWindows(std::move(services), journal);
         setup = static_cast<FakeSetupWindow *>(services.setup.get());
+        editors = static_cast<FakeEditorWindows *>(services.editors.get());
         delegate
             = std::make_unique<AppDelegate>(previousArea, preferences, shortcuts, std::move(services), environment);
     }

@@ -41,6 +41,27 @@ private Q_SLOTS:
         QCOMPARE(panel.formatMenu()->itemData(4).toString(), QStringLiteral("pdf"));
     }
 
+    void renamed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("png to jpeg") << "Shot.png" << int(SaveAsFormat::jpeg) << "Shot.jpg";
+        QTest::newRow("no extension") << "Shot" << int(SaveAsFormat::heic) << "Shot.heic";
+        QTest::newRow("last dot only") << "Plan 1.5.png" << int(SaveAsFormat::pdf) << "Plan 1.5.pdf";
+        QTest::newRow("hidden file keeps its name") << ".config" << int(SaveAsFormat::png) << ".config.png";
+        QTest::newRow("same format") << "a.jpg" << int(SaveAsFormat::jpeg) << "a.jpg";
+        QTest::newRow("empty") << "" << int(SaveAsFormat::png) << ".png";
+    }
+
+    void renamed()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        QFETCH(QString, expected);
+        QCOMPARE(ImageSavePanel::renamed(name, SaveAsFormat(format)), expected);
+    }
+
     void aFormatChangeRewritesOnlyTheExtension_data()
     {
         QTest::addColumn<QString>("baseName");

@@ -91,16 +91,62 @@ QStringList visibleWindows(qint64 pid)
     return windows;
 }
 
-QStringList windowsTitled(qint64 pid, const QString &title)
+QStringList windowsNamed(qint64 pid, const QString &name)
 {
     QStringList windows;
-    for (const QString &window : visibleWindows(pid)) {
-        const QByteArray name
-            = output(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), window }).trimmed();
-        if (QString::fromUtf8(name) == title)
-            windows.append(window);
+    const QList<QByteArray> lines = output(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(pid), QStringLiteral("--name"), name })
+                                        .split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.trimmed().isEmpty())
+            windows.append(QString::fromLatin1(line.trimmed()));
     }
     return windows;
+}
+
+QStringList windowsTitled(qint64 pid, const QString &title)
+{
+    // xdotool matches names with POSIX extended expressions: only their special characters are escaped.
+    QString exact;
+    for (const QChar c : title) {
+        if (QStringLiteral(".[]()*+?{}|^$\\").contains(c))
+            exact += QLatin1Char('\\');
+        exact += c;
+    }
+    return windowsNamed(pid, QLatin1Char('^') + exact + QLatin1Char('$'));
+}
+
+QString clipboardText()
+{
+    return QString::fromUtf8(output(
+        QStringLiteral("xclip"), { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") }));
+}
+
+std::optional<QPoint> locate(const QImage &haystack, const QImage &needle)
+{
+    const QImage field = haystack.convertToFormat(QImage::Format_RGB32);
+    const QImage part = needle.convertToFormat(QImage::Format_RGB32);
+    if (part.isNull() || part.width() > field.width() || part.height() > field.height())
+        return std::nullopt;
+    const auto rowMatches = [&](int x, int y, int row) {
+        const auto *a = reinterpret_cast<const QRgb *>(field.constScanLine(y + row)) + x;
+        const auto *b = reinterpret_cast<const QRgb *>(part.constScanLine(row));
+        return std::equal(b, b + part.width(), a);
+    };
+    for (int y = 0; y + part.height() <= field.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(field.constScanLine(y));
+        for (int x = 0; x + part.width() <= field.width(); ++x) {
+            if (line[x] != part.pixel(0, 0) || !rowMatches(x, y, 0))
+                continue;
+            bool all = true;
+            for (int row = 1; row < part.height() && all; ++row)
+                all = rowMatches(x, y, row);
+            if (all)
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
 }
 
 qint64 residentKilobytes(qint64 pid)

@@ -8,11 +8,13 @@
 
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace ProgramDriver {
 
@@ -37,6 +39,12 @@ QImage clipboardImage();
 QStringList visibleWindows(qint64 pid);
 // The visible windows of the process whose title is exactly the title.
 QStringList windowsTitled(qint64 pid, const QString &title);
+// The visible windows of the process whose name matches the regular expression.
+QStringList windowsNamed(qint64 pid, const QString &name);
+// The clipboard's text as another program reads it.
+QString clipboardText();
+// Where a picture appears, pixel for pixel, inside a larger one (a screen grab); none when it does not.
+std::optional<QPoint> locate(const QImage &haystack, const QImage &needle);
 // Resident memory of a process in kilobytes, or -1.
 qint64 residentKilobytes(qint64 pid);
 

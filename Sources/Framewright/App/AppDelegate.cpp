@@ -52,6 +52,10 @@ AppDelegate::AppDelegate(PreviousCaptureArea &previousArea, PreferencesStore &pr
             if (self)
                 self->adoptWindow(window);
         });
+    m_services.editors->setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
+        if (self)
+            self->adoptWindow(window);
+    });
 }
 
 AppDelegate::~AppDelegate()
@@ -59,6 +63,7 @@ AppDelegate::~AppDelegate()
     m_environment.setOnWindowMade({});
     if (m_services.settings)
         m_services.settings->setOnWindowMade({});
+    m_services.editors->setOnWindowMade({});
     delete m_statusItem;
     delete m_statusMenu.data();
 }

@@ -122,8 +122,18 @@ bool canPerform(ResponderCommand command, QWidget *window)
     case R::performZoom:
         return window != nullptr;
     default:
-        return responder(methodName(command), window) != nullptr;
+        break;
     }
+    const char *method = methodName(command);
+    QObject *target = responder(method, window);
+    if (!target)
+        return false;
+    // A responder that knows when its commands make sense says so (an editor while it crops).
+    bool enabled = true;
+    if (target->metaObject()->indexOfMethod("validateCommand(QString)") >= 0)
+        QMetaObject::invokeMethod(
+            target, "validateCommand", Q_RETURN_ARG(bool, enabled), Q_ARG(QString, QString::fromLatin1(method)));
+    return enabled;
 }
 
 bool perform(ResponderCommand command, QWidget *window)

@@ -8,7 +8,8 @@ class QWidget;
 // is asked first, then its parents up to the window: the first that has an invokable method without
 // arguments named for the command ("undo", "copy", "zoomIn" …) answers it. The window itself answers
 // the window commands: performClose, performMiniaturize, performZoom; the application answers hide
-// (minimises its windows) and arrangeInFront (raises them).
+// (minimises its windows) and arrangeInFront (raises them). A responder with an invokable
+// validateCommand(QString) is asked whether the command may run now.
 namespace ResponderChain {
 
 // The name of the invokable method that answers a command.

@@ -75,6 +75,16 @@ QString ImageSavePanel::title(SaveAsFormat format)
     return SaveAsFormats::rawValue(format).toUpper() + QStringLiteral(" Image");
 }
 
+QString ImageSavePanel::renamed(const QString &name, SaveAsFormat format)
+{
+    // Only the extension changes: the stem the user typed stays.
+    QString stem = name;
+    const qsizetype dot = stem.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        stem.truncate(dot);
+    return stem + QLatin1Char('.') + SaveAsFormats::fileExtension(format);
+}
+
 QString ImageSavePanel::description(SaveAsFormat format)
 {
     switch (format) {
@@ -117,15 +127,10 @@ void ImageSavePanel::formatChanged(int index)
 
 void ImageSavePanel::apply(SaveAsFormat format)
 {
-    // Only the extension changes: the stem the user typed stays.
-    QString name = fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        name.truncate(dot);
     const QString extension = SaveAsFormats::fileExtension(format);
     m_dialog->setNameFilter(QStringLiteral("%1 (*.%2)").arg(title(format), extension));
     m_dialog->setDefaultSuffix(extension);
-    setFileName(name + QLatin1Char('.') + extension);
+    setFileName(renamed(fileName(), format));
     m_note->setText(description(format));
 }
 

@@ -41,6 +41,8 @@ public:
 
     static QString title(SaveAsFormat format); // "PNG Image", …, "PDF Document"
     static QString description(SaveAsFormat format);
+    // The name with the format's extension in place of its own (a leading dot is part of the stem).
+    static QString renamed(const QString &name, SaveAsFormat format);
 
 private:
     void formatChanged(int index);

@@ -7,6 +7,7 @@
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Editor/EditorWindowSet.h"
 #include "Framewright/Editor/ImageSavePanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryTextReader.h"
@@ -147,10 +148,13 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         environment.showNotice(text.isEmpty() ? QStringLiteral("No text found") : QStringLiteral("Text copied"), text,
             QStringLiteral("text.viewfinder"));
     };
-    libraryEnvironment.openEditor = [&journal](const QImage &image, const std::optional<LibraryItem> &item) {
-        journal.record(QStringLiteral("library.openEditor %1 %2")
-                           .arg(describe(image), item ? item->fileName : QStringLiteral("none")));
-    };
+    auto editors = std::make_unique<EditorWindowSet>(preferences);
+    EditorWindowSet *editorWindows = editors.get();
+    services.editors = std::move(editors);
+    libraryEnvironment.makeEditor
+        = [editorWindows](const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks) {
+              return editorWindows->open(image, item, std::move(hooks));
+          };
     libraryEnvironment.pin = [&journal](const QImage &image, const std::optional<QRect> &frame) {
         journal.record(QStringLiteral("library.pin %1 frame=%2")
                            .arg(describe(image), frame ? QStringLiteral("given") : QStringLiteral("none")));

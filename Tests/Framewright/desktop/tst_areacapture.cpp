@@ -180,6 +180,8 @@ private Q_SLOTS:
     void escapeCancelsWithNothingStored()
     {
         QVERIFY(openWithHotKey(QStringLiteral("ctrl+alt+super+4")));
+        // The overlay shows before it has taken the keyboard; a key pressed in between goes elsewhere.
+        QTRY_VERIFY(!keyboardIsFree());
         QVERIFY(xdotool({ "key", "Escape" }));
         QTRY_VERIFY(patternShown());
         QTRY_VERIFY(keyboardIsFree());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Framewright/Services/EditorWindows.h"
 #include "Framewright/Services/PinController.h"
 #include "Framewright/Services/QuickAccessController.h"
 
@@ -40,11 +39,4 @@ public:
 
 private:
     StandInJournal &m_journal;
-};
-
-class StandInEditorWindows : public EditorWindows
-{
-public:
-    bool open = false;
-    bool anyOpen() const override { return open; }
 };

@@ -26,7 +26,6 @@ void addStandInServices(
     fill(services.captureHistory, [&journal] { return std::make_unique<StandInCaptureHistoryController>(journal); });
     fill(services.quickAccess, [&journal] { return std::make_unique<StandInQuickAccessController>(journal); });
     fill(services.pins, [&journal] { return std::make_unique<StandInPinController>(journal); });
-    fill(services.editors, [] { return std::make_unique<StandInEditorWindows>(); });
     fill(services.search, [&journal] { return std::make_unique<StandInScreenshotSearchController>(journal); });
     fill(services.whatsNew, [&journal] { return std::make_unique<StandInWhatsNewWindow>(journal); });
     fill(services.flows, [&journal] { return std::make_unique<StandInCaptureFlows>(journal); });

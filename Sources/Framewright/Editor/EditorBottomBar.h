@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QToolButton;
+
+// The file a drag carries out of the editor, and the picture in it.
+struct EditorDragFile
+{
+    QString path;
+    QImage image;
+};
+
+// "Drag Me": a press that moves more than 3 points asks for the file once and drags its URL out,
+// offering only a copy. No file: a beep, and the press is used up.
+class EditorDragSource : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using MakeFile = std::function<std::optional<EditorDragFile>()>;
+
+    EditorDragSource(MakeFile makeFile, QWidget *parent = nullptr);
+    void setActive(bool active);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    QSize sizeHint() const override;
+
+private:
+    MakeFile m_makeFile;
+    bool m_active = true;
+    bool m_hovering = false;
+    std::optional<QPointF> m_pressedAt;
+};
+
+// The strip along the editor's lower edge: the zoom button at the left, the drag handle in the
+// middle, Pin and Copy at the right. It holds no editing logic: it reports clicks and asks the window.
+class EditorBottomBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // zoomMenu builds the menu the zoom button opens, afresh on every click.
+    EditorBottomBar(std::function<QMenu *(QWidget *parent)> zoomMenu, EditorDragSource::MakeFile makeFile,
+        QWidget *parent = nullptr);
+
+    void setZoomText(const QString &text);
+    QString zoomText() const;
+    // Off while cropping: the drag handle and the buttons dim and take no clicks; zoom stays.
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    EditorDragSource *dragSource() const { return m_drag; }
+
+Q_SIGNALS:
+    void pinRequested();
+    void copyRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::function<QMenu *(QWidget *parent)> m_zoomMenu;
+    QToolButton *m_zoom = nullptr;
+    EditorDragSource *m_drag = nullptr;
+    QWidget *m_buttons = nullptr;
+    bool m_active = true;
+};

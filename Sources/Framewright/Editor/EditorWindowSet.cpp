@@ -1,0 +1,53 @@
+#include "Framewright/Editor/EditorWindowSet.h"
+
+#include "Framewright/Editor/EditorWindow.h"
+
+EditorWindowSet::EditorWindowSet(PreferencesStore &preferences) : m_preferences(preferences)
+{ }
+
+EditorWindowSet::~EditorWindowSet() = default;
+
+bool EditorWindowSet::anyOpen() const
+{
+    for (const QPointer<EditorWindow> &window : m_windows) {
+        if (window && (window->isVisible() || window->isMinimized()))
+            return true;
+    }
+    return false;
+}
+
+void EditorWindowSet::setOnWindowMade(std::function<void(QWidget *)> onWindowMade)
+{
+    m_onWindowMade = std::move(onWindowMade);
+}
+
+std::shared_ptr<CaptureEditor> EditorWindowSet::open(
+    const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks)
+{
+    auto *window = new EditorWindow(image, item, std::move(hooks), m_preferences);
+    m_windows.removeAll(nullptr);
+    m_windows.append(window);
+    if (m_onWindowMade)
+        m_onWindowMade(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    // The library lets go of an editor inside its close: it is freed once that has unwound.
+    return std::shared_ptr<CaptureEditor>(window, [](CaptureEditor *editor) {
+        auto *closing = static_cast<EditorWindow *>(editor);
+        if (closing->hasClosed())
+            closing->deleteLater();
+        else
+            delete closing;
+    });
+}
+
+QList<EditorWindow *> EditorWindowSet::windows() const
+{
+    QList<EditorWindow *> result;
+    for (const QPointer<EditorWindow> &window : m_windows) {
+        if (window)
+            result.append(window);
+    }
+    return result;
+}

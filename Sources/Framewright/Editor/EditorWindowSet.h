@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Framewright/Library/CaptureEditor.h"
+#include "Framewright/Services/EditorWindows.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class EditorWindow;
+class PreferencesStore;
+
+// The open editor windows: it makes and shows them for the library, which owns them as CaptureEditors,
+// and tells the shell whether one holds work.
+class EditorWindowSet : public EditorWindows
+{
+public:
+    explicit EditorWindowSet(PreferencesStore &preferences);
+    ~EditorWindowSet() override;
+
+    bool anyOpen() const override;
+    void setOnWindowMade(std::function<void(QWidget *)> onWindowMade) override;
+
+    // Makes and shows an editor; the library owns it, and releasing it closes nothing but frees it
+    // once its close has finished.
+    std::shared_ptr<CaptureEditor> open(
+        const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks);
+    QList<EditorWindow *> windows() const;
+
+private:
+    PreferencesStore &m_preferences;
+    std::function<void(QWidget *)> m_onWindowMade;
+    QList<QPointer<EditorWindow>> m_windows;
+};
