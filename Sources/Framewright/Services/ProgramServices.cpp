@@ -20,6 +20,8 @@
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Framewright/Shell/ScreenHelpers.h"
+#include "Framewright/Updates/ProgramUpdates.h"
+#include "Framewright/Updates/SelfUpdateController.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Power/LowPowerMode.h"
@@ -186,6 +188,8 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         *services.desktop, preferences, previousArea, *services.errors, environment };
     services.flows = std::make_unique<AreaCaptureFlows>(
         collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
+
+    services.updates = makeProgramUpdateController(environment.notices());
 
     addStandInServices(services, journal, LibraryLocation::rootPath(), environment);
     return services;

@@ -26,9 +26,11 @@ Updater::Updater(UpdaterSettings settings, QObject *parent)
 
 Updater::~Updater()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
+    for (QNetworkReply *reply : { m_reply.data(), m_notesReply.data() }) {
+        if (reply) {
+            reply->disconnect(this);
+            reply->abort();
+        }
     }
     // The worker writes into the unpacking folder that this object removes.
     if (m_worker)
@@ -287,6 +289,45 @@ QString Updater::install(const QString &version)
     if (AppVersion::compare(version, m_settings.runningVersion) <= 0)
         return QStringLiteral("version %1 is not newer than the running %2").arg(version, m_settings.runningVersion);
     return installRoot().makeCurrent(version);
+}
+
+void Updater::fetchNotes(const UpdateFeedItem &item)
+{
+    if (m_notesReply) {
+        m_notesReply->disconnect(this);
+        m_notesReply->abort();
+        m_notesReply->deleteLater();
+    }
+    if (item.releaseNotes.scheme() != u"https")
+        return;
+    QNetworkRequest request(item.releaseNotes);
+    request.setTransferTimeout(m_settings.timeoutMs);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    if (!m_settings.authorities.isEmpty())
+        ssl.setCaCertificates(m_settings.authorities);
+    request.setSslConfiguration(ssl);
+    // Notes may move, but only to another https address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = m_network->get(request);
+    m_notesReply = reply;
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
+        *body += reply->readAll();
+        if (body->size() > UpdateFeed::maximumSize)
+            reply->abort();
+    });
+    const QString version = item.version;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, version] {
+        reply->deleteLater();
+        if (m_notesReply == reply)
+            m_notesReply = nullptr;
+        *body += reply->readAll();
+        if (reply->error() != QNetworkReply::NoError || body->size() > UpdateFeed::maximumSize
+            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200
+            || reply->url().scheme() != u"https")
+            return;
+        emit notesFetched(version, *body);
+    });
 }
 
 void Updater::cancel()

@@ -53,13 +53,16 @@ public:
     bool busy() const;
 
     // Reads the feed: found, notFound or failed follow.
-    void check();
+    virtual void check();
     // Downloads, checks and unpacks `item`: downloadStarted, progress, unpacking, then ready or failed.
-    void download(const UpdateFeedItem &item);
+    virtual void download(const UpdateFeedItem &item);
     // Stops a running check or download; nothing is reported for it.
-    void cancel();
+    virtual void cancel();
     // Makes the unpacked `version` the current one. Empty on success, else the reason.
-    QString install(const QString &version);
+    virtual QString install(const QString &version);
+    // Fetches the item's release notes (https, at most 1 MiB, within the timeout); notesFetched follows
+    // only on success. A newer fetch replaces a running one.
+    virtual void fetchNotes(const UpdateFeedItem &item);
 
 signals:
     void found(const UpdateFeedItem &item);
@@ -69,6 +72,7 @@ signals:
     void progress(qint64 received, qint64 expected);
     void unpacking();
     void ready(const UpdateFeedItem &item);
+    void notesFetched(const QString &version, const QByteArray &document);
 
 protected:
     // Writes one piece of the download; false when the file refused it (a full disk). Tests replace it.
@@ -88,6 +92,7 @@ private:
     UpdaterSettings m_settings;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
+    QPointer<QNetworkReply> m_notesReply;
     QString m_abortReason;
     QByteArray m_feed;
     UpdateFeedItem m_item;

@@ -1,0 +1,34 @@
+#include "Framewright/Updates/ProgramUpdates.h"
+
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/Notices.h"
+#include "Framewright/Updates/SelfUpdateController.h"
+#include "Framewright/Updates/UpdateSource.h"
+#include "Platform/Updates/Updater.h"
+
+#include <QCoreApplication>
+
+std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notices)
+{
+    std::unique_ptr<Updater> updater;
+    if (const auto root = UpdateInstallRoot::containing(QCoreApplication::applicationFilePath())) {
+        UpdaterSettings settings;
+        settings.feed = UpdateSource::feed();
+        settings.publicKey = UpdateSource::publicKey();
+        settings.root = root->path();
+        settings.runningVersion = UpdateSource::programVersion();
+        settings.architecture = UpdateSource::architecture();
+        updater = std::make_unique<Updater>(settings);
+    }
+    auto controller = std::make_unique<SelfUpdateController>(std::move(updater), UpdateSource::programVersion());
+    SelfUpdateController *self = controller.get();
+    QObject::connect(
+        self, &SelfUpdateController::noticeRequested, &notices, [&notices, self](const UpdateNotice &notice) {
+            if (notice.offersRetry)
+                notices.show(notice.title, notice.message, notice.symbol, QStringLiteral("Try Again"),
+                    [self] { self->checkForUpdates(); });
+            else
+                notices.show(notice.title, notice.message, notice.symbol);
+        });
+    return controller;
+}
