@@ -22,8 +22,11 @@
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "Framewright/Updates/ProgramUpdates.h"
 #include "Framewright/Updates/SelfUpdateController.h"
+#include "Framewright/Updates/UpdateSource.h"
+#include "Framewright/Updates/WhatsNewPresenter.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Paths/Paths.h"
 #include "Platform/Power/LowPowerMode.h"
 #include "Platform/Process/MemoryTrim.h"
 #include "Platform/Screens/ScreenList.h"
@@ -190,6 +193,8 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
 
     services.updates = makeProgramUpdateController(environment.notices());
+    services.whatsNew
+        = std::make_unique<WhatsNewPresenter>(preferences, Paths::resourceFolder(), UpdateSource::programVersion());
 
     addStandInServices(services, journal, LibraryLocation::rootPath(), environment);
     return services;
