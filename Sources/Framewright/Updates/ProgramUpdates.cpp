@@ -4,6 +4,7 @@
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Updates/SelfUpdateController.h"
 #include "Framewright/Updates/UpdateSource.h"
+#include "Framewright/Updates/UpdateWindow.h"
 #include "Platform/Updates/Updater.h"
 
 #include <QCoreApplication>
@@ -30,5 +31,6 @@ std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notic
             else
                 notices.show(notice.title, notice.message, notice.symbol);
         });
+    new UpdateWindow(*self); // a child of the controller
     return controller;
 }
