@@ -21,6 +21,7 @@
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "Framewright/Updates/ProgramUpdates.h"
+#include "Framewright/Updates/QuietUpdateAnnouncer.h"
 #include "Framewright/Updates/SelfUpdateController.h"
 #include "Framewright/Updates/UpdateSource.h"
 #include "Framewright/Updates/WhatsNewPresenter.h"
@@ -192,7 +193,10 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     services.flows = std::make_unique<AreaCaptureFlows>(
         collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
 
-    services.updates = makeProgramUpdateController(environment.notices());
+    std::unique_ptr<SelfUpdateController> updates = makeProgramUpdateController(environment.notices());
+    services.updateAnnouncer
+        = makeProgramUpdateAnnouncer(*updates, preferences, environment.notices(), display, *libraryWindow);
+    services.updates = std::move(updates);
     services.whatsNew
         = std::make_unique<WhatsNewPresenter>(preferences, Paths::resourceFolder(), UpdateSource::programVersion());
 

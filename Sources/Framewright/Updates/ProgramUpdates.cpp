@@ -2,9 +2,12 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Services/LibraryWindowController.h"
+#include "Framewright/Updates/QuietUpdateAnnouncer.h"
 #include "Framewright/Updates/SelfUpdateController.h"
 #include "Framewright/Updates/UpdateSource.h"
 #include "Framewright/Updates/UpdateWindow.h"
+#include "Platform/Desktop/UserPresence.h"
 #include "Platform/Updates/Updater.h"
 
 #include <QCoreApplication>
@@ -33,4 +36,17 @@ std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notic
         });
     new UpdateWindow(*self); // a child of the controller
     return controller;
+}
+
+std::unique_ptr<QuietUpdateAnnouncer> makeProgramUpdateAnnouncer(SelfUpdateController &updates,
+    PreferencesStore &preferences, Notices &notices, std::shared_ptr<XcbConnection> display,
+    LibraryWindowController &libraryWindow)
+{
+    QuietUpdateAnnouncer::Environment environment;
+    environment.now = [] { return QDateTime::currentDateTimeUtc(); };
+    // Without the extension nobody counts as away; a locked screen still does.
+    environment.idleSeconds = [display] { return UserPresence::idleSeconds(display).value_or(0); };
+    environment.screenLocked = [] { return UserPresence::screenLocked(); };
+    environment.libraryWindowOpen = [&libraryWindow] { return libraryWindow.isOpen(); };
+    return std::make_unique<QuietUpdateAnnouncer>(updates, preferences, notices, environment);
 }
