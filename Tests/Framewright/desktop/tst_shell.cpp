@@ -1,3 +1,4 @@
+#include "../FakeUpdates.h"
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/App/MenuWidgets.h"
@@ -37,8 +38,9 @@ struct DesktopShell
     StandInJournal journal;
     DesktopEnvironment environment;
     AppDelegate delegate { previousArea, preferences, shortcuts,
-        makeStandInServices(
-            journal, qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"), environment),
+        withFakeUpdates(makeStandInServices(journal,
+                            qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"), environment),
+            journal),
         environment };
 
     ~DesktopShell() { delegate.applicationWillTerminate(); }

@@ -5,7 +5,6 @@
 #include "Framewright/Services/StandIns/StandInQuickAccess.h"
 #include "Framewright/Services/StandIns/StandInRecording.h"
 #include "Framewright/Services/StandIns/StandInSettings.h"
-#include "Framewright/Services/StandIns/StandInUpdates.h"
 
 void addStandInServices(
     AppServices &services, StandInJournal &journal, const QString &libraryRoot, AppEnvironment &environment)
@@ -21,8 +20,6 @@ void addStandInServices(
     fill(services.library, [&] { return std::make_unique<StandInLibraryController>(journal, libraryRoot); });
     fill(services.desktop, [&journal] { return std::make_unique<StandInDesktopController>(journal); });
     fill(services.settings, [&journal] { return std::make_unique<StandInSettingsController>(journal); });
-    fill(services.updateAnnouncer, [&journal] { return std::make_unique<StandInUpdateAnnouncer>(journal); });
-    fill(services.updates, [&journal] { return std::make_unique<StandInUpdateController>(journal); });
     fill(services.libraryWindow, [&journal] { return std::make_unique<StandInLibraryWindowController>(journal); });
     fill(services.captureHistory, [&journal] { return std::make_unique<StandInCaptureHistoryController>(journal); });
     fill(services.quickAccess, [&journal] { return std::make_unique<StandInQuickAccessController>(journal); });
@@ -30,7 +27,6 @@ void addStandInServices(
     fill(services.editors, [] { return std::make_unique<StandInEditorWindows>(); });
     fill(services.search, [&journal] { return std::make_unique<StandInScreenshotSearchController>(journal); });
     fill(services.setup, [&journal] { return std::make_unique<StandInSetupWindowController>(journal); });
-    fill(services.whatsNew, [&journal] { return std::make_unique<StandInWhatsNewWindow>(journal); });
     fill(services.flows, [&journal] { return std::make_unique<StandInCaptureFlows>(journal); });
     if (!services.makeRecorder)
         services.makeRecorder = [&journal](LibraryController &, CaptureService &) {
