@@ -52,6 +52,19 @@ QStringList visibleWindows(qint64 pid)
     return windows;
 }
 
+QString visibleWindowNamed(qint64 pid, const QString &title)
+{
+    const QStringList windows = visibleWindows(pid);
+    for (const QString &window : windows) {
+        const QString name
+            = QString::fromUtf8(output(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), window }))
+                  .trimmed();
+        if (name == title)
+            return window;
+    }
+    return {};
+}
+
 qint64 residentKilobytes(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));

@@ -23,6 +23,8 @@ QByteArray output(const QString &program, const QStringList &arguments);
 QImage clipboardImage();
 // The windows of the process that are on screen (the tray icon once it is docked).
 QStringList visibleWindows(qint64 pid);
+// The first window of the process on screen whose title is exactly `title`; empty when there is none.
+QString visibleWindowNamed(qint64 pid, const QString &title);
 // Resident memory of a process in kilobytes, or -1.
 qint64 residentKilobytes(qint64 pid);
 

@@ -1,0 +1,72 @@
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Support/ProgramDriver.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+
+using ProgramDriver::visibleWindowNamed;
+using ProgramDriver::visibleWindows;
+using ProgramDriver::xdotool;
+
+// The real program, started after an update from an older version: What's New maps once, Continue
+// closes it, and the next start shows none.
+class tst_WhatsNew : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showsOnceAfterAnUpdate();
+
+private:
+    bool start(QProcess &program);
+    bool stop(QProcess &program);
+};
+
+bool tst_WhatsNew::start(QProcess &program)
+{
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
+    return program.waitForStarted();
+}
+
+bool tst_WhatsNew::stop(QProcess &program)
+{
+    ::kill(pid_t(program.processId()), SIGTERM);
+    return program.waitForFinished(20000) && program.exitCode() == 0;
+}
+
+void tst_WhatsNew::showsOnceAfterAnUpdate()
+{
+    const QString title = QStringLiteral("What's New in Lumatrope");
+    {
+        PreferencesStore preferences(PreferencesStore::standardFilePath());
+        QVERIFY(preferences.set(QStringLiteral("whatsNewLastSeenVersion"), QStringLiteral("0.0.1")));
+        QVERIFY(preferences.set(QStringLiteral("setupShown"), true));
+    }
+    QProcess first;
+    QVERIFY(start(first));
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = visibleWindowNamed(first.processId(), title)).isEmpty(), 30000);
+    // Continue is the default button.
+    QVERIFY(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return") }));
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(first.processId(), title).isEmpty(), 10000);
+    QVERIFY(stop(first));
+    {
+        PreferencesStore preferences(PreferencesStore::standardFilePath());
+        QVERIFY(preferences.value(QStringLiteral("whatsNewLastSeenVersion")).toString() != u"0.0.1");
+    }
+
+    QProcess second;
+    QVERIFY(start(second));
+    // Launch has finished once the tray icon is docked; What's New would have been shown by then.
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows(second.processId()).isEmpty(), 30000);
+    QCoreApplication::processEvents();
+    QVERIFY(visibleWindowNamed(second.processId(), title).isEmpty());
+    QVERIFY(stop(second));
+}
+
+QTEST_MAIN(tst_WhatsNew)
+#include "tst_whatsnew.moc"
