@@ -47,7 +47,7 @@ class tst_UpdateWindow : public QObject
 
 private slots:
     void followsTheUpdate();
-    void closeBoxPutsTheUpdateOff();
+    void closingLeavesTheUpdateOffered();
     void downloadText();
 };
 
@@ -81,7 +81,7 @@ void tst_UpdateWindow::followsTheUpdate()
     QTRY_VERIFY(!window->window());
 }
 
-void tst_UpdateWindow::closeBoxPutsTheUpdateOff()
+void tst_UpdateWindow::closingLeavesTheUpdateOffered()
 {
     auto owned = std::make_unique<QuietUpdater>();
     QuietUpdater *updater = owned.get();

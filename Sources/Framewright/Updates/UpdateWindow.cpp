@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using Stage = UpdateController::Stage;
@@ -31,7 +33,9 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        if (closingByItself) {
+        // Only the user's close box puts the update off; the program quitting (which closes every
+        // window first) and our own close go through.
+        if (closingByItself || !event->spontaneous()) {
             event->accept();
             return;
         }
@@ -272,6 +276,7 @@ void UpdateWindow::rebuild()
         progress->addWidget(text);
         foot->addLayout(progress, 1);
         auto *retry = new QPushButton(QStringLiteral("Try Again"), window);
+        retry->setShortcut(QKeySequence(Qt::Key_Return));
         retry->setDefault(true);
         retry->hide();
         connect(retry, &QPushButton::clicked, &m_updates, &SelfUpdateController::installNow);
@@ -290,6 +295,8 @@ void UpdateWindow::rebuild()
         foot->addWidget(later);
         auto *install = new QPushButton(QStringLiteral("Install and Relaunch"), window);
         install->setObjectName(QStringLiteral("install"));
+        // Return acts on the window's default action, wherever the focus is (this is no dialog).
+        install->setShortcut(QKeySequence(Qt::Key_Return));
         install->setDefault(true);
         connect(install, &QPushButton::clicked, &m_updates, &SelfUpdateController::installNow);
         foot->addWidget(install);

@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString lastSeenKey = QStringLiteral("whatsNewLastSeenVersion");

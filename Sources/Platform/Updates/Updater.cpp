@@ -20,7 +20,7 @@
 Updater::Updater(UpdaterSettings settings, QObject *parent)
     : QObject(parent), m_settings(std::move(settings)), m_network(new QNetworkAccessManager(this))
 {
-    // The manager's own cache and cookies have no place in an update.
+    // Every redirect is judged by get(): only https may follow.
     m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
