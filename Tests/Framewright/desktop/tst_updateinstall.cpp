@@ -96,12 +96,19 @@ void tst_UpdateInstall::installAndRelaunch()
         !(window = visibleWindowNamed(host.processId(), QStringLiteral("Lumatrope Update"))).isEmpty(), 30000);
     // Return presses Install and Relaunch once the update is ready (the download shows only Cancel).
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(root + QStringLiteral("/versions/1.1.0/bin/lumatrope")), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(window = visibleWindowNamed(host.processId(), QStringLiteral("Lumatrope Update"))).isEmpty(), 10000);
-    QVERIFY(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
     const qint64 hostPid = host.processId();
-    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return") }));
-    QTRY_VERIFY2_WITH_TIMEOUT(host.state() == QProcess::NotRunning,
+    // A press that reaches the window before it takes keys is repeated until the host has quit.
+    const auto installPressed = [&] {
+        if (host.state() == QProcess::NotRunning)
+            return true;
+        const QString shown = visibleWindowNamed(hostPid, QStringLiteral("Lumatrope Update"));
+        if (!shown.isEmpty()) {
+            xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), shown });
+            xdotool({ QStringLiteral("key"), QStringLiteral("--window"), shown, QStringLiteral("Return") });
+        }
+        return host.waitForFinished(300);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(installPressed(),
         qPrintable(QStringLiteral("current: ") + QFile::symLinkTarget(root + QStringLiteral("/current"))), 20000);
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 0);

@@ -49,10 +49,16 @@ void tst_WhatsNew::showsOnceAfterAnUpdate()
     QVERIFY(start(first));
     QString window;
     QTRY_VERIFY_WITH_TIMEOUT(!(window = visibleWindowNamed(first.processId(), title)).isEmpty(), 30000);
-    // Continue is the default button.
-    QVERIFY(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
-    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return") }));
-    QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(first.processId(), title).isEmpty(), 10000);
+    // Continue is the default button. A press that reaches the window before it takes keys is repeated.
+    const auto continuePressed = [&] {
+        const QString shown = visibleWindowNamed(first.processId(), title);
+        if (shown.isEmpty())
+            return true;
+        xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), shown });
+        xdotool({ QStringLiteral("key"), QStringLiteral("--window"), shown, QStringLiteral("Return") });
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(continuePressed(), 15000);
     QVERIFY(stop(first));
     {
         PreferencesStore preferences(PreferencesStore::standardFilePath());
