@@ -7,11 +7,12 @@ pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
   xcb xcb-shm xcb-xfixes xcb-randr xcb-composite xcb-xtest xcb-xinput xcb-keysyms xcb-icccm xcb-ewmh
-  xcb-image xcb-util)
+  xcb-image xcb-util xcb-screensaver)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale libswresample)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libcrypto)
+pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 
 # PocketSphinx: Debian 12's pocketsphinx.pc points at include folders that do not hold sphinxbase's
 # headers (they live under the multiarch include folder), so the target is made by hand.

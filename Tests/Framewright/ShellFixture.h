@@ -4,6 +4,7 @@
 // for the tests of the delegate. Header only; included by the tests that need it.
 
 #include "FakeShellWindows.h"
+#include "FakeUpdates.h"
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
@@ -14,7 +15,6 @@
 #include "Framewright/Services/StandIns/StandInRecording.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Services/StandIns/StandInSettings.h"
-#include "Framewright/Services/StandIns/StandInUpdates.h"
 #include "Framewright/Settings/SettingsPanes.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
@@ -114,8 +114,8 @@ struct ShellFixture
     StandInSelectionController *selection = nullptr;
     StandInLibraryController *library = nullptr;
     StandInDesktopController *desktop = nullptr;
-    StandInUpdateController *updates = nullptr;
-    StandInUpdateAnnouncer *announcer = nullptr;
+    FakeUpdateController *updates = nullptr;
+    FakeUpdateAnnouncer *announcer = nullptr;
     StandInQuickAccessController *quickAccess = nullptr;
     StandInPinController *pins = nullptr;
     FakeEditorWindows *editors = nullptr;
@@ -124,8 +124,8 @@ struct ShellFixture
 
     ShellFixture()
     {
-        AppServices services
-            = makeStandInServices(journal, isolated.dataHome() + QStringLiteral("/Framewright"), environment);
+        AppServices services = withFakeUpdates(
+            makeStandInServices(journal, isolated.dataHome() + QStringLiteral("/Framewright"), environment), journal);
         gate = services.gate.get();
         errors = services.errors.get();
         captureFlows = static_cast<StandInCaptureFlows *>(services.flows.get());
@@ -133,8 +133,8 @@ struct ShellFixture
         selection = static_cast<StandInSelectionController *>(services.selection.get());
         library = static_cast<StandInLibraryController *>(services.library.get());
         desktop = static_cast<StandInDesktopController *>(services.desktop.get());
-        updates = static_cast<StandInUpdateController *>(services.updates.get());
-        announcer = static_cast<StandInUpdateAnnouncer *>(services.updateAnnouncer.get());
+        updates = static_cast<FakeUpdateController *>(services.updates.get());
+        announcer = static_cast<FakeUpdateAnnouncer *>(services.updateAnnouncer.get());
         quickAccess = static_cast<StandInQuickAccessController *>(services.quickAccess.get());
         pins = static_cast<StandInPinController *>(services.pins.get());
         services = withFakeWindows(std::move(services), journal);

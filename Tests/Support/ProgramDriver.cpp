@@ -41,7 +41,9 @@ qint64 monotonicNs()
 bool markSetupShown()
 {
     PreferencesStore preferences(PreferencesStore::standardFilePath());
-    return preferences.set(QStringLiteral("setupShown"), true);
+    // A user past the first start has seen this version's notes too, or What's New would open.
+    return preferences.set(QStringLiteral("setupShown"), true)
+        && preferences.set(QStringLiteral("whatsNewLastSeenVersion"), QStringLiteral(FW_PROGRAM_VERSION));
 }
 
 bool xdotool(const QStringList &arguments)
@@ -107,14 +109,14 @@ QStringList windowsNamed(qint64 pid, const QString &name)
 
 QStringList windowsTitled(qint64 pid, const QString &title)
 {
-    // xdotool matches names with POSIX extended expressions: only their special characters are escaped.
-    QString exact;
-    for (const QChar c : title) {
-        if (QStringLiteral(".[]()*+?{}|^$\\").contains(c))
-            exact += QLatin1Char('\\');
-        exact += c;
+    QStringList windows;
+    for (const QString &window : visibleWindows(pid)) {
+        const QByteArray name
+            = output(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), window }).trimmed();
+        if (QString::fromUtf8(name) == title)
+            windows.append(window);
     }
-    return windowsNamed(pid, QLatin1Char('^') + exact + QLatin1Char('$'));
+    return windows;
 }
 
 QString clipboardText()

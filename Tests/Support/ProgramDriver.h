@@ -22,8 +22,8 @@ namespace ProgramDriver {
 qint64 monotonicNs();
 
 // Writes a profile in which the first-run setup window has been shown, so that a start of the
-// program on it opens no window of its own. Every test that starts the program calls it first,
-// except the tests of the setup window.
+// program on it opens no window of its own (neither the setup window nor What's New). Every test that starts the
+// program calls it first, except the tests of the setup window.
 bool markSetupShown();
 
 bool xdotool(const QStringList &arguments);

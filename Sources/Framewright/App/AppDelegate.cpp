@@ -132,6 +132,13 @@ void AppDelegate::applicationDidFinishLaunching()
         if (self)
             self->rebuildMenu();
     });
+    // An installed update leaves through the normal quit, which a running capture refuses.
+    m_services.updates->setQuit([self] {
+        if (!self || !self->applicationShouldTerminate())
+            return false;
+        self->m_environment.quitApplication();
+        return true;
+    });
     m_services.updateAnnouncer->start(isCapturingPredicate(), holdsWorkPredicate());
     m_services.updates->start();
 

@@ -26,9 +26,15 @@
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Framewright/Shell/LoginItem.h"
 #include "Framewright/Shell/ScreenHelpers.h"
+#include "Framewright/Updates/ProgramUpdates.h"
+#include "Framewright/Updates/QuietUpdateAnnouncer.h"
+#include "Framewright/Updates/SelfUpdateController.h"
+#include "Framewright/Updates/UpdateSource.h"
+#include "Framewright/Updates/WhatsNewPresenter.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Paths/Paths.h"
 #include "Platform/Permissions/DesktopSettings.h"
 #include "Platform/Power/LowPowerMode.h"
 #include "Platform/Process/MemoryTrim.h"
@@ -250,6 +256,12 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     services.flows = std::make_unique<AreaCaptureFlows>(
         collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
 
+    std::unique_ptr<SelfUpdateController> updateController = makeProgramUpdateController(environment.notices());
+    services.updateAnnouncer
+        = makeProgramUpdateAnnouncer(*updateController, preferences, environment.notices(), display, *libraryWindow);
+    services.updates = std::move(updateController);
+    services.whatsNew
+        = std::make_unique<WhatsNewPresenter>(preferences, Paths::resourceFolder(), UpdateSource::programVersion());
     SetupWindow::Environment setupEnvironment = SetupWindows::desktopEnvironment(preferences);
     setupEnvironment.showPermissionWindow
         = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };

@@ -39,4 +39,11 @@ public:
     virtual void installNow() = 0;
     // Creates and starts the updater once.
     virtual void start() = 0;
+
+    // Whether this install updates itself; false for a distribution's package or a build tree, where
+    // "Updates come from your package manager" and no request is ever made.
+    virtual bool updatesItself() const { return true; }
+    // How the program quits through its normal path; answers false when the quit was refused (a
+    // recording runs). An installed update quits and relaunches through it.
+    virtual void setQuit(std::function<bool()> quit) { (void)quit; }
 };

@@ -23,8 +23,13 @@ bool isRunning(pid_t pid)
 
 bool startSuccessor()
 {
+    return startSuccessor(QCoreApplication::applicationFilePath());
+}
+
+bool startSuccessor(const QString &program)
+{
     QProcess successor;
-    successor.setProgram(QCoreApplication::applicationFilePath());
+    successor.setProgram(program);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(predecessorVariable), QString::number(::getpid()));
     successor.setProcessEnvironment(environment);

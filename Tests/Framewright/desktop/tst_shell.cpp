@@ -1,4 +1,5 @@
 #include "../FakeShellWindows.h"
+#include "../FakeUpdates.h"
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/App/MenuWidgets.h"
@@ -38,8 +39,10 @@ struct DesktopShell
     StandInJournal journal;
     DesktopEnvironment environment;
     AppDelegate delegate { previousArea, preferences, shortcuts,
-        withFakeWindows(makeStandInServices(journal,
-                            qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"), environment),
+        withFakeUpdates(
+            withFakeWindows(makeStandInServices(journal,
+                                qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"), environment),
+                journal),
             journal),
         environment };
 

@@ -5,7 +5,6 @@
 #include "Framewright/Services/StandIns/StandInQuickAccess.h"
 #include "Framewright/Services/StandIns/StandInRecording.h"
 #include "Framewright/Services/StandIns/StandInSettings.h"
-#include "Framewright/Services/StandIns/StandInUpdates.h"
 
 void addStandInServices(
     AppServices &services, StandInJournal &journal, const QString &libraryRoot, AppEnvironment &environment)
@@ -20,14 +19,11 @@ void addStandInServices(
     fill(services.selection, [] { return std::make_unique<StandInSelectionController>(); });
     fill(services.library, [&] { return std::make_unique<StandInLibraryController>(journal, libraryRoot); });
     fill(services.desktop, [&journal] { return std::make_unique<StandInDesktopController>(journal); });
-    fill(services.updateAnnouncer, [&journal] { return std::make_unique<StandInUpdateAnnouncer>(journal); });
-    fill(services.updates, [&journal] { return std::make_unique<StandInUpdateController>(journal); });
     fill(services.libraryWindow, [&journal] { return std::make_unique<StandInLibraryWindowController>(journal); });
     fill(services.captureHistory, [&journal] { return std::make_unique<StandInCaptureHistoryController>(journal); });
     fill(services.quickAccess, [&journal] { return std::make_unique<StandInQuickAccessController>(journal); });
     fill(services.pins, [&journal] { return std::make_unique<StandInPinController>(journal); });
     fill(services.search, [&journal] { return std::make_unique<StandInScreenshotSearchController>(journal); });
-    fill(services.whatsNew, [&journal] { return std::make_unique<StandInWhatsNewWindow>(journal); });
     fill(services.flows, [&journal] { return std::make_unique<StandInCaptureFlows>(journal); });
     if (!services.makeRecorder)
         services.makeRecorder = [&journal](LibraryController &, CaptureService &) {

@@ -1,0 +1,110 @@
+#include "Framewright/Updates/QuietUpdateAnnouncer.h"
+
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/Notices.h"
+#include "Framewright/Updates/ReleaseNotesViews.h"
+#include "Framewright/Updates/SelfUpdateController.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Log/SystemLog.h"
+
+#include <chrono>
+
+namespace {
+
+const QString announcedKey = QStringLiteral("UpdateAnnouncedVersion");
+const QString relaunchAtKey = QStringLiteral("UpdateQuietRelaunchAt");
+const QString relaunchLibraryKey = QStringLiteral("UpdateQuietRelaunchLibrary");
+
+} // namespace
+
+QuietUpdateAnnouncer::QuietUpdateAnnouncer(
+    SelfUpdateController &updates, PreferencesStore &preferences, Notices &notices, Environment environment)
+    : m_updates(updates), m_preferences(preferences), m_notices(notices), m_environment(std::move(environment))
+{
+    m_waiting.setInterval(std::chrono::seconds(2));
+    connect(&m_waiting, &QTimer::timeout, this, &QuietUpdateAnnouncer::tryAnnounce);
+    m_quietTimer.setInterval(std::chrono::seconds(60));
+    connect(&m_quietTimer, &QTimer::timeout, this, &QuietUpdateAnnouncer::installIfQuiet);
+}
+
+void QuietUpdateAnnouncer::start(std::function<bool()> isCapturing, std::function<bool()> holdsWork)
+{
+    m_isCapturing = std::move(isCapturing);
+    m_holdsWork = std::move(holdsWork);
+    connect(&m_updates, &SelfUpdateController::foundInBackground, this, &QuietUpdateAnnouncer::announce);
+    // After the controller has finished its own change.
+    connect(&m_updates, &SelfUpdateController::changed, this, &QuietUpdateAnnouncer::watchForQuietMoment,
+        Qt::QueuedConnection);
+    watchForQuietMoment();
+}
+
+QString QuietUpdateAnnouncer::noticeTitle(const QString &version, bool ready)
+{
+    return QStringLiteral("Lumatrope ") + ReleaseNotesViews::displayVersion(version)
+        + (ready ? QStringLiteral(" is ready") : QStringLiteral(" is available"));
+}
+
+void QuietUpdateAnnouncer::announce(const QString &version)
+{
+    if (m_preferences.value(announcedKey).toString() == version)
+        return;
+    m_waitingVersion = version;
+    m_waiting.stop();
+    tryAnnounce();
+}
+
+void QuietUpdateAnnouncer::tryAnnounce()
+{
+    if (m_isCapturing()) {
+        if (!m_waiting.isActive())
+            m_waiting.start();
+        return;
+    }
+    m_waiting.stop();
+    const QString version = m_waitingVersion;
+    m_waitingVersion.clear();
+    const std::optional<UpdateFeedItem> current = m_updates.currentUpdate();
+    // Gone or replaced meanwhile: nothing is stored, so it can be announced when found again.
+    if (version.isEmpty() || !current || current->version != version)
+        return;
+    m_preferences.set(announcedKey, version);
+    const bool ready = m_updates.state().stage == UpdateController::Stage::ready;
+    m_notices.showWaiting(noticeTitle(version, ready),
+        ready ? QStringLiteral("It installs by itself when you quit Lumatrope or step away.")
+              : QStringLiteral("It downloads, then installs in a few seconds."),
+        QStringLiteral("arrow.down.circle"), QStringLiteral("Install and Relaunch"), QStringLiteral("Later"),
+        [updates = &m_updates] { updates->installNow(); });
+}
+
+void QuietUpdateAnnouncer::watchForQuietMoment()
+{
+    if (!m_updates.readySince().isValid()) {
+        m_quietTimer.stop();
+        return;
+    }
+    if (!m_quietTimer.isActive())
+        m_quietTimer.start();
+}
+
+void QuietUpdateAnnouncer::installIfQuiet()
+{
+    const std::optional<UpdateFeedItem> update = m_updates.currentUpdate();
+    if (!update || m_updates.state().stage != UpdateController::Stage::ready)
+        return;
+    const QDateTime since = m_updates.readySince();
+    if (!since.isValid() || !m_updates.automaticallyDownloads() || m_quietAttempt == update->version)
+        return;
+    const double idleSeconds = m_environment.idleSeconds();
+    const QDateTime now = m_environment.now();
+    const bool locked = m_environment.screenLocked();
+    const bool busy = m_isCapturing() || m_holdsWork();
+    if (!QuietUpdateInstall::allows(since, now, idleSeconds, locked, busy, m_environment.wait, m_environment.idle))
+        return;
+    m_quietAttempt = update->version;
+    SystemLog::info(QStringLiteral("Lumatrope installs %1 by itself: ready since %2, idle %3 s")
+                        .arg(update->version, since.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000")))
+                        .arg(idleSeconds, 0, 'f', 0));
+    m_preferences.set(QVariantMap {
+        { relaunchAtKey, m_environment.now() }, { relaunchLibraryKey, m_environment.libraryWindowOpen() } });
+    m_updates.installNow();
+}

@@ -1,0 +1,338 @@
+#include "Framewright/Updates/SelfUpdateController.h"
+
+#include "Framewright/Updates/UpdateUserDriver.h"
+#include "Platform/Log/SystemLog.h"
+#include "Platform/Process/Relaunch.h"
+#include "Platform/Updates/Updater.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+
+namespace {
+
+// The updater's messages may carry text from the network: it reaches the log as data, one line.
+QString printable(const QString &text)
+{
+    QString line = text;
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = u'?';
+    }
+    return line.left(1000);
+}
+
+constexpr auto firstCheckDelay = std::chrono::minutes(1);
+constexpr auto checkInterval = std::chrono::hours(24);
+
+} // namespace
+
+SelfUpdateController::SelfUpdateController(std::unique_ptr<Updater> updater, QString runningVersion, QObject *parent)
+    : QObject(parent), m_updater(std::move(updater)), m_runningVersion(std::move(runningVersion))
+{
+    if (m_updater)
+        m_driver = new UpdateUserDriver(*m_updater, *this);
+    m_schedule.setSingleShot(true);
+    connect(&m_schedule, &QTimer::timeout, this, [this] {
+        m_schedule.start(checkInterval);
+        if (m_automaticallyChecks && m_updater && !m_updater->busy() && m_state.stage == Stage::idle)
+            m_updater->check();
+    });
+}
+
+SelfUpdateController::~SelfUpdateController()
+{
+    // The driver reports into this object: it goes before the updater does.
+    delete m_driver;
+}
+
+std::optional<UpdateController::Notes> SelfUpdateController::notes() const
+{
+    if (!m_notes)
+        return std::nullopt;
+    return Notes { m_notes->version, int(m_notes->newFeatures.size()) };
+}
+
+std::optional<UpdateFeedItem> SelfUpdateController::currentUpdate() const
+{
+    switch (m_state.stage) {
+    case Stage::available:
+    case Stage::downloading:
+    case Stage::ready:
+    case Stage::installing:
+        return m_item;
+    case Stage::idle:
+    case Stage::checking:
+        break;
+    }
+    return std::nullopt;
+}
+
+void SelfUpdateController::setAutomaticallyChecks(bool on)
+{
+    m_automaticallyChecks = on;
+}
+
+void SelfUpdateController::start()
+{
+    if (m_started || !m_updater)
+        return;
+    m_started = true;
+    if (auto *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &SelfUpdateController::programWillQuit);
+    m_schedule.start(firstCheckDelay);
+}
+
+void SelfUpdateController::checkForUpdates()
+{
+    if (currentUpdate()) {
+        emit windowRequested();
+        return;
+    }
+    if (!m_updater) {
+        emit noticeRequested({ QStringLiteral("Updates come from your package manager"),
+            QStringLiteral("This copy of Lumatrope is updated with the rest of your system."),
+            QStringLiteral("info.circle"), false });
+        return;
+    }
+    if (m_quietDownload && m_item) {
+        // A background download is already on its way: the user now watches it.
+        m_quietDownload = false;
+        m_userInitiated = true;
+        setState(stateOf(Stage::downloading, *m_item));
+        emit windowRequested();
+        return;
+    }
+    if (m_updater->busy())
+        return;
+    checking();
+    m_updater->check();
+}
+
+void SelfUpdateController::installNow()
+{
+    switch (m_state.stage) {
+    case Stage::available:
+        m_installRequested = true;
+        setState(stateOf(Stage::downloading, *m_item, 0, m_item->length));
+        m_updater->download(*m_item);
+        break;
+    case Stage::ready:
+        m_installRequested = true;
+        install();
+        break;
+    case Stage::installing:
+        quitForInstall();
+        break;
+    case Stage::downloading:
+    case Stage::idle:
+    case Stage::checking:
+        break;
+    }
+}
+
+void SelfUpdateController::later()
+{
+    emit windowClosed();
+    // A ready update that the user put off becomes current when the program ends.
+    if (m_state.stage == Stage::ready)
+        m_readyInBackground = true;
+}
+
+void SelfUpdateController::cancelDownload()
+{
+    if (m_state.stage != Stage::downloading || !m_updater)
+        return;
+    m_updater->cancel();
+    reset();
+}
+
+void SelfUpdateController::checking()
+{
+    m_userInitiated = true;
+    if (!currentUpdate())
+        setState({ Stage::checking, {}, 0, 0 });
+}
+
+void SelfUpdateController::found(const UpdateFeedItem &item)
+{
+    m_item = item;
+    m_lastCheck = QDateTime::currentDateTimeUtc();
+    m_lastCheckFailed = false;
+    if ((!m_notes || m_notes->version != item.version) && !item.releaseNotes.isEmpty())
+        m_updater->fetchNotes(item);
+    if (m_installRequested || m_userInitiated) {
+        setState(stateOf(Stage::downloading, item, 0, item.length));
+        m_updater->download(item);
+        if (!m_installRequested)
+            emit windowRequested();
+        return;
+    }
+    if (m_automaticallyDownloads) {
+        m_quietDownload = true;
+        m_updater->download(item);
+        return;
+    }
+    setState(stateOf(Stage::available, item));
+    emit foundInBackground(item.version);
+}
+
+void SelfUpdateController::notFound()
+{
+    m_lastCheck = QDateTime::currentDateTimeUtc();
+    m_lastCheckFailed = false;
+    if (m_userInitiated) {
+        emit noticeRequested({ QStringLiteral("You're up to date"),
+            QStringLiteral("Lumatrope ") + m_runningVersion + QStringLiteral(" is the newest version."),
+            QStringLiteral("checkmark"), false });
+    }
+    reset();
+}
+
+void SelfUpdateController::failed(const QString &message)
+{
+    SystemLog::error(QStringLiteral("Lumatrope update error: ") + printable(message));
+    if (m_state.stage == Stage::checking)
+        m_lastCheck = QDateTime::currentDateTimeUtc();
+    m_lastCheckFailed = true;
+    if (m_state.stage == Stage::checking && m_userInitiated) {
+        emit noticeRequested({ QStringLiteral("Couldn't check for updates"),
+            QStringLiteral("Check your connection, then try again."), QStringLiteral("wifi"), true });
+    } else if (m_state.stage != Stage::checking && (m_userInitiated || m_installRequested)) {
+        emit noticeRequested({ QStringLiteral("Couldn't download the update"),
+            QStringLiteral("Lumatrope tries again later."), QStringLiteral("exclamationmark.triangle"), false });
+    }
+    reset();
+}
+
+void SelfUpdateController::downloadStarted()
+{
+    if (!m_quietDownload && m_item && currentUpdate())
+        setState(stateOf(Stage::downloading, *m_item, 0, m_item->length));
+}
+
+void SelfUpdateController::downloadProgress(qint64 received, std::optional<qint64> expected)
+{
+    if (m_state.stage != Stage::downloading)
+        return;
+    State next = m_state;
+    next.received = received;
+    next.expected = expected.value_or(m_state.expected);
+    setState(next);
+}
+
+void SelfUpdateController::unpacking()
+{
+    if (m_state.stage != Stage::downloading || m_state.expected <= 0)
+        return;
+    State next = m_state;
+    next.received = next.expected; // a full bar while the tree is checked and unpacked
+    setState(next);
+}
+
+void SelfUpdateController::readyToInstall(const UpdateFeedItem &item)
+{
+    m_item = item;
+    if (m_quietDownload) {
+        m_quietDownload = false;
+        m_readyInBackground = true;
+        setState(stateOf(Stage::ready, item));
+        emit foundInBackground(item.version);
+        return;
+    }
+    setState(stateOf(Stage::ready, item));
+    if (m_installRequested)
+        install();
+}
+
+void SelfUpdateController::reset()
+{
+    m_item.reset();
+    m_installRequested = false;
+    m_userInitiated = false;
+    m_quietDownload = false;
+    m_readyInBackground = false;
+    m_relaunchOnQuit = false;
+    setNotes(std::nullopt);
+    setState({});
+}
+
+void SelfUpdateController::notesFetched(const QString &version, const QByteArray &document)
+{
+    if (!m_item || m_item->version != version)
+        return;
+    const std::optional<ReleaseNotes> notes = ReleaseNotes::fromJson(document);
+    if (notes && notes->version == version)
+        setNotes(notes);
+}
+
+void SelfUpdateController::programWillQuit()
+{
+    if (!m_updater)
+        return;
+    if (m_relaunchOnQuit) {
+        m_relaunchOnQuit = false;
+        if (!Relaunch::startSuccessor(m_updater->installRoot().program()))
+            SystemLog::error(QStringLiteral("Lumatrope update: the new version did not start"));
+        return;
+    }
+    if (m_readyInBackground && m_state.stage == Stage::ready && m_item) {
+        const QString error = m_updater->install(m_item->version);
+        if (!error.isEmpty())
+            SystemLog::error(QStringLiteral("Lumatrope update error: ") + printable(error));
+    }
+}
+
+void SelfUpdateController::install()
+{
+    if (!m_item)
+        return;
+    const QString error = m_updater->install(m_item->version);
+    if (!error.isEmpty()) {
+        failed(error);
+        return;
+    }
+    m_relaunchOnQuit = true;
+    setState(stateOf(Stage::installing, *m_item));
+    quitForInstall();
+}
+
+void SelfUpdateController::quitForInstall()
+{
+    // A refused quit (a recording runs) leaves the update installing: the user tries again.
+    if (m_quit)
+        m_quit();
+}
+
+void SelfUpdateController::setState(const State &state)
+{
+    const bool holdsUpdate = state.stage == Stage::ready || state.stage == Stage::installing;
+    if (!holdsUpdate)
+        m_readySince = {};
+    else if (!m_readySince.isValid())
+        m_readySince = QDateTime::currentDateTimeUtc();
+    const bool differs = state.stage != m_state.stage || state.version != m_state.version
+        || state.received != m_state.received || state.expected != m_state.expected;
+    m_state = state;
+    if (!differs)
+        return;
+    if (m_onChange)
+        m_onChange();
+    emit changed();
+}
+
+void SelfUpdateController::setNotes(const std::optional<ReleaseNotes> &notes)
+{
+    if (notes == m_notes)
+        return;
+    m_notes = notes;
+    if (m_onChange)
+        m_onChange();
+    emit changed();
+}
+
+UpdateController::State SelfUpdateController::stateOf(
+    Stage stage, const UpdateFeedItem &item, qint64 received, qint64 expected)
+{
+    return { stage, item.version, received, expected };
+}

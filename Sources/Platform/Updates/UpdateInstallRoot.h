@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// A self-updating install: a folder the user owns that holds versions/<version>/ trees and a link
+// "current" to the one in use; the launcher and desktop entries point at current/bin/lumatrope. An
+// update adds a version beside the others and swaps the link, so the old version stays for a rollback.
+class UpdateInstallRoot
+{
+public:
+    explicit UpdateInstallRoot(QString root);
+
+    // The root that holds `executable` (a resolved path, as /proc/self/exe gives it) when it lies in
+    // <root>/versions/<version>/bin/, <root>/current is a link and the user may write the root; none for
+    // a distribution package, a build tree or anything else.
+    static std::optional<UpdateInstallRoot> containing(const QString &executable);
+
+    QString path() const { return m_root; }
+    QString versionFolder(const QString &version) const;
+    QString program() const; // current/bin/lumatrope
+    // The version the current link names; empty when there is no such link.
+    QString currentVersion() const;
+
+    // The private folder for downloads and unpacking, on the root's file system so that a finished tree
+    // can be renamed into place: created 0700; refused when it is a link or another user's.
+    QString stagingFolder(QString *error) const;
+
+    // Points current at versions/<version> in one rename. Refused when that tree has no program or is
+    // not newer than the current one. Answers an empty text on success, else the reason.
+    QString makeCurrent(const QString &version) const;
+
+private:
+    QString m_root;
+};

@@ -1,0 +1,290 @@
+#include "Framewright/Updates/SelfUpdateController.h"
+#include "Platform/Updates/Updater.h"
+#include "Support/UpdateTestServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The updater's side of the conversation, played by the test: records what the controller asks for.
+class ScriptedUpdater : public Updater
+{
+public:
+    QStringList calls;
+    QString installError;
+
+    ScriptedUpdater() : Updater(UpdaterSettings {}) { }
+    void check() override { calls.append(QStringLiteral("check")); }
+    void download(const UpdateFeedItem &item) override { calls.append(QStringLiteral("download ") + item.version); }
+    void cancel() override { calls.append(QStringLiteral("cancel")); }
+    QString install(const QString &version) override
+    {
+        calls.append(QStringLiteral("install ") + version);
+        return installError;
+    }
+    void fetchNotes(const UpdateFeedItem &item) override { calls.append(QStringLiteral("notes ") + item.version); }
+};
+
+UpdateFeedItem offered()
+{
+    UpdateFeedItem item;
+    item.version = QStringLiteral("1.1.0");
+    item.architecture = QStringLiteral("x86_64");
+    item.archive = QUrl(QStringLiteral("https://example.org/a.tar.gz"));
+    item.length = 1000;
+    return item;
+}
+
+} // namespace
+
+class tst_UpdateController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void transitions_data();
+    void transitions();
+    void packageManagerInstallNeverAsks();
+    void readySinceSurvivesInstalling();
+    void notesOnlyForTheOfferedVersion();
+    void endToEndInstallAndRelaunch();
+};
+
+void tst_UpdateController::transitions_data()
+{
+    using Stage = UpdateController::Stage;
+    QTest::addColumn<bool>("downloadsByItself");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<int>("quits");
+
+    const auto row = [](const char *name, bool byItself, const QString &steps, Stage stage, qint64 received,
+                         const QString &calls, const QString &notice, int windows, int announced, int quits) {
+        QTest::newRow(name) << byItself << steps.split(u',', Qt::SkipEmptyParts) << stage << received
+                            << calls.split(u',', Qt::SkipEmptyParts) << notice << windows << announced << quits;
+    };
+    row("user check, nothing new", true, "check,notFound", Stage::idle, 0, "check", "You're up to date", 0, 0, 0);
+    row("background check, nothing new", true, "notFound", Stage::idle, 0, "", "", 0, 0, 0);
+    row("user check fails", true, "check,failed", Stage::idle, 0, "check", "Couldn't check for updates", 0, 0, 0);
+    row("user check finds one", true, "check,found", Stage::downloading, 0, "check,download 1.1.0", "", 1, 0, 0);
+    row("download moves the bar", true, "check,found,progress", Stage::downloading, 400, "check,download 1.1.0", "", 1,
+        0, 0);
+    row("unpacking fills the bar", true, "check,found,progress,unpacking", Stage::downloading, 1000,
+        "check,download 1.1.0", "", 1, 0, 0);
+    row("downloaded and ready", true, "check,found,ready", Stage::ready, 0, "check,download 1.1.0", "", 1, 0, 0);
+    row("install and relaunch", true, "check,found,ready,install", Stage::installing, 0,
+        "check,download 1.1.0,install 1.1.0", "", 1, 0, 1);
+    row("retry the quit", true, "check,found,ready,install,install", Stage::installing, 0,
+        "check,download 1.1.0,install 1.1.0", "", 1, 0, 2);
+    row("download fails", true, "check,found,failed", Stage::idle, 0, "check,download 1.1.0",
+        "Couldn't download the update", 1, 0, 0);
+    row("a second check shows the window", true, "check,found,check", Stage::downloading, 0, "check,download 1.1.0", "",
+        2, 0, 0);
+    row("cancel the download", true, "check,found,cancel", Stage::idle, 0, "check,download 1.1.0,cancel", "", 1, 0, 0);
+    row("install while downloading does nothing", true, "check,found,install", Stage::downloading, 0,
+        "check,download 1.1.0", "", 1, 0, 0);
+    row("found in the background", false, "found", Stage::available, 0, "", "", 0, 1, 0);
+    row("background find installed on request", false, "found,install", Stage::downloading, 0, "download 1.1.0", "", 0,
+        1, 0);
+    row("requested install goes on by itself", false, "found,install,ready", Stage::installing, 0,
+        "download 1.1.0,install 1.1.0", "", 0, 1, 1);
+    row("later leaves a found update available", false, "found,later", Stage::available, 0, "", "", 0, 1, 0);
+    row("quiet download stays unseen", true, "found", Stage::idle, 0, "download 1.1.0", "", 0, 0, 0);
+    row("quiet download becomes ready", true, "found,ready", Stage::ready, 0, "download 1.1.0", "", 0, 1, 0);
+    row("quiet download fails silently", true, "found,failed", Stage::idle, 0, "download 1.1.0", "", 0, 0, 0);
+    row("a refused install fails", true, "check,found,ready,installFails", Stage::idle, 0,
+        "check,download 1.1.0,install 1.1.0", "Couldn't download the update", 1, 0, 0);
+}
+
+void tst_UpdateController::transitions()
+{
+    QFETCH(bool, downloadsByItself);
+    QFETCH(QStringList, steps);
+    QFETCH(UpdateController::Stage, stage);
+    QFETCH(qint64, received);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, notice);
+    QFETCH(int, windows);
+    QFETCH(int, announced);
+    QFETCH(int, quits);
+
+    auto owned = std::make_unique<ScriptedUpdater>();
+    ScriptedUpdater *updater = owned.get();
+    SelfUpdateController controller(std::move(owned), QStringLiteral("1.0.0"));
+    controller.setAutomaticallyDownloads(downloadsByItself);
+    int quitCount = 0;
+    controller.setQuit([&quitCount] {
+        ++quitCount;
+        return false;
+    });
+    QSignalSpy notices(&controller, &SelfUpdateController::noticeRequested);
+    QSignalSpy window(&controller, &SelfUpdateController::windowRequested);
+    QSignalSpy background(&controller, &SelfUpdateController::foundInBackground);
+
+    for (const QString &step : steps) {
+        if (step == u"check")
+            controller.checkForUpdates();
+        else if (step == u"found")
+            emit updater->found(offered());
+        else if (step == u"notFound")
+            emit updater->notFound();
+        else if (step == u"failed")
+            emit updater->failed(QStringLiteral("refused\x1b[31m"));
+        else if (step == u"progress")
+            emit updater->progress(400, 1000);
+        else if (step == u"unpacking")
+            emit updater->unpacking();
+        else if (step == u"ready")
+            emit updater->ready(offered());
+        else if (step == u"install")
+            controller.installNow();
+        else if (step == u"installFails") {
+            updater->installError = QStringLiteral("1.1.0 is not newer");
+            controller.installNow();
+        } else if (step == u"later")
+            controller.later();
+        else if (step == u"cancel")
+            controller.cancelDownload();
+        else
+            QFAIL(qPrintable(step));
+    }
+    QCOMPARE(controller.state().stage, stage);
+    QCOMPARE(controller.state().received, received);
+    QCOMPARE(updater->calls, calls);
+    QCOMPARE(notices.isEmpty() ? QString() : notices.last().first().value<UpdateNotice>().title, notice);
+    QCOMPARE(window.size(), windows);
+    QCOMPARE(background.size(), announced);
+    QCOMPARE(quitCount, quits);
+}
+
+void tst_UpdateController::packageManagerInstallNeverAsks()
+{
+    SelfUpdateController controller(nullptr, QStringLiteral("1.0.0"));
+    QVERIFY(!controller.updatesItself());
+    QSignalSpy notices(&controller, &SelfUpdateController::noticeRequested);
+    controller.start();
+    controller.checkForUpdates();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(
+        notices.first().first().value<UpdateNotice>().title, QStringLiteral("Updates come from your package manager"));
+    QCOMPARE(controller.state().stage, UpdateController::Stage::idle);
+}
+
+void tst_UpdateController::readySinceSurvivesInstalling()
+{
+    auto owned = std::make_unique<ScriptedUpdater>();
+    ScriptedUpdater *updater = owned.get();
+    SelfUpdateController controller(std::move(owned), QStringLiteral("1.0.0"));
+    controller.setQuit([] { return false; });
+    controller.checkForUpdates();
+    emit updater->found(offered());
+    QVERIFY(!controller.readySince().isValid());
+    emit updater->ready(offered());
+    const QDateTime since = controller.readySince();
+    QVERIFY(since.isValid());
+    controller.installNow();
+    QCOMPARE(controller.state().stage, UpdateController::Stage::installing);
+    QCOMPARE(controller.readySince(), since);
+    controller.reset();
+    QVERIFY(!controller.readySince().isValid());
+}
+
+void tst_UpdateController::notesOnlyForTheOfferedVersion()
+{
+    auto owned = std::make_unique<ScriptedUpdater>();
+    ScriptedUpdater *updater = owned.get();
+    SelfUpdateController controller(std::move(owned), QStringLiteral("1.0.0"));
+    UpdateFeedItem item = offered();
+    item.releaseNotes = QUrl(QStringLiteral("https://example.org/notes.json"));
+    controller.checkForUpdates();
+    emit updater->found(item);
+    QVERIFY(updater->calls.contains(QStringLiteral("notes 1.1.0")));
+    const QByteArray other = R"({"version":"1.2.0","date":"2026-12-01","new":[],"fixed":[]})";
+    const QByteArray right
+        = R"({"version":"1.1.0","date":"2026-12-01","new":[{"title":"<b>Bold</b>","detail":"d"}],"fixed":[]})";
+    emit updater->notesFetched(QStringLiteral("1.1.0"), other);
+    QVERIFY(!controller.notes());
+    emit updater->notesFetched(QStringLiteral("1.1.0"), "not json");
+    QVERIFY(!controller.notes());
+    emit updater->notesFetched(QStringLiteral("1.1.0"), right);
+    QVERIFY(controller.notes());
+    QCOMPARE(controller.notes()->newFeatureCount, 1);
+}
+
+// The real stack on a loopback HTTPS server: the update is found, downloaded, unpacked and made
+// current; the program quits through its normal path and the new version starts as its successor.
+void tst_UpdateController::endToEndInstallAndRelaunch()
+{
+    QTemporaryDir folder;
+    UpdateTestServer server(folder.path());
+    QVERIFY2(server.isReady(), qPrintable(server.failure()));
+    const UpdateTestKit::KeyPair key = UpdateTestKit::makeKeyPair(folder.path(), QStringLiteral("release"));
+
+    const QString root = folder.filePath(QStringLiteral("install"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/versions/1.0.0/bin")));
+    QFile old(root + QStringLiteral("/versions/1.0.0/bin/lumatrope"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("#!/bin/sh\n");
+    old.close();
+    QVERIFY(old.setPermissions(old.permissions() | QFile::ExeOwner));
+    QVERIFY(QFile::link(QStringLiteral("versions/1.0.0"), root + QStringLiteral("/current")));
+
+    const QByteArray archive = UpdateTestKit::tarGz(UpdateTestKit::releaseMembers(QStringLiteral("1.1.0")));
+    UpdateFeedItem item;
+    item.version = QStringLiteral("1.1.0");
+    item.architecture = QStringLiteral("x86_64");
+    item.archive = server.url(QStringLiteral("/lumatrope-1.1.0.tar.gz"));
+    item.length = archive.size();
+    item.sha256 = QCryptographicHash::hash(archive, QCryptographicHash::Sha256);
+    item.signature = UpdateTestKit::sign(key, UpdateFeed::statement(QStringLiteral("Lumatrope"), item));
+    server.serve(QStringLiteral("/lumatrope-1.1.0.tar.gz"), { 200, archive, {} });
+    server.serve(QStringLiteral("/appcast.xml"), { 200, UpdateFeed::write({ item }), {} });
+
+    UpdaterSettings settings;
+    settings.feed = server.url(QStringLiteral("/appcast.xml"));
+    settings.publicKey = key.publicKey;
+    settings.authorities = server.authorities();
+    settings.root = root;
+    settings.runningVersion = QStringLiteral("1.0.0");
+    settings.architecture = QStringLiteral("x86_64");
+    SelfUpdateController controller(std::make_unique<Updater>(settings), QStringLiteral("1.0.0"));
+    bool quitAsked = false;
+    controller.setQuit([&quitAsked] {
+        quitAsked = true;
+        return true;
+    });
+
+    controller.checkForUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(controller.state().stage, UpdateController::Stage::ready, 30000);
+    QCOMPARE(QFile::symLinkTarget(root + QStringLiteral("/current")), root + QStringLiteral("/versions/1.0.0"));
+    controller.installNow();
+    QCOMPARE(controller.state().stage, UpdateController::Stage::installing);
+    QVERIFY(quitAsked);
+    QCOMPARE(QFile::symLinkTarget(root + QStringLiteral("/current")), root + QStringLiteral("/versions/1.1.0"));
+
+    const QString record = folder.filePath(QStringLiteral("record.txt"));
+    qputenv("LUMATROPE_TEST_RECORD", QFile::encodeName(record));
+    controller.programWillQuit();
+    qunsetenv("LUMATROPE_TEST_RECORD");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(record).size() > 0, 10000);
+    QFile lines(record);
+    QVERIFY(lines.open(QIODevice::ReadOnly));
+    const QByteArray recorded = lines.readAll();
+    QVERIFY2(recorded.contains("version 1.1.0"), recorded.constData());
+    // The successor knows whom to wait for before it takes the single instance.
+    QVERIFY2(
+        recorded.contains("after " + QByteArray::number(QCoreApplication::applicationPid())), recorded.constData());
+}
+
+QTEST_MAIN(tst_UpdateController)
+#include "tst_updatecontroller.moc"
