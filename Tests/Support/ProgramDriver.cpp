@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 
 namespace ProgramDriver {
@@ -44,6 +45,21 @@ bool markSetupShown()
     // A user past the first start has seen this version's notes too, or What's New would open.
     return preferences.set(QStringLiteral("setupShown"), true)
         && preferences.set(QStringLiteral("whatsNewLastSeenVersion"), QStringLiteral(FW_PROGRAM_VERSION));
+}
+
+bool startProgram(QProcess &program, const QStringList &arguments)
+{
+    if (!markSetupShown())
+        return false;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), arguments);
+    return program.waitForStarted();
+}
+
+bool stopProgram(QProcess &program)
+{
+    ::kill(pid_t(program.processId()), SIGTERM);
+    return program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
 bool xdotool(const QStringList &arguments)

@@ -25,6 +25,12 @@ qint64 monotonicNs();
 // program on it opens no window of its own (neither the setup window nor What's New). Every test that starts the
 // program calls it first, except the tests of the setup window.
 bool markSetupShown();
+// Starts the program on a profile past its first start (markSetupShown), its output forwarded to the
+// test's; answers whether it started.
+bool startProgram(QProcess &program, const QStringList &arguments = {});
+// Ends a running program as the end of a session does (SIGTERM); answers whether it left within 20 s
+// with exit code 0.
+bool stopProgram(QProcess &program);
 
 bool xdotool(const QStringList &arguments);
 // Whether another client could take the keyboard now: false while a menu or our overlay holds it.

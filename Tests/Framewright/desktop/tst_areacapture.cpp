@@ -140,19 +140,13 @@ private Q_SLOTS:
             QVERIFY(preferences.set(QStringLiteral("exportDirectory"), m_exports));
             QVERIFY(preferences.set(QStringLiteral("afterScreenshotSave"), true));
         }
-        QVERIFY(markSetupShown());
-        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
-        QVERIFY(m_program.waitForStarted());
+        QVERIFY(startProgram(m_program));
     }
 
     void cleanupTestCase()
     {
-        if (m_program.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_program.processId()), SIGTERM);
-            QVERIFY(m_program.waitForFinished(20000));
-            QCOMPARE(m_program.exitCode(), 0);
-        }
+        if (m_program.state() != QProcess::NotRunning)
+            QVERIFY(stopProgram(m_program));
     }
 
     void hotKeyDragAndReturnStoreCopyAndSave()

@@ -154,21 +154,15 @@ private Q_SLOTS:
             PreferencesStore preferences(preferencesPath());
             QVERIFY(preferences.set(QStringLiteral("screenshotFormat"), QStringLiteral("gif")));
         }
-        QVERIFY(ProgramDriver::markSetupShown());
-        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
-        QVERIFY(m_program.waitForStarted());
+        QVERIFY(startProgram(m_program));
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows(m_program.processId()).isEmpty(), 20000);
         m_trayIcon = visibleWindows(m_program.processId()).first();
     }
 
     void cleanupTestCase()
     {
-        if (m_program.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_program.processId()), SIGTERM);
-            QVERIFY(m_program.waitForFinished(20000));
-            QCOMPARE(m_program.exitCode(), 0);
-        }
+        if (m_program.state() != QProcess::NotRunning)
+            QVERIFY(stopProgram(m_program));
     }
 
     // Settings… opens the window on General; every pane shown in turn writes nothing; Help ›
