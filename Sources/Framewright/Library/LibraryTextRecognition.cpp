@@ -1,6 +1,7 @@
 #include "Framewright/Library/LibraryTextRecognition.h"
 
 #include "FramewrightCore/Text/RecognizedText.h"
+#include "Platform/Process/MemoryTrim.h"
 #include "Platform/Text/TesseractTextRecognizer.h"
 
 #include <QImageReader>
@@ -74,6 +75,10 @@ QFuture<std::optional<QString>> LibraryTextRecognition::readFile(const QString &
         TextRecognizer *engine = threadEngine();
         if (image.isNull() || !engine)
             return std::nullopt;
-        return text(image, *engine);
+        const QString read = text(image, *engine);
+        // Reading a 4K picture leaves tens of megabytes in this worker's arena: they go back to the
+        // system here, after each picture, so that a finished run leaves none behind.
+        MemoryTrim::releaseFreeMemory();
+        return read;
     });
 }

@@ -198,14 +198,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     // first asks for the power state.
     auto *power = new LowPowerMode(&QDBusConnection::systemBus, libraryController);
     LibraryTextReader::Environment readerEnvironment;
-    readerEnvironment.readText = [recognition](const QString &path) {
-        // Reading a 4K picture leaves tens of megabytes in the worker's arena: it goes back to the
-        // system on that worker, right after each read, so that a finished run leaves none behind.
-        return recognition->readFile(path).then([](const std::optional<QString> &text) {
-            MemoryTrim::releaseFreeMemory();
-            return text;
-        });
-    };
+    readerEnvironment.readText = [recognition](const QString &path) { return recognition->readFile(path); };
     readerEnvironment.lowPower = [power] { return power->isOn(); };
     auto *reader = new LibraryTextReader(*libraryController, readerEnvironment, libraryController);
     QObject::connect(power, &LowPowerMode::powerStateChanged, reader, &LibraryTextReader::powerStateChanged);
@@ -276,7 +269,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     services.settings = std::make_unique<SettingsWindowController>(
         preferences, shortcuts, settingsEnvironment(journal, environment, updates));
 
-    addStandInServices(services, journal, LibraryLocation::rootPath(), environment);
+    addStandInServices(services, journal);
     *updates = services.updates.get();
     return services;
 }

@@ -6,18 +6,12 @@
 #include "Framewright/Services/StandIns/StandInRecording.h"
 #include "Framewright/Services/StandIns/StandInSettings.h"
 
-void addStandInServices(
-    AppServices &services, StandInJournal &journal, const QString &libraryRoot, AppEnvironment &environment)
+void addStandInServices(AppServices &services, StandInJournal &journal)
 {
     const auto fill = [](auto &member, auto make) {
         if (!member)
             member = make();
     };
-    fill(services.gate, [] { return std::make_unique<CaptureGate>(); });
-    fill(services.errors, [&environment] { return std::make_unique<CaptureErrorPresenter>(environment); });
-    fill(services.capture, [&journal] { return makeStandInCaptureService(journal); });
-    fill(services.selection, [] { return std::make_unique<StandInSelectionController>(); });
-    fill(services.library, [&] { return std::make_unique<StandInLibraryController>(journal, libraryRoot); });
     fill(services.desktop, [&journal] { return std::make_unique<StandInDesktopController>(journal); });
     fill(services.libraryWindow, [&journal] { return std::make_unique<StandInLibraryWindowController>(journal); });
     fill(services.captureHistory, [&journal] { return std::make_unique<StandInCaptureHistoryController>(journal); });
@@ -35,7 +29,13 @@ void addStandInServices(
 
 AppServices makeStandInServices(StandInJournal &journal, const QString &libraryRoot, AppEnvironment &environment)
 {
+    // The program always builds these; tests get them as stand-ins too.
     AppServices services;
-    addStandInServices(services, journal, libraryRoot, environment);
+    services.gate = std::make_unique<CaptureGate>();
+    services.errors = std::make_unique<CaptureErrorPresenter>(environment);
+    services.capture = makeStandInCaptureService(journal);
+    services.selection = std::make_unique<StandInSelectionController>();
+    services.library = std::make_unique<StandInLibraryController>(journal, libraryRoot);
+    addStandInServices(services, journal);
     return services;
 }

@@ -5,11 +5,11 @@
 class AppEnvironment;
 class StandInJournal;
 
-// A stand-in for every service that is still missing: the program fills in what it does not build
-// yet, tests fill in everything. The library stand-in works over libraryRoot. The update services have
-// no stand-in: the program always builds the real ones, tests bring their own fakes.
-void addStandInServices(
-    AppServices &services, StandInJournal &journal, const QString &libraryRoot, AppEnvironment &environment);
+// A stand-in for every service the program does not build yet; the program fills its empty slots
+// with them. The update, setup, settings and editor services have no stand-in: the program always
+// builds the real ones, tests bring their own fakes.
+void addStandInServices(AppServices &services, StandInJournal &journal);
 
-// Every service as its stand-in (the update services left empty).
+// Every service as its stand-in, for tests: also the capture gate, errors, capture, selection and
+// library, which the program always builds for real (the library stand-in works over libraryRoot).
 AppServices makeStandInServices(StandInJournal &journal, const QString &libraryRoot, AppEnvironment &environment);
