@@ -9,6 +9,10 @@ function(fw_warnings target)
   endif()
 endfunction()
 
+# Shared modules keep the debug build small: sixty test programs would otherwise each carry their own copy
+# of every module and its debug information.
+set(FW_MODULE_TYPE STATIC CACHE STRING "How the modules are built: STATIC or SHARED")
+
 function(fw_add_module name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -20,7 +24,7 @@ function(fw_add_module name)
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/empty_${name}.cpp CONTENT "// ${name} has no sources yet.\n")
     list(APPEND sources ${CMAKE_BINARY_DIR}/empty_${name}.cpp)
   endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${FW_MODULE_TYPE} ${sources})
   # Each module's include root holds a link to its own folder and nothing else, so that a module sees
   # its own headers and those of the modules it links, and an include of a higher module fails to build.
   set(include_root ${CMAKE_BINARY_DIR}/include/${name})
