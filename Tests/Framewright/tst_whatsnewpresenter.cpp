@@ -16,6 +16,7 @@ class tst_WhatsNewPresenter : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void launchDecision_data();
     void launchDecision();
     void notesAreShownAsPlainText();
@@ -44,6 +45,14 @@ void tst_WhatsNewPresenter::init()
     QFile broken(m_resources->filePath(QStringLiteral("ReleaseNotes/broken.json")));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("{");
+}
+
+void tst_WhatsNewPresenter::cleanup()
+{
+    // In this order: each object lives in the folder of the one made before it.
+    m_preferences.reset();
+    m_resources.reset();
+    m_environment.reset();
 }
 
 void tst_WhatsNewPresenter::writeNotes(const QString &version, const QByteArray &features, const QByteArray &fixes)
