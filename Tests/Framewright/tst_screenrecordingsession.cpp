@@ -1,4 +1,5 @@
 #include "Framewright/Recording/ScreenRecordingSession.h"
+#include "Platform/Capture/ScreenChangeWatch.h"
 #include "Platform/Capture/ScreenGrabber.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/MovieProbe.h"
@@ -37,6 +38,21 @@ public:
     GrabResult grabWindow(quint32, bool) override { return GrabResult::failure(GrabError::Failed); }
     GrabResult grabDesktopBackground(const QRect &) override { return GrabResult::failure(GrabError::Failed); }
     std::optional<QRect> windowFrame(quint32) override { return std::nullopt; }
+};
+
+// A screen that changes only when the test says so.
+class ToldChanges : public ScreenChangeWatch
+{
+public:
+    std::atomic<bool> changed { false };
+    std::atomic<int> asked { 0 };
+    QRect lastArea;
+
+    bool changedSince(const QRect &area, bool) override
+    {
+        lastArea = area;
+        return asked.fetch_add(1) == 0 || changed.exchange(false);
+    }
 };
 
 RecordingOptions optionsAt(int fps)
@@ -270,6 +286,32 @@ private Q_SLOTS:
         QTest::qWait(200);
         session->discardAfterFailedStart();
         QVERIFY(!QFileInfo::exists(session->outputPath()));
+    }
+
+    void anUnchangedAreaIsNotGrabbedAgain()
+    {
+        IsolatedEnvironment env;
+        auto grabber = std::make_shared<SteppingGrabber>();
+        auto watch = std::make_unique<ToldChanges>();
+        ToldChanges *changes = watch.get();
+        auto created = ScreenRecordingSession::create(smallArea, optionsAt(30), grabber, std::move(watch));
+        auto *session = std::get_if<std::unique_ptr<ScreenRecordingSession>>(&created);
+        QVERIFY(session);
+        QVERIFY(!(*session)->start());
+        QTRY_VERIFY_WITH_TIMEOUT(changes->asked >= 10, 5000);
+        QCOMPARE(grabber->grabs.load(), 1);
+        QCOMPARE(changes->lastArea, smallArea.pixels);
+        changes->changed = true;
+        QTRY_COMPARE_WITH_TIMEOUT(grabber->grabs.load(), 2, 5000);
+        const int askedBefore = changes->asked;
+        QTRY_VERIFY_WITH_TIMEOUT(changes->asked >= askedBefore + 10, 5000);
+        const auto result = stopAndWait(**session);
+        QVERIFY(!result.error);
+        QCOMPARE(grabber->grabs.load(), 2);
+        // The movie still has a frame on every step: skipped grabs repeat the picture, not the timing.
+        const MovieProbe movie = MovieProbe::read(result.path);
+        verifyGrid(movie, 30);
+        QVERIFY2(movie.videoTimes.size() >= 15, qPrintable(QString::number(movie.videoTimes.size())));
     }
 
     void aZeroFrameRateRecordsOneFrameASecond()

@@ -8,6 +8,7 @@
 #include "FramewrightCore/Recording/RecordingTimeline.h"
 #include "Platform/Audio/PulseContext.h"
 #include "Platform/Audio/PulseRecordStream.h"
+#include "Platform/Capture/XDamageChangeWatch.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Paths/Paths.h"
@@ -103,6 +104,7 @@ struct ScreenRecordingSession::Engine
     QString path;
     int fps = 1;
     std::shared_ptr<ScreenGrabber> grabber;
+    std::unique_ptr<ScreenChangeWatch> changes; // owned by the capture thread once it runs
     std::shared_ptr<PulseContext> pulse;
     std::vector<std::unique_ptr<TrackListener>> listeners;
     std::vector<std::unique_ptr<PulseRecordStream>> streams;
@@ -177,10 +179,18 @@ struct ScreenRecordingSession::Engine
     {
         const auto interval = std::chrono::nanoseconds(nsPerSecond / fps);
         auto next = Clock::now();
+        QImage previous;
         while (!captureStop.load()) {
             const auto taken = Clock::now();
-            GrabResult grab = grabber->grabArea(target.pixels, options.showCursor);
+            GrabResult grab;
+            // An unchanged area gives the previous grab again: a still screen costs no copies.
+            const bool changed = !changes || changes->changedSince(target.pixels, options.showCursor);
+            if (changed || previous.isNull())
+                grab = grabber->grabArea(target.pixels, options.showCursor);
+            else
+                grab.image = previous;
             if (grab.ok()) {
+                previous = grab.image;
                 const MediaTime time = fromClock(taken);
                 bool queued = false;
                 {
@@ -497,8 +507,8 @@ ScreenRecordingSession::Created ScreenRecordingSession::create(
     return create(*area, options, nullptr);
 }
 
-ScreenRecordingSession::Created ScreenRecordingSession::create(
-    const Target &target, const RecordingOptions &options, std::shared_ptr<ScreenGrabber> grabber)
+ScreenRecordingSession::Created ScreenRecordingSession::create(const Target &target, const RecordingOptions &options,
+    std::shared_ptr<ScreenGrabber> grabber, std::unique_ptr<ScreenChangeWatch> changes)
 {
     auto engine = std::make_unique<Engine>(options);
     engine->target = target;
@@ -512,11 +522,14 @@ ScreenRecordingSession::Created ScreenRecordingSession::create(
     engine->path = folder + QStringLiteral("/Framewright-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4");
 
-    if (!grabber)
+    if (!grabber) {
         grabber = XcbScreenGrabber::create();
+        changes = XDamageChangeWatch::create();
+    }
     if (!grabber)
         return RecordingError::missingDisplay();
     engine->grabber = std::move(grabber);
+    engine->changes = std::move(changes);
 
     // The microphone's track comes before the system audio's.
     struct Wanted

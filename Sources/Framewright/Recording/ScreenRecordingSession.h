@@ -10,6 +10,7 @@
 #include <memory>
 #include <variant>
 
+class ScreenChangeWatch;
 class ScreenGrabber;
 struct ScreenDescription;
 
@@ -42,9 +43,11 @@ public:
 
     // For a region of a connected display (missingDisplay otherwise).
     static Created create(const CaptureRegion &region, const RecordingOptions &options);
-    // For a given area and grabber (tests give fakes); a null grabber means the X server's.
-    static Created create(
-        const Target &target, const RecordingOptions &options, std::shared_ptr<ScreenGrabber> grabber);
+    // For a given area and grabber (tests give fakes); a null grabber means the X server's, watched for
+    // changes through the X server too. With a grabber of its own, a caller gives the watch that lets
+    // grabs of an unchanged area be skipped, or none to grab every frame.
+    static Created create(const Target &target, const RecordingOptions &options, std::shared_ptr<ScreenGrabber> grabber,
+        std::unique_ptr<ScreenChangeWatch> changes = nullptr);
 
     ~ScreenRecordingSession() override;
 

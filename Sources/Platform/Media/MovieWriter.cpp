@@ -62,6 +62,7 @@ struct MovieWriter::State
     FramePtr videoFrame;
     PacketPtr packet;
     SwsContext *scaler = nullptr;
+    qint64 convertedKey = 0; // cacheKey of the picture now in videoFrame
     std::vector<AudioTrack> audio;
     bool headerWritten = false;
     bool done = false;
@@ -279,9 +280,14 @@ bool MovieWriter::writeFrame(const QImage &frame, qint64 slot, QString *error)
             *error = QStringLiteral("The frame cannot be converted.");
         return false;
     }
-    const uint8_t *source[1] = { frame.constBits() };
-    const int stride[1] = { int(frame.bytesPerLine()) };
-    sws_scale(d->scaler, source, stride, 0, frame.height(), out->data, out->linesize);
+    // A recorder hands the same picture again while the screen stands still; its conversion is
+    // still in the frame (making the frame writable keeps its contents).
+    if (frame.cacheKey() != d->convertedKey) {
+        const uint8_t *source[1] = { frame.constBits() };
+        const int stride[1] = { int(frame.bytesPerLine()) };
+        sws_scale(d->scaler, source, stride, 0, frame.height(), out->data, out->linesize);
+        d->convertedKey = frame.cacheKey();
+    }
     out->pts = slot;
     const int r = avcodec_send_frame(v, out);
     if (r < 0) {
