@@ -3,6 +3,7 @@
 #include "Framewright/Recording/RecordingOptions.h"
 #include "Framewright/Recording/RecordingSession.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
+#include "Platform/Capture/ScreenChangeWatch.h"
 
 #include <QRect>
 #include <QSize>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <variant>
 
-class ScreenChangeWatch;
 class ScreenGrabber;
 struct ScreenDescription;
 
