@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -225,6 +226,9 @@ int main(int argc, char **argv)
     };
 
     std::printf("%-26s %8s %8s %8s %10s %12s\n", "recorder", "frames", "on time", "cpu s", "wall s", "sync ms");
+    QList<Analysis> analyses;
+    QList<double> cpuSeconds;
+    QList<double> syncs;
     for (const Recorder &recorder : recorders) {
         Measure::Run measured;
         std::atomic<bool> done { false };
@@ -245,8 +249,26 @@ int main(int argc, char **argv)
         std::printf("%-26s %8d %8d %8.2f %10.2f %12.1f\n", qPrintable(recorder.name), a.frames, a.distinctFrames,
             measured.cpuSeconds, measured.wallSeconds, sync);
         std::fflush(stdout);
+        analyses.append(a);
+        cpuSeconds.append(measured.cpuSeconds);
+        syncs.append(sync);
         // The next recorder sees the square dark again until its own flash.
         screen.flash(false);
     }
+
+    const int gridSlots = seconds * fps;
+    const double frameMs = 1000.0 / fps;
+    const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
+    std::printf("\n");
+    std::printf("frames on time: %d of %d (target at least %d): %s\n", analyses[0].distinctFrames, gridSlots,
+        gridSlots - 2, verdict(analyses[0].distinctFrames >= gridSlots - 2));
+    std::printf("CPU: %.2f s beside ffmpeg's %.2f s (target no more): %s\n", cpuSeconds[0], cpuSeconds[1],
+        verdict(cpuSeconds[0] <= cpuSeconds[1]));
+    std::printf("audio against picture: %.1f ms (target within one frame, %.1f ms): %s\n", syncs[0], frameMs,
+        verdict(std::abs(syncs[0]) <= frameMs));
+    // Both recorders share two cores with whatever else runs: a busy machine makes every figure partial.
+    double load[1] = { 0 };
+    if (getloadavg(load, 1) == 1 && load[0] > 1.0)
+        std::printf("partial: the machine's load average was %.1f during the run\n", load[0]);
     return 0;
 }
