@@ -135,6 +135,24 @@ QStringList windowsTitled(qint64 pid, const QString &title)
     return windows;
 }
 
+QStringList alerts(qint64 pid)
+{
+    QStringList dialogs;
+    for (const QString &window : visibleWindows(pid)) {
+        const QByteArray properties = output(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_STATE") });
+        if (properties.contains("_NET_WM_WINDOW_TYPE_DIALOG") && properties.contains("_NET_WM_STATE_MODAL"))
+            dialogs.append(window);
+    }
+    return dialogs;
+}
+
+bool dismiss(const QString &alert)
+{
+    return xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), alert })
+        && xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return") });
+}
+
 QString clipboardText()
 {
     return QString::fromUtf8(output(

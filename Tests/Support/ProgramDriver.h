@@ -47,6 +47,10 @@ QStringList visibleWindows(qint64 pid);
 QStringList windowsTitled(qint64 pid, const QString &title);
 // The visible windows of the process whose name matches the regular expression.
 QStringList windowsNamed(qint64 pid, const QString &name);
+// The process's alerts on screen: its visible modal dialogs.
+QStringList alerts(qint64 pid);
+// Answers an alert as a user does: brings it forward and presses Return.
+bool dismiss(const QString &alert);
 // The clipboard's text as another program reads it.
 QString clipboardText();
 // Where a picture appears, pixel for pixel, inside a larger one (a screen grab); none when it does not.

@@ -50,6 +50,8 @@ const QHash<QString, QString> &table()
         { QStringLiteral("checkmark"), QStringLiteral("object-select") },
         { QStringLiteral("xmark"), QStringLiteral("window-close") },
         { QStringLiteral("play.fill"), QStringLiteral("media-playback-start") },
+        { QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause") },
+        { QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy") },
         { QStringLiteral("trash"), QStringLiteral("user-trash") },
         { QStringLiteral("wifi"), QStringLiteral("network-wireless") },
         { QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning") },

@@ -1,5 +1,7 @@
 #include "Framewright/Editor/EditorWindow.h"
 
+#include "Framewright/Editor/RelativeDate.h"
+
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Editor/EditorCanvasView.h"
@@ -55,21 +57,6 @@ QIcon swatch(const QColor &color, const QPalette &palette)
     painter.setPen(QPen(Theme::isDark(palette) ? QColor(255, 255, 255, 102) : QColor(0, 0, 0, 64), 0.5));
     painter.drawEllipse(QRectF(4, 4, 14, 14));
     return QIcon(picture);
-}
-
-QString relativeDate(const QDateTime &date)
-{
-    const QLocale locale;
-    const QDate day = date.date();
-    const QDate today = QDate::currentDate();
-    QString dayText;
-    if (day == today)
-        dayText = QStringLiteral("Today");
-    else if (day == today.addDays(-1))
-        dayText = QStringLiteral("Yesterday");
-    else
-        dayText = locale.toString(day, QLocale::ShortFormat);
-    return dayText + QStringLiteral(", ") + locale.toString(date.time(), QLocale::ShortFormat);
 }
 
 } // namespace
@@ -346,7 +333,7 @@ QString EditorWindow::standardSubtitle() const
 {
     const QSizeF size = canvas()->imageSize();
     return QStringLiteral("%1 \u00B7 %2 \u00D7 %3")
-        .arg(relativeDate(m_createdAt))
+        .arg(RelativeDate::text(m_createdAt))
         .arg(std::lround(size.width()))
         .arg(std::lround(size.height()));
 }

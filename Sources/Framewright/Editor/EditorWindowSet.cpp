@@ -1,8 +1,10 @@
 #include "Framewright/Editor/EditorWindowSet.h"
 
 #include "Framewright/Editor/EditorWindow.h"
+#include "Framewright/Editor/MediaViewerSet.h"
 
-EditorWindowSet::EditorWindowSet(PreferencesStore &preferences) : m_preferences(preferences)
+EditorWindowSet::EditorWindowSet(PreferencesStore &preferences)
+    : m_preferences(preferences), m_viewers(std::make_unique<MediaViewerSet>(preferences))
 { }
 
 EditorWindowSet::~EditorWindowSet() = default;
@@ -18,7 +20,8 @@ bool EditorWindowSet::anyOpen() const
 
 void EditorWindowSet::setOnWindowMade(std::function<void(QWidget *)> onWindowMade)
 {
-    m_onWindowMade = std::move(onWindowMade);
+    m_onWindowMade = onWindowMade;
+    m_viewers->setOnWindowMade(std::move(onWindowMade));
 }
 
 std::shared_ptr<CaptureEditor> EditorWindowSet::open(

@@ -10,10 +10,12 @@
 #include <memory>
 
 class EditorWindow;
+class MediaViewerSet;
 class PreferencesStore;
 
 // The open editor windows: it makes and shows them for the library, which owns them as CaptureEditors,
-// and tells the shell whether one holds work.
+// and tells the shell whether one holds work. The media viewers, the editor's windows for recordings
+// and GIFs, are kept here too, so that the shell takes every window of the editor in one way.
 class EditorWindowSet : public EditorWindows
 {
 public:
@@ -28,9 +30,11 @@ public:
     std::shared_ptr<CaptureEditor> open(
         const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks);
     QList<EditorWindow *> windows() const;
+    MediaViewerSet &viewers() const { return *m_viewers; }
 
 private:
     PreferencesStore &m_preferences;
     std::function<void(QWidget *)> m_onWindowMade;
     QList<QPointer<EditorWindow>> m_windows;
+    std::unique_ptr<MediaViewerSet> m_viewers;
 };

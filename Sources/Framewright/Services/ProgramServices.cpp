@@ -9,6 +9,7 @@
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Editor/EditorWindowSet.h"
 #include "Framewright/Editor/ImageSavePanel.h"
+#include "Framewright/Editor/MediaViewerSet.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryTextReader.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
@@ -165,11 +166,15 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         journal.record(QStringLiteral("library.pin %1 frame=%2")
                            .arg(describe(image), frame ? QStringLiteral("given") : QStringLiteral("none")));
     };
-    libraryEnvironment.openMedia = [&journal](const LibraryItem &item) {
-        journal.record(QStringLiteral("library.openMedia %1").arg(item.fileName));
-    };
     // The library window shows the library, which is made below.
     auto made = std::make_shared<CaptureLibrary *>(nullptr);
+    editorWindows->viewers().setAlert([&environment](const QString &text) {
+        environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), text);
+    });
+    libraryEnvironment.openMedia = [editorWindows, made](const LibraryItem &item) {
+        if (*made)
+            editorWindows->viewers().show(item, **made, false);
+    };
     libraryEnvironment.showLibraryWindow = [libraryWindow, made] {
         if (libraryWindow && *made)
             libraryWindow->show(**made);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "FramewrightCore/Library/LibraryItem.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class LibraryController;
+class MediaViewerWindow;
+class PreferencesStore;
+class Thumbnails;
+
+// The open media viewers, at most one per library item: showing an item that is open brings its
+// window forward. A viewer reads its file's facts off the GUI thread before it shows; one whose media
+// cannot be shown says so and goes away.
+class MediaViewerSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The facts of a file come from the program's thumbnail service; without one, from a service of
+    // the viewers' own.
+    explicit MediaViewerSet(PreferencesStore &preferences, Thumbnails *thumbnails = nullptr, QObject *parent = nullptr);
+    ~MediaViewerSet() override;
+
+    void show(const LibraryItem &item, LibraryController &library, bool autoplay);
+    // Who takes each new viewer window in (the main menu, the presence); one receiver.
+    void setOnWindowMade(std::function<void(QWidget *)> onWindowMade);
+    // Shows the failure alert; the program's is a message box.
+    void setAlert(std::function<void(const QString &text)> alert);
+
+    QList<MediaViewerWindow *> windows() const;
+
+private:
+    PreferencesStore &m_preferences;
+    QPointer<Thumbnails> m_thumbnails;
+    std::function<void(QWidget *)> m_onWindowMade;
+    std::function<void(const QString &)> m_alert;
+    QList<QPointer<MediaViewerWindow>> m_viewers;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Framewright/Design/ToolbarLook.h"
+#include "FramewrightCore/Library/LibraryItem.h"
+#include "FramewrightCore/Library/LibraryMediaInfo.h"
+
+#include <QMainWindow>
+
+class LibraryController;
+class MediaStageView;
+class MoviePlayerView;
+class PreferencesStore;
+class QLabel;
+class QMovie;
+class QTimer;
+class QToolBar;
+class ToolbarLookSetting;
+
+// A recording or a GIF of the library in a window of its own: a movie plays once with its sound, a
+// GIF loops for ever, both framed on the stage. The toolbar shows the file in its folder, copies it
+// and saves a copy to the export folder; Save As goes through the main menu.
+class MediaViewerWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MediaViewerWindow(
+        const LibraryItem &item, LibraryController &library, PreferencesStore &preferences, QWidget *parent = nullptr);
+    ~MediaViewerWindow() override;
+
+    const LibraryItem &item() const { return m_item; }
+    QString filePath() const { return m_path; }
+    // Shows the media and the window; false when the media cannot be shown (the window stays hidden).
+    bool present(const LibraryMediaInfo &info, bool autoplay);
+    void bringForward(bool autoplay);
+
+    MediaStageView *stage() const { return m_stage; }
+    MoviePlayerView *movie() const { return m_movie; }
+    QMovie *gif() const { return m_gif; }
+    QString subtitle() const;
+
+    Q_INVOKABLE void copy();
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void showInFolder();
+    Q_INVOKABLE void saveDocumentAs();
+    Q_INVOKABLE bool validateCommand(const QString &method) const;
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildToolbar();
+    void fitWindow(const QSizeF &media);
+    void flash(const QString &message);
+    void refreshSubtitle();
+
+    LibraryItem m_item;
+    LibraryController &m_library;
+    ToolbarLookSetting *m_lookSetting = nullptr;
+    ToolbarLook m_look;
+    QString m_path;
+    LibraryMediaInfo m_info;
+    MediaStageView *m_stage = nullptr;
+    MoviePlayerView *m_movie = nullptr;
+    QMovie *m_gif = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QTimer *m_flash = nullptr;
+};

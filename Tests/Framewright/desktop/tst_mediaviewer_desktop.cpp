@@ -1,0 +1,128 @@
+#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Support/ProgramDriver.h"
+#include "Support/SinkRecorder.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ProgramDriver;
+
+// Recordings and GIFs opened in the running program: the viewer maps, a movie plays with its sound
+// once the user asks, a GIF animates by itself, and a file that is no movie is refused with an alert.
+class MediaViewerDesktopTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_program;
+    QTemporaryDir m_files;
+    std::unique_ptr<XcbScreenGrabber> m_grabber;
+
+    static bool makeMedia(const QStringList &arguments)
+    {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+            QStringList { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y") } + arguments);
+        return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    }
+
+    // Hands a file to the running program as a file manager would (a second start forwards it).
+    bool open(const QString &path)
+    {
+        return QProcess::execute(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), { path }) == 0;
+    }
+
+    QString waitForWindow(const QString &title)
+    {
+        QString window;
+        (void)QTest::qWaitFor(
+            [&] {
+                const QStringList found = windowsTitled(m_program.processId(), title);
+                if (!found.isEmpty())
+                    window = found.first();
+                return !window.isEmpty();
+            },
+            20000);
+        return window;
+    }
+
+    QImage grab(const QString &window) const { return m_grabber->grabWindow(window.toUInt(), false).image; }
+
+    // Whether what the window shows keeps changing by itself.
+    bool keepsChanging(const QString &window)
+    {
+        const QImage first = grab(window);
+        return !first.isNull() && QTest::qWaitFor([&] { return grab(window) != first; }, 8000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_grabber = XcbScreenGrabber::create();
+        QVERIFY(m_grabber);
+        QVERIFY(makeMedia({ "-f", "lavfi", "-i", "testsrc=size=480x270:rate=30", "-f", "lavfi", "-i",
+            "sine=frequency=440:sample_rate=48000", "-t", "8", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+            m_files.filePath("movie.mp4") }));
+        QVERIFY(makeMedia(
+            { "-f", "lavfi", "-i", "testsrc=size=200x150:rate=10", "-t", "2", m_files.filePath("loop.gif") }));
+        QVERIFY(startProgram(m_program));
+        QVERIFY(QTest::qWaitFor([this] { return !visibleWindows(m_program.processId()).isEmpty(); }, 20000));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning)
+            QVERIFY(stopProgram(m_program));
+    }
+
+    void aMoviePlaysWithItsSoundWhenAsked()
+    {
+        SinkRecorder sink;
+        QVERIFY(sink.start());
+        QVERIFY(open(m_files.filePath("movie.mp4")));
+        const QString window = waitForWindow(QStringLiteral("Recording"));
+        QVERIFY(!window.isEmpty());
+        // Opened from the library, a movie waits for the user.
+        QTRY_VERIFY_WITH_TIMEOUT(sink.recordedBytes() > 48000, 10000);
+        QCOMPARE(sink.peak(), 0);
+
+        // Space plays; pressed again only when the first press did not reach the window.
+        bool playing = false;
+        for (int attempt = 0; attempt < 3 && !playing; ++attempt) {
+            QVERIFY(xdotool({ "windowactivate", "--sync", window }));
+            QVERIFY(xdotool({ "key", "--clearmodifiers", "space" }));
+            playing = keepsChanging(window);
+        }
+        QVERIFY(playing);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.peak() > 1000, 10000);
+
+        QVERIFY(xdotool({ "key", "ctrl+w" }));
+        QTRY_VERIFY_WITH_TIMEOUT(windowsTitled(m_program.processId(), QStringLiteral("Recording")).isEmpty(), 10000);
+    }
+
+    void aGifAnimatesByItself()
+    {
+        QVERIFY(open(m_files.filePath("loop.gif")));
+        const QString window = waitForWindow(QStringLiteral("GIF"));
+        QVERIFY(!window.isEmpty());
+        QVERIFY(keepsChanging(window));
+    }
+
+    void aFileThatIsNoMovieIsRefused()
+    {
+        QFile broken(m_files.filePath("broken.mp4"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+        broken.close();
+        QVERIFY(open(broken.fileName()));
+        QStringList shown;
+        QVERIFY(QTest::qWaitFor([&] { return !(shown = alerts(m_program.processId())).isEmpty(); }, 20000));
+        QVERIFY(windowsTitled(m_program.processId(), QStringLiteral("Recording")).isEmpty());
+        QVERIFY(dismiss(shown.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(alerts(m_program.processId()).isEmpty(), 10000);
+    }
+};
+
+QTEST_MAIN(MediaViewerDesktopTest)
+#include "tst_mediaviewer_desktop.moc"
