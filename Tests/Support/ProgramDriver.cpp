@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 
 namespace ProgramDriver {
@@ -47,12 +48,56 @@ bool markSetupShown()
         && preferences.set(QStringLiteral("whatsNewLastSeenVersion"), QStringLiteral(FW_PROGRAM_VERSION));
 }
 
+QString executable()
+{
+    return QStringLiteral(FW_BINARY_DIR "/bin/lumatrope");
+}
+
+QString libraryRoot()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright");
+}
+
+void endProgram(QProcess &program)
+{
+    if (program.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(program.processId()), SIGCONT);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    if (!program.waitForFinished(20000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+bool fullScreenKeyIsGrabbed()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // "3" on the server's standard keyboard map.
+    const xcb_keycode_t three = 12;
+    const uint16_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+    xcb_generic_error_t *error = xcb_request_check(
+        c, xcb_grab_key_checked(c, 0, root, modifiers, three, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    const bool taken = error != nullptr;
+    std::free(error);
+    if (!taken)
+        xcb_ungrab_key(c, three, root, modifiers);
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return taken;
+}
+
 bool startProgram(QProcess &program, const QStringList &arguments)
 {
     if (!markSetupShown())
         return false;
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), arguments);
+    program.start(executable(), arguments);
     return program.waitForStarted();
 }
 

@@ -21,6 +21,10 @@ namespace ProgramDriver {
 // Nanoseconds of the system's monotonic clock, the clock of the stall probe.
 qint64 monotonicNs();
 
+// The program as built, and the library it keeps in the harness's private data folder.
+QString executable();
+QString libraryRoot();
+
 // Writes a profile in which the first-run setup window has been shown, so that a start of the
 // program on it opens no window of its own (neither the setup window nor What's New). Every test that starts the
 // program calls it first, except the tests of the setup window.
@@ -32,7 +36,14 @@ bool startProgram(QProcess &program, const QStringList &arguments = {});
 // with exit code 0.
 bool stopProgram(QProcess &program);
 
+// Ends the program whatever state it is in (a test may have stopped it with SIGSTOP), killing it when
+// it has not left after 20 s.
+void endProgram(QProcess &program);
+
 bool xdotool(const QStringList &arguments);
+// Whether the program holds its Capture Fullscreen hot key (Ctrl+Alt+Super+3): another client's grab
+// of it is refused.
+bool fullScreenKeyIsGrabbed();
 // Whether another client could take the keyboard now: false while a menu or our overlay holds it.
 bool keyboardIsFree();
 // Presses the keys until the condition holds within a second of a press (the program grabs its hot
@@ -58,7 +69,7 @@ std::optional<QPoint> locate(const QImage &haystack, const QImage &needle);
 // Resident memory of a process in kilobytes, or -1.
 qint64 residentKilobytes(qint64 pid);
 
-QList<LibraryItem> records(const QString &libraryRoot);
+QList<LibraryItem> records(const QString &libraryRoot = ProgramDriver::libraryRoot());
 
 // One stall the probe wrote: when it began and how long it lasted, in nanoseconds.
 struct Stall

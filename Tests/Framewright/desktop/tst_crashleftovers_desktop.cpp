@@ -1,6 +1,6 @@
 #include "FramewrightCore/Library/LibraryLock.h"
 
-#include "ProgramDriver.h"
+#include "Support/ProgramDriver.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -47,7 +47,7 @@ private:
     }
 
 private Q_SLOTS:
-    void cleanup() { stop(m_program); }
+    void cleanup() { endProgram(m_program); }
 
     void killedBetweenPictureAndIndexThenStarted()
     {

@@ -1,7 +1,7 @@
 #include "FramewrightCore/Library/LibraryLock.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 
-#include "ProgramDriver.h"
+#include "Support/ProgramDriver.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,10 +60,10 @@ private:
     bool answerAlert()
     {
         QStringList dialogs;
-        if (!QTest::qWaitFor([&] { return !(dialogs = alertsOf(m_program.processId())).isEmpty(); }, 20000))
+        if (!QTest::qWaitFor([&] { return !(dialogs = alerts(m_program.processId())).isEmpty(); }, 20000))
             return false;
         return dismiss(dialogs.first())
-            && QTest::qWaitFor([&] { return alertsOf(m_program.processId()).isEmpty(); }, 20000);
+            && QTest::qWaitFor([&] { return alerts(m_program.processId()).isEmpty(); }, 20000);
     }
 
     // One full-screen capture by its hot key: exactly one more record.
@@ -88,7 +88,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        stop(m_program);
+        endProgram(m_program);
         QFile::remove(PreferencesStore::standardFilePath());
     }
 
@@ -143,7 +143,7 @@ private Q_SLOTS:
         // The program comes up with its defaults, works, and leaves when asked.
         start();
         QVERIFY(capture());
-        stop(m_program);
+        endProgram(m_program);
         QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program.exitCode(), 0);
     }
