@@ -109,6 +109,32 @@ QStringList visibleWindows(qint64 pid)
     return windows;
 }
 
+bool chooseFromTrayMenu(qint64 pid, const QStringList &keys)
+{
+    QString icon;
+    const auto findIcon = [&] {
+        // The icon is the process's one visible window besides a take's outline and dim.
+        QStringList windows = visibleWindows(pid);
+        for (const QString &window : windowsNamed(pid, QStringLiteral("^Lumatrope Recording")))
+            windows.removeAll(window);
+        icon = windows.isEmpty() ? QString() : windows.first();
+        return !icon.isEmpty();
+    };
+    if (!QTest::qWaitFor(findIcon, 20000))
+        return false;
+    if (!xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
+            QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }))
+        return false;
+    // The menu takes the keyboard once it is up.
+    if (!QTest::qWaitFor([] { return !keyboardIsFree(); }, 10000))
+        return false;
+    for (const QString &key : keys) {
+        if (!xdotool({ QStringLiteral("key"), key }))
+            return false;
+    }
+    return xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+}
+
 QStringList windowsNamed(qint64 pid, const QString &name)
 {
     QStringList windows;

@@ -46,6 +46,7 @@ RecordingDim::RecordingDim(const QRect &area, const QRect &screen)
     const QRect cut = hole(area, screen);
     m_window = new HUDPanel(new DimView(cut, screen.size()), HUDPanel::floating);
     m_window->setObjectName(QStringLiteral("RecordingDim"));
+    m_window->setWindowTitle(QStringLiteral("Lumatrope Recording Dim"));
     m_window->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_window->setWindowFlag(Qt::WindowTransparentForInput);
     m_window->setGeometry(screen);

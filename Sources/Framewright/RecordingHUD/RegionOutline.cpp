@@ -54,6 +54,7 @@ RegionOutline::RegionOutline(const QRect &area, const QColor &brackets)
     auto *view = new RegionOutlineView(area.size(), margin, brackets);
     m_panel = new HUDPanel(view, HUDPanel::floating);
     m_panel->setObjectName(QStringLiteral("RegionOutline"));
+    m_panel->setWindowTitle(QStringLiteral("Lumatrope Recording Outline"));
     m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_panel->setWindowFlag(Qt::WindowTransparentForInput);
     m_panel->setGeometry(area.adjusted(-margin, -margin, margin, margin));
