@@ -143,7 +143,6 @@ private Q_SLOTS:
         QCOMPARE(dimmed, FloatingWindowHints::compositorRunning());
         QVERIFY(pressUntil(
             QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
-        const int before = records().size();
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 30000);
     }
 
