@@ -113,11 +113,24 @@ bool chooseFromTrayMenu(qint64 pid, const QStringList &keys)
 {
     QString icon;
     const auto findIcon = [&] {
-        // The icon is the process's one visible window besides a take's outline and dim.
-        QStringList windows = visibleWindows(pid);
-        for (const QString &window : windowsNamed(pid, QStringLiteral("^Lumatrope Recording")))
-            windows.removeAll(window);
-        icon = windows.isEmpty() ? QString() : windows.first();
+        // The icon is the process's small visible window: panels, alerts and a take's outline are larger.
+        icon.clear();
+        for (const QString &window : visibleWindows(pid)) {
+            const QByteArray shell = output(
+                QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
+            int width = 0;
+            int height = 0;
+            for (const QByteArray &line : shell.split('\n')) {
+                if (line.startsWith("WIDTH="))
+                    width = line.mid(6).toInt();
+                else if (line.startsWith("HEIGHT="))
+                    height = line.mid(7).toInt();
+            }
+            if (width > 0 && width <= 64 && height > 0 && height <= 64) {
+                icon = window;
+                break;
+            }
+        }
         return !icon.isEmpty();
     };
     if (!QTest::qWaitFor(findIcon, 20000))

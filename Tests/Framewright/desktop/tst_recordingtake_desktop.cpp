@@ -168,13 +168,21 @@ private Q_SLOTS:
         QVERIFY(openSelection());
         QVERIFY(dragAndConfirm(QPoint(250, 260), QPoint(450, 400), QStringLiteral("Return")));
         QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 10000);
-        // The last item of the tray menu quits; the take refuses it with an alert.
+        // The last item of the tray menu quits; the take refuses it with an alert (a window titled
+        // as the tray icon is).
+        const auto titled = [this] { return windowsTitled(m_program.processId(), QStringLiteral("Lumatrope")); };
+        const QStringList others = titled();
         QVERIFY(chooseFromTrayMenu(m_program.processId(), { QStringLiteral("Up") }));
         QStringList alerts;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(alerts = windowsTitled(m_program.processId(), QStringLiteral("Lumatrope"))).isEmpty(), 10000);
+        const auto alertShown = [&] {
+            alerts = titled();
+            for (const QString &window : others)
+                alerts.removeAll(window);
+            return !alerts.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(alertShown(), 10000);
         QVERIFY(xdotool({ "windowactivate", "--sync", alerts.first(), "key", "Return" }));
-        QTRY_VERIFY_WITH_TIMEOUT(windowsTitled(m_program.processId(), QStringLiteral("Lumatrope")).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!alertShown(), 10000);
         QCOMPARE(m_program.state(), QProcess::Running);
         QVERIFY(outlineShown());
         QVERIFY(pressUntil(
