@@ -135,11 +135,15 @@ bool chooseFromTrayMenu(qint64 pid, const QStringList &keys)
     };
     if (!QTest::qWaitFor(findIcon, 20000))
         return false;
-    if (!xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
-            QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }))
-        return false;
-    // The menu takes the keyboard once it is up.
-    if (!QTest::qWaitFor([] { return !keyboardIsFree(); }, 10000))
+    // The menu takes the keyboard once it is up; a click the tray has not passed on yet is repeated.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        if (!xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
+                QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }))
+            return false;
+        opened = QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000);
+    }
+    if (!opened)
         return false;
     for (const QString &key : keys) {
         if (!xdotool({ QStringLiteral("key"), key }))
