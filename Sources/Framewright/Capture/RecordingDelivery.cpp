@@ -2,6 +2,7 @@
 
 #include "Framewright/Capture/QuickAccessPresenter.h"
 #include "Framewright/Services/LibraryController.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "FramewrightCore/Naming/CaptureFileName.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -55,7 +56,7 @@ void RecordingDelivery::deliver(const QString &recording, const CaptureRegion &r
     }
     // The temporary file is read here; the take keeps it until the answer comes.
     QPointer<RecordingDelivery> self(this);
-    m_environment.titleLines(recording).then(this, [self, item, region, answer](const QStringList &lines) {
+    whenReady(m_environment.titleLines(recording), this, [self, item, region, answer](const QStringList &lines) {
         if (!self) {
             answer(false);
             return;
@@ -103,17 +104,17 @@ void RecordingDelivery::showCard(
     if (!m_environment.firstFrame || media.isEmpty())
         return;
     QPointer<RecordingDelivery> self(this);
-    QtConcurrent::run([firstFrame = m_environment.firstFrame, media, pixels] {
-        return firstFrame(media, pixels);
-    }).then(this, [self, item, status, display, points = region.rect.size()](const QImage &frame) {
-        // A recording whose first frame cannot be decoded gets no card, silently.
-        if (!self || frame.isNull())
-            return;
-        PresentedCard card;
-        card.image = frame;
-        card.item = item;
-        card.pointSize = points;
-        card.status = status;
-        self->m_quickAccess.show(card, display, CardArrival::slide, true);
-    });
+    whenReady(
+        QtConcurrent::run([firstFrame = m_environment.firstFrame, media, pixels] { return firstFrame(media, pixels); }),
+        this, [self, item, status, display, points = region.rect.size()](const QImage &frame) {
+            // A recording whose first frame cannot be decoded gets no card, silently.
+            if (!self || frame.isNull())
+                return;
+            PresentedCard card;
+            card.image = frame;
+            card.item = item;
+            card.pointSize = points;
+            card.status = status;
+            self->m_quickAccess.show(card, display, CardArrival::slide, true);
+        });
 }

@@ -1,6 +1,7 @@
 #include "Framewright/Recording/RecordingTake.h"
 
 #include "Framewright/Recording/RecordingCountdown.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -194,9 +195,9 @@ void RecordingTake::stopped(const RecordingSession::Result &result)
     const QString movie = result.path;
     if (m_options && m_options->mixToOneTrack && m_options->format == RecordingFormat::video && m_environment.mixdown) {
         const int channels = m_options->audioChannels;
-        QtConcurrent::run([mixdown = m_environment.mixdown, movie, channels] {
-            return mixdown(movie, channels);
-        }).then(this, [this, movie](const std::optional<AudioMixdownError> &failure) { mixed(movie, failure); });
+        whenReady(
+            QtConcurrent::run([mixdown = m_environment.mixdown, movie, channels] { return mixdown(movie, channels); }),
+            this, [this, movie](const std::optional<AudioMixdownError> &failure) { mixed(movie, failure); });
         return;
     }
     mixed(movie, std::nullopt);
@@ -211,9 +212,10 @@ void RecordingTake::mixed(const QString &movie, const std::optional<AudioMixdown
             QString(), {});
     if (m_options && m_options->format == RecordingFormat::gif && m_environment.makeGIF) {
         m_model.setMakingGIF(true);
-        QtConcurrent::run([make = m_environment.makeGIF, movie, settings = m_options->settings] {
+        whenReady(QtConcurrent::run([make = m_environment.makeGIF, movie, settings = m_options->settings] {
             return make(movie, settings);
-        }).then(this, [this, movie](const GIFMaker::Result &result) { converted(movie, result); });
+        }),
+            this, [this, movie](const GIFMaker::Result &result) { converted(movie, result); });
         return;
     }
     handOver(movie);
@@ -276,7 +278,7 @@ void RecordingTake::keep(const QString &path, std::function<void()> done)
         return;
     }
     // The recogniser answers within its own bound, with no lines when it runs out of time.
-    m_environment.titleLines(path).then(this, [this, path, zone, done](const QStringList &lines) {
+    whenReady(m_environment.titleLines(path), this, [this, path, zone, done](const QStringList &lines) {
         keepNamed(
             path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(m_capturedApp, lines), zone));
         done();
