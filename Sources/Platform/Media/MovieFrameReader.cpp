@@ -68,6 +68,9 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString &path, QS
     s.decoder = avcodec_alloc_context3(codec);
     if (!s.decoder || avcodec_parameters_to_context(s.decoder, s.format->streams[s.stream]->codecpar) < 0)
         return fail(QStringLiteral("The video could not be decoded."));
+    // Decoding a large take is most of a GIF's making: a few threads, not every core of a shared machine.
+    s.decoder->thread_count = 4;
+    s.decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (const int code = avcodec_open2(s.decoder, codec, nullptr); code < 0)
         return fail(describe(code));
     const AVStream *stream = s.format->streams[s.stream];
@@ -149,7 +152,7 @@ MovieFrameReader::Step MovieFrameReader::next(QSize size, std::span<quint8> rgba
     }
     // The fourth byte is whatever RGB0 leaves; the GIF writer never reads it.
     s.scaler = sws_getCachedContext(s.scaler, s.frame->width, s.frame->height, AVPixelFormat(s.frame->format),
-        size.width(), size.height(), AV_PIX_FMT_RGB0, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        size.width(), size.height(), AV_PIX_FMT_RGB0, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.scaler) {
         av_frame_unref(s.frame);
         return Step::skipped;
