@@ -154,6 +154,49 @@ QStringList visibleWindows(qint64 pid)
     return windows;
 }
 
+bool chooseFromTrayMenu(qint64 pid, const QStringList &keys)
+{
+    QString icon;
+    const auto findIcon = [&] {
+        // The icon is the process's small visible window: panels, alerts and a take's outline are larger.
+        icon.clear();
+        for (const QString &window : visibleWindows(pid)) {
+            const QByteArray shell = output(
+                QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
+            int width = 0;
+            int height = 0;
+            for (const QByteArray &line : shell.split('\n')) {
+                if (line.startsWith("WIDTH="))
+                    width = line.mid(6).toInt();
+                else if (line.startsWith("HEIGHT="))
+                    height = line.mid(7).toInt();
+            }
+            if (width > 0 && width <= 64 && height > 0 && height <= 64) {
+                icon = window;
+                break;
+            }
+        }
+        return !icon.isEmpty();
+    };
+    if (!QTest::qWaitFor(findIcon, 20000))
+        return false;
+    // The menu takes the keyboard once it is up; a click the tray has not passed on yet is repeated.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        if (!xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
+                QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }))
+            return false;
+        opened = QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000);
+    }
+    if (!opened)
+        return false;
+    for (const QString &key : keys) {
+        if (!xdotool({ QStringLiteral("key"), key }))
+            return false;
+    }
+    return xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+}
+
 QStringList windowsNamed(qint64 pid, const QString &name)
 {
     QStringList windows;

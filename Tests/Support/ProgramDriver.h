@@ -66,6 +66,9 @@ bool dismiss(const QString &alert);
 QString clipboardText();
 // Where a picture appears, pixel for pixel, inside a larger one (a screen grab); none when it does not.
 std::optional<QPoint> locate(const QImage &haystack, const QImage &needle);
+// Opens the process's tray menu with a click on its icon, presses the keys one after the other (for
+// instance Down twice to reach the second item, Up once for the last) and chooses with Return.
+bool chooseFromTrayMenu(qint64 pid, const QStringList &keys);
 // Resident memory of a process in kilobytes, or -1.
 qint64 residentKilobytes(qint64 pid);
 

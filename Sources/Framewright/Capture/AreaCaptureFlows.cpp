@@ -126,6 +126,10 @@ void AreaCaptureFlows::startTimerCapture(int seconds)
 
 void AreaCaptureFlows::startRecording()
 {
+    if (m_recordingStart) {
+        m_recordingStart->startRecording();
+        return;
+    }
     m_others->startRecording();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Capture/RecordingStart.h"
 #include "Framewright/Services/CaptureFlows.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
@@ -50,6 +51,8 @@ public:
     ~AreaCaptureFlows() override;
 
     ScreenshotDelivery &delivery() const { return *m_delivery; }
+    // Record Screen goes to the start when one is given (it outlives the flows), else to `others`.
+    void setRecordingStart(RecordingStart *start) { m_recordingStart = start; }
 
     void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
     void capturePreviousArea() override;
@@ -77,4 +80,5 @@ private:
     Collaborators m_with;
     std::unique_ptr<ScreenshotDelivery> m_delivery;
     std::unique_ptr<CaptureFlows> m_others;
+    QPointer<RecordingStart> m_recordingStart;
 };

@@ -255,6 +255,15 @@ void CaptureLibrary::present(const QImage &image, LibraryCaptureSource source)
     });
 }
 
+LibraryResult<LibraryItem> CaptureLibrary::addMediaFile(
+    const QString &path, LibraryCaptureSource source, const std::optional<CaptureApp> &app, const QDateTime &createdAt)
+{
+    LibraryResult<LibraryItem> added = m_store.addMediaFile(path, std::nullopt, source, app, createdAt);
+    if (added)
+        postDidChange();
+    return added;
+}
+
 bool CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource source)
 {
     // A named path may be a pipe or a device that would hang the reader: only a regular file is read.

@@ -97,6 +97,8 @@ public:
     void openFile() override;
     void pin(const QImage &image, const std::optional<QRect> &frame) override;
     bool presentFile(const QString &path, LibraryCaptureSource source) override;
+    LibraryResult<LibraryItem> addMediaFile(const QString &path, LibraryCaptureSource source,
+        const std::optional<CaptureApp> &app, const QDateTime &createdAt) override;
     void showHistory() override;
 
     // Stores a new image capture and, with "nameCapturesByContent" on, names it from its window title

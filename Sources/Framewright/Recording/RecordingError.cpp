@@ -17,6 +17,8 @@ QString RecordingError::description() const
         return QStringLiteral("Lumatrope could not attach the audio recorder.");
     case Kind::noFrames:
         return QStringLiteral("No video frames were captured.");
+    case Kind::permissionDenied:
+        return QStringLiteral("Lumatrope could not record the screen: it may not read the screen.");
     }
     return {};
 }

@@ -6,7 +6,15 @@
 class RecordingError
 {
 public:
-    enum class Kind { writerFailed, cleanupFailed, missingDisplay, cannotAddVideo, cannotAddAudio, noFrames };
+    enum class Kind {
+        writerFailed,
+        cleanupFailed,
+        missingDisplay,
+        cannotAddVideo,
+        cannotAddAudio,
+        noFrames,
+        permissionDenied, // the screen may not be read (no X access)
+    };
 
     static RecordingError writerFailed(const QString &reason) { return { Kind::writerFailed, reason }; }
     static RecordingError cleanupFailed(const QString &reason) { return { Kind::cleanupFailed, reason }; }
@@ -14,6 +22,7 @@ public:
     static RecordingError cannotAddVideo(const QString &reason = {}) { return { Kind::cannotAddVideo, reason }; }
     static RecordingError cannotAddAudio(const QString &reason = {}) { return { Kind::cannotAddAudio, reason }; }
     static RecordingError noFrames() { return { Kind::noFrames, {} }; }
+    static RecordingError permissionDenied() { return { Kind::permissionDenied, {} }; }
 
     Kind kind() const { return m_kind; }
     // The technical reason, where there is one.

@@ -68,6 +68,11 @@ public:
         = 0;
     // Gives a freshly stored item its automatic name; nothing when the item is gone or its file changed.
     virtual std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines) = 0;
+    // Stores a finished movie or GIF as a new record (copied into the library, its kind taken from the
+    // file) and announces the change; the store's error when the library could not take it.
+    virtual LibraryResult<LibraryItem> addMediaFile(const QString &path, LibraryCaptureSource source,
+        const std::optional<CaptureApp> &app, const QDateTime &createdAt)
+        = 0;
     // Stores the image as a new capture dated now and opens it in the editor.
     virtual void present(const QImage &image, LibraryCaptureSource source) = 0;
     // Adds an opened image, movie or GIF file to the library and opens it; answers whether it was added.

@@ -15,8 +15,10 @@
 #include "Framewright/Library/LibraryTextRecognition.h"
 #include "Framewright/Library/RenameCaptureDialog.h"
 #include "Framewright/Permissions/PermissionWindows.h"
+#include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Search/SearchSetup.h"
 #include "Framewright/Selection/SelectionController.h"
+#include "Framewright/Services/ProgramRecording.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInLibrary.h"
@@ -251,8 +253,18 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     QObject::connect(delivery.get(), &ScreenshotDelivery::finished, trim, qOverload<>(&QTimer::start));
     const AreaCaptureFlows::Collaborators collaborators { *services.gate, *selectionController, *capture,
         *services.desktop, preferences, previousArea, *services.errors, environment };
-    services.flows = std::make_unique<AreaCaptureFlows>(
+    auto flows = std::make_unique<AreaCaptureFlows>(
         collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
+    // The take is made now, for Record Screen; the delegate takes it over when it first asks for it.
+    ProgramRecording recording = makeProgramRecording(
+        { environment, *libraryController, *services.quickAccessPresenter, preferences, *services.gate,
+            *selectionController, lookup, sound, [titles]() -> CaptureTitleRecognizer & { return titles->get(); } },
+        flows.get());
+    flows->setRecordingStart(recording.start);
+    services.makeRecorder
+        = [take = std::make_shared<std::unique_ptr<RecordingTake>>(std::move(recording.take))](LibraryController &,
+              CaptureService &) -> std::unique_ptr<RecordingController> { return std::move(*take); };
+    services.flows = std::move(flows);
 
     std::unique_ptr<SelfUpdateController> updateController = makeProgramUpdateController(environment.notices());
     services.updateAnnouncer

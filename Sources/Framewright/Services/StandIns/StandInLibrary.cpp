@@ -73,6 +73,16 @@ bool StandInLibraryController::presentFile(const QString &path, LibraryCaptureSo
     return false;
 }
 
+LibraryResult<LibraryItem> StandInLibraryController::addMediaFile(
+    const QString &path, LibraryCaptureSource source, const std::optional<CaptureApp> &app, const QDateTime &createdAt)
+{
+    m_journal.record(QStringLiteral("library.addMediaFile %1 %2").arg(LibraryCaptureSources::rawValue(source), path));
+    LibraryResult<LibraryItem> added = m_store.addMediaFile(path, std::nullopt, source, app, createdAt);
+    if (added)
+        Q_EMIT FramewrightLibraryDidChange();
+    return added;
+}
+
 void StandInLibraryController::showHistory()
 {
     m_journal.record(QStringLiteral("library.showHistory"));

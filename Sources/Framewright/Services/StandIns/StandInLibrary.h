@@ -25,6 +25,9 @@ public:
     void openFile() override;
     void pin(const QImage &image, const std::optional<QRect> &frame) override;
     bool presentFile(const QString &path, LibraryCaptureSource source) override;
+    // Adds to the store over the test's library root, as the program's library does.
+    LibraryResult<LibraryItem> addMediaFile(const QString &path, LibraryCaptureSource source,
+        const std::optional<CaptureApp> &app, const QDateTime &createdAt) override;
     void showHistory() override;
 
     std::optional<LibraryItem> current(const LibraryItem &item) const override;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "FramewrightCore/Geometry/CaptureRegion.h"
+#include "FramewrightCore/Library/LibraryItem.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QImage>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class LibraryController;
+class PreferencesStore;
+class QuickAccessPresenter;
+
+// Takes a finished recording into the library and runs the after-capture actions of recordings:
+// stores the file, names it by its content when asked, copies it, saves it to the export folder,
+// opens it in the media viewer or shows its card (which always slides in), and answers whether the
+// library took the file. Recordings are never pinned; a copy shows no notice. GUI thread.
+class RecordingDelivery : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Environment
+    {
+        // Modal warning alert.
+        std::function<void(const QString &message, const QString &informativeText)> alert;
+        std::function<void(const QString &path)> showSaved;
+        // Lines of text in a movie or GIF, within the recogniser's bound.
+        std::function<QFuture<QStringList>(const QString &path)> titleLines;
+        // The first frame scaled to fit maxPixelSize, and the length in seconds; blocking, called
+        // away from the GUI thread.
+        std::function<QImage(const QString &path, int maxPixelSize)> firstFrame;
+        // The display a card of the region goes to: the region's own when connected, else the one
+        // under the pointer.
+        std::function<quint32(const CaptureRegion &)> cardDisplay;
+        std::function<void(const LibraryItem &)> openMedia;
+    };
+
+    RecordingDelivery(Environment environment, LibraryController &library, QuickAccessPresenter &quickAccess,
+        const PreferencesStore &preferences, QObject *parent = nullptr);
+
+    // Delivers the file; `answer` receives whether the library holds it, once, on this thread.
+    void deliver(const QString &recording, const CaptureRegion &region, const std::optional<CaptureApp> &app,
+        const QDateTime &createdAt, std::function<void(bool)> answer);
+
+    // The pixel size the card's first frame is decoded at for a card of that width in points.
+    static int thumbnailPixels(double cardWidth);
+
+private:
+    void afterNaming(
+        const std::optional<LibraryItem> &item, const CaptureRegion &region, std::function<void(bool)> answer);
+    void showCard(const LibraryItem &item, const CaptureRegion &region, const std::optional<QString> &saved);
+
+    Environment m_environment;
+    LibraryController &m_library;
+    QuickAccessPresenter &m_quickAccess;
+    const PreferencesStore &m_preferences;
+};

@@ -1,0 +1,69 @@
+#include "Framewright/Recording/RecordingDim.h"
+
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/Motion.h"
+#include "Framewright/Design/Theme.h"
+#include "Platform/Windows/FloatingWindowHints.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+DimView::DimView(const QRect &hole, QSize size, QWidget *parent) : QWidget(parent), m_hole(hole)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(size);
+}
+
+void DimView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setClipRegion(QRegion(rect()) - QRegion(m_hole));
+    painter.fillRect(rect(), Theme::dim());
+}
+
+QRect RecordingDim::hole(const QRect &area, const QRect &screen)
+{
+    return area.translated(-screen.topLeft());
+}
+
+std::unique_ptr<RecordingDim> RecordingDim::make(const QRect &area)
+{
+    if (!FloatingWindowHints::compositorRunning())
+        return nullptr;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->geometry().intersects(area))
+            return std::unique_ptr<RecordingDim>(new RecordingDim(area, screen->geometry()));
+    }
+    return nullptr;
+}
+
+RecordingDim::RecordingDim(const QRect &area, const QRect &screen)
+{
+    const QRect cut = hole(area, screen);
+    m_window = new HUDPanel(new DimView(cut, screen.size()), HUDPanel::floating);
+    m_window->setObjectName(QStringLiteral("RecordingDim"));
+    m_window->setWindowTitle(QStringLiteral("Lumatrope Recording Dim"));
+    m_window->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_window->setWindowFlag(Qt::WindowTransparentForInput);
+    m_window->setGeometry(screen);
+    m_window->setMask(QRegion(QRect(QPoint(0, 0), screen.size())) - QRegion(cut));
+    const bool reduce = Motion::reduceMotion();
+    m_window->setWindowOpacity(reduce ? 1.0 : 0.0);
+    m_window->orderFrontRegardless();
+    if (!reduce) {
+        auto *fade = new QPropertyAnimation(m_window, "windowOpacity", m_window);
+        fade->setDuration(200);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+RecordingDim::~RecordingDim()
+{
+    delete m_window.data();
+}

@@ -1,0 +1,378 @@
+#include "Framewright/Recording/RecordingTake.h"
+
+#include "Framewright/Recording/RecordingCountdown.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <QtConcurrent>
+
+namespace {
+
+const QString failureMessage = QStringLiteral("Lumatrope couldn't finish recording");
+
+} // namespace
+
+RecordingTake::RecordingTake(Environment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment))
+{
+    if (!m_environment.now)
+        m_environment.now = [] { return QDateTime::currentDateTime(); };
+    m_startedAt = m_environment.now();
+    m_timer.setInterval(250);
+    connect(&m_timer, &QTimer::timeout, this, &RecordingTake::updateTimer);
+    connect(&m_model, &RecordingPillModel::pausePressed, this, &RecordingTake::pauseAction);
+    connect(&m_model, &RecordingPillModel::restartPressed, this, &RecordingTake::restartAction);
+    connect(&m_model, &RecordingPillModel::discardPressed, this, &RecordingTake::discardAction);
+    connect(&m_model, &RecordingPillModel::stopPressed, this, &RecordingTake::stopAction);
+}
+
+// The take's windows and session go with it; nothing more is stopped or shown.
+RecordingTake::~RecordingTake() = default;
+
+void RecordingTake::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    if (m_onActiveChange)
+        m_onActiveChange();
+}
+
+void RecordingTake::begin(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish)
+{
+    const std::optional<QRect> area = m_environment.area ? m_environment.area(region) : std::nullopt;
+    if (!options.countdown || !area || !m_environment.makeCountdown) {
+        start(region, options, std::move(onFinish));
+        return;
+    }
+    setActive(true);
+    if (m_countdown)
+        m_countdown->finish(false);
+    RecordingCountdown *countdown = m_environment.makeCountdown(this);
+    m_countdown = countdown;
+    connect(countdown, &RecordingCountdown::finished, this,
+        [this, countdown, region, options, onFinish = std::move(onFinish)](bool completed) {
+            countdown->deleteLater();
+            if (m_countdown == countdown)
+                m_countdown = nullptr;
+            setActive(false);
+            if (completed)
+                start(region, options, onFinish);
+        });
+    countdown->start(3, *area);
+}
+
+void RecordingTake::start(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish)
+{
+    if (m_active)
+        return;
+    m_lifecycle = Lifecycle::starting;
+    setActive(true);
+    m_region = region;
+    m_options = options;
+    m_onFinish = std::move(onFinish);
+    m_startedAt = m_environment.now();
+    m_capturedApp = m_environment.appForArea ? m_environment.appForArea(region) : std::nullopt;
+    m_pausedAt.reset();
+    m_pausedDuration = 0;
+    if (m_environment.play)
+        m_environment.play(InterfaceSound::Sound::recordStart);
+
+    m_model.setSeconds(0);
+    m_model.setPaused(false);
+    m_model.setShowsDraw(options.settings.drawingShowInControls);
+    m_model.setDrawing(false);
+    m_model.setHasMarks(false);
+    const std::optional<QRect> area = m_environment.area ? m_environment.area(region) : std::nullopt;
+    if (area && m_environment.showControls)
+        m_controls = m_environment.showControls(*area, options);
+    m_model.setEnabled(false);
+    updateTimer();
+    m_timer.start();
+    // The session starts in a later turn, once the controls are on screen.
+    QTimer::singleShot(0, this, [this] {
+        if (m_lifecycle == Lifecycle::starting && !m_session)
+            startSession();
+    });
+}
+
+void RecordingTake::startSession()
+{
+    if (!m_environment.makeSession) {
+        reportStartFailure(RecordingError::missingDisplay());
+        return;
+    }
+    SessionMade made = m_environment.makeSession(*m_region, *m_options);
+    if (auto *error = std::get_if<RecordingError>(&made)) {
+        reportStartFailure(*error);
+        return;
+    }
+    m_session = std::move(std::get<std::unique_ptr<RecordingSession>>(made));
+    if (const std::optional<RecordingError> error = m_session->start()) {
+        m_session->discardAfterFailedStart();
+        reportStartFailure(*error);
+        return;
+    }
+    m_lifecycle = Lifecycle::recording;
+    m_model.setEnabled(true);
+}
+
+void RecordingTake::reportStartFailure(const RecordingError &error)
+{
+    cleanup();
+    if (error.kind() == RecordingError::Kind::permissionDenied) {
+        if (m_environment.showPermissionWindow)
+            m_environment.showPermissionWindow(PermissionKind::screenRecording);
+        return;
+    }
+    fail(error.description());
+}
+
+void RecordingTake::fail(const QString &description)
+{
+    if (m_environment.alert)
+        m_environment.alert(failureMessage, description);
+}
+
+void RecordingTake::updateTimer()
+{
+    if (m_lifecycle == Lifecycle::idle && !m_region)
+        return;
+    const QDateTime now = m_environment.now();
+    double seconds = m_startedAt.msecsTo(now) / 1000.0 - m_pausedDuration;
+    if (m_pausedAt)
+        seconds -= m_pausedAt->msecsTo(now) / 1000.0;
+    m_model.setSeconds(int(std::max(0.0, seconds)));
+}
+
+void RecordingTake::pauseAction()
+{
+    if (m_lifecycle != Lifecycle::recording || !m_session)
+        return;
+    if (m_environment.play)
+        m_environment.play(InterfaceSound::Sound::recordPause);
+    if (m_session->isPaused()) {
+        m_session->resume();
+        if (m_pausedAt)
+            m_pausedDuration += m_pausedAt->msecsTo(m_environment.now()) / 1000.0;
+        m_pausedAt.reset();
+        m_model.setPaused(false);
+    } else {
+        m_session->pause();
+        m_pausedAt = m_environment.now();
+        m_model.setPaused(true);
+    }
+    updateTimer();
+}
+
+void RecordingTake::whenStopped(std::function<void(const RecordingSession::Result &)> then)
+{
+    connect(m_session.get(), &RecordingSession::finished, this, std::move(then), Qt::SingleShotConnection);
+}
+
+void RecordingTake::stopAction()
+{
+    if (m_lifecycle != Lifecycle::recording || !m_session)
+        return;
+    if (m_environment.play)
+        m_environment.play(InterfaceSound::Sound::recordStop);
+    m_lifecycle = Lifecycle::finishing;
+    m_model.setEnabled(false);
+    m_timer.stop();
+    whenStopped([this](const RecordingSession::Result &result) { stopped(result); });
+    m_session->stop(false);
+}
+
+void RecordingTake::stopped(const RecordingSession::Result &result)
+{
+    if (result.error || result.path.isEmpty()) {
+        cleanup();
+        fail(result.error ? result.error->description() : RecordingError::noFrames().description());
+        return;
+    }
+    const QString movie = result.path;
+    if (m_options && m_options->mixToOneTrack && m_options->format == RecordingFormat::video && m_environment.mixdown) {
+        const int channels = m_options->audioChannels;
+        whenReady(
+            QtConcurrent::run([mixdown = m_environment.mixdown, movie, channels] { return mixdown(movie, channels); }),
+            this, [this, movie](const std::optional<AudioMixdownError> &failure) { mixed(movie, failure); });
+        return;
+    }
+    mixed(movie, std::nullopt);
+}
+
+void RecordingTake::mixed(const QString &movie, const std::optional<AudioMixdownError> &failure)
+{
+    // The take is not lost for a failed mix: the movie keeps its separate tracks.
+    if (failure && m_environment.notice)
+        m_environment.notice(QStringLiteral("Audio not mixed"),
+            QStringLiteral("The microphone and system audio stay on separate tracks."), QStringLiteral("waveform"),
+            QString(), {});
+    if (m_options && m_options->format == RecordingFormat::gif && m_environment.makeGIF) {
+        m_model.setMakingGIF(true);
+        whenReady(QtConcurrent::run([make = m_environment.makeGIF, movie, settings = m_options->settings] {
+            return make(movie, settings);
+        }),
+            this, [this, movie](const GIFMaker::Result &result) { converted(movie, result); });
+        return;
+    }
+    handOver(movie);
+}
+
+void RecordingTake::converted(const QString &movie, const GIFMaker::Result &result)
+{
+    m_model.setMakingGIF(false);
+    if (const auto *gif = std::get_if<QString>(&result)) {
+        if (m_session)
+            (void)m_session->removeOutputFile();
+        handOver(*gif);
+        return;
+    }
+    // The take is not lost for a failed conversion: the movie is handed over as a video.
+    if (m_environment.notice)
+        m_environment.notice(QStringLiteral("GIF not made"), QStringLiteral("The recording was kept as a video."),
+            QStringLiteral("film"), QString(), {});
+    handOver(movie);
+}
+
+void RecordingTake::handOver(const QString &path)
+{
+    const auto finish = [self = QPointer<RecordingTake>(this)] {
+        if (self)
+            self->cleanup();
+    };
+    if (!m_onFinish) {
+        keep(path, finish);
+        return;
+    }
+    QPointer<RecordingTake> self(this);
+    m_onFinish(path, m_startedAt, m_capturedApp, [self, path, finish](bool taken) {
+        if (!self)
+            return;
+        if (!taken) {
+            self->keep(path, finish);
+            return;
+        }
+        QFile file(path);
+        if (!file.remove() && file.exists()) {
+            self->fail(file.errorString());
+        }
+        finish();
+    });
+}
+
+void RecordingTake::keep(const QString &path, std::function<void()> done)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const bool byContent = m_environment.namingByContent && m_environment.namingByContent();
+    if (!byContent) {
+        keepNamed(path, CaptureFileName::dated(m_startedAt, std::nullopt, zone));
+        done();
+        return;
+    }
+    if (CaptureFileName::windowTitle(m_capturedApp) || !m_environment.titleLines) {
+        keepNamed(path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(m_capturedApp, {}), zone));
+        done();
+        return;
+    }
+    // The recogniser answers within its own bound, with no lines when it runs out of time.
+    whenReady(m_environment.titleLines(path), this, [this, path, zone, done](const QStringList &lines) {
+        keepNamed(
+            path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(m_capturedApp, lines), zone));
+        done();
+    });
+}
+
+void RecordingTake::keepNamed(const QString &path, const CaptureFileName &name)
+{
+    const std::optional<QString> exported
+        = m_environment.exportFile ? m_environment.exportFile(path, m_startedAt, name) : std::nullopt;
+    if (exported) {
+        QFile::remove(path);
+        if (m_environment.showSaved)
+            m_environment.showSaved(*exported);
+        return;
+    }
+    if (m_environment.notice) {
+        const auto reveal = m_environment.reveal;
+        m_environment.notice(QStringLiteral("Recording kept"), QFileInfo(path).fileName(), QStringLiteral("film"),
+            QStringLiteral("Show"), [reveal, path] {
+                if (reveal)
+                    reveal(path);
+            });
+    }
+}
+
+void RecordingTake::restartAction()
+{
+    if (m_lifecycle != Lifecycle::recording || !m_region || !m_options || !m_session)
+        return;
+    if (!m_environment.ask
+        || !m_environment.ask(QStringLiteral("Restart this recording?"),
+            QStringLiteral("The current take will be discarded and a new take will start in the same area."),
+            QStringLiteral("Restart"), QStringLiteral("Keep Recording")))
+        return;
+    if (m_lifecycle != Lifecycle::recording || !m_session)
+        return;
+    m_lifecycle = Lifecycle::finishing;
+    m_model.setEnabled(false);
+    const CaptureRegion region = *m_region;
+    const RecordingOptions options = *m_options;
+    const Handover onFinish = m_onFinish
+        ? m_onFinish
+        : Handover([](const QString &, const QDateTime &, const std::optional<CaptureApp> &,
+                       std::function<void(bool)> answer) { answer(false); });
+    whenStopped([this, region, options, onFinish](const RecordingSession::Result &result) {
+        cleanup();
+        if (result.error) {
+            fail(result.error->description());
+            return;
+        }
+        begin(region, options, onFinish);
+    });
+    m_session->stop(true);
+}
+
+void RecordingTake::discardAction()
+{
+    if (m_lifecycle != Lifecycle::recording || !m_session)
+        return;
+    if (!m_environment.ask
+        || !m_environment.ask(QStringLiteral("Discard this recording?"),
+            QStringLiteral("The active take will be stopped and removed."), QStringLiteral("Discard"),
+            QStringLiteral("Keep Recording")))
+        return;
+    if (m_lifecycle != Lifecycle::recording || !m_session)
+        return;
+    m_lifecycle = Lifecycle::finishing;
+    m_model.setEnabled(false);
+    whenStopped([this](const RecordingSession::Result &result) {
+        cleanup();
+        if (result.error)
+            fail(result.error->description());
+    });
+    m_session->stop(true);
+}
+
+void RecordingTake::cleanup()
+{
+    m_timer.stop();
+    m_controls.reset();
+    m_model.setDrawing(false);
+    m_model.setHasMarks(false);
+    m_model.setEnabled(false);
+    m_model.setPaused(false);
+    // The session may be the sender of the signal that brought us here.
+    if (m_session)
+        m_session.release()->deleteLater();
+    m_region.reset();
+    m_options.reset();
+    m_onFinish = nullptr;
+    m_lifecycle = Lifecycle::idle;
+    m_pausedAt.reset();
+    m_pausedDuration = 0;
+    setActive(false);
+    Q_EMIT cleanedUp();
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "Framewright/Permissions/PermissionKind.h"
+#include "Framewright/Recording/AudioMixdown.h"
+#include "Framewright/Recording/GIFMaker.h"
+#include "Framewright/Recording/RecordingCountdown.h"
+#include "Framewright/Recording/RecordingOptions.h"
+#include "Framewright/Recording/RecordingSession.h"
+#include "Framewright/RecordingHUD/RecordingPillModel.h"
+#include "Framewright/Services/RecordingController.h"
+#include "Framewright/Shell/InterfaceSound.h"
+#include "FramewrightCore/Geometry/CaptureRegion.h"
+#include "FramewrightCore/Library/LibraryItem.h"
+#include "FramewrightCore/Naming/CaptureFileName.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+// One screen recording at a time, from the request to the hand-over of the finished movie or GIF:
+// the optional count, the session's start, pause and resume, restart and discard after their
+// questions, the stop with the audio mixdown and the GIF conversion, the hand-over (or, when nobody
+// takes the file, keeping it in the export folder), and taking down everything the take showed.
+//
+// isActive is true from begin (the count included) until the clean-up; the lifecycle only moves off
+// idle when the take really starts, and only `recording` admits the user's commands. The steps
+// after a modal question look at the lifecycle again, because a stop can arrive while it is up.
+// Session work, mixdown and GIF conversion happen away from the GUI thread; every step of the take
+// continues on it. One take object serves the program's whole run.
+class RecordingTake : public QObject, public RecordingController
+{
+    Q_OBJECT
+
+public:
+    // Receives the finished file in the temporary folder and answers through `answer` whether it
+    // took it (true: the take deletes its file) or not (false: the take keeps it itself).
+    using Handover = std::function<void(const QString &path, const QDateTime &startedAt,
+        const std::optional<CaptureApp> &app, std::function<void(bool taken)> answer)>;
+    using SessionMade = std::variant<std::unique_ptr<RecordingSession>, RecordingError>;
+
+    struct Environment
+    {
+        std::function<SessionMade(const CaptureRegion &, const RecordingOptions &)> makeSession;
+        // A count over the area; nothing counts when empty (the take starts at once).
+        std::function<RecordingCountdown *(QObject *parent)> makeCountdown;
+        // The region on screen in Qt desktop coordinates; none when its display is gone.
+        std::function<std::optional<QRect>(const CaptureRegion &)> area;
+        std::function<std::optional<CaptureApp>(const CaptureRegion &)> appForArea;
+        std::function<void(InterfaceSound::Sound)> play;
+        // Modal warning alert.
+        std::function<void(const QString &message, const QString &informativeText)> alert;
+        // Modal question; true when the first (confirming) button was chosen.
+        std::function<bool(
+            const QString &message, const QString &informativeText, const QString &confirm, const QString &cancel)>
+            ask;
+        std::function<void(PermissionKind)> showPermissionWindow;
+        // The controls round the area for the take's length; deleting the object takes them down.
+        std::function<std::unique_ptr<QObject>(const QRect &area, const RecordingOptions &)> showControls;
+        // Blocking; run away from the GUI thread.
+        std::function<std::optional<AudioMixdownError>(const QString &movie, int channels)> mixdown;
+        std::function<GIFMaker::Result(const QString &movie, const RecordingSettings &)> makeGIF;
+        // Keeping a file nobody took.
+        std::function<bool()> namingByContent;
+        std::function<QFuture<QStringList>(const QString &path)> titleLines;
+        std::function<std::optional<QString>(const QString &path, const QDateTime &createdAt, const CaptureFileName &)>
+            exportFile;
+        std::function<void(const QString &path)> showSaved;
+        std::function<void(const QString &title, const QString &message, const QString &symbol,
+            const QString &actionTitle, std::function<void()> action)>
+            notice;
+        std::function<void(const QString &path)> reveal;
+        // The wall clock (tests give their own).
+        std::function<QDateTime()> now;
+    };
+
+    explicit RecordingTake(Environment environment, QObject *parent = nullptr);
+    ~RecordingTake() override;
+
+    // Begins a take: after the count when the options ask for one, else at once.
+    void begin(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish);
+
+    bool isActive() const override { return m_active; }
+    Lifecycle lifecycle() const override { return m_lifecycle; }
+    DrawingOverlay *drawing() const override { return nullptr; }
+    void setOnActiveChange(std::function<void()> onActiveChange) override
+    {
+        m_onActiveChange = std::move(onActiveChange);
+    }
+    void pauseAction() override;
+    void restartAction() override;
+    void stopAction() override;
+    void discardAction();
+
+    RecordingPillModel &model() { return m_model; }
+    RecordingSession *session() const { return m_session.get(); }
+    RecordingCountdown *countdown() const { return m_countdown; }
+    const QDateTime &startedAt() const { return m_startedAt; }
+    double pausedSeconds() const { return m_pausedDuration; }
+    // Refreshes the clock of the controls.
+    void updateTimer();
+
+Q_SIGNALS:
+    // After each clean-up: the take is idle and inactive.
+    void cleanedUp();
+
+private:
+    void start(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish);
+    void startSession();
+    void reportStartFailure(const RecordingError &error);
+    void stopped(const RecordingSession::Result &result);
+    void mixed(const QString &movie, const std::optional<AudioMixdownError> &failure);
+    void converted(const QString &movie, const GIFMaker::Result &result);
+    void handOver(const QString &path);
+    void keep(const QString &path, std::function<void()> done);
+    void keepNamed(const QString &path, const CaptureFileName &name);
+    void cleanup();
+    void fail(const QString &description);
+    void setActive(bool active);
+    // Runs once the session reports the end of its stop.
+    void whenStopped(std::function<void(const RecordingSession::Result &)> then);
+
+    Environment m_environment;
+    RecordingPillModel m_model;
+    QPointer<RecordingCountdown> m_countdown;
+    std::unique_ptr<RecordingSession> m_session;
+    std::unique_ptr<QObject> m_controls;
+    QTimer m_timer;
+    std::optional<CaptureRegion> m_region;
+    std::optional<RecordingOptions> m_options;
+    Handover m_onFinish;
+    Lifecycle m_lifecycle = Lifecycle::idle;
+    QDateTime m_startedAt;
+    std::optional<CaptureApp> m_capturedApp;
+    std::optional<QDateTime> m_pausedAt;
+    double m_pausedDuration = 0;
+    bool m_active = false;
+    std::function<void()> m_onActiveChange;
+};

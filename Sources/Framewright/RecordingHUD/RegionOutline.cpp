@@ -1,0 +1,70 @@
+#include "Framewright/RecordingHUD/RegionOutline.h"
+
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/Theme.h"
+#include "Framewright/Recording/CornerBrackets.h"
+
+#include <QBitmap>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+
+RegionOutlineView::RegionOutlineView(QSize area, int margin, QColor brackets, QWidget *parent)
+    : QWidget(parent), m_area(area), m_margin(margin), m_brackets(std::move(brackets))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(area + QSize(2 * margin, 2 * margin));
+}
+
+void RegionOutlineView::paintInto(QPainter &painter) const
+{
+    const QRectF area = QRectF(hole());
+    // Each hairline's pen runs along the middle of its band of points.
+    painter.setPen(QPen(Theme::frame(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area.adjusted(-0.5, -0.5, 0.5, 0.5));
+    painter.setPen(QPen(Theme::frameOutline(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawRect(area.adjusted(-1.5, -1.5, 1.5, 1.5));
+    painter.setPen(QPen(m_brackets, 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawPath(CornerBrackets(21).path(area.adjusted(-1.5, -1.5, 1.5, 1.5)));
+}
+
+QRegion RegionOutlineView::paintedRegion() const
+{
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paintInto(painter);
+    }
+    return QRegion(QBitmap::fromImage(image.createAlphaMask())) - QRegion(hole());
+}
+
+void RegionOutlineView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paintInto(painter);
+}
+
+RegionOutline::RegionOutline(const QRect &area, const QColor &brackets)
+{
+    auto *view = new RegionOutlineView(area.size(), margin, brackets);
+    m_panel = new HUDPanel(view, HUDPanel::floating);
+    m_panel->setObjectName(QStringLiteral("RegionOutline"));
+    m_panel->setWindowTitle(QStringLiteral("Lumatrope Recording Outline"));
+    m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_panel->setWindowFlag(Qt::WindowTransparentForInput);
+    m_panel->setGeometry(area.adjusted(-margin, -margin, margin, margin));
+    // Shaped to its ink: an X11 recording of the area sees none of the outline, and without a
+    // compositor the unpainted margin is not an opaque frame.
+    m_panel->setMask(view->paintedRegion());
+    m_panel->orderFrontRegardless();
+}
+
+RegionOutline::~RegionOutline()
+{
+    delete m_panel.data();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Framewright/Design/HUDPanel.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+// What the outline draws round an area of w × h points, in a view that leaves `margin` points round
+// it: a white hairline on the first band of points outside the area, a dark hairline on the next one
+// and the corner brackets on the three bands outside it. Nothing is drawn inside the area, because a
+// recording of the area would catch it.
+class RegionOutlineView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    RegionOutlineView(QSize area, int margin, QColor brackets, QWidget *parent = nullptr);
+
+    // Where the area lies in the view.
+    QRect hole() const { return QRect(QPoint(m_margin, m_margin), m_area); }
+    // Every pixel the view paints, as a region of the view (never meeting the hole).
+    QRegion paintedRegion() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void paintInto(QPainter &painter) const;
+
+    QSize m_area;
+    int m_margin;
+    QColor m_brackets;
+};
+
+// The click-through marker round a recorded area: a floating panel laid round the area and shaped
+// to the pixels it paints, so that none of it lies on the area. The owner closes it by deleting it.
+class RegionOutline
+{
+public:
+    static constexpr int margin = 12;
+
+    // Shows the outline at once round the area (Qt desktop coordinates, points).
+    RegionOutline(const QRect &area, const QColor &brackets);
+    ~RegionOutline();
+    RegionOutline(const RegionOutline &) = delete;
+    RegionOutline &operator=(const RegionOutline &) = delete;
+
+    HUDPanel *panel() const { return m_panel; }
+
+private:
+    QPointer<HUDPanel> m_panel;
+};

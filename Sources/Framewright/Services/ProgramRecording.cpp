@@ -1,0 +1,120 @@
+#include "Framewright/Services/ProgramRecording.h"
+
+#include "Framewright/App/DesktopEnvironment.h"
+#include "Framewright/Capture/CaptureAppLookup.h"
+#include "Framewright/Capture/CaptureTitleRecognizer.h"
+#include "Framewright/Capture/RecordingDelivery.h"
+#include "Framewright/Capture/RecordingStart.h"
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/Notices.h"
+#include "Framewright/Recording/RecordingTake.h"
+#include "Framewright/Recording/ScreenRecordingSession.h"
+#include "Framewright/RecordingHUD/TakeControls.h"
+#include "Framewright/Services/LibraryController.h"
+#include "Framewright/Services/StandIns/StandInCountdown.h"
+#include "Framewright/Shell/ScreenHelpers.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Media/FfmpegFirstFrameReader.h"
+#include "Platform/Screens/ScreenList.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+bool ask(const QString &message, const QString &informativeText, const QString &confirm, const QString &cancel)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Lumatrope"), message);
+    box.setInformativeText(informativeText);
+    QPushButton *first = box.addButton(confirm, QMessageBox::AcceptRole);
+    QPushButton *second = box.addButton(cancel, QMessageBox::RejectRole);
+    box.setDefaultButton(first);
+    box.setEscapeButton(second);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    return box.clickedButton() == first;
+}
+
+bool namingByContent(const PreferencesStore &preferences)
+{
+    const QVariant value = preferences.value(QString(CaptureFileName::automaticTitlesKey));
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+} // namespace
+
+ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObject *owner)
+{
+    DesktopEnvironment &environment = parts.environment;
+    LibraryController &library = parts.library;
+    PreferencesStore &preferences = parts.preferences;
+    const auto titles = parts.titles;
+
+    RecordingTake::Environment take;
+    take.makeSession = [](const CaptureRegion &region, const RecordingOptions &options) -> RecordingTake::SessionMade {
+        ScreenRecordingSession::Created made = ScreenRecordingSession::create(region, options);
+        if (auto *error = std::get_if<RecordingError>(&made))
+            return *error;
+        return std::unique_ptr<RecordingSession>(std::move(std::get<0>(made)));
+    };
+    take.makeCountdown = [](QObject *parent) -> RecordingCountdown * { return new StandInCountdown(parent); };
+    take.area = [](const CaptureRegion &region) -> std::optional<QRect> {
+        const std::optional<ScreenDescription> screen = ScreenList::find(region.displayID);
+        if (!screen)
+            return std::nullopt;
+        return region.rect.translated(screen->geometry.topLeft()).toAlignedRect();
+    };
+    take.appForArea = [lookup = parts.lookup](const CaptureRegion &region) { return lookup->appForArea(region); };
+    take.play = [sound = parts.sound](InterfaceSound::Sound which) { sound->play(which); };
+    take.alert = [&environment](const QString &message, const QString &text) { environment.showAlert(message, text); };
+    take.ask = ask;
+    take.showPermissionWindow = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
+    take.showControls = [](const QRect &area, const RecordingOptions &options) -> std::unique_ptr<QObject> {
+        return std::make_unique<TakeControls>(area, options.dimOutside);
+    };
+    take.mixdown = [](const QString &movie, int channels) { return AudioMixdown::mixToOneTrack(movie, channels); };
+    take.makeGIF
+        = [](const QString &movie, const RecordingSettings &settings) { return GIFMaker::make(movie, settings); };
+    take.namingByContent = [&preferences] { return namingByContent(preferences); };
+    take.titleLines = [titles](const QString &path) { return titles().linesInMedia(path); };
+    take.exportFile = [&library](const QString &path, const QDateTime &createdAt, const CaptureFileName &name) {
+        return library.exportFile(path, createdAt, std::nullopt, name);
+    };
+    take.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
+    take.notice = [&environment](const QString &title, const QString &message, const QString &symbol,
+                      const QString &actionTitle, std::function<void()> action) {
+        if (actionTitle.isEmpty())
+            environment.showNotice(title, message, symbol);
+        else
+            environment.notices().show(title, message, symbol, actionTitle, std::move(action));
+    };
+    take.reveal = [](const QString &path) { FileManagerReveal::reveal(path); };
+
+    ProgramRecording made;
+    made.take = std::make_unique<RecordingTake>(std::move(take));
+
+    RecordingDelivery::Environment delivery;
+    delivery.alert
+        = [&environment](const QString &message, const QString &text) { environment.showAlert(message, text); };
+    delivery.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
+    delivery.titleLines = [titles](const QString &path) { return titles().linesInMedia(path); };
+    delivery.firstFrame
+        = [](const QString &path, int pixels) { return FfmpegFirstFrameReader().firstFrame(path, pixels); };
+    delivery.cardDisplay = [](const CaptureRegion &region) {
+        if (ScreenList::find(region.displayID))
+            return quint32(region.displayID);
+        QScreen *screen = ScreenHelpers::pointerScreen();
+        return screen ? ScreenHelpers::displayID(screen) : quint32(region.displayID);
+    };
+    delivery.openMedia = [&library](const LibraryItem &item) { library.openMediaPreview(item); };
+    auto *deliver = new RecordingDelivery(std::move(delivery), library, parts.quickAccess, preferences, owner);
+
+    made.start = new RecordingStart(
+        RecordingStart::Collaborators { parts.gate, parts.selection, preferences, *deliver, *made.take }, owner);
+    return made;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class CaptureGate;
+class CaptureAppLookup;
+class CaptureTitleRecognizer;
+class DesktopEnvironment;
+class InterfaceSound;
+class LibraryController;
+class OverlaySelectionController;
+class PreferencesStore;
+class QObject;
+class QuickAccessPresenter;
+class RecordingStart;
+class RecordingTake;
+
+// The program's recording: the take over the real screen recorder, its delivery into the library
+// and the Record Screen start. The start and the delivery live as long as `owner`; the take is
+// handed to whoever keeps it (the application delegate) and must outlive no start.
+struct ProgramRecording
+{
+    std::unique_ptr<RecordingTake> take;
+    RecordingStart *start = nullptr;
+};
+
+struct ProgramRecordingParts
+{
+    DesktopEnvironment &environment;
+    LibraryController &library;
+    QuickAccessPresenter &quickAccess;
+    PreferencesStore &preferences;
+    CaptureGate &gate;
+    OverlaySelectionController &selection;
+    std::shared_ptr<CaptureAppLookup> lookup;
+    std::shared_ptr<InterfaceSound> sound;
+    std::function<CaptureTitleRecognizer &()> titles;
+};
+
+ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObject *owner);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <span>
+
+struct MovieFrameReaderState;
+
+// Reads the picture of a movie frame after frame, in order, each frame scaled into a buffer the
+// caller keeps and reuses. Nothing but the decoder's own frame is held between calls, so a long movie
+// costs no more memory than a short one. Used by one thread at a time.
+class MovieFrameReader
+{
+public:
+    enum class Step {
+        frame, // the buffer holds the next frame
+        skipped, // a frame could not be turned into pixels; the buffer is unchanged
+        end, // the movie has no more frames
+        failed, // reading or decoding failed
+    };
+
+    // Nothing, with the reason, when the file has no picture stream FFmpeg can decode.
+    static std::unique_ptr<MovieFrameReader> open(const QString &path, QString *error = nullptr);
+    ~MovieFrameReader();
+    MovieFrameReader(const MovieFrameReader &) = delete;
+    MovieFrameReader &operator=(const MovieFrameReader &) = delete;
+
+    // The stored frame size and the length of the movie in seconds (0 when unknown).
+    QSize naturalSize() const;
+    double duration() const;
+
+    // Decodes the next frame and scales it to `size` as red, green, blue and an opaque fourth byte
+    // per pixel, rows from the top, into `rgba` (size.width × size.height × 4 bytes). seconds is the
+    // frame's presentation time.
+    Step next(QSize size, std::span<quint8> rgba, double *seconds);
+    // Why the last step failed.
+    QString error() const;
+
+private:
+    MovieFrameReader();
+    std::unique_ptr<MovieFrameReaderState> d;
+};

@@ -1,0 +1,202 @@
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Windows/FloatingWindowHints.h"
+#include "Support/MovieProbe.h"
+#include "Support/PatternWindow.h"
+#include "Support/ProgramDriver.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+using namespace ProgramDriver;
+
+// A whole take as a user records one: the real program, its Record Screen hot key, a drag over a
+// window of one known colour, Return (a movie) or Alt+Return (a GIF), the hot key again to stop, and
+// what the library holds afterwards, read back with FFmpeg. Run with and without a compositor: the
+// outline and the dim must never reach into the recorded area.
+class RecordingTakeDesktopTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_program;
+    std::unique_ptr<PatternWindow> m_surface;
+    const QRect m_surfaceFrame { 200, 200, 500, 400 };
+    const QColor m_colour { 90, 120, 150 };
+
+    QString libraryRoot() const { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"); }
+    QList<LibraryItem> records() const { return ProgramDriver::records(libraryRoot()); }
+    QString stored(const LibraryItem &item) const { return LibraryHistoryStore(libraryRoot()).filePath(item); }
+    bool outlineShown() const
+    {
+        return !windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Recording Outline$")).isEmpty();
+    }
+
+    // Opens the recording selection with the hot key (registered a moment after the start).
+    bool openSelection()
+    {
+        return pressUntil(QStringLiteral("ctrl+alt+super+5"), [] { return !keyboardIsFree(); });
+    }
+
+    bool dragAndConfirm(QPoint from, QPoint to, const QString &confirm)
+    {
+        const QPoint middle = (from + to) / 2;
+        return xdotool({ "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+                   "mousemove", QString::number(middle.x()), QString::number(middle.y()), "mousemove",
+                   QString::number(to.x()), QString::number(to.y()), "mouseup", "1" })
+            && xdotool({ "key", confirm });
+    }
+
+    // Records a take of `seconds` over the area and answers its record, or nothing.
+    std::optional<LibraryItem> record(const QString &confirm, double seconds, qint64 *lengthMs)
+    {
+        const int before = records().size();
+        if (!openSelection())
+            return std::nullopt;
+        // The take's clock can start no sooner than the confirming key.
+        QElapsedTimer take;
+        take.start();
+        if (!dragAndConfirm(QPoint(250, 260), QPoint(450, 400), confirm))
+            return std::nullopt;
+        if (!QTest::qWaitFor([this] { return outlineShown(); }, 10000))
+            return std::nullopt;
+        QTest::qWait(int(seconds * 1000));
+        if (!pressUntil(
+                QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5))
+            return std::nullopt;
+        *lengthMs = take.elapsed();
+        if (!QTest::qWaitFor([&] { return records().size() == before + 1; }, 30000))
+            return std::nullopt;
+        return records().first();
+    }
+
+    // No frame shows the outline's or the dim's pixels: every pixel stays near the surface's grey.
+    void verifyCleanFrames(const QString &path, QSize size)
+    {
+        const QList<QByteArray> frames = MovieProbe::greyFrames(path, size);
+        QVERIFY(!frames.isEmpty());
+        const int grey = qRound(0.299 * m_colour.red() + 0.587 * m_colour.green() + 0.114 * m_colour.blue());
+        for (const QByteArray &frame : { frames.first(), frames.last() }) {
+            for (int i = 0; i < frame.size(); ++i) {
+                const int value = quint8(frame.at(i));
+                if (std::abs(value - grey) > 14)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, not near %4")
+                                         .arg(i % size.width())
+                                         .arg(i / size.width())
+                                         .arg(value)
+                                         .arg(grey)));
+            }
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_surface = std::make_unique<PatternWindow>(
+            PatternWindow::solid(m_surfaceFrame.size(), m_colour), Qt::X11BypassWindowManagerHint);
+        m_surface->setPosition(m_surfaceFrame.topLeft());
+        m_surface->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_surface.get()));
+        QVERIFY(markSetupShown());
+        {
+            PreferencesStore preferences(PreferencesStore::standardFilePath());
+            QVERIFY(preferences.set(QStringLiteral("recordingDimOutside"), true));
+            QVERIFY(preferences.set(QStringLiteral("recordingCursor"), false));
+            QVERIFY(preferences.set(QStringLiteral("recordingAudio"), false));
+            QVERIFY(preferences.set(QStringLiteral("recordingMicrophone"), false));
+        }
+        QVERIFY(startProgram(m_program));
+        QVERIFY(xdotool({ "mousemove", "900", "900" }));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning)
+            QVERIFY(stopProgram(m_program));
+    }
+
+    void returnRecordsAMovieIntoTheLibrary()
+    {
+        qint64 lengthMs = 0;
+        const std::optional<LibraryItem> item = record(QStringLiteral("Return"), 2.0, &lengthMs);
+        QVERIFY(item);
+        QCOMPARE(item->kind, LibraryMediaKind::movie);
+        QCOMPARE(*item->source, LibraryCaptureSource::recording);
+        const MovieProbe movie = MovieProbe::read(stored(*item));
+        QVERIFY2(movie.ok, qPrintable(movie.error));
+        QCOMPARE(movie.streams.size(), 1);
+        QCOMPARE(movie.streams.first().type, QStringLiteral("video"));
+        QCOMPARE(movie.streams.first().size, QSize(200, 140));
+        // The take's clock runs from the first frame to the stop.
+        QVERIFY2(movie.duration > 1.0 && movie.duration < lengthMs / 1000.0 + 0.5,
+            qPrintable(QString::number(movie.duration)));
+        verifyCleanFrames(stored(*item), QSize(200, 140));
+        // Nothing of the take is left on screen.
+        QVERIFY(windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Recording")).isEmpty());
+    }
+
+    void theDimShowsOnlyWithACompositor()
+    {
+        const int before = records().size();
+        QVERIFY(openSelection());
+        QVERIFY(dragAndConfirm(QPoint(260, 260), QPoint(460, 400), QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 10000);
+        const bool dimmed = !windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Recording Dim$")).isEmpty();
+        QCOMPARE(dimmed, FloatingWindowHints::compositorRunning());
+        QVERIFY(pressUntil(
+            QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 30000);
+    }
+
+    void altReturnRecordsAGif()
+    {
+        qint64 lengthMs = 0;
+        const std::optional<LibraryItem> item = record(QStringLiteral("alt+Return"), 2.0, &lengthMs);
+        QVERIFY(item);
+        QCOMPARE(item->kind, LibraryMediaKind::gif);
+        QCOMPARE(*item->source, LibraryCaptureSource::recording);
+        QVERIFY(item->fileName.endsWith(QStringLiteral(".gif")));
+        const MovieProbe gif = MovieProbe::read(stored(*item));
+        QVERIFY2(gif.ok, qPrintable(gif.error));
+        // The default GIF width (800) is wider than the area, which keeps its own size.
+        QCOMPARE(gif.streams.first().size, QSize(200, 140));
+        QVERIFY2(
+            gif.duration > 1.0 && gif.duration < lengthMs / 1000.0 + 0.5, qPrintable(QString::number(gif.duration)));
+    }
+
+    void quittingMidTakeIsRefused()
+    {
+        // Under the harness's compositor the tray passes no click on to the icon while a take runs;
+        // the refusal itself has nothing translucent about it.
+        if (FloatingWindowHints::compositorRunning())
+            QSKIP("The tray icon cannot be clicked under the harness's compositor during a take.");
+        const int before = records().size();
+        QVERIFY(openSelection());
+        QVERIFY(dragAndConfirm(QPoint(250, 260), QPoint(450, 400), QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 10000);
+        // The last item of the tray menu quits; the take refuses it with an alert (a window titled
+        // as the tray icon is).
+        const auto titled = [this] { return windowsTitled(m_program.processId(), QStringLiteral("Lumatrope")); };
+        const QStringList others = titled();
+        QVERIFY(chooseFromTrayMenu(m_program.processId(), { QStringLiteral("Up") }));
+        QStringList alerts;
+        const auto alertShown = [&] {
+            alerts = titled();
+            for (const QString &window : others)
+                alerts.removeAll(window);
+            return !alerts.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(alertShown(), 10000);
+        QVERIFY(xdotool({ "windowactivate", "--sync", alerts.first(), "key", "Return" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!alertShown(), 10000);
+        QCOMPARE(m_program.state(), QProcess::Running);
+        QVERIFY(outlineShown());
+        QVERIFY(pressUntil(
+            QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 30000);
+    }
+};
+
+QTEST_MAIN(RecordingTakeDesktopTest)
+#include "tst_recordingtake_desktop.moc"

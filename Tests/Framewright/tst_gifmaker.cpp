@@ -1,0 +1,113 @@
+#include "Framewright/Recording/GIFMaker.h"
+#include "Platform/Media/MovieWriter.h"
+#include "Support/MovieProbe.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Writes a movie of `frames` frames of the size at the frame rate, each a new shade.
+QString writeMovie(const QTemporaryDir &folder, QSize size, int fps, int frames)
+{
+    const QString path = folder.filePath(QStringLiteral("Framewright-TAKE.mp4"));
+    MovieWriter::Setup setup;
+    setup.path = path;
+    setup.size = size;
+    setup.fps = fps;
+    setup.videoBitRate = 1000000;
+    QString error;
+    std::unique_ptr<MovieWriter> writer = MovieWriter::create(setup, &error);
+    if (!writer) {
+        qWarning() << error;
+        return {};
+    }
+    for (int i = 0; i < frames; ++i) {
+        QImage frame(size, QImage::Format_RGB32);
+        frame.fill(QColor(20 * i % 256, 100, 200));
+        if (!writer->writeFrame(frame, i, &error))
+            return {};
+    }
+    return writer->finish(&error) ? path : QString();
+}
+
+RecordingSettings gifSettings(std::optional<int> width, int fps)
+{
+    RecordingSettings settings;
+    settings.gifWidth = width;
+    settings.gifFPS = fps;
+    return settings;
+}
+
+} // namespace
+
+// The GIF of a take's movie: its size, its length and its place, and nothing left behind when it fails.
+class GIFMakerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void makesTheGifBesideTheMovie_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<std::optional<int>>("width");
+        QTest::addColumn<int>("gifFPS");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("duration");
+        QTest::newRow("scaled down") << 10 << std::optional<int>(32) << 10 << QSize(32, 24) << 1.0;
+        QTest::newRow("own width") << 10 << std::optional<int>() << 10 << QSize(64, 48) << 1.0;
+        QTest::newRow("wider than the movie") << 10 << std::optional<int>(800) << 10 << QSize(64, 48) << 1.0;
+        // One frame lasts the movie's length, or one GIF frame when that is longer.
+        QTest::newRow("one frame") << 1 << std::optional<int>() << 5 << QSize(64, 48) << 0.2;
+        // A frame rate below 1 counts as 1 for the last frame.
+        QTest::newRow("no frame rate") << 1 << std::optional<int>() << 0 << QSize(64, 48) << 1.0;
+    }
+    void makesTheGifBesideTheMovie()
+    {
+        QFETCH(int, frames);
+        QFETCH(std::optional<int>, width);
+        QFETCH(int, gifFPS);
+        QFETCH(QSize, size);
+        QFETCH(double, duration);
+        QTemporaryDir folder;
+        const QString movie = writeMovie(folder, QSize(64, 48), 10, frames);
+        QVERIFY(!movie.isEmpty());
+        const GIFMaker::Result result = GIFMaker::makeGIF(movie, gifSettings(width, gifFPS)).result();
+        const QString *gif = std::get_if<QString>(&result);
+        QVERIFY(gif);
+        QCOMPARE(*gif, folder.filePath(QStringLiteral("Framewright-TAKE.gif")));
+        QVERIFY(QFile::exists(movie));
+        const MovieProbe probe = MovieProbe::read(*gif);
+        QVERIFY2(probe.ok, qPrintable(probe.error));
+        QCOMPARE(probe.streams.first().codec, QStringLiteral("gif"));
+        QCOMPARE(probe.streams.first().size, size);
+        QVERIFY2(std::abs(probe.duration - duration) < 0.051, qPrintable(QString::number(probe.duration)));
+    }
+
+    void failuresLeaveNoGif_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not a movie") << QByteArray("not a movie at all");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void failuresLeaveNoGif()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir folder;
+        const QString movie = folder.filePath(QStringLiteral("Framewright-TAKE.mp4"));
+        QFile file(movie);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        const GIFMaker::Result result = GIFMaker::make(movie, gifSettings(std::nullopt, 15));
+        const GIFMakerError *error = std::get_if<GIFMakerError>(&result);
+        QVERIFY(error);
+        QVERIFY(error->description().startsWith(QStringLiteral("Lumatrope could not make a GIF from this recording.")));
+        QVERIFY(!QFile::exists(GIFMaker::gifPath(movie)));
+        QVERIFY(QFile::exists(movie));
+    }
+};
+
+QTEST_MAIN(GIFMakerTest)
+#include "tst_gifmaker.moc"

@@ -1,0 +1,234 @@
+#include "Framewright/Capture/QuickAccessPresenter.h"
+#include "Framewright/Capture/RecordingDelivery.h"
+#include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/Services/StandIns/StandInLibrary.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/AfterCaptureSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The library over a real store, recording the after-capture actions.
+class RecordingLibrary : public StandInLibraryController
+{
+public:
+    using StandInLibraryController::StandInLibraryController;
+    QStringList actions;
+    QString exportFolder;
+
+    std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines) override
+    {
+        actions.append(QStringLiteral("name ") + lines.join(QLatin1Char('|')));
+        return current(item);
+    }
+    void copy(const LibraryItem &) override { actions.append(QStringLiteral("copy")); }
+    std::optional<QString> exportFile(const QString &path, const QDateTime &, const std::optional<LibraryItem> &,
+        const std::optional<CaptureFileName> &) override
+    {
+        actions.append(QStringLiteral("save"));
+        const QString target = exportFolder + QStringLiteral("/take.mp4");
+        return QFile::copy(path, target) ? std::optional<QString>(target) : std::nullopt;
+    }
+};
+
+class FakeCards : public QuickAccessPresenter
+{
+public:
+    QList<PresentedCard> cards;
+    QList<CardArrival> arrivals;
+    void playShutter(const QImage &, const QRectF &, quint32, std::function<void()>) override { }
+    void show(const PresentedCard &card, quint32, CardArrival arrival, bool) override
+    {
+        cards.append(card);
+        arrivals.append(arrival);
+    }
+};
+
+struct Fixture
+{
+    QTemporaryDir folder;
+    StandInJournal journal;
+    RecordingLibrary library { journal, folder.filePath(QStringLiteral("Library")) };
+    PreferencesStore preferences { folder.filePath(QStringLiteral("preferences.json")) };
+    FakeCards cards;
+    QStringList log;
+    bool frameReadable = true;
+    std::unique_ptr<RecordingDelivery> delivery;
+    QString movie = folder.filePath(QStringLiteral("Framewright-TAKE.mp4"));
+
+    Fixture()
+    {
+        QDir(folder.path()).mkpath(QStringLiteral("Exports"));
+        library.exportFolder = folder.filePath(QStringLiteral("Exports"));
+        QFile file(movie);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("a movie");
+        RecordingDelivery::Environment e;
+        e.alert
+            = [this](const QString &message, const QString &text) { log.append(message + QLatin1Char('/') + text); };
+        e.showSaved = [this](const QString &path) { log.append(QStringLiteral("saved ") + path); };
+        e.titleLines = [this](const QString &) {
+            log.append(QStringLiteral("read lines"));
+            return QtFuture::makeReadyFuture(QStringList { QStringLiteral("Roadmap") });
+        };
+        e.firstFrame = [this](const QString &, int) {
+            if (!frameReadable)
+                return QImage();
+            QImage frame(16, 9, QImage::Format_RGB32);
+            frame.fill(Qt::blue);
+            return frame;
+        };
+        e.cardDisplay = [](const CaptureRegion &region) { return quint32(region.displayID); };
+        e.openMedia = [this](const LibraryItem &) { log.append(QStringLiteral("open")); };
+        delivery = std::make_unique<RecordingDelivery>(std::move(e), library, cards, preferences);
+    }
+
+    void set(bool quickAccess, bool copy, bool save, bool open)
+    {
+        const CaptureKind kind = CaptureKind::recording;
+        preferences.set(AfterCaptureSettings::Key::quickAccess(kind), quickAccess);
+        preferences.set(AfterCaptureSettings::Key::copy(kind), copy);
+        preferences.set(AfterCaptureSettings::Key::save(kind), save);
+        preferences.set(AfterCaptureSettings::Key::open(kind), open);
+    }
+
+    std::optional<bool> deliver(const std::optional<CaptureApp> &app = std::nullopt)
+    {
+        std::optional<bool> answer;
+        delivery->deliver(movie, CaptureRegion(3, QRectF(0, 0, 320, 200)), app, QDateTime::currentDateTime(),
+            [&answer](bool taken) { answer = taken; });
+        (void)QTest::qWaitFor([&answer] { return answer.has_value(); }, 5000);
+        return answer;
+    }
+};
+
+} // namespace
+
+// What becomes of a finished recording: the library record and the after-capture actions.
+class RecordingDeliveryTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void afterCaptureActions_data()
+    {
+        QTest::addColumn<bool>("quickAccess");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("frameReadable");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<std::optional<QString>>("status");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("defaults: copy and card") << true << true << false << false << true << QStringList { "copy" }
+                                                 << true << std::optional<QString>() << false;
+        QTest::newRow("save with a card") << true << false << true << false << true << QStringList { "save" } << true
+                                          << std::optional<QString>("Saved to Exports") << false;
+        QTest::newRow("save and open") << true << false << true << true << true << QStringList { "save" } << false
+                                       << std::optional<QString>() << true;
+        QTest::newRow("save, no card") << false << false << true << false << true << QStringList { "save" } << false
+                                       << std::optional<QString>() << true;
+        QTest::newRow("unreadable first frame") << true << false << true << false << false << QStringList { "save" }
+                                                << false << std::optional<QString>() << false;
+    }
+    void afterCaptureActions()
+    {
+        QFETCH(bool, quickAccess);
+        QFETCH(bool, copy);
+        QFETCH(bool, save);
+        QFETCH(bool, open);
+        QFETCH(bool, frameReadable);
+        QFETCH(QStringList, actions);
+        QFETCH(bool, card);
+        QFETCH(std::optional<QString>, status);
+        QFETCH(bool, notice);
+        Fixture f;
+        f.set(quickAccess, copy, save, open);
+        f.frameReadable = frameReadable;
+        QCOMPARE(f.deliver(), std::optional<bool>(true));
+        const LibraryResult<QList<LibraryItem>> stored = f.library.store().load();
+        QVERIFY(stored);
+        QCOMPARE(stored.value().size(), 1);
+        QCOMPARE(stored.value().first().kind, LibraryMediaKind::movie);
+        QCOMPARE(*stored.value().first().source, LibraryCaptureSource::recording);
+        QCOMPARE(f.library.actions, actions);
+        QCOMPARE(f.log.contains(QStringLiteral("open")), open);
+        if (card) {
+            QTRY_COMPARE(f.cards.cards.size(), 1);
+            QCOMPARE(f.cards.arrivals.first(), CardArrival::slide);
+            QCOMPARE(f.cards.cards.first().status, status);
+            QCOMPARE(f.cards.cards.first().pointSize, QSizeF(320, 200));
+        } else {
+            QTest::qWait(50);
+            QVERIFY(f.cards.cards.isEmpty());
+        }
+        bool saved = false;
+        for (const QString &line : f.log)
+            saved = saved || line.startsWith(QStringLiteral("saved "));
+        QCOMPARE(saved, notice);
+        // The temporary file is the take's to delete.
+        QVERIFY(QFile::exists(f.movie));
+    }
+
+    void aFileTheLibraryRefusesIsNotTaken()
+    {
+        Fixture f;
+        f.movie = f.folder.filePath(QStringLiteral("take.txt"));
+        QFile file(f.movie);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(f.deliver(), std::optional<bool>(false));
+        QCOMPARE(f.log.size(), 1);
+        QVERIFY(f.log.first().startsWith(
+            QStringLiteral("Lumatrope couldn't finish/Lumatrope could not add this recording to the library.\n\n")));
+        QVERIFY(f.library.actions.isEmpty());
+    }
+
+    void namingByContent_data()
+    {
+        QTest::addColumn<std::optional<CaptureApp>>("app");
+        QTest::addColumn<QString>("naming");
+        QTest::addColumn<bool>("readsLines");
+        QTest::newRow("window title") << std::optional<CaptureApp>(
+            CaptureApp(QStringLiteral("Editor"), std::nullopt, QStringLiteral("Plan")))
+                                      << "name " << false;
+        QTest::newRow("text of the recording") << std::optional<CaptureApp>() << "name Roadmap" << true;
+    }
+    void namingByContent()
+    {
+        QFETCH(std::optional<CaptureApp>, app);
+        QFETCH(QString, naming);
+        QFETCH(bool, readsLines);
+        Fixture f;
+        f.preferences.set(QStringLiteral("nameCapturesByContent"), true);
+        f.set(false, false, false, false);
+        QCOMPARE(f.deliver(app), std::optional<bool>(true));
+        QCOMPARE(f.library.actions, QStringList { naming });
+        QCOMPARE(f.log.contains(QStringLiteral("read lines")), readsLines);
+    }
+
+    void cardThumbnailSizes_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("140") << 140.0 << 384;
+        QTest::newRow("168") << 168.0 << 384;
+        QTest::newRow("210") << 210.0 << 512;
+        QTest::newRow("250") << 250.0 << 512;
+        QTest::newRow("350") << 350.0 << 768;
+        QTest::newRow("huge") << 5000.0 << 2048;
+    }
+    void cardThumbnailSizes()
+    {
+        QFETCH(double, width);
+        QFETCH(int, pixels);
+        QCOMPARE(RecordingDelivery::thumbnailPixels(width), pixels);
+    }
+};
+
+QTEST_MAIN(RecordingDeliveryTest)
+#include "tst_recordingdelivery.moc"

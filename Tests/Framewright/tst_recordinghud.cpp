@@ -1,0 +1,66 @@
+#include "Framewright/Recording/FoldTransition.h"
+#include "Framewright/Recording/RecordingDim.h"
+#include "Framewright/RecordingHUD/RegionOutline.h"
+
+#include <QTest>
+
+// Where the take's outline, dim and fold put their pixels: never on the recorded area.
+class RecordingHUDTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theOutlinePaintsOnlyOutsideTheArea_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::newRow("wide") << QSize(1000, 600);
+        QTest::newRow("narrow: the brackets meet") << QSize(20, 300);
+        QTest::newRow("tiny") << QSize(8, 8);
+    }
+    void theOutlinePaintsOnlyOutsideTheArea()
+    {
+        QFETCH(QSize, area);
+        const RegionOutlineView view(area, RegionOutline::margin, Qt::red);
+        QCOMPARE(view.size(), area + QSize(24, 24));
+        QCOMPARE(view.hole(), QRect(QPoint(12, 12), area));
+        const QRegion painted = view.paintedRegion();
+        QVERIFY(!painted.intersects(view.hole()));
+        // The hairline lies on the first band of pixels round the area, the brackets on the corners.
+        const QRect ring = view.hole().adjusted(-1, -1, 1, 1);
+        QVERIFY(painted.contains(QPoint(ring.left(), ring.center().y())));
+        QVERIFY(painted.contains(QPoint(ring.center().x(), ring.bottom())));
+        QVERIFY(painted.contains(view.hole().topLeft() - QPoint(3, 3)));
+        // Nothing beyond the brackets' band.
+        QVERIFY(!painted.intersects(QRect(0, 0, view.width(), 8)));
+    }
+
+    void theDimsHoleIsTheAreaOnItsScreen_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("hole");
+        QTest::newRow("primary") << QRect(100, 200, 400, 300) << QRect(0, 0, 1920, 1080) << QRect(100, 200, 400, 300);
+        QTest::newRow("screen on the left")
+            << QRect(-1000, 200, 400, 300) << QRect(-1920, 0, 1920, 1080) << QRect(920, 200, 400, 300);
+    }
+    void theDimsHoleIsTheAreaOnItsScreen()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, hole);
+        QCOMPARE(RecordingDim::hole(area, screen), hole);
+    }
+
+    void theFoldGlidesFromTheBarIntoTheTarget()
+    {
+        const QRect from(100, 100, 600, 52);
+        const QRect end(120, 40, 480, 48);
+        const QRect bounds = FoldTransition::bounds(from, end);
+        QCOMPARE(bounds, QRect(76, 16, 648, 160));
+        QCOMPARE(FoldTransition::startShape(from, bounds), (FoldTransition::Shape { QRectF(24, 84, 600, 52), 16 }));
+        QCOMPARE(FoldTransition::endShape(end, bounds), (FoldTransition::Shape { QRectF(44, 24, 480, 48), 24 }));
+    }
+};
+
+QTEST_MAIN(RecordingHUDTest)
+#include "tst_recordinghud.moc"

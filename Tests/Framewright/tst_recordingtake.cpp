@@ -1,0 +1,584 @@
+#include "Framewright/Recording/RecordingTake.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// What a fake session went through; it outlives the session, which the take deletes at its end.
+struct SessionState
+{
+    QString path;
+    std::optional<RecordingError> startError;
+    std::optional<RecordingError> stopError;
+    bool paused = false;
+    bool discardedAfterFailedStart = false;
+    QList<bool> stops;
+};
+
+// A session that writes a small file for its movie and reports its stop in a later turn, as the
+// real one does.
+class FakeSession : public RecordingSession
+{
+public:
+    explicit FakeSession(std::shared_ptr<SessionState> state) : m(std::move(state)) { }
+
+    QString outputPath() const override { return m->path; }
+    std::optional<RecordingError> start() override
+    {
+        if (m->startError)
+            return m->startError;
+        QFile file(m->path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("movie");
+        return std::nullopt;
+    }
+    void pause() override { m->paused = true; }
+    void resume() override { m->paused = false; }
+    bool isPaused() const override { return m->paused; }
+    void stop(bool discard) override
+    {
+        m->stops.append(discard);
+        Result result;
+        result.discarded = discard;
+        result.error = m->stopError;
+        if (discard)
+            QFile::remove(m->path);
+        else if (!m->stopError)
+            result.path = m->path;
+        QMetaObject::invokeMethod(
+            this, [this, result] { Q_EMIT finished(result); }, Qt::QueuedConnection);
+    }
+    void discardAfterFailedStart() override
+    {
+        m->discardedAfterFailedStart = true;
+        QFile::remove(m->path);
+    }
+    std::optional<RecordingError> removeOutputFile() override
+    {
+        QFile::remove(m->path);
+        return std::nullopt;
+    }
+    QList<TimedFrame> latestFrames() const override { return {}; }
+
+private:
+    std::shared_ptr<SessionState> m;
+};
+
+class FakeCountdown : public RecordingCountdown
+{
+public:
+    using RecordingCountdown::RecordingCountdown;
+    int seconds = 0;
+    void start(int count, const QRect &) override { seconds = count; }
+    void finish(bool completed) override { Q_EMIT finished(completed); }
+};
+
+// The take's world, recording what the take asks of it.
+struct Fixture
+{
+    QTemporaryDir folder;
+    QStringList log;
+    QList<QStringList> alerts;
+    QList<QStringList> notices;
+    std::function<void()> lastNoticeAction;
+    QList<std::shared_ptr<SessionState>> sessions;
+    std::optional<RecordingError> makeError;
+    std::optional<RecordingError> startError;
+    std::optional<AudioMixdownError> mixFailure;
+    bool gifFails = false;
+    bool confirm = true;
+    std::function<void()> duringQuestion;
+    bool exportFails = false;
+    bool byContent = false;
+    QList<FakeCountdown *> countdowns;
+    QStringList exported;
+    QList<CaptureFileName> exportNames;
+    int activeChanges = 0;
+    std::optional<CaptureApp> app;
+    std::unique_ptr<RecordingTake> take;
+
+    Fixture()
+    {
+        RecordingTake::Environment e;
+        e.makeSession = [this](const CaptureRegion &, const RecordingOptions &) -> RecordingTake::SessionMade {
+            if (makeError)
+                return *makeError;
+            auto state = std::make_shared<SessionState>();
+            state->path = folder.filePath(QStringLiteral("Framewright-%1.mp4").arg(sessions.size()));
+            state->startError = startError;
+            sessions.append(state);
+            return std::unique_ptr<RecordingSession>(std::make_unique<FakeSession>(state));
+        };
+        e.makeCountdown = [this](QObject *parent) -> RecordingCountdown * {
+            auto *countdown = new FakeCountdown(parent);
+            countdowns.append(countdown);
+            return countdown;
+        };
+        e.area = [](const CaptureRegion &region) -> std::optional<QRect> {
+            if (region.displayID != 1)
+                return std::nullopt;
+            return region.rect.toRect();
+        };
+        e.appForArea = [this](const CaptureRegion &) { return app; };
+        e.play = [this](InterfaceSound::Sound sound) { log.append(QStringLiteral("sound %1").arg(int(sound))); };
+        e.alert = [this](const QString &message, const QString &text) { alerts.append({ message, text }); };
+        e.ask = [this](const QString &message, const QString &, const QString &, const QString &) {
+            log.append(QStringLiteral("ask ") + message);
+            if (duringQuestion)
+                duringQuestion();
+            return confirm;
+        };
+        e.showPermissionWindow = [this](PermissionKind) { log.append(QStringLiteral("permission window")); };
+        e.showControls = [this](const QRect &, const RecordingOptions &) {
+            log.append(QStringLiteral("controls"));
+            return std::make_unique<QObject>();
+        };
+        e.mixdown = [this](const QString &, int) { return mixFailure; };
+        e.makeGIF = [this](const QString &movie, const RecordingSettings &) -> GIFMaker::Result {
+            if (gifFails)
+                return GIFMakerError::noFrames();
+            const QString gif = GIFMaker::gifPath(movie);
+            QFile file(gif);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("GIF89a");
+            return gif;
+        };
+        e.namingByContent = [this] { return byContent; };
+        e.titleLines = [](const QString &) {
+            return QtFuture::makeReadyFuture(QStringList { QStringLiteral("Quarterly Report") });
+        };
+        e.exportFile
+            = [this](const QString &path, const QDateTime &, const CaptureFileName &name) -> std::optional<QString> {
+            exportNames.append(name);
+            if (exportFails)
+                return std::nullopt;
+            const QString target = folder.filePath(QStringLiteral("exported-") + QFileInfo(path).fileName());
+            if (!QFile::copy(path, target))
+                return std::nullopt;
+            exported.append(target);
+            return target;
+        };
+        e.showSaved
+            = [this](const QString &path) { log.append(QStringLiteral("saved ") + QFileInfo(path).fileName()); };
+        e.notice = [this](const QString &title, const QString &message, const QString &, const QString &actionTitle,
+                       std::function<void()> action) {
+            notices.append({ title, message, actionTitle });
+            lastNoticeAction = action;
+        };
+        e.reveal = [this](const QString &path) { log.append(QStringLiteral("reveal ") + QFileInfo(path).fileName()); };
+        take = std::make_unique<RecordingTake>(std::move(e));
+        take->setOnActiveChange([this] { ++activeChanges; });
+    }
+
+    static CaptureRegion region(quint32 display = 1) { return CaptureRegion(display, QRectF(10, 20, 200, 100)); }
+    static RecordingOptions options(RecordingFormat format = RecordingFormat::video, bool countdown = false)
+    {
+        RecordingOptions options(RecordingSettings(), format, nullptr);
+        options.countdown = countdown;
+        return options;
+    }
+
+    // Begins a take whose hand-over answers `taken` (none: no hand-over at all).
+    QStringList handedOver;
+    void begin(std::optional<bool> taken = true, RecordingFormat format = RecordingFormat::video,
+        bool countdown = false, quint32 display = 1)
+    {
+        RecordingTake::Handover handover;
+        if (taken) {
+            handover = [this, answer = *taken](const QString &path, const QDateTime &,
+                           const std::optional<CaptureApp> &, std::function<void(bool)> reply) {
+                handedOver.append(QFileInfo(path).fileName());
+                if (answer)
+                    QFile::copy(path, folder.filePath(QStringLiteral("library-") + QFileInfo(path).fileName()));
+                reply(answer);
+            };
+        }
+        take->begin(region(display), options(format, countdown), handover);
+    }
+
+    bool waitUntilRecording()
+    {
+        return QTest::qWaitFor([this] { return take->lifecycle() == RecordingController::Lifecycle::recording; });
+    }
+    bool waitUntilIdle()
+    {
+        return QTest::qWaitFor(
+            [this] { return take->lifecycle() == RecordingController::Lifecycle::idle && !take->isActive(); });
+    }
+};
+
+const QString failed = QStringLiteral("Lumatrope couldn't finish recording");
+
+} // namespace
+
+// The take's states and its hand-over, over a fake session and fake surroundings.
+class RecordingTakeTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aTakeRunsFromBeginToHandOver()
+    {
+        Fixture f;
+        f.begin();
+        // Active at once, starting until the session runs; the buttons stay off until then.
+        QVERIFY(f.take->isActive());
+        QCOMPARE(f.take->lifecycle(), RecordingController::Lifecycle::starting);
+        QCOMPARE(f.activeChanges, 1);
+        QVERIFY(!f.take->model().isEnabled());
+        f.take->stopAction(); // nothing while starting
+        QVERIFY(f.sessions.isEmpty() || f.sessions.first()->stops.isEmpty());
+        QVERIFY(f.waitUntilRecording());
+        QVERIFY(f.take->model().isEnabled());
+        QCOMPARE(f.log.first(), QStringLiteral("sound %1").arg(int(InterfaceSound::Sound::recordStart)));
+
+        f.take->stopAction();
+        QCOMPARE(f.take->lifecycle(), RecordingController::Lifecycle::finishing);
+        QVERIFY(f.take->isActive());
+        QVERIFY(!f.take->model().isEnabled());
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(f.handedOver, QStringList { QStringLiteral("Framewright-0.mp4") });
+        // Taken: the temporary movie is gone, the receiver's copy stays.
+        QVERIFY(!QFile::exists(f.sessions.first()->path));
+        QVERIFY(QFile::exists(f.folder.filePath(QStringLiteral("library-Framewright-0.mp4"))));
+        QCOMPARE(f.activeChanges, 2);
+        QVERIFY(f.alerts.isEmpty());
+    }
+
+    void pauseAndResumeCountOnlyRealPauses()
+    {
+        Fixture f;
+        f.begin();
+        f.take->pauseAction(); // still starting: nothing
+        QVERIFY(f.waitUntilRecording());
+        f.log.clear();
+        f.take->pauseAction();
+        QVERIFY(f.sessions.first()->paused);
+        QVERIFY(f.take->model().isPaused());
+        QTest::qWait(120);
+        f.take->pauseAction();
+        QVERIFY(!f.sessions.first()->paused);
+        QVERIFY(!f.take->model().isPaused());
+        QVERIFY(f.take->pausedSeconds() >= 0.1);
+        const QString pause = QStringLiteral("sound %1").arg(int(InterfaceSound::Sound::recordPause));
+        QCOMPARE(f.log, (QStringList { pause, pause }));
+    }
+
+    void theCountdownComesFirst_data()
+    {
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("ran out") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void theCountdownComesFirst()
+    {
+        QFETCH(bool, completed);
+        Fixture f;
+        f.begin(true, RecordingFormat::video, true);
+        QCOMPARE(f.countdowns.size(), 1);
+        QCOMPARE(f.countdowns.first()->seconds, 3);
+        QVERIFY(f.take->isActive());
+        QCOMPARE(f.take->lifecycle(), RecordingController::Lifecycle::idle);
+        f.take->stopAction();
+        f.take->pauseAction();
+        QVERIFY(f.sessions.isEmpty());
+        f.countdowns.first()->finish(completed);
+        if (completed) {
+            QVERIFY(f.waitUntilRecording());
+            QCOMPARE(f.activeChanges, 3); // on for the count, off, on for the take
+        } else {
+            QVERIFY(!f.take->isActive());
+            QCOMPARE(f.activeChanges, 2);
+            QTest::qWait(20);
+            QVERIFY(f.sessions.isEmpty());
+        }
+    }
+
+    void aGoneDisplayStartsWithoutCountdown()
+    {
+        Fixture f;
+        f.begin(true, RecordingFormat::video, true, 7);
+        QVERIFY(f.countdowns.isEmpty());
+        QCOMPARE(f.take->lifecycle(), RecordingController::Lifecycle::starting);
+    }
+
+    void startFailuresEndTheTake_data()
+    {
+        QTest::addColumn<bool>("whenMade");
+        QTest::addColumn<bool>("denied");
+        QTest::newRow("session not made") << true << false;
+        QTest::newRow("session not started") << false << false;
+        QTest::newRow("screen denied") << false << true;
+    }
+    void startFailuresEndTheTake()
+    {
+        QFETCH(bool, whenMade);
+        QFETCH(bool, denied);
+        Fixture f;
+        const RecordingError error = denied ? RecordingError::permissionDenied() : RecordingError::missingDisplay();
+        if (whenMade)
+            f.makeError = error;
+        else
+            f.startError = error;
+        f.begin();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(f.activeChanges, 2);
+        if (!whenMade)
+            QVERIFY(f.sessions.first()->discardedAfterFailedStart);
+        if (denied) {
+            QVERIFY(f.alerts.isEmpty());
+            QVERIFY(f.log.contains(QStringLiteral("permission window")));
+        } else {
+            QCOMPARE(f.alerts, (QList<QStringList> { { failed, error.description() } }));
+        }
+        QVERIFY(f.handedOver.isEmpty());
+    }
+
+    void aFailedStopAlertsAndHandsNothingOver()
+    {
+        Fixture f;
+        f.begin();
+        QVERIFY(f.waitUntilRecording());
+        f.sessions.first()->stopError = RecordingError::writerFailed(QStringLiteral("disk full"));
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(f.alerts.size(), 1);
+        QCOMPARE(f.alerts.first().first(), failed);
+        QCOMPARE(f.alerts.first().last(), RecordingError::writerFailed(QStringLiteral("disk full")).description());
+        QVERIFY(f.handedOver.isEmpty());
+    }
+
+    void aFailedMixdownHandsOverTheUnmixedMovie()
+    {
+        Fixture f;
+        f.mixFailure = AudioMixdownError::failed(QStringLiteral("The mix did not finish."));
+        RecordingOptions options = Fixture::options();
+        options.mixToOneTrack = true;
+        QStringList handed;
+        f.take->begin(Fixture::region(), options,
+            [&](const QString &path, const QDateTime &, const std::optional<CaptureApp> &,
+                std::function<void(bool)> answer) {
+                handed.append(QFileInfo(path).fileName());
+                answer(true);
+            });
+        QVERIFY(f.waitUntilRecording());
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(handed, QStringList { QStringLiteral("Framewright-0.mp4") });
+        QCOMPARE(f.notices.size(), 1);
+        QCOMPARE(f.notices.first().first(), QStringLiteral("Audio not mixed"));
+        QVERIFY(f.alerts.isEmpty());
+    }
+
+    void aGifTakeHandsOverItsGif_data()
+    {
+        QTest::addColumn<bool>("gifFails");
+        QTest::addColumn<QString>("handed");
+        QTest::newRow("made") << false << "Framewright-0.gif";
+        QTest::newRow("failed: the movie as a video") << true << "Framewright-0.mp4";
+    }
+    void aGifTakeHandsOverItsGif()
+    {
+        QFETCH(bool, gifFails);
+        QFETCH(QString, handed);
+        Fixture f;
+        f.gifFails = gifFails;
+        f.begin(true, RecordingFormat::gif);
+        QVERIFY(f.waitUntilRecording());
+        bool makingSeen = false;
+        connect(&f.take->model(), &RecordingPillModel::changed, this,
+            [&] { makingSeen = makingSeen || f.take->model().isMakingGIF(); });
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QVERIFY(makingSeen);
+        QVERIFY(!f.take->model().isMakingGIF());
+        QCOMPARE(f.handedOver, QStringList { handed });
+        // Neither the movie nor the GIF stays in the temporary folder.
+        QVERIFY(!QFile::exists(f.folder.filePath(QStringLiteral("Framewright-0.mp4"))));
+        QVERIFY(!QFile::exists(f.folder.filePath(QStringLiteral("Framewright-0.gif"))));
+        QCOMPARE(f.notices.size(), gifFails ? 1 : 0);
+        if (gifFails)
+            QCOMPARE(f.notices.first().first(), QStringLiteral("GIF not made"));
+        QVERIFY(f.alerts.isEmpty());
+    }
+
+    void aFileNobodyTookIsKept_data()
+    {
+        QTest::addColumn<std::optional<bool>>("taken");
+        QTest::addColumn<bool>("exportFails");
+        QTest::newRow("refused, exported") << std::optional<bool>(false) << false;
+        QTest::newRow("no receiver, exported") << std::optional<bool>() << false;
+        QTest::newRow("refused, export failed") << std::optional<bool>(false) << true;
+    }
+    void aFileNobodyTookIsKept()
+    {
+        QFETCH(std::optional<bool>, taken);
+        QFETCH(bool, exportFails);
+        Fixture f;
+        f.exportFails = exportFails;
+        f.begin(taken);
+        QVERIFY(f.waitUntilRecording());
+        const QDateTime startedAt = f.take->startedAt();
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(f.exportNames.size(), 1);
+        QCOMPARE(f.exportNames.first(), CaptureFileName::dated(startedAt, std::nullopt, QTimeZone::systemTimeZone()));
+        const QString movie = f.folder.filePath(QStringLiteral("Framewright-0.mp4"));
+        if (!exportFails) {
+            QVERIFY(!QFile::exists(movie));
+            QVERIFY(f.log.contains(QStringLiteral("saved exported-Framewright-0.mp4")));
+            QVERIFY(f.notices.isEmpty());
+        } else {
+            // Left where it is, and the notice can show it.
+            QVERIFY(QFile::exists(movie));
+            QCOMPARE(f.notices,
+                (QList<QStringList> { { QStringLiteral("Recording kept"), QStringLiteral("Framewright-0.mp4"),
+                    QStringLiteral("Show") } }));
+            f.lastNoticeAction();
+            QVERIFY(f.log.contains(QStringLiteral("reveal Framewright-0.mp4")));
+        }
+    }
+
+    void keptFilesAreNamedByContentWhenAsked_data()
+    {
+        QTest::addColumn<std::optional<CaptureApp>>("app");
+        QTest::addColumn<QString>("title");
+        CaptureApp app;
+        app.name = QStringLiteral("Editor");
+        app.windowTitle = QStringLiteral("Budget Plan - Editor");
+        QTest::newRow("window title") << std::optional<CaptureApp>(app) << "Budget Plan";
+        QTest::newRow("recognised text") << std::optional<CaptureApp>() << "Quarterly Report";
+    }
+    void keptFilesAreNamedByContentWhenAsked()
+    {
+        QFETCH(std::optional<CaptureApp>, app);
+        QFETCH(QString, title);
+        Fixture f;
+        f.byContent = true;
+        f.app = app;
+        f.begin(false);
+        QVERIFY(f.waitUntilRecording());
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(f.exportNames.size(), 1);
+        QVERIFY2(f.exportNames.first().fileName(QStringLiteral("mp4")).contains(title),
+            qPrintable(f.exportNames.first().fileName(QStringLiteral("mp4"))));
+    }
+
+    void aTakenFileAlreadyGoneIsNoError()
+    {
+        Fixture f;
+        f.take->begin(Fixture::region(), Fixture::options(),
+            [](const QString &path, const QDateTime &, const std::optional<CaptureApp> &,
+                std::function<void(bool)> answer) {
+                QFile::remove(path);
+                answer(true);
+            });
+        QVERIFY(f.waitUntilRecording());
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QVERIFY(f.alerts.isEmpty());
+    }
+
+    void restartAsksAndBeginsAgainInTheSameArea_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Restart") << true;
+        QTest::newRow("Keep Recording") << false;
+    }
+    void restartAsksAndBeginsAgainInTheSameArea()
+    {
+        QFETCH(bool, confirm);
+        Fixture f;
+        f.confirm = confirm;
+        f.begin();
+        QVERIFY(f.waitUntilRecording());
+        f.take->restartAction();
+        QVERIFY(f.log.contains(QStringLiteral("ask Restart this recording?")));
+        if (!confirm) {
+            QCOMPARE(f.take->lifecycle(), RecordingController::Lifecycle::recording);
+            QVERIFY(f.sessions.first()->stops.isEmpty());
+            return;
+        }
+        QCOMPARE(f.take->lifecycle(), RecordingController::Lifecycle::finishing);
+        QTRY_COMPARE(f.sessions.size(), 2);
+        QCOMPARE(f.sessions.first()->stops, QList<bool> { true });
+        QVERIFY(f.waitUntilRecording());
+        QVERIFY(f.take->isActive());
+        // The new take goes to the same receiver.
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(f.handedOver, QStringList { QStringLiteral("Framewright-1.mp4") });
+    }
+
+    void aStopDuringTheRestartQuestionWins()
+    {
+        Fixture f;
+        f.begin();
+        QVERIFY(f.waitUntilRecording());
+        // The user stops the take while the question is up, then confirms it.
+        f.duringQuestion = [&f] { f.take->stopAction(); };
+        f.take->restartAction();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(f.sessions.size(), 1);
+        QCOMPARE(f.sessions.first()->stops, QList<bool> { false });
+        QCOMPARE(f.handedOver.size(), 1);
+    }
+
+    void discardRemovesTheTakeWithoutHandOver()
+    {
+        Fixture f;
+        f.begin();
+        QVERIFY(f.waitUntilRecording());
+        f.take->discardAction();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(f.sessions.first()->stops, QList<bool> { true });
+        QVERIFY(f.handedOver.isEmpty());
+        QVERIFY(!QFile::exists(f.sessions.isEmpty() ? QString() : f.folder.filePath("Framewright-0.mp4")));
+    }
+
+    void theClockShowsWholeSeconds_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << "0:00";
+        QTest::newRow("59") << 59 << "0:59";
+        QTest::newRow("60") << 60 << "1:00";
+        QTest::newRow("3599") << 3599 << "59:59";
+        QTest::newRow("3600") << 3600 << "1:00:00";
+        QTest::newRow("3661") << 3661 << "1:01:01";
+        QTest::newRow("36000") << 36000 << "10:00:00";
+    }
+    void theClockShowsWholeSeconds()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(RecordingPillModel::clock(seconds), text);
+    }
+
+    void aNewPillModelIsAtRest()
+    {
+        RecordingPillModel model;
+        QCOMPARE(model.seconds(), 0);
+        QVERIFY(!model.isPaused() && !model.isEnabled() && !model.isMakingGIF());
+        QVERIFY(model.showsDraw());
+        QVERIFY(!model.isDrawing() && !model.hasMarks() && !model.keep());
+        QCOMPARE(model.tool(), InkTool::pen);
+        QCOMPARE(model.color(), ClickColor::red);
+        QCOMPARE(model.size(), InkSize::medium);
+        QCOMPARE(model.redaction(), InkRedaction::solid);
+        // Writing a value it already holds announces nothing.
+        QSignalSpy changed(&model, &RecordingPillModel::changed);
+        model.setShowsDraw(true);
+        QCOMPARE(changed.size(), 0);
+        model.setPaused(true);
+        QCOMPARE(changed.size(), 1);
+    }
+};
+
+QTEST_MAIN(RecordingTakeTest)
+#include "tst_recordingtake.moc"
