@@ -1,0 +1,116 @@
+#pragma once
+
+// A search controller on a model folder, recogniser and opener of the test's own: the stand-in
+// recognition program, a model store with two small files, and an opener that records each address.
+
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Search/LocalScreenshotSearchController.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Search/ScreenshotSearchQuery.h"
+#include "FramewrightSearch/Recognizer/LocalScreenshotRecognizer.h"
+#include "FramewrightSearch/Runner/RecognitionTurns.h"
+#include "FramewrightSearch/StandInProgram.h"
+#include "FramewrightSearch/Store/SearchModelStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+struct ScreenshotSearchOptions
+{
+    bool installed = true;
+    ModelStoreSetup store; // root and revision are filled in; hub, files and connection may be given
+    std::chrono::milliseconds timeout { std::chrono::seconds(20) };
+};
+
+class ScreenshotSearchFixture
+{
+public:
+    QTemporaryDir folder;
+    StandInProgram standIn;
+    PreferencesStore preferences { folder.filePath(QStringLiteral("preferences.json")) };
+    RecognitionTurns turns;
+    std::unique_ptr<SearchModelStore> store;
+    std::unique_ptr<LocalScreenshotRecognizer> recognizer;
+    std::unique_ptr<LocalScreenshotSearchController> controller;
+    QList<QUrl> opened;
+    bool openerWorks = true;
+    bool reduceMotion = true;
+
+    explicit ScreenshotSearchFixture(const ScreenshotSearchOptions &options = ScreenshotSearchOptions())
+    {
+        ModelStoreSetup setup = options.store;
+        setup.root = folder.filePath(QStringLiteral("models"));
+        setup.revision = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+        setup.directoryName = QStringLiteral("model-0123456789ab");
+        if (setup.files.isEmpty())
+            setup.files = { { QStringLiteral("model.gguf"), 4096, QString(64, QLatin1Char('0')) },
+                { QStringLiteral("projector.gguf"), 2048, QString(64, QLatin1Char('0')) } };
+        if (options.installed)
+            layOut(setup);
+        store = std::make_unique<SearchModelStore>(setup);
+
+        RecognizerSetup recognition;
+        recognition.program = standIn.program();
+        recognition.runtimeFolder = standIn.folder();
+        recognition.temporaryFolder = folder.path();
+        recognition.turns = &turns;
+        recognition.threads = 2;
+        recognition.timeout = options.timeout;
+        recognition.killDelay = std::chrono::milliseconds(200);
+        recognizer = std::make_unique<LocalScreenshotRecognizer>(recognition);
+
+        LocalScreenshotSearchController::Environment environment;
+        environment.store = [this]() -> SearchModelStore & { return *store; };
+        environment.recognizer = [this]() -> LocalScreenshotRecognizer & { return *recognizer; };
+        environment.openUrl = [this](const QUrl &url) {
+            if (openerWorks)
+                opened.append(url);
+            return openerWorks;
+        };
+        environment.reduceMotion = [this] { return reduceMotion; };
+        controller = std::make_unique<LocalScreenshotSearchController>(environment, preferences);
+        standIn.behave(QStringLiteral("answer"), QStringLiteral("{\"query\":\"striped lorikeet\"}"));
+    }
+
+    ~ScreenshotSearchFixture()
+    {
+        controller.reset();
+        recognizer.reset();
+    }
+
+    // The model folder as the store leaves it after an install: the files at their sizes, and the
+    // marker of the revision (the files are sparse: only their sizes are checked).
+    static void layOut(const ModelStoreSetup &setup)
+    {
+        const QString directory = QDir(setup.root).filePath(setup.directoryName);
+        QDir().mkpath(directory);
+        for (const SearchModelFile &file : setup.files) {
+            QFile out(QDir(directory).filePath(file.name));
+            if (out.open(QIODevice::WriteOnly))
+                out.resize(file.bytes);
+        }
+        QFile marker(QDir(directory).filePath(QStringLiteral("verified-revision")));
+        if (marker.open(QIODevice::WriteOnly))
+            marker.write(setup.revision.toUtf8());
+    }
+
+    static QImage picture()
+    {
+        QImage image(320, 200, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x % 256, (y * 3) % 256, (x * y) % 256));
+        return image;
+    }
+
+    static QUrl address(const QString &words, ScreenshotSearchProvider provider = ScreenshotSearchProvider::google)
+    {
+        return ScreenshotSearchQuery::validating(words)->url(provider);
+    }
+
+    bool panelShown() const { return controller->panel() && controller->panel()->isVisible(); }
+};
