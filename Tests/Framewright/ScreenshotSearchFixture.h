@@ -7,11 +7,14 @@
 #include "Framewright/Search/LocalScreenshotSearchController.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Search/ScreenshotSearchQuery.h"
+#include "FramewrightSearch/LoopbackHttpsServer.h"
 #include "FramewrightSearch/Recognizer/LocalScreenshotRecognizer.h"
 #include "FramewrightSearch/Runner/RecognitionTurns.h"
 #include "FramewrightSearch/StandInProgram.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
 
+#include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,11 +22,40 @@
 #include <chrono>
 #include <memory>
 
+// Two small model files on a loopback server of the test's own, with its authority.
+struct ModelServer
+{
+    TestAuthority authority;
+    LoopbackHttpsServer server { authority.serverConfiguration() };
+    QByteArray model = QByteArray(200000, 'm');
+    QByteArray projector = QByteArray(90000, 'p');
+
+    ModelStoreSetup setup(LoopbackHttpsServer::Route::Ending ending)
+    {
+        ModelStoreSetup store;
+        store.files = { { QStringLiteral("model.gguf"), model.size(), hash(model) },
+            { QStringLiteral("projector.gguf"), projector.size(), hash(projector) } };
+        store.hub = server.base();
+        store.connection.authorities = authority.authority();
+        store.connection.stallTimeout = std::chrono::seconds(20);
+        server.route(store.url(store.files.at(0)).path(), { 200, model, {}, ending });
+        server.route(
+            store.url(store.files.at(1)).path(), { 200, projector, {}, LoopbackHttpsServer::Route::Ending::whole });
+        return store;
+    }
+    static QString hash(const QByteArray &bytes)
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    }
+};
+
 struct ScreenshotSearchOptions
 {
     bool installed = true;
     ModelStoreSetup store; // root and revision are filled in; hub, files and connection may be given
     std::chrono::milliseconds timeout { std::chrono::seconds(20) };
+    // The address goes to the desktop's opener (QDesktopServices), as in the program, instead of a list.
+    bool desktopOpener = false;
 };
 
 class ScreenshotSearchFixture
@@ -66,11 +98,14 @@ public:
         LocalScreenshotSearchController::Environment environment;
         environment.store = [this]() -> SearchModelStore & { return *store; };
         environment.recognizer = [this]() -> LocalScreenshotRecognizer & { return *recognizer; };
-        environment.openUrl = [this](const QUrl &url) {
-            if (openerWorks)
-                opened.append(url);
-            return openerWorks;
-        };
+        if (options.desktopOpener)
+            environment.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        else
+            environment.openUrl = [this](const QUrl &url) {
+                if (openerWorks)
+                    opened.append(url);
+                return openerWorks;
+            };
         environment.reduceMotion = [this] { return reduceMotion; };
         controller = std::make_unique<LocalScreenshotSearchController>(environment, preferences);
         standIn.behave(QStringLiteral("answer"), QStringLiteral("{\"query\":\"striped lorikeet\"}"));

@@ -4,11 +4,9 @@
 #include "Framewright/Search/SearchGlow.h"
 #include "Framewright/Search/SearchOutcomes.h"
 #include "Framewright/Search/SearchThumbnail.h"
-#include "FramewrightSearch/LoopbackHttpsServer.h"
 #include "ScreenshotSearchFixture.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -35,33 +33,6 @@ struct Started
             id = given;
         accepted = fixture.controller->search(
             ScreenshotSearchFixture::picture(), presenting, id, [count = finished] { ++*count; });
-    }
-};
-
-// Two small model files on a loopback server of the test's own, with its authority.
-struct ModelServer
-{
-    TestAuthority authority;
-    LoopbackHttpsServer server { authority.serverConfiguration() };
-    QByteArray model = QByteArray(200000, 'm');
-    QByteArray projector = QByteArray(90000, 'p');
-
-    ModelStoreSetup setup(LoopbackHttpsServer::Route::Ending ending)
-    {
-        ModelStoreSetup store;
-        store.files = { { QStringLiteral("model.gguf"), model.size(), hash(model) },
-            { QStringLiteral("projector.gguf"), projector.size(), hash(projector) } };
-        store.hub = server.base();
-        store.connection.authorities = authority.authority();
-        store.connection.stallTimeout = 20s;
-        server.route(store.url(store.files.at(0)).path(), { 200, model, {}, ending });
-        server.route(
-            store.url(store.files.at(1)).path(), { 200, projector, {}, LoopbackHttpsServer::Route::Ending::whole });
-        return store;
-    }
-    static QString hash(const QByteArray &bytes)
-    {
-        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     }
 };
 

@@ -407,6 +407,8 @@ void LocalScreenshotSearchController::show(Stage stage)
         if (self)
             self->cancel();
     };
+    QPointer<ScreenshotSearchHUD> hud = m_hud;
+    panel->onKeyDown = [hud](QKeyEvent *event) { return hud && hud->handleKey(event); };
     m_panel = panel;
 
     if (m_presenter && m_presenter->window()->isVisible()) {
@@ -458,6 +460,7 @@ void LocalScreenshotSearchController::hidePanel()
     m_hud = nullptr;
     m_panelCenter.reset();
     panel->onEscape = {};
+    panel->onKeyDown = {};
     QPointer<LocalScreenshotSearchController> self(this);
     const auto closed = [self, panel] {
         panel->hide();

@@ -272,20 +272,31 @@ void ScreenshotSearchHUD::refresh()
     }
 }
 
-void ScreenshotSearchHUD::keyPressEvent(QKeyEvent *event)
+bool ScreenshotSearchHUD::handleKey(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        // Return is the default action: Download on the offer; in the words step it submits the
-        // field (blank words too: the controller says what is wrong with them).
-        if (m_controller.stage() == Stage::offer) {
-            event->accept();
-            return m_controller.choose(Choice::download);
-        }
-        if (m_controller.stage() == Stage::words) {
-            event->accept();
-            return m_controller.choose(Choice::search);
-        }
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // Return is the default action: Download on the offer; in the words step it submits the field
+    // (blank words too: the controller says what is wrong with them).
+    switch (m_controller.stage()) {
+    case Stage::offer:
+        m_controller.choose(Choice::download);
+        return true;
+    case Stage::words:
+        m_controller.choose(Choice::search);
+        return true;
+    case Stage::download:
+        return false;
+    }
+    return false;
+}
+
+void ScreenshotSearchHUD::keyPressEvent(QKeyEvent *event)
+{
+    if (handleKey(event)) {
+        event->accept();
+        return;
     }
     GlassFrame::keyPressEvent(event);
 }

@@ -5,6 +5,7 @@
 class HUDButton;
 class IntelligenceBar;
 class LocalScreenshotSearchController;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class SearchLinkButton;
@@ -37,6 +38,8 @@ public:
     HUDButton *searchButton() const { return m_search; }
 
     void refresh();
+    // Return as the card's default action; the panel offers it every key that no control took.
+    bool handleKey(QKeyEvent *event);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
