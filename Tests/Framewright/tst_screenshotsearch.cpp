@@ -205,6 +205,7 @@ private slots:
     void cancelAtEachWaitingPoint_data()
     {
         QTest::addColumn<QString>("point");
+        QTest::newRow("before it begins") << QStringLiteral("start");
         QTest::newRow("offer") << QStringLiteral("offer");
         QTest::newRow("words") << QStringLiteral("words");
         QTest::newRow("model run") << QStringLiteral("run");
@@ -233,7 +234,9 @@ private slots:
             QCOMPARE(fixture.store->download(), SearchModelStore::DownloadStart::started);
         Started started(fixture, &window);
         QVERIFY(started.accepted);
-        if (point == QLatin1String("run")) {
+        if (point == QLatin1String("start")) {
+            // Nothing to wait for: the cancel comes before the task's first step.
+        } else if (point == QLatin1String("run")) {
             QTRY_VERIFY_WITH_TIMEOUT(fixture.standIn.wasStarted(), 10000);
         } else if (point == QLatin1String("elsewhere")) {
             QTRY_COMPARE(fixture.controller->stage(), Stage::download);
@@ -360,7 +363,13 @@ private slots:
         fixture.openerWorks = opener;
         if (mode != QLatin1String("answer"))
             fixture.standIn.behave(mode);
-        QSignalSpy changed(fixture.controller.get(), &ScreenshotSearchController::outcomeChanged);
+        // When the outcome was set and cleared, taken as the signals arrive (not when the test looks).
+        QElapsedTimer clock;
+        clock.start();
+        qint64 setAt = -1;
+        qint64 clearedAt = -1;
+        QObject::connect(fixture.controller.get(), &ScreenshotSearchController::outcomeChanged,
+            [&] { (fixture.controller->lastOutcome() ? setAt : clearedAt) = clock.elapsed(); });
         Started started(fixture);
         QTRY_COMPARE_WITH_TIMEOUT(*started.finished, 1, 15000);
         const std::optional<Outcome> outcome = fixture.controller->outcome(started.id);
@@ -368,10 +377,8 @@ private slots:
         QCOMPARE(outcome->message, message);
         QVERIFY(!fixture.controller->outcome(std::nullopt));
         QVERIFY(!fixture.controller->outcome(QUuid::createUuid()));
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!fixture.controller->outcome(started.id), 5000);
-        QVERIFY2(clock.elapsed() > 2500, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.controller->outcome(started.id), 6000);
+        QVERIFY2(clearedAt - setAt >= 2900, qPrintable(QString::number(clearedAt - setAt)));
         // A new search clears an outcome at once.
         fixture.openerWorks = true;
         fixture.standIn.behave(QStringLiteral("answer"), QStringLiteral("{\"query\":\"striped lorikeet\"}"));
@@ -491,7 +498,7 @@ private slots:
     {
         QFETCH(bool, reduceMotion);
         ScreenshotSearchFixture fixture;
-        fixture.standIn.behave(QStringLiteral("slow"), QStringLiteral("{\"query\":\"striped lorikeet\"}"), 800);
+        fixture.standIn.behave(QStringLiteral("slow"), QStringLiteral("{\"query\":\"striped lorikeet\"}"), 3000);
         QWidget host;
         host.resize(300, 200);
         auto *picture = new QLabel(&host);

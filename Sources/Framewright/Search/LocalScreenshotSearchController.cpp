@@ -197,6 +197,9 @@ void LocalScreenshotSearchController::runSearch()
 {
     if (!m_operation)
         return;
+    // Cancelled before it began: nothing was shown, nothing is to be undone.
+    if (taskCancelled())
+        return finishSearch();
     obtainRecognition([this](const Obtained &obtained) {
         if (const SearchFailure *failure = std::get_if<SearchFailure>(&obtained))
             return searchFailed(*failure);
@@ -499,7 +502,8 @@ void LocalScreenshotSearchController::report(const Outcome &outcome)
     m_outcome = outcome;
     emit outcomeChanged();
     // Equal outcomes count as the same: a newer, different one is left to its own timer.
-    QTimer::singleShot(outcomeMs, this, [this, outcome] {
+    // A precise timer: a coarse one may end the 3 s up to 5 % early.
+    QTimer::singleShot(outcomeMs, Qt::PreciseTimer, this, [this, outcome] {
         if (m_outcome == outcome) {
             m_outcome.reset();
             emit outcomeChanged();

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 using Stage = ScreenshotSearchController::Stage;
 
@@ -137,6 +139,19 @@ bool click(QWidget *widget, QPoint at = {})
         && ProgramDriver::xdotool({ QStringLiteral("click"), QStringLiteral("1") });
 }
 
+// Clicks until the condition holds within a second of a click: a panel that has just mapped may still
+// be moved by its refit or the window manager when the first click lands.
+bool clickUntil(QWidget *widget, const std::function<bool()> &done, int attempts = 5)
+{
+    for (int i = 0; i < attempts; ++i) {
+        if (!click(widget))
+            return false;
+        if (QTest::qWaitFor(done, 1000))
+            return true;
+    }
+    return false;
+}
+
 bool key(const QString &keys)
 {
     return ProgramDriver::xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys });
@@ -238,7 +253,7 @@ private slots:
         QCOMPARE(hud->title(), QStringLiteral("Search what's in this screenshot"));
         QTRY_COMPARE(hud->thumbnail()->ringOpacity(), 0.55);
 
-        QVERIFY(click(hud->wordsLink()));
+        QVERIFY(clickUntil(hud->wordsLink(), [&] { return fixture.controller->stage() == Stage::words; }));
         QTRY_COMPARE(fixture.controller->stage(), Stage::words);
         QVERIFY(fixture.store->isDownloading() == false);
         QTRY_VERIFY(hud->wordsField()->hasFocus());
@@ -309,7 +324,7 @@ private slots:
         QTRY_COMPARE(activeWindow(), quint64(panel->winId()));
         ScreenshotSearchHUD *hud = fixture.controller->hud();
         if (step == QLatin1String("words")) {
-            QVERIFY(click(hud->wordsLink()));
+            QVERIFY(clickUntil(hud->wordsLink(), [&] { return fixture.controller->stage() == Stage::words; }));
             QTRY_VERIFY(hud->wordsField()->hasFocus());
             QVERIFY(type(QStringLiteral("otter")));
             QTRY_COMPARE(hud->wordsField()->text(), QStringLiteral("otter"));
@@ -361,14 +376,19 @@ private slots:
         HostWindow host(*fixture.controller, ScreenshotSearchFixture::picture());
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 setAt = -1;
+        qint64 clearedAt = -1;
+        QObject::connect(fixture.controller.get(), &ScreenshotSearchController::outcomeChanged, &host,
+            [&] { (fixture.controller->lastOutcome() ? setAt : clearedAt) = clock.elapsed(); });
         QVERIFY(click(host.searchButton));
         QTRY_COMPARE_WITH_TIMEOUT(host.outcome->text(), message, 15000);
-        QElapsedTimer shown;
-        shown.start();
         QCOMPARE(*host.finished, 1);
         QVERIFY(!host.glow->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(host.outcome->text().isEmpty(), 6000);
-        QVERIFY2(shown.elapsed() >= 2500 && shown.elapsed() <= 4000, qPrintable(QString::number(shown.elapsed())));
+        QVERIFY2(
+            clearedAt - setAt >= 2900 && clearedAt - setAt <= 4000, qPrintable(QString::number(clearedAt - setAt)));
         QVERIFY(opener.opened().isEmpty());
     }
 
