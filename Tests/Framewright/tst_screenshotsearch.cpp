@@ -359,7 +359,10 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(bool, opener);
         QFETCH(QString, message);
-        ScreenshotSearchFixture fixture(ScreenshotSearchOptions { true, {}, 600ms });
+        // Only the row that is meant to time out has a short time-out: a loaded machine starts the
+        // stand-in slowly.
+        const bool timesOut = mode == QLatin1String("sleep");
+        ScreenshotSearchFixture fixture(ScreenshotSearchOptions { true, {}, timesOut ? 600ms : 20s });
         fixture.openerWorks = opener;
         if (mode != QLatin1String("answer"))
             fixture.standIn.behave(mode);

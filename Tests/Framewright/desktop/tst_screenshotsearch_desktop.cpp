@@ -369,7 +369,7 @@ private slots:
             opener.remove();
         ScreenshotSearchOptions options;
         options.desktopOpener = true;
-        options.timeout = 800ms;
+        options.timeout = timesOut ? 800ms : 20s;
         ScreenshotSearchFixture fixture(options);
         if (timesOut)
             fixture.standIn.behave(QStringLiteral("sleep"));
