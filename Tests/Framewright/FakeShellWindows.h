@@ -50,9 +50,43 @@ public:
     bool anyOpen() const override { return open; }
 };
 
+// The screenshot search as the delegate sees it: its quit path's cancel is noted as "search.cancel".
+class FakeScreenshotSearch : public ScreenshotSearchController
+{
+public:
+    explicit FakeScreenshotSearch(StandInJournal &journal) : m_journal(journal) { }
+    bool search(const QImage &, QWidget *, const std::optional<QUuid> &, std::function<void()>) override
+    {
+        return false;
+    }
+    void cancel() override { m_journal.record(QStringLiteral("search.cancel")); }
+    void cancel(const QUuid &) override { }
+    bool isSearching(const std::optional<QUuid> &) const override { return false; }
+    bool isSearching() const override { return false; }
+    std::optional<Outcome> outcome(const std::optional<QUuid> &) const override { return std::nullopt; }
+    void prepareForNote(
+        const QUuid &, const QImage &, QWidget *, std::function<void(const NoteReadiness &)> done) override
+    {
+        if (done)
+            done(false);
+    }
+    void cancelNote(const QUuid &) override { }
+
+private:
+    StandInJournal &m_journal;
+};
+
+inline AppServices withFakeSearch(AppServices services, StandInJournal &journal)
+{
+    if (!services.search)
+        services.search = std::make_unique<FakeScreenshotSearch>(journal);
+    return services;
+}
+
 // The stand-in services with these fakes in the places of the real windows.
 inline AppServices withFakeWindows(AppServices services, StandInJournal &journal)
 {
+    services = withFakeSearch(std::move(services), journal);
     services.setup = std::make_unique<FakeSetupWindow>(journal);
     services.settings = std::make_unique<FakeSettingsController>(journal);
     services.editors = std::make_unique<FakeEditorWindows>();

@@ -14,7 +14,6 @@
 #include "Framewright/Services/StandIns/StandInQuickAccess.h"
 #include "Framewright/Services/StandIns/StandInRecording.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
-#include "Framewright/Services/StandIns/StandInSettings.h"
 #include "Framewright/Settings/SettingsPanes.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
@@ -124,8 +123,11 @@ struct ShellFixture
 
     ShellFixture()
     {
-        AppServices services = withFakeUpdates(
-            makeStandInServices(journal, isolated.dataHome() + QStringLiteral("/Framewright"), environment), journal);
+        AppServices services = withFakeSearch(
+            withFakeUpdates(
+                makeStandInServices(journal, isolated.dataHome() + QStringLiteral("/Framewright"), environment),
+                journal),
+            journal);
         gate = services.gate.get();
         errors = services.errors.get();
         captureFlows = static_cast<StandInCaptureFlows *>(services.flows.get());

@@ -55,6 +55,8 @@ const QHash<QString, QString> &table()
         { QStringLiteral("trash"), QStringLiteral("user-trash") },
         { QStringLiteral("wifi"), QStringLiteral("network-wireless") },
         { QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning") },
+        { QStringLiteral("exclamationmark.circle"), QStringLiteral("emblem-important") },
+        { QStringLiteral("lock.fill"), QStringLiteral("changes-prevent") },
         { QStringLiteral("arrow.down.circle"), QStringLiteral("go-down") },
         { QStringLiteral("magnifyingglass"), QStringLiteral("edit-find") },
         { QStringLiteral("doc"), QStringLiteral("text-x-generic") },

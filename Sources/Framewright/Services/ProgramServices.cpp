@@ -6,6 +6,7 @@
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/Motion.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Editor/EditorWindowSet.h"
 #include "Framewright/Editor/ImageSavePanel.h"
@@ -16,6 +17,7 @@
 #include "Framewright/Library/RenameCaptureDialog.h"
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Recording/RecordingTake.h"
+#include "Framewright/Search/LocalScreenshotSearchController.h"
 #include "Framewright/Search/SearchSetup.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/ProgramRecording.h"
@@ -35,6 +37,8 @@
 #include "Framewright/Updates/UpdateSource.h"
 #include "Framewright/Updates/WhatsNewPresenter.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
+#include "FramewrightSearch/Recognizer/LocalScreenshotRecognizer.h"
+#include "FramewrightSearch/Runner/RecognitionTurns.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Paths/Paths.h"
@@ -46,8 +50,10 @@
 
 #include <QColorDialog>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
@@ -77,8 +83,42 @@ QString describe(const QImage &image)
     return QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
 }
 
-SettingsEnvironment settingsEnvironment(
-    StandInJournal &journal, DesktopEnvironment &environment, const std::shared_ptr<UpdateController *> &updates)
+// The program's one model store, shared by the settings and the search; made when first asked for.
+using ModelStoreHolder = std::shared_ptr<std::unique_ptr<SearchModelStore>>;
+
+SearchModelStore &modelStore(const ModelStoreHolder &models)
+{
+    if (!*models)
+        *models = std::make_unique<SearchModelStore>(SearchSetup::modelStore());
+    return **models;
+}
+
+// The web search of captures: the recogniser and its turns are made at the first search.
+std::unique_ptr<LocalScreenshotSearchController> makeScreenshotSearch(
+    const ModelStoreHolder &models, PreferencesStore &preferences)
+{
+    struct Recognition
+    {
+        RecognitionTurns turns;
+        std::unique_ptr<LocalScreenshotRecognizer> recognizer;
+    };
+    auto recognition = std::make_shared<Recognition>();
+    LocalScreenshotSearchController::Environment search;
+    search.store = [models]() -> SearchModelStore & { return modelStore(models); };
+    search.recognizer = [recognition]() -> LocalScreenshotRecognizer & {
+        if (!recognition->recognizer)
+            recognition->recognizer
+                = std::make_unique<LocalScreenshotRecognizer>(SearchSetup::recognizer(&recognition->turns));
+        return *recognition->recognizer;
+    };
+    // xdg-open (or the desktop's opener) gets the address as one argument: no shell sees the words.
+    search.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    search.reduceMotion = [] { return Motion::reduceMotion(); };
+    return std::make_unique<LocalScreenshotSearchController>(std::move(search), preferences);
+}
+
+SettingsEnvironment settingsEnvironment(StandInJournal &journal, DesktopEnvironment &environment,
+    const std::shared_ptr<UpdateController *> &updates, const ModelStoreHolder &models)
 {
     SettingsEnvironment settings;
     settings.loginItemIsOn = [] { return LoginItem::isOn(); };
@@ -106,13 +146,8 @@ SettingsEnvironment settingsEnvironment(
     settings.showPermissionWindow = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
     settings.openKeyboardSettings = [] { return DesktopSettings::open(DesktopSettings::Page::keyboard); };
     settings.updates = [updates] { return *updates; };
-    // The model store is made when the Screenshots pane first shows it.
-    auto models = std::make_shared<std::unique_ptr<SearchModelStore>>();
-    settings.searchModels = [models] {
-        if (!*models)
-            *models = std::make_unique<SearchModelStore>(SearchSetup::modelStore());
-        return models->get();
-    };
+    // The model store is made when the Screenshots pane first shows it, or at the first search.
+    settings.searchModels = [models] { return &modelStore(models); };
     settings.version = QCoreApplication::applicationVersion();
     return settings;
 }
@@ -198,6 +233,19 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
               environment.notices().show(title, message, QStringLiteral("square.and.arrow.down"),
                   QStringLiteral("Show"), [paths] { FileManagerReveal::reveal(paths); });
           };
+    const auto models = std::make_shared<std::unique_ptr<SearchModelStore>>();
+    std::unique_ptr<LocalScreenshotSearchController> search = makeScreenshotSearch(models, preferences);
+    // The library may outlive the search at the end: it then finds no search to start or stop.
+    QPointer<LocalScreenshotSearchController> searchController = search.get();
+    services.search = std::move(search);
+    libraryEnvironment.search
+        = [searchController](const QImage &image, const QUuid &sourceID, std::function<void()> onFinish) {
+              return searchController && searchController->search(image, nullptr, sourceID, std::move(onFinish));
+          };
+    libraryEnvironment.cancelSearch = [searchController](const QUuid &sourceID) {
+        if (searchController)
+            searchController->cancel(sourceID);
+    };
     auto library = std::make_unique<CaptureLibrary>(libraryEnvironment, preferences, LibraryLocation::rootPath());
     CaptureLibrary *libraryController = library.get();
     *made = libraryController;
@@ -284,7 +332,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     // The update controller is made below; the About pane asks for it when it is shown.
     auto updates = std::make_shared<UpdateController *>(nullptr);
     services.settings = std::make_unique<SettingsWindowController>(
-        preferences, shortcuts, settingsEnvironment(journal, environment, updates));
+        preferences, shortcuts, settingsEnvironment(journal, environment, updates, models));
 
     addStandInServices(services, journal);
     *updates = services.updates.get();

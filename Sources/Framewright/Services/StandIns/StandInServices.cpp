@@ -4,7 +4,6 @@
 #include "Framewright/Services/StandIns/StandInLibrary.h"
 #include "Framewright/Services/StandIns/StandInQuickAccess.h"
 #include "Framewright/Services/StandIns/StandInRecording.h"
-#include "Framewright/Services/StandIns/StandInSettings.h"
 
 void addStandInServices(AppServices &services, StandInJournal &journal)
 {
@@ -17,7 +16,6 @@ void addStandInServices(AppServices &services, StandInJournal &journal)
     fill(services.captureHistory, [&journal] { return std::make_unique<StandInCaptureHistoryController>(journal); });
     fill(services.quickAccess, [&journal] { return std::make_unique<StandInQuickAccessController>(journal); });
     fill(services.pins, [&journal] { return std::make_unique<StandInPinController>(journal); });
-    fill(services.search, [&journal] { return std::make_unique<StandInScreenshotSearchController>(journal); });
     fill(services.flows, [&journal] { return std::make_unique<StandInCaptureFlows>(journal); });
     if (!services.makeRecorder)
         services.makeRecorder = [&journal](LibraryController &, CaptureService &) {
