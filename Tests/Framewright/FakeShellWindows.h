@@ -2,6 +2,7 @@
 
 #include "Framewright/Services/AppServices.h"
 #include "Framewright/Services/EditorWindows.h"
+#include "Framewright/Services/LibraryWindowController.h"
 #include "Framewright/Services/SettingsController.h"
 #include "Framewright/Services/SetupWindowController.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
@@ -50,11 +51,23 @@ public:
     bool anyOpen() const override { return open; }
 };
 
+// The library window as the shell sees it: each show is noted as "libraryWindow.show".
+class FakeLibraryWindow : public LibraryWindowController
+{
+public:
+    explicit FakeLibraryWindow(StandInJournal &journal) : m_journal(journal) { }
+    void show(LibraryController &) override { m_journal.record(QStringLiteral("libraryWindow.show")); }
+
+private:
+    StandInJournal &m_journal;
+};
+
 // The stand-in services with these fakes in the places of the real windows.
 inline AppServices withFakeWindows(AppServices services, StandInJournal &journal)
 {
     services.setup = std::make_unique<FakeSetupWindow>(journal);
     services.settings = std::make_unique<FakeSettingsController>(journal);
     services.editors = std::make_unique<FakeEditorWindows>();
+    services.libraryWindow = std::make_unique<FakeLibraryWindow>(journal);
     return services;
 }

@@ -6,6 +6,7 @@
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/Motion.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Editor/EditorWindowSet.h"
 #include "Framewright/Editor/ImageSavePanel.h"
@@ -13,16 +14,19 @@
 #include "Framewright/Library/LibraryTextReader.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
 #include "Framewright/Library/RenameCaptureDialog.h"
+#include "Framewright/Library/Window/LibraryWindowService.h"
 #include "Framewright/Permissions/PermissionWindows.h"
+#include "Framewright/QuickAccess/CapturePreview.h"
+#include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Search/SearchSetup.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
-#include "Framewright/Services/StandIns/StandInLibrary.h"
 #include "Framewright/Services/StandIns/StandInQuickAccessPresenter.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Setup/SetupWindows.h"
+#include "Framewright/Shell/CaptureAction.h"
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Framewright/Shell/LoginItem.h"
 #include "Framewright/Shell/ScreenHelpers.h"
@@ -34,6 +38,7 @@
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Media/MediaReader.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Permissions/DesktopSettings.h"
 #include "Platform/Power/LowPowerMode.h"
@@ -45,6 +50,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
@@ -114,6 +120,24 @@ SettingsEnvironment settingsEnvironment(
     return settings;
 }
 
+// The library window over the program's library. Its thumbnails and preview live as long as the
+// library, which outlives the window.
+std::unique_ptr<LibraryWindowController> makeLibraryWindow(
+    CaptureLibrary &library, PreferencesStore &preferences, const ShortcutStore &shortcuts)
+{
+    auto *thumbnails = new Thumbnails(std::make_shared<MediaReader>(), &library);
+    auto *preview = new CapturePreview(thumbnails, &library);
+    LibraryWindow::Environment environment;
+    QPointer<CaptureLibrary> guard(&library);
+    environment.capture = [guard](CaptureAction action) {
+        if (guard && guard->onCapture())
+            guard->onCapture()(action);
+    };
+    environment.reduceMotion = [] { return Motion::reduceMotion(); };
+    return std::make_unique<LibraryWindowService>(
+        preferences, shortcuts, *thumbnails, *preview, std::move(environment));
+}
+
 } // namespace
 
 AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &environment, PreferencesStore &preferences,
@@ -133,9 +157,8 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     OverlaySelectionController *selectionController = selection.get();
     services.selection = std::move(selection);
 
-    // What is not built yet is a stand-in; the library window is one of them and shows the library.
-    services.libraryWindow = std::make_unique<StandInLibraryWindowController>(journal);
-    LibraryWindowController *libraryWindow = services.libraryWindow.get();
+    // The library window is made below, once the library it shows exists.
+    auto libraryWindowMade = std::make_shared<LibraryWindowController *>(nullptr);
 
     auto titles = std::make_shared<LazyTitleRecognizer>();
     CaptureLibrary::Environment libraryEnvironment;
@@ -170,9 +193,9 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     };
     // The library window shows the library, which is made below.
     auto made = std::make_shared<CaptureLibrary *>(nullptr);
-    libraryEnvironment.showLibraryWindow = [libraryWindow, made] {
-        if (libraryWindow && *made)
-            libraryWindow->show(**made);
+    libraryEnvironment.showLibraryWindow = [libraryWindowMade, made] {
+        if (*libraryWindowMade && *made)
+            (*libraryWindowMade)->show(**made);
     };
     libraryEnvironment.chooseFile = [] {
         return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
@@ -203,6 +226,9 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     auto *reader = new LibraryTextReader(*libraryController, readerEnvironment, libraryController);
     QObject::connect(power, &LowPowerMode::powerStateChanged, reader, &LibraryTextReader::powerStateChanged);
     services.library = std::move(library);
+    services.libraryWindow = makeLibraryWindow(*libraryController, preferences, shortcuts);
+    *libraryWindowMade = services.libraryWindow.get();
+    LibraryWindowController *libraryWindow = services.libraryWindow.get();
 
     // The desktop covers are not built yet: the flows wait on the stand-in.
     services.desktop = std::make_unique<StandInDesktopController>(journal);
