@@ -2,6 +2,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "QuickAccessHelpers.h"
 #include "Support/ProgramDriver.h"
 
 #include <QBuffer>
@@ -182,6 +183,37 @@ private Q_SLOTS:
         QVERIFY(clipboardHolds({ m_stored.at(0), m_stored.at(1), m_stored.at(2) }));
     }
 
+    void threeSelectedTilesDragOutAsThreeFiles()
+    {
+        QVERIFY(!m_window.isEmpty());
+        std::unique_ptr<QProcess> other = QuickAccessDesktop::startOtherClient(QRect(10, 10, 280, 280));
+        QVERIFY(other);
+        QVERIFY(click(inGrid(150, 120)));
+        QVERIFY(click(inGrid(440, 100), QStringLiteral("ctrl")));
+        QVERIFY(click(inGrid(635, 100), QStringLiteral("ctrl")));
+        // A human's drag: press on a selected tile, move in steps onto the other program, release.
+        const QPoint start = inGrid(150, 120);
+        const QPoint target(150, 150);
+        QStringList script { QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y()),
+            QStringLiteral("mousedown"), QStringLiteral("1") };
+        for (int step = 1; step <= 8; ++step) {
+            const QPoint p = start + (target - start) * step / 8;
+            script << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
+                   << QString::number(p.x()) << QString::number(p.y());
+        }
+        script << QStringLiteral("sleep") << QStringLiteral("0.4") << QStringLiteral("mouseup") << QStringLiteral("1");
+        QVERIFY(xdotool(script));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += other->readAllStandardOutput()).count("dropped ") == 3, 20000);
+        QSet<QByteArray> dropped;
+        for (const QByteArray &line : output.split('\n')) {
+            if (line.startsWith("dropped "))
+                dropped.insert(fileBytes(QUrl::fromEncoded(line.mid(8).trimmed()).toLocalFile()));
+        }
+        QCOMPARE(dropped, contentsOf({ m_stored.at(0), m_stored.at(1), m_stored.at(2) }));
+        QuickAccessDesktop::stopOtherClient(other);
+    }
+
     void searchThenSelectAllCopiesTheMatches()
     {
         QVERIFY(!m_window.isEmpty());
@@ -245,5 +277,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LibraryWindowDesktopTest)
+int main(int argc, char **argv)
+{
+    if (const int other = QuickAccessDesktop::runOtherClient(argc, argv); other >= 0)
+        return other;
+    QApplication app(argc, argv);
+    LibraryWindowDesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_librarywindow_desktop.moc"

@@ -386,7 +386,11 @@ void LibraryGridView::mousePressEvent(QMouseEvent *event)
         }
         m_pressed = place.id;
         m_pressPoint = event->position().toPoint();
-        m_model.click(place.id, event->modifiers());
+        // A plain press on a selected tile may start a drag of the whole selection: it selects the
+        // tile alone only when released without dragging.
+        m_clickOnRelease = event->modifiers() == Qt::NoModifier && m_model.selection().contains(place.id);
+        if (!m_clickOnRelease)
+            m_model.click(place.id, event->modifiers());
     }
 }
 
@@ -410,6 +414,9 @@ void LibraryGridView::mouseMoveEvent(QMouseEvent *event)
 
 void LibraryGridView::mouseReleaseEvent(QMouseEvent *)
 {
+    if (m_pressed && m_clickOnRelease && !m_dragStarted)
+        m_model.click(*m_pressed, Qt::NoModifier);
+    m_clickOnRelease = false;
     m_pressed.reset();
     m_dragStarted = false;
 }

@@ -80,5 +80,6 @@ private:
     std::optional<QUuid> m_pressed;
     QPoint m_pressPoint;
     bool m_dragStarted = false;
+    bool m_clickOnRelease = false;
     int m_columns = 0;
 };
