@@ -55,6 +55,12 @@ private:
         return contents;
     }
 
+    static bool activate(const QString &window)
+    {
+        return xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window })
+            || xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
+    }
+
     bool key(const QString &keys)
     {
         return xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys });
@@ -126,13 +132,34 @@ private Q_SLOTS:
             QVERIFY(stopProgram(m_program));
     }
 
-    void theHotKeyShowsTheWindow()
+    void theTrayMenuAndTheHotKeyShowTheWindow()
     {
-        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+l"),
-            [this] { return !windowsTitled(m_program.processId(), QStringLiteral("All Captures")).isEmpty(); }));
-        m_window = windowsTitled(m_program.processId(), QStringLiteral("All Captures")).first();
-        QVERIFY(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window })
-            || xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window }));
+        const qint64 pid = m_program.processId();
+        const auto shown = [pid] { return windowsTitled(pid, QStringLiteral("All Captures")); };
+        // The program opens its library at launch; closing only hides it.
+        QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), 20000);
+        QVERIFY(activate(shown().first()));
+        QVERIFY(key(QStringLiteral("ctrl+w")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown().isEmpty(), 10000);
+
+        // "Library" in the tray menu: nine capture items (the previous area is disabled and skipped),
+        // the recording, pin and desktop icons, the capture history, then the library.
+        QString icon;
+        QVERIFY(QTest::qWaitFor([&] { return !(icon = visibleWindows(pid).value(0)).isEmpty(); }, 20000));
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
+            QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }));
+        QVERIFY(QTest::qWaitFor([] { return !keyboardIsFree(); }, 10000));
+        for (int i = 0; i < 13; ++i)
+            QVERIFY(key(QStringLiteral("Down")));
+        QVERIFY(key(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), 15000);
+
+        QVERIFY(activate(shown().first()));
+        QVERIFY(key(QStringLiteral("ctrl+w")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown().isEmpty(), 10000);
+        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+l"), [&] { return !shown().isEmpty(); }));
+        m_window = shown().first();
+        QVERIFY(activate(m_window));
     }
 
     void keysSelectAndCopyFiles()
@@ -274,6 +301,20 @@ private Q_SLOTS:
         for (const QString &name : trash.entryList(QDir::Files))
             found = found || fileBytes(trash.filePath(name)) == bytes;
         QVERIFY(found);
+    }
+
+    void returnOpensOnlyTheFirstSelectedCapture()
+    {
+        QVERIFY(!m_window.isEmpty());
+        QVERIFY(click(inGrid(150, 120)));
+        QVERIFY(click(inGrid(440, 100), QStringLiteral("ctrl")));
+        QVERIFY(click(inGrid(635, 100), QStringLiteral("ctrl")));
+        const int before = int(visibleWindows(m_program.processId()).size());
+        QVERIFY(key(QStringLiteral("Return")));
+        // One editor window, for the first capture only.
+        QTRY_COMPARE_WITH_TIMEOUT(int(visibleWindows(m_program.processId()).size()), before + 1, 15000);
+        QTest::qWait(500); // a second window would have come by now
+        QCOMPARE(int(visibleWindows(m_program.processId()).size()), before + 1);
     }
 };
 
