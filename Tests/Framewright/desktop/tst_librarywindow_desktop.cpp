@@ -303,6 +303,25 @@ private Q_SLOTS:
         QVERIFY(found);
     }
 
+    void saveAsWritesACopyWhereTheUserChooses()
+    {
+        QVERIFY(!m_window.isEmpty());
+        QVERIFY(click(inGrid(150, 120)));
+        const LibraryItem newest = records(libraryRoot()).first();
+        const QString target = QDir::homePath() + QStringLiteral("/Saved copy.png");
+        const int before = int(visibleWindows(m_program.processId()).size());
+        QVERIFY(key(QStringLiteral("ctrl+shift+s")));
+        QTRY_COMPARE_WITH_TIMEOUT(int(visibleWindows(m_program.processId()).size()), before + 1, 15000);
+        // The panel's name field has the focus: replace the name by a whole path.
+        QVERIFY(key(QStringLiteral("ctrl+a")));
+        QVERIFY(xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), target }));
+        QVERIFY(key(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fileBytes(target), fileBytes(LibraryHistoryStore(libraryRoot()).filePath(newest)), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(visibleWindows(m_program.processId()).size()), before, 10000);
+    }
+
     void returnOpensOnlyTheFirstSelectedCapture()
     {
         QVERIFY(!m_window.isEmpty());

@@ -144,10 +144,9 @@ LibraryInspector::LibraryInspector(LibraryModel &model, Thumbnails &thumbnails, 
     colors.setColor(QPalette::Window, Theme::sidebar().resolve(colors));
     setPalette(colors);
     setBackgroundRole(QPalette::Window);
-    connect(&m_model, &LibraryModel::selectionChanged, this, &LibraryInspector::rebuild);
-    connect(&m_model, &LibraryModel::contentChanged, this, &LibraryInspector::rebuild);
-    connect(&m_model, &LibraryModel::recognizingChanged, this, &LibraryInspector::rebuild);
-    connect(&m_model, &LibraryModel::noteRequestChanged, this, &LibraryInspector::rebuild);
+    for (auto signal : { &LibraryModel::selectionChanged, &LibraryModel::contentChanged,
+             &LibraryModel::recognizingChanged, &LibraryModel::noteRequestChanged })
+        connect(&m_model, signal, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -156,12 +155,22 @@ QString LibraryInspector::pathOf(const LibraryItem &item) const
     return m_model.library().store().mediaPath() + QLatin1Char('/') + item.fileName;
 }
 
-void LibraryInspector::rebuild()
+void LibraryInspector::rebuild(bool force)
 {
     const QList<LibraryItem> items = m_model.selectedItems();
     QList<QUuid> ids;
-    for (const LibraryItem &item : items)
+    QSet<QUuid> recognizing;
+    for (const LibraryItem &item : items) {
         ids.append(item.id);
+        if (m_model.recognizing().contains(item.id))
+            recognizing.insert(item.id);
+    }
+    if (!force && widget() && items == m_built && recognizing == m_builtRecognizing
+        && m_model.noteRequest() == m_builtNoteRequest)
+        return;
+    m_built = items;
+    m_builtRecognizing = recognizing;
+    m_builtNoteRequest = m_model.noteRequest();
     if (ids != m_shown) {
         // Another capture: fresh view state.
         m_shown = ids;
@@ -204,7 +213,7 @@ void LibraryInspector::loadInfo(const LibraryItem &item)
         if (watcher->future().isValid() && watcher->future().resultCount() > 0) {
             m_infos.insert(id, watcher->result());
             if (m_shown == QList<QUuid> { id })
-                rebuild();
+                rebuild(true);
         }
     });
     watcher->setFuture(m_thumbnails->info(item, pathOf(item)));
@@ -381,7 +390,8 @@ QWidget *LibraryInspector::textSection(const LibraryItem &item, QWidget *parent)
                 = link(m_showsAllText ? QStringLiteral("Show Less") : QStringLiteral("Show More"), section);
             connect(more, &QPushButton::clicked, this, [this] {
                 m_showsAllText = !m_showsAllText;
-                QMetaObject::invokeMethod(this, &LibraryInspector::rebuild, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { rebuild(true); }, Qt::QueuedConnection);
             });
             column->addWidget(more, 0, Qt::AlignLeft);
         }
@@ -420,7 +430,7 @@ void LibraryInspector::loadTotalSize(const QList<LibraryItem> &items)
             return;
         m_totalSize = watcher->result();
         if (m_shown == ids)
-            rebuild();
+            rebuild(true);
     });
     watcher->setFuture(QtConcurrent::run([paths] {
         qint64 total = 0;

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "Framewright/Library/LibraryModel.h"
 #include "Framewright/Library/Window/LibraryItemMenu.h"
 #include "FramewrightCore/Library/LibraryMediaInfo.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
 #include <optional>
 
-class LibraryModel;
 class LibraryController;
-struct LibraryNoteRequest;
 class Thumbnails;
 class QVBoxLayout;
 
@@ -36,8 +36,9 @@ public:
     void setNoteSectionFactory(NoteSectionFactory factory) { m_noteSection = std::move(factory); }
     void setReduceMotionSource(std::function<bool()> source) { m_reduceMotion = std::move(source); }
 
-    // Builds the pane anew for the model's current selection.
-    void rebuild();
+    // Builds the pane anew for the model's current selection; unless forced, only when what it shows
+    // has changed, so that a library change elsewhere does not disturb the note being typed.
+    void rebuild(bool force = false);
 
 private:
     void buildEmpty(QVBoxLayout *column);
@@ -55,6 +56,9 @@ private:
     NoteSectionFactory m_noteSection;
     std::function<bool()> m_reduceMotion;
     QList<QUuid> m_shown;
+    QList<LibraryItem> m_built;
+    QSet<QUuid> m_builtRecognizing;
+    std::optional<LibraryNoteRequest> m_builtNoteRequest;
     // View state that lives as long as one capture (or one set of captures) stays selected.
     QHash<QUuid, LibraryMediaInfo> m_infos;
     bool m_showsAllText = false;

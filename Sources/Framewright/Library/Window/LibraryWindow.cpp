@@ -344,6 +344,8 @@ bool LibraryWindow::validateCommand(const QString &method) const
 {
     if (method == QLatin1String("copy") || method == QLatin1String("showInFinder"))
         return !m_model.selection().isEmpty();
+    if (method == QLatin1String("saveDocumentAs"))
+        return m_model.selectedItems().size() == 1;
     if (method == QLatin1String("copyRecognizedText")) {
         const QList<LibraryItem> selected = m_model.selectedItems();
         return selected.size() == 1 && LibraryItems::hasText(selected.first());
@@ -372,6 +374,13 @@ void LibraryWindow::showInFinder()
     const QList<LibraryItem> selected = m_model.selectedItems();
     if (!selected.isEmpty())
         m_model.showInFolder(selected);
+}
+
+void LibraryWindow::saveDocumentAs()
+{
+    const QList<LibraryItem> selected = m_model.selectedItems();
+    if (selected.size() == 1)
+        m_model.library().askToSave(selected.first());
 }
 
 void LibraryWindow::selectAll()

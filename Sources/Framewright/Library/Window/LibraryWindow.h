@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE void copy();
     Q_INVOKABLE void copyRecognizedText();
     Q_INVOKABLE void showInFinder();
+    // Save As of the one selected capture: a copy where the user chooses.
+    Q_INVOKABLE void saveDocumentAs();
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void focusSearch();
     Q_INVOKABLE void toggleSidebar();
