@@ -2,6 +2,7 @@
 
 #include "Framewright/Services/AppServices.h"
 #include "Framewright/Services/EditorWindows.h"
+#include "Framewright/Services/LibraryWindowController.h"
 #include "Framewright/Services/SettingsController.h"
 #include "Framewright/Services/SetupWindowController.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
@@ -76,6 +77,17 @@ private:
     StandInJournal &m_journal;
 };
 
+// The library window as the shell sees it: each show is noted as "libraryWindow.show".
+class FakeLibraryWindow : public LibraryWindowController
+{
+public:
+    explicit FakeLibraryWindow(StandInJournal &journal) : m_journal(journal) { }
+    void show(LibraryController &) override { m_journal.record(QStringLiteral("libraryWindow.show")); }
+
+private:
+    StandInJournal &m_journal;
+};
+
 inline AppServices withFakeSearch(AppServices services, StandInJournal &journal)
 {
     if (!services.search)
@@ -90,5 +102,6 @@ inline AppServices withFakeWindows(AppServices services, StandInJournal &journal
     services.setup = std::make_unique<FakeSetupWindow>(journal);
     services.settings = std::make_unique<FakeSettingsController>(journal);
     services.editors = std::make_unique<FakeEditorWindows>();
+    services.libraryWindow = std::make_unique<FakeLibraryWindow>(journal);
     return services;
 }

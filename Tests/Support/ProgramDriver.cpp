@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QUrl>
 
 #include <xcb/xcb.h>
 
@@ -245,6 +246,44 @@ QString clipboardText()
 {
     return QString::fromUtf8(output(
         QStringLiteral("xclip"), { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o") }));
+}
+
+QStringList clipboardFiles()
+{
+    QStringList files;
+    const QList<QByteArray> lines = output(QStringLiteral("xclip"),
+        { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+            QStringLiteral("text/uri-list"), QStringLiteral("-o") })
+                                        .split('\n');
+    for (const QByteArray &line : lines) {
+        const QUrl url = QUrl::fromEncoded(line.trimmed());
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+QRect windowGeometry(const QString &window)
+{
+    QRect frame;
+    const QList<QByteArray> lines
+        = output(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window })
+              .split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> pair = line.trimmed().split('=');
+        if (pair.size() != 2)
+            continue;
+        const int value = pair.at(1).toInt();
+        if (pair.at(0) == "X")
+            frame.moveLeft(value);
+        else if (pair.at(0) == "Y")
+            frame.moveTop(value);
+        else if (pair.at(0) == "WIDTH")
+            frame.setWidth(value);
+        else if (pair.at(0) == "HEIGHT")
+            frame.setHeight(value);
+    }
+    return frame;
 }
 
 std::optional<QPoint> locate(const QImage &haystack, const QImage &needle)

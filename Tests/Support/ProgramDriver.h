@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +65,10 @@ QStringList alerts(qint64 pid);
 bool dismiss(const QString &alert);
 // The clipboard's text as another program reads it.
 QString clipboardText();
+// The files on the clipboard (text/uri-list) as another program reads them, as local paths.
+QStringList clipboardFiles();
+// A window's frame on screen (its client area), or an empty rectangle.
+QRect windowGeometry(const QString &window);
 // Where a picture appears, pixel for pixel, inside a larger one (a screen grab); none when it does not.
 std::optional<QPoint> locate(const QImage &haystack, const QImage &needle);
 // Opens the process's tray menu with a click on its icon, presses the keys one after the other (for

@@ -56,6 +56,10 @@ AppDelegate::AppDelegate(PreviousCaptureArea &previousArea, PreferencesStore &pr
         if (self)
             self->adoptWindow(window);
     });
+    m_services.libraryWindow->setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
+        if (self)
+            self->adoptWindow(window);
+    });
 }
 
 AppDelegate::~AppDelegate()
@@ -64,6 +68,7 @@ AppDelegate::~AppDelegate()
     if (m_services.settings)
         m_services.settings->setOnWindowMade({});
     m_services.editors->setOnWindowMade({});
+    m_services.libraryWindow->setOnWindowMade({});
     delete m_statusItem;
     delete m_statusMenu.data();
 }

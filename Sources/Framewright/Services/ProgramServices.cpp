@@ -15,7 +15,10 @@
 #include "Framewright/Library/LibraryTextReader.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
 #include "Framewright/Library/RenameCaptureDialog.h"
+#include "Framewright/Library/Window/LibraryWindowService.h"
 #include "Framewright/Permissions/PermissionWindows.h"
+#include "Framewright/QuickAccess/CapturePreview.h"
+#include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Search/LocalScreenshotSearchController.h"
 #include "Framewright/Search/SearchSetup.h"
@@ -23,11 +26,11 @@
 #include "Framewright/Services/ProgramRecording.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
-#include "Framewright/Services/StandIns/StandInLibrary.h"
 #include "Framewright/Services/StandIns/StandInQuickAccessPresenter.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Setup/SetupWindows.h"
+#include "Framewright/Shell/CaptureAction.h"
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Framewright/Shell/LoginItem.h"
 #include "Framewright/Shell/ScreenHelpers.h"
@@ -41,6 +44,7 @@
 #include "FramewrightSearch/Runner/RecognitionTurns.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Media/MediaReader.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Permissions/DesktopSettings.h"
 #include "Platform/Power/LowPowerMode.h"
@@ -152,6 +156,24 @@ SettingsEnvironment settingsEnvironment(StandInJournal &journal, DesktopEnvironm
     return settings;
 }
 
+// The library window over the program's library. Its thumbnails and preview live as long as the
+// library, which outlives the window.
+std::unique_ptr<LibraryWindowController> makeLibraryWindow(
+    CaptureLibrary &library, PreferencesStore &preferences, const ShortcutStore &shortcuts)
+{
+    auto *thumbnails = new Thumbnails(std::make_shared<MediaReader>(), &library);
+    auto *preview = new CapturePreview(thumbnails, &library);
+    LibraryWindow::Environment environment;
+    QPointer<CaptureLibrary> guard(&library);
+    environment.capture = [guard](CaptureAction action) {
+        if (guard && guard->onCapture())
+            guard->onCapture()(action);
+    };
+    environment.reduceMotion = [] { return Motion::reduceMotion(); };
+    return std::make_unique<LibraryWindowService>(
+        preferences, shortcuts, *thumbnails, *preview, std::move(environment));
+}
+
 } // namespace
 
 AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &environment, PreferencesStore &preferences,
@@ -171,9 +193,8 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     OverlaySelectionController *selectionController = selection.get();
     services.selection = std::move(selection);
 
-    // What is not built yet is a stand-in; the library window is one of them and shows the library.
-    services.libraryWindow = std::make_unique<StandInLibraryWindowController>(journal);
-    LibraryWindowController *libraryWindow = services.libraryWindow.get();
+    // The library window is made below, once the library it shows exists.
+    auto libraryWindowMade = std::make_shared<LibraryWindowController *>(nullptr);
 
     auto titles = std::make_shared<LazyTitleRecognizer>();
     CaptureLibrary::Environment libraryEnvironment;
@@ -212,9 +233,9 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         if (*made)
             editorWindows->viewers().show(item, **made, false);
     };
-    libraryEnvironment.showLibraryWindow = [libraryWindow, made] {
-        if (libraryWindow && *made)
-            libraryWindow->show(**made);
+    libraryEnvironment.showLibraryWindow = [libraryWindowMade, made] {
+        if (*libraryWindowMade && *made)
+            (*libraryWindowMade)->show(**made);
     };
     libraryEnvironment.chooseFile = [] {
         return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
@@ -258,6 +279,9 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     auto *reader = new LibraryTextReader(*libraryController, readerEnvironment, libraryController);
     QObject::connect(power, &LowPowerMode::powerStateChanged, reader, &LibraryTextReader::powerStateChanged);
     services.library = std::move(library);
+    services.libraryWindow = makeLibraryWindow(*libraryController, preferences, shortcuts);
+    *libraryWindowMade = services.libraryWindow.get();
+    LibraryWindowController *libraryWindow = services.libraryWindow.get();
 
     // The desktop covers are not built yet: the flows wait on the stand-in.
     services.desktop = std::make_unique<StandInDesktopController>(journal);

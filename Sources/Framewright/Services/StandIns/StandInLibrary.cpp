@@ -88,11 +88,6 @@ void StandInLibraryController::showHistory()
     m_journal.record(QStringLiteral("library.showHistory"));
 }
 
-void StandInLibraryWindowController::show(LibraryController &)
-{
-    m_journal.record(QStringLiteral("libraryWindow.show"));
-}
-
 void StandInCaptureHistoryController::show(LibraryController &)
 {
     m_shown = true;

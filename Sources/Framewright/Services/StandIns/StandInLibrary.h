@@ -2,7 +2,6 @@
 
 #include "Framewright/Services/CaptureHistoryController.h"
 #include "Framewright/Services/LibraryController.h"
-#include "Framewright/Services/LibraryWindowController.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 class StandInJournal;
@@ -102,16 +101,6 @@ public:
 private:
     StandInJournal &m_journal;
     LibraryHistoryStore m_store;
-};
-
-class StandInLibraryWindowController : public LibraryWindowController
-{
-public:
-    explicit StandInLibraryWindowController(StandInJournal &journal) : m_journal(journal) { }
-    void show(LibraryController &library) override;
-
-private:
-    StandInJournal &m_journal;
 };
 
 class StandInCaptureHistoryController : public CaptureHistoryController

@@ -12,7 +12,6 @@ void addStandInServices(AppServices &services, StandInJournal &journal)
             member = make();
     };
     fill(services.desktop, [&journal] { return std::make_unique<StandInDesktopController>(journal); });
-    fill(services.libraryWindow, [&journal] { return std::make_unique<StandInLibraryWindowController>(journal); });
     fill(services.captureHistory, [&journal] { return std::make_unique<StandInCaptureHistoryController>(journal); });
     fill(services.quickAccess, [&journal] { return std::make_unique<StandInQuickAccessController>(journal); });
     fill(services.pins, [&journal] { return std::make_unique<StandInPinController>(journal); });

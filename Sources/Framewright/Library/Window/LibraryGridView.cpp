@@ -1,0 +1,570 @@
+#include "Framewright/Library/Window/LibraryGridView.h"
+
+#include "Framewright/Design/SymbolIcons.h"
+#include "Framewright/Design/Theme.h"
+#include "Framewright/Library/LibraryModel.h"
+#include "Framewright/Library/StackedDragImage.h"
+#include "Framewright/Library/Window/LibraryViewTexts.h"
+#include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Services/LibraryController.h"
+
+#include <QDrag>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+constexpr int wellRadius = 10;
+constexpr int wellInset = 8;
+
+QFont sized(const QFont &base, qreal points, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = Theme::tabular(base);
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+LibraryGridView::LibraryGridView(LibraryModel &model, Thumbnails &thumbnails, QWidget *parent)
+    : QAbstractScrollArea(parent), m_model(model), m_thumbnails(&thumbnails)
+{
+    setObjectName(QStringLiteral("libraryGrid"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(40);
+    setAccessibleName(QStringLiteral("Captures"));
+    connect(&m_model, &LibraryModel::contentChanged, this, &LibraryGridView::relayout);
+    connect(&m_model, &LibraryModel::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_model, &LibraryModel::removingChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_model, &LibraryModel::focusChanged, this, &LibraryGridView::scrollToFocus);
+    connect(&m_model, &LibraryModel::focusGridRequested, this, [this] {
+        if (!hasFocus())
+            setFocus(Qt::OtherFocusReason);
+    });
+    connect(&m_model, &LibraryModel::dragRequested, this, &LibraryGridView::startDrag);
+    relayout();
+}
+
+QString LibraryGridView::pathOf(const LibraryItem &item) const
+{
+    return m_model.library().store().mediaPath() + QLatin1Char('/') + item.fileName;
+}
+
+QIcon LibraryGridView::symbol(const QString &name)
+{
+    auto found = m_symbols.find(name);
+    if (found == m_symbols.end())
+        found = m_symbols.insert(name, SymbolIcons::icon(name));
+    return *found;
+}
+
+void LibraryGridView::relayout()
+{
+    // A change of the library keeps the scroll position: only the content under it is laid out anew.
+    m_items = m_model.displayed();
+    m_itemIndex.clear();
+    for (int i = 0; i < m_items.size(); ++i)
+        m_itemIndex.insert(m_items.at(i).id, i);
+    QList<QList<QUuid>> sections;
+    for (const LibrarySection &section : m_model.sections()) {
+        QList<QUuid> ids;
+        ids.reserve(section.items.size());
+        for (const LibraryItem &item : section.items)
+            ids.append(item.id);
+        sections.append(ids);
+    }
+    double ratio = LibraryHero::defaultRatio;
+    if (!m_items.isEmpty()) {
+        const LibraryItem &hero = m_items.first();
+        ratio = LibraryHero::ratio(hero, m_thumbnails ? m_thumbnails->cachedInfo(pathOf(hero)) : std::nullopt);
+    }
+    m_layout = LibrarySectionLayout::make(sections, viewport()->width(), ratio);
+    if (m_layout.grid.columns != m_columns) {
+        m_columns = m_layout.grid.columns;
+        m_model.setColumns(m_columns);
+    }
+    updateScrollBars();
+    viewport()->update();
+}
+
+void LibraryGridView::updateScrollBars()
+{
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, m_layout.height - viewport()->height()));
+}
+
+void LibraryGridView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void LibraryGridView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+std::optional<QRect> LibraryGridView::tileRect(const QUuid &id) const
+{
+    const std::optional<int> index = m_layout.indexOf(id);
+    if (!index)
+        return std::nullopt;
+    return m_layout.tiles.at(*index).frame.translated(0, -verticalScrollBar()->value());
+}
+
+void LibraryGridView::scrollToFocus()
+{
+    const std::optional<QUuid> focus = m_model.focus();
+    if (!focus)
+        return;
+    const std::optional<int> index = m_layout.indexOf(*focus);
+    if (!index)
+        return;
+    // By the least distance that brings the tile into view.
+    const QRect frame = m_layout.tiles.at(*index).frame;
+    QScrollBar *bar = verticalScrollBar();
+    const int top = bar->value();
+    const int height = viewport()->height();
+    if (frame.top() - 8 < top)
+        bar->setValue(frame.top() - 8);
+    else if (frame.bottom() + 8 > top + height)
+        bar->setValue(frame.bottom() + 8 - height);
+    viewport()->update();
+}
+
+std::optional<int> LibraryGridView::tileAtViewport(const QPoint &point) const
+{
+    return m_layout.tileAt(point + QPoint(0, verticalScrollBar()->value()));
+}
+
+QRect LibraryGridView::moreButtonRect(const QRect &well) const
+{
+    return QRect(well.right() - 6 - 24 + 1, well.top() + 6, 24, 24);
+}
+
+QRect LibraryGridView::noteMarkRect(const QRect &well) const
+{
+    return QRect(well.right() - 6 - 22 + 1, well.bottom() - 6 - 22 + 1, 22, 22);
+}
+
+QImage LibraryGridView::picture(const QString &path, LibraryMediaKind kind, int pixels)
+{
+    if (!m_thumbnails)
+        return {};
+    const QImage cached = m_thumbnails->cachedImage(path, pixels);
+    if (!cached.isNull())
+        return cached;
+    // The picture is drawn from the cache only, so a picture that arrives late for a tile that now
+    // shows another file is never drawn on it.
+    const QString key = Thumbnails::key(path, pixels);
+    if (!m_pendingPictures.contains(key)) {
+        m_pendingPictures.insert(key);
+        auto *watcher = new QFutureWatcher<QImage>(this);
+        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
+            m_pendingPictures.remove(key);
+            watcher->deleteLater();
+            viewport()->update();
+        });
+        watcher->setFuture(m_thumbnails->image(path, kind, pixels));
+    }
+    // While the right size loads, any cached size of the same file stands in.
+    return m_thumbnails->cachedImage(path);
+}
+
+void LibraryGridView::requestInfo(const LibraryItem &item, const QString &path)
+{
+    if (!m_thumbnails || m_pendingInfos.contains(path) || m_thumbnails->cachedInfo(path))
+        return;
+    m_pendingInfos.insert(path);
+    auto *watcher = new QFutureWatcher<LibraryMediaInfo>(this);
+    connect(watcher, &QFutureWatcher<LibraryMediaInfo>::finished, this, [this, watcher, path] {
+        m_pendingInfos.remove(path);
+        watcher->deleteLater();
+        viewport()->update();
+    });
+    watcher->setFuture(m_thumbnails->info(item, path));
+}
+
+void LibraryGridView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int offset = verticalScrollBar()->value();
+    const QRect dirty = event->rect();
+    for (const LibraryHeadingPlace &heading : m_layout.headings) {
+        if (heading.frame.translated(0, -offset).intersects(dirty))
+            paintHeading(painter, heading, offset);
+    }
+    const auto [first, last] = m_layout.tilesBetween(dirty.top() + offset, dirty.bottom() + 1 + offset);
+    for (int i = first; i < last; ++i)
+        paintTile(painter, m_layout.tiles.at(i), offset);
+}
+
+void LibraryGridView::paintHeading(QPainter &painter, const LibraryHeadingPlace &heading, int offset)
+{
+    if (heading.section >= m_model.sections().size())
+        return;
+    const LibrarySection &section = m_model.sections().at(heading.section);
+    const QRect frame = heading.frame.translated(0, -offset);
+    const QFont title = sized(font(), 20, QFont::DemiBold);
+    painter.setFont(title);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics titleMetrics(title);
+    const int baseline = frame.bottom() - 6;
+    painter.drawText(QPoint(frame.left(), baseline), section.title);
+    const QFont meta = sized(font(), 8.5);
+    painter.setFont(meta);
+    painter.setPen(Theme::ink2().resolve(palette()));
+    const int metaLeft = frame.left() + titleMetrics.horizontalAdvance(section.title) + 12;
+    painter.drawText(QPoint(metaLeft, baseline),
+        QFontMetrics(meta).elidedText(section.meta, Qt::ElideRight, std::max(frame.right() - metaLeft, 0)));
+}
+
+void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place, int offset)
+{
+    const auto found = m_itemIndex.constFind(place.id);
+    if (found == m_itemIndex.cend())
+        return;
+    const LibraryItem &item = m_items.at(*found);
+    // A capture on its way to the trash has faded out.
+    if (m_model.removing().contains(item.id))
+        return;
+    const QPalette &colors = palette();
+    const bool dark = Theme::isDark(colors);
+    const bool selected = m_model.selection().contains(item.id);
+    const bool hovering = m_hovered == item.id;
+    const QString path = pathOf(item);
+    const QRect well = place.well().translated(0, -offset);
+
+    QPainterPath wellShape;
+    wellShape.addRoundedRect(QRectF(well), wellRadius, wellRadius);
+    painter.fillPath(wellShape, Theme::raised().resolve(colors));
+    if (hovering)
+        painter.fillPath(wellShape, dark ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 13));
+
+    // The picture, fitted inside the well's insets; a window capture sits a little further in.
+    const bool isWindow = item.source == LibraryCaptureSource::window;
+    const int sideInset = wellInset + (isWindow ? int(std::round(0.06 * well.width())) : 0);
+    const QRect box = well.adjusted(sideInset, wellInset, -sideInset, -wellInset);
+    const int pixels = LibraryGridLayout::thumbnailPixels(well.width());
+    const QImage image = picture(path, item.kind, pixels);
+    QSizeF shown;
+    if (!image.isNull())
+        shown = QSizeF(image.size());
+    else if (item.pixelWidth && item.pixelHeight && *item.pixelWidth >= 1 && *item.pixelHeight >= 1)
+        shown = QSizeF(double(*item.pixelWidth), double(*item.pixelHeight));
+    else
+        shown = QSizeF(16, 9);
+    shown.scale(QSizeF(box.size()), Qt::KeepAspectRatio);
+    const QRectF target(box.left() + (box.width() - shown.width()) / 2, box.top() + (box.height() - shown.height()) / 2,
+        shown.width(), shown.height());
+    const qreal radius = isWindow ? 7 : 2;
+    QPainterPath pictureShape;
+    pictureShape.addRoundedRect(target, radius, radius);
+    if (image.isNull()) {
+        QColor placeholder = colors.color(QPalette::WindowText);
+        placeholder.setAlphaF(0.04f);
+        painter.fillPath(pictureShape, placeholder);
+    } else {
+        if (isWindow) {
+            QPainterPath shadow;
+            shadow.addRoundedRect(target.translated(0, 3), radius, radius);
+            painter.fillPath(shadow, QColor(0, 0, 0, 30));
+        }
+        painter.save();
+        painter.setClipPath(pictureShape);
+        painter.drawImage(target, image);
+        painter.restore();
+        const QColor hairline = isWindow ? QColor(0, 0, 0, 46) : dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 36);
+        painter.setPen(QPen(hairline, 0.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(pictureShape);
+    }
+
+    // Marks on the well.
+    std::optional<LibraryMediaInfo> info;
+    if (item.kind != LibraryMediaKind::image && m_thumbnails) {
+        info = m_thumbnails->cachedInfo(path);
+        if (!info)
+            requestInfo(item, path);
+    }
+    const QColor glass = dark ? QColor(40, 40, 44, 210) : QColor(250, 250, 252, 220);
+    const QColor ink = colors.color(QPalette::WindowText);
+    if (const std::optional<LibraryViewTexts::Badge> badge = LibraryViewTexts::badge(item, info)) {
+        const QFont badgeFont = sized(font(), 8, QFont::DemiBold);
+        const int textWidth = QFontMetrics(badgeFont).horizontalAdvance(badge->text);
+        const QRect plate(well.left() + 6, well.top() + 6, 7 + 12 + 4 + textWidth + 7, 20);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(glass);
+        painter.drawRoundedRect(plate, 10, 10);
+        symbol(badge->symbol).paint(&painter, QRect(plate.left() + 7, plate.top() + 4, 12, 12));
+        painter.setFont(badgeFont);
+        painter.setPen(ink);
+        painter.drawText(plate.adjusted(7 + 12 + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, badge->text);
+    }
+    if (hovering) {
+        const QRect more = moreButtonRect(well);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(glass);
+        painter.drawEllipse(more);
+        painter.setBrush(ink);
+        for (int dot = -1; dot <= 1; ++dot)
+            painter.drawEllipse(QPointF(more.center().x() + 0.5 + dot * 4.5, more.center().y() + 0.5), 1.4, 1.4);
+    }
+    if (item.note) {
+        const QRect mark = noteMarkRect(well);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(glass);
+        painter.drawEllipse(mark);
+        symbol(QStringLiteral("note.text")).paint(&painter, mark.adjusted(5, 5, -5, -5));
+    }
+
+    // The selection ring, 4 points outside the well; a faint one while the pointer is over the tile.
+    const qreal ringOpacity = selected ? 1.0 : hovering ? (dark ? 0.35 : 0.2) : 0.0;
+    if (ringOpacity > 0) {
+        QColor ring = Theme::accentInk().resolve(colors);
+        ring.setAlphaF(float(ringOpacity));
+        const qreal width = selected ? 2.5 : 1.5;
+        const QRectF outer = QRectF(well).adjusted(-4, -4, 4, 4);
+        painter.setPen(QPen(ring, width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(outer.adjusted(width / 2, width / 2, -width / 2, -width / 2), 14, 14);
+    }
+
+    // The caption: the time, then the detail.
+    const QRect caption(well.left() + 2,
+        well.bottom() + 1 + (place.hero ? LibrarySectionLayout::heroCaptionGap : LibrarySectionLayout::captionGap),
+        well.width() - 4, place.hero ? LibrarySectionLayout::heroCaptionHeight : LibrarySectionLayout::captionHeight);
+    const QFont timeFont = sized(font(), place.hero ? 11 : 8.5, QFont::DemiBold);
+    const QString time = QLocale().toString(item.createdAt.toLocalTime().time(), QLocale::ShortFormat);
+    painter.setFont(timeFont);
+    painter.setPen(ink);
+    const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
+    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, time);
+    const QFont detailFont = sized(font(), place.hero ? 10 : 8.5);
+    painter.setFont(detailFont);
+    painter.setPen(Theme::ink2().resolve(colors));
+    const QRect detailRect = caption.adjusted(timeWidth + 6, 0, 0, 0);
+    painter.drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(detailFont).elidedText(LibraryViewTexts::detail(item), Qt::ElideRight, detailRect.width()));
+}
+
+void LibraryGridView::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    m_pressed.reset();
+    m_dragStarted = false;
+    const std::optional<int> index = tileAtViewport(event->position().toPoint());
+    if (!index)
+        return;
+    const LibraryTilePlace &place = m_layout.tiles.at(*index);
+    if (event->button() == Qt::LeftButton) {
+        const QRect well = place.well().translated(0, -verticalScrollBar()->value());
+        if (m_hovered == place.id && moreButtonRect(well).contains(event->position().toPoint())) {
+            Q_EMIT menuRequested(place.id, event->globalPosition().toPoint());
+            return;
+        }
+        m_pressed = place.id;
+        m_pressPoint = event->position().toPoint();
+        // A plain press on a selected tile may start a drag of the whole selection: it selects the
+        // tile alone only when released without dragging.
+        m_clickOnRelease = event->modifiers() == Qt::NoModifier && m_model.selection().contains(place.id);
+        if (!m_clickOnRelease)
+            m_model.click(place.id, event->modifiers());
+    }
+}
+
+void LibraryGridView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    if (m_pressed && !m_dragStarted && (event->buttons() & Qt::LeftButton)
+        && (point - m_pressPoint).manhattanLength() >= 4) {
+        m_dragStarted = true;
+        if (const std::optional<LibraryItem> item = m_model.item(*m_pressed))
+            m_model.beginDrag(*item);
+        return;
+    }
+    const std::optional<int> index = tileAtViewport(point);
+    const std::optional<QUuid> hovered = index ? std::optional<QUuid>(m_layout.tiles.at(*index).id) : std::nullopt;
+    if (hovered != m_hovered) {
+        m_hovered = hovered;
+        viewport()->update();
+    }
+}
+
+void LibraryGridView::mouseReleaseEvent(QMouseEvent *)
+{
+    if (m_pressed && m_clickOnRelease && !m_dragStarted)
+        m_model.click(*m_pressed, Qt::NoModifier);
+    m_clickOnRelease = false;
+    m_pressed.reset();
+    m_dragStarted = false;
+}
+
+void LibraryGridView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const std::optional<int> index = tileAtViewport(event->position().toPoint());
+    if (!index || event->button() != Qt::LeftButton)
+        return;
+    // The first click of the pair has selected the tile already.
+    if (const std::optional<LibraryItem> item = m_model.item(m_layout.tiles.at(*index).id))
+        m_model.library().open(*item);
+}
+
+void LibraryGridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::optional<int> index = tileAtViewport(event->pos());
+    if (!index)
+        return;
+    Q_EMIT menuRequested(m_layout.tiles.at(*index).id, event->globalPos());
+}
+
+void LibraryGridView::leaveEvent(QEvent *event)
+{
+    QAbstractScrollArea::leaveEvent(event);
+    if (m_hovered) {
+        m_hovered.reset();
+        viewport()->update();
+    }
+}
+
+bool LibraryGridView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const std::optional<int> index = tileAtViewport(help->pos());
+        if (index) {
+            const LibraryTilePlace &place = m_layout.tiles.at(*index);
+            const QRect well = place.well().translated(0, -verticalScrollBar()->value());
+            const std::optional<LibraryItem> item = m_model.item(place.id);
+            if (item && item->note && noteMarkRect(well).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), *item->note, viewport());
+                return true;
+            }
+            if (m_hovered == place.id && moreButtonRect(well).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), QStringLiteral("More actions"), viewport());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void LibraryGridView::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers
+        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool plain = modifiers == Qt::NoModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (plain || modifiers == Qt::KeypadModifier) {
+            Q_EMIT openRequested();
+            return;
+        }
+        break;
+    case Qt::Key_Space:
+        if (plain) {
+            Q_EMIT previewToggleRequested();
+            return;
+        }
+        break;
+    case Qt::Key_Backspace:
+        if (modifiers == Qt::ControlModifier) {
+            // A held key repeats; the selection goes to the trash once.
+            if (!event->isAutoRepeat())
+                m_model.moveToTrash(m_model.selectedItems());
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (plain) {
+            bool handled = false;
+            Q_EMIT escapePressed(&handled);
+            if (!handled)
+                m_model.clearSelectionByUser();
+            return;
+        }
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (plain) {
+            const int key = event->key();
+            m_model.moveSelection(key == Qt::Key_Left ? LibraryMove::left
+                    : key == Qt::Key_Right            ? LibraryMove::right
+                    : key == Qt::Key_Up               ? LibraryMove::up
+                                                      : LibraryMove::down);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void LibraryGridView::startDrag(const QList<LibraryItem> &items)
+{
+    QList<QImage> pictures;
+    QList<QUrl> urls;
+    for (const LibraryItem &item : items) {
+        if (pictures.size() < 3) {
+            const QString path = pathOf(item);
+            QImage picture = m_thumbnails ? m_thumbnails->cachedImage(path) : QImage();
+            if (picture.isNull()) {
+                // Without a cached picture the file type's icon stands in.
+                const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+                picture = QIcon::fromTheme(type.iconName(), QFileIconProvider().icon(QFileInfo(path)))
+                              .pixmap(128)
+                              .toImage();
+            }
+            if (!picture.isNull())
+                pictures.append(picture);
+        }
+        // Each capture travels as one file under its human name; one that cannot be copied is left out.
+        const LibraryResult<QString> file = m_model.library().namedFileForTransfer(item);
+        if (file)
+            urls.append(QUrl::fromLocalFile(file.value()));
+    }
+    if (urls.isEmpty()) {
+        m_model.endDrag();
+        return;
+    }
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap = QPixmap::fromImage(StackedDragImage::image(pictures, ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    drag->setPixmap(pixmap);
+    drag->setHotSpot(StackedDragImage::hotSpot);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    m_model.endDrag();
+    m_pressed.reset();
+}

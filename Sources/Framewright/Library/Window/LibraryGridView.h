@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Framewright/Library/Window/LibraryGridLayout.h"
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+#include <QSet>
+
+#include <optional>
+
+class LibraryModel;
+class QMenu;
+class Thumbnails;
+
+// The library's grid of captures: one scroll area that paints every visible tile from the pure
+// section layout (no widget per tile), hit-tests the pointer against it, and turns clicks, double
+// clicks, drags, context menus and keys into calls on the library's view model. Pictures come from the
+// thumbnail service, cache first; a tile whose picture is not cached shows a faint placeholder until
+// its picture arrives. GUI thread only.
+class LibraryGridView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    LibraryGridView(LibraryModel &model, Thumbnails &thumbnails, QWidget *parent = nullptr);
+
+    const LibrarySectionLayout &sectionLayout() const { return m_layout; }
+    // The tile's frame in the viewport's coordinates, for tests and the drag image.
+    std::optional<QRect> tileRect(const QUuid &id) const;
+
+Q_SIGNALS:
+    // Keys the window answers: Return opens, Space previews, Escape closes the preview first.
+    void openRequested();
+    void previewToggleRequested();
+    // Answers through `handled` whether a preview was open and has been closed.
+    void escapePressed(bool *handled);
+    // The item menu of a tile is wanted at a global position.
+    void menuRequested(const QUuid &id, const QPoint &globalPosition);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void relayout();
+    void updateScrollBars();
+    void scrollToFocus();
+    std::optional<int> tileAtViewport(const QPoint &point) const;
+    QRect moreButtonRect(const QRect &well) const;
+    QRect noteMarkRect(const QRect &well) const;
+    void paintHeading(QPainter &painter, const LibraryHeadingPlace &heading, int offset);
+    void paintTile(QPainter &painter, const LibraryTilePlace &place, int offset);
+    QImage picture(const QString &path, LibraryMediaKind kind, int pixels);
+    void requestInfo(const LibraryItem &item, const QString &path);
+    void startDrag(const QList<LibraryItem> &items);
+    QString pathOf(const LibraryItem &item) const;
+    QIcon symbol(const QString &name);
+
+    LibraryModel &m_model;
+    QPointer<Thumbnails> m_thumbnails;
+    LibrarySectionLayout m_layout;
+    QHash<QUuid, int> m_itemIndex; // id → index in m_items
+    QList<LibraryItem> m_items; // displayed, in layout order
+    QSet<QString> m_pendingPictures;
+    QSet<QString> m_pendingInfos;
+    QHash<QString, QIcon> m_symbols;
+    std::optional<QUuid> m_hovered;
+    std::optional<QUuid> m_pressed;
+    QPoint m_pressPoint;
+    bool m_dragStarted = false;
+    bool m_clickOnRelease = false;
+    int m_columns = 0;
+};

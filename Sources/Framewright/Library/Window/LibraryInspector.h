@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Framewright/Library/LibraryModel.h"
+#include "Framewright/Library/Window/LibraryItemMenu.h"
+#include "FramewrightCore/Library/LibraryMediaInfo.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class LibraryController;
+class Thumbnails;
+class QVBoxLayout;
+
+// The right-hand pane of the library window: "No selection", the detail of one capture (preview,
+// kind and date, note, detail rows, recognised text, actions) or the summary of several (a fanned stack,
+// count, span, kinds and formats with the total size, batch actions). It follows the model's selection
+// and rebuilds itself when the selection or the library changes. GUI thread only.
+class LibraryInspector : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    // The note section of one capture; without it a plain note field stands in.
+    using NoteSectionFactory = std::function<QWidget *(
+        const LibraryItem &, LibraryController &, const std::optional<LibraryNoteRequest> &, QWidget *parent)>;
+
+    LibraryInspector(LibraryModel &model, Thumbnails &thumbnails, QWidget *parent = nullptr);
+
+    void setSearchHooks(LibraryItemMenu::SearchHooks hooks) { m_search = std::move(hooks); }
+    void setNoteSectionFactory(NoteSectionFactory factory) { m_noteSection = std::move(factory); }
+    void setReduceMotionSource(std::function<bool()> source) { m_reduceMotion = std::move(source); }
+
+    // Builds the pane anew for the model's current selection; unless forced, only when what it shows
+    // has changed, so that a library change elsewhere does not disturb the note being typed.
+    void rebuild(bool force = false);
+
+private:
+    void buildEmpty(QVBoxLayout *column);
+    void buildDetail(QVBoxLayout *column, const LibraryItem &item);
+    void buildMulti(QVBoxLayout *column, const QList<LibraryItem> &items);
+    QWidget *noteSection(const LibraryItem &item, QWidget *parent);
+    QWidget *textSection(const LibraryItem &item, QWidget *parent);
+    QString pathOf(const LibraryItem &item) const;
+    void loadInfo(const LibraryItem &item);
+    void loadTotalSize(const QList<LibraryItem> &items);
+
+    LibraryModel &m_model;
+    QPointer<Thumbnails> m_thumbnails;
+    LibraryItemMenu::SearchHooks m_search;
+    NoteSectionFactory m_noteSection;
+    std::function<bool()> m_reduceMotion;
+    QList<QUuid> m_shown;
+    QList<LibraryItem> m_built;
+    QSet<QUuid> m_builtRecognizing;
+    std::optional<LibraryNoteRequest> m_builtNoteRequest;
+    // View state that lives as long as one capture (or one set of captures) stays selected.
+    QHash<QUuid, LibraryMediaInfo> m_infos;
+    bool m_showsAllText = false;
+    std::optional<qint64> m_totalSize;
+    QList<QUuid> m_totalFor;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Framewright/Library/Window/LibraryWindow.h"
+#include "Framewright/Services/LibraryWindowController.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class CapturePreview;
+class LibraryModel;
+class PreferencesStore;
+class Thumbnails;
+
+// The one library window of the program: made on the first show over its own view model, brought
+// forward afterwards, hidden (never destroyed) on close. Its frame is kept in the preferences and
+// restored only onto a screen that is still connected. GUI thread only.
+class LibraryWindowService : public QObject, public LibraryWindowController
+{
+    Q_OBJECT
+
+public:
+    static inline const QString frameKey = QStringLiteral("libraryWindowFrame");
+
+    LibraryWindowService(PreferencesStore &preferences, const ShortcutStore &shortcuts, Thumbnails &thumbnails,
+        CapturePreview &preview, LibraryWindow::Environment environment, QObject *parent = nullptr);
+    ~LibraryWindowService() override;
+
+    void show(LibraryController &library) override;
+    bool isOpen() const override;
+    void setOnWindowMade(std::function<void(QWidget *)> onWindowMade) override;
+
+    LibraryWindow *window() const { return m_window; }
+    LibraryModel *model() const { return m_model.get(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+    void keepFrame();
+
+    PreferencesStore &m_preferences;
+    const ShortcutStore &m_shortcuts;
+    Thumbnails &m_thumbnails;
+    CapturePreview &m_preview;
+    LibraryWindow::Environment m_environment;
+    std::function<void(QWidget *)> m_onWindowMade;
+    std::unique_ptr<LibraryModel> m_model;
+    QPointer<LibraryWindow> m_window;
+};

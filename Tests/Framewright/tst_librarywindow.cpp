@@ -1,0 +1,228 @@
+#include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Library/LibraryModel.h"
+#include "Framewright/Library/Window/LibraryGridView.h"
+#include "Framewright/Library/Window/LibraryItemMenu.h"
+#include "Framewright/Library/Window/LibraryWindow.h"
+#include "Framewright/QuickAccess/CapturePreview.h"
+#include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Shortcuts/ShortcutStore.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Media/MediaReader.h"
+#include "Support/IsolatedEnvironment.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+// The library window over a real library in a temporary folder, offscreen: its titles, the states of
+// its content pane, the commands the main menu reaches, the item menu, and the panes as it narrows.
+class LibraryWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<IsolatedEnvironment> m_isolated;
+    std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<ShortcutStore> m_shortcuts;
+    std::unique_ptr<CaptureLibrary> m_library;
+    std::unique_ptr<Thumbnails> m_thumbnails;
+    std::unique_ptr<CapturePreview> m_preview;
+    std::unique_ptr<LibraryModel> m_model;
+    std::unique_ptr<LibraryWindow> m_window;
+
+    QString root() const { return m_isolated->dataHome() + QStringLiteral("/Framewright"); }
+
+    // Pictures an hour apart, newest first; the first `texts` of them carry recognised text.
+    void fill(int count, int texts = 0, LibraryCaptureSource source = LibraryCaptureSource::area)
+    {
+        LibraryHistoryStore store(root());
+        QVERIFY(store.prepare());
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        QHash<QUuid, LibraryOCRUpdate> updates;
+        for (int i = 0; i < count; ++i) {
+            const LibraryResult<LibraryItem> added
+                = store.addImage(png, 40, 30, source, std::nullopt, QDateTime::currentDateTime().addSecs(-3600 * i));
+            QVERIFY(added);
+            if (i < texts)
+                updates.insert(added.value().id, { added.value().fileName, QStringLiteral("invoice %1").arg(i) });
+        }
+        if (!updates.isEmpty())
+            QVERIFY(store.updateOCRTexts(updates));
+    }
+
+    void open(int width = 1280)
+    {
+        m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), *m_preferences, root());
+        m_model = std::make_unique<LibraryModel>(*m_library);
+        m_window = std::make_unique<LibraryWindow>(
+            *m_model, *m_thumbnails, *m_preview, *m_shortcuts, LibraryWindow::Environment());
+        m_window->resize(width, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    QString noResults() const
+    {
+        const auto *label = m_window->findChild<QLabel *>(QStringLiteral("library.noResults"));
+        return label && label->isVisible() ? label->text() : QString();
+    }
+
+    QStringList menuTitles(const LibraryItem &item)
+    {
+        QMenu menu;
+        LibraryItemMenu::fill(menu, item, *m_model, {});
+        QStringList titles;
+        for (QAction *action : menu.actions())
+            titles.append(
+                action->isSeparator() ? QStringLiteral("-") : action->text().section(QLatin1Char('\t'), 0, 0));
+        return titles;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_isolated = std::make_unique<IsolatedEnvironment>();
+        m_preferences = std::make_unique<PreferencesStore>(m_isolated->configHome() + QStringLiteral("/p.json"));
+        m_shortcuts = std::make_unique<ShortcutStore>(
+            *m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        m_thumbnails = std::make_unique<Thumbnails>(std::make_shared<MediaReader>());
+        m_preview = std::make_unique<CapturePreview>(m_thumbnails.get());
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_model.reset();
+        m_library.reset();
+        m_preview.reset();
+        m_thumbnails.reset();
+    }
+
+    void titlesFollowTheFilterAndTheSelection()
+    {
+        fill(12);
+        open();
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("All Captures"));
+        m_model->selectAll();
+        QCOMPARE(m_window->subtitle(), QStringLiteral("12 of 12 selected"));
+        m_model->click(m_model->displayed().at(3).id, Qt::NoModifier);
+        QCOMPARE(m_window->subtitle(), QStringLiteral("12 items"));
+        m_model->setFilter(LibraryFilter::recordings);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Recordings"));
+        QCOMPARE(m_window->subtitle(), QStringLiteral("0 items"));
+        QCOMPARE(noResults(), QStringLiteral("No recordings yet."));
+    }
+
+    void contentPaneStates()
+    {
+        open();
+        // An empty library shows the first-run panel, not the no-results message.
+        QCOMPARE(noResults(), QString());
+        QCOMPARE(m_window->subtitle(), QStringLiteral("0 items"));
+        cleanup();
+        init();
+        fill(3, 1);
+        open();
+        m_model->setQuery(QStringLiteral("nothing like it"));
+        QCOMPARE(noResults(), QStringLiteral("No captures match “nothing like it”."));
+        m_model->setQuery(QStringLiteral("invoice"));
+        QCOMPARE(noResults(), QString());
+        QCOMPARE(m_model->visibleCount(), 1);
+    }
+
+    void commandsNeedWhatTheyActOn()
+    {
+        fill(4, 1);
+        open();
+        m_model->clearSelectionByUser();
+        QVERIFY(!m_window->validateCommand(QStringLiteral("copy")));
+        QVERIFY(!m_window->validateCommand(QStringLiteral("showInFinder")));
+        QVERIFY(!m_window->validateCommand(QStringLiteral("copyRecognizedText")));
+        QVERIFY(m_window->validateCommand(QStringLiteral("selectAll")));
+        QVERIFY(m_window->validateCommand(QStringLiteral("focusSearch")));
+        // The newest capture has text; the others have none.
+        m_model->click(m_model->displayed().at(0).id, Qt::NoModifier);
+        QVERIFY(m_window->validateCommand(QStringLiteral("copyRecognizedText")));
+        QVERIFY(m_window->validateCommand(QStringLiteral("saveDocumentAs")));
+        m_model->click(m_model->displayed().at(1).id, Qt::ControlModifier);
+        QVERIFY(m_window->validateCommand(QStringLiteral("copy")));
+        QVERIFY(!m_window->validateCommand(QStringLiteral("copyRecognizedText")));
+        QVERIFY(!m_window->validateCommand(QStringLiteral("saveDocumentAs")));
+        m_window->selectAll();
+        QCOMPARE(m_model->selection().size(), 4);
+        m_model->setQuery(QStringLiteral("no such capture"));
+        QVERIFY(!m_window->validateCommand(QStringLiteral("selectAll")));
+    }
+
+    void itemMenuForOneOrSeveral()
+    {
+        fill(3, 1);
+        open();
+        const QList<LibraryItem> shown = m_model->displayed();
+        m_model->click(shown.at(1).id, Qt::NoModifier);
+        m_model->click(shown.at(2).id, Qt::ControlModifier);
+        // A capture outside the selection: the menu for that one alone.
+        QCOMPARE(menuTitles(shown.at(0)),
+            (QStringList { "Open", "Copy", "Copy Text", "Annotate", "Search this", "Pin to Screen", "Rename…",
+                "Add Note", "Show in Folder", "-", "Move to Trash" }));
+        QCOMPARE(LibraryItemMenu::targets(shown.at(0), *m_model).size(), 1);
+        // One of the selection: the menu for several, acting on all of them.
+        QCOMPARE(menuTitles(shown.at(1)), (QStringList { "Copy", "Save", "Show in Folder", "-", "Move to Trash" }));
+        QCOMPARE(LibraryItemMenu::targets(shown.at(1), *m_model).size(), 2);
+        // A movie has neither Annotate, Search this nor Pin; a note makes Add Note Edit Note.
+        LibraryItem movie = shown.at(2);
+        movie.kind = LibraryMediaKind::movie;
+        movie.note = QStringLiteral("Demo");
+        m_model->click(movie.id, Qt::NoModifier);
+        QCOMPARE(menuTitles(movie),
+            (QStringList { "Open", "Copy", "Rename…", "Edit Note", "Show in Folder", "-", "Move to Trash" }));
+    }
+
+    void panesCollapseAsTheWindowNarrows()
+    {
+        fill(2);
+        open(1280);
+        QVERIFY(!m_window->sidebarCollapsed());
+        QVERIFY(!m_window->inspectorCollapsed());
+        m_window->resize(1000, 800);
+        QTRY_VERIFY(m_window->inspectorCollapsed());
+        QVERIFY(!m_window->sidebarCollapsed());
+        m_window->resize(800, 800);
+        QTRY_VERIFY(m_window->sidebarCollapsed());
+        m_window->resize(1280, 800);
+        QTRY_VERIFY(!m_window->sidebarCollapsed());
+        QTRY_VERIFY(!m_window->inspectorCollapsed());
+        // A pane the user closed stays closed.
+        m_window->toggleInspector();
+        m_window->resize(1000, 800);
+        m_window->resize(1280, 800);
+        QTest::qWait(50);
+        QVERIFY(m_window->inspectorCollapsed());
+    }
+
+    void gridRowsAreTheModelsRows()
+    {
+        fill(30);
+        open();
+        const QList<LibrarySlot> modelSlots = m_model->tileSlots();
+        const LibrarySectionLayout &layout = m_window->grid()->sectionLayout();
+        QCOMPARE(layout.tiles.size(), modelSlots.size());
+        for (int i = 0; i < modelSlots.size(); ++i) {
+            QCOMPARE(layout.tiles.at(i).id, modelSlots.at(i).id);
+            QCOMPARE(layout.tiles.at(i).row, modelSlots.at(i).row);
+            QCOMPARE(layout.tiles.at(i).firstColumn, modelSlots.at(i).firstColumn);
+        }
+        QCOMPARE(m_model->columns(), layout.grid.columns);
+    }
+};
+
+QTEST_MAIN(LibraryWindowTest)
+#include "tst_librarywindow.moc"

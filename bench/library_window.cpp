@@ -1,0 +1,205 @@
+// The library window over a large library: time to its first paint, the time of each frame while the
+// grid is scrolled from top to bottom (a cold pass that starts the thumbnails' decoding, then a pass over
+// cached thumbnails) and the peak memory, beside the floor of loading the index alone. Each row runs in
+// a fresh process. Run it on an X display (Xvfb through Tests/harness/run-desktop).
+//
+// Usage: bench_library_window [records …]   (1000 and 10000 by default)
+
+#include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Library/LibraryModel.h"
+#include "Framewright/Library/Window/LibraryGridView.h"
+#include "Framewright/Library/Window/LibraryWindow.h"
+#include "Framewright/QuickAccess/CapturePreview.h"
+#include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Shortcuts/ShortcutStore.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Media/MediaReader.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result
+{
+    double firstPaintMs = 0;
+    double coldWorstMs = 0;
+    double coldMedianMs = 0;
+    double warmWorstMs = 0;
+    double warmMedianMs = 0;
+    long peakMegabytes = 0;
+};
+
+long peakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+Result measured(const std::function<Result()> &work)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        Result result = work();
+        result.peakMegabytes = peakMegabytes();
+        (void)!write(pipeEnds[1], &result, sizeof result);
+        _exit(0);
+    }
+    Result result;
+    (void)!read(pipeEnds[0], &result, sizeof result);
+    waitpid(child, nullptr, 0);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return result;
+}
+
+// Small real PNGs, a few hours apart, written straight into the media folder with one index write.
+void makeLibrary(const QString &root, int count)
+{
+    LibraryHistoryStore store(root);
+    (void)store.prepare();
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 16; ++i) {
+        QImage image(96, 60, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 22, 180, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        pictures.append(png);
+    }
+    QList<LibraryItem> items;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < count; ++i) {
+        const QString fileName = QStringLiteral("r%1/Shot %1.png").arg(i);
+        QDir().mkpath(store.mediaPath() + QStringLiteral("/r%1").arg(i));
+        QFile file(store.mediaPath() + QLatin1Char('/') + fileName);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pictures.at(i % pictures.size()));
+        items.append(LibraryItem(QUuid::createUuid(), LibraryMediaKind::image, fileName, now.addSecs(-i * 3 * 60 * 60),
+            96, 60, std::nullopt, std::nullopt, LibraryCaptureSource::area));
+    }
+    (void)store.save(items);
+}
+
+// Paints the grid at every scroll step from top to bottom; answers each frame's time in milliseconds.
+QList<double> scrollPass(LibraryGridView &grid, bool waitForPictures)
+{
+    QList<double> frames;
+    QScrollBar *bar = grid.verticalScrollBar();
+    bar->setValue(0);
+    const int step = std::max(grid.viewport()->height() / 3, 1);
+    for (int value = 0;; value = std::min(value + step, bar->maximum())) {
+        bar->setValue(value);
+        QElapsedTimer timer;
+        timer.start();
+        grid.viewport()->repaint();
+        frames.append(timer.nsecsElapsed() / 1e6);
+        // The cold pass lets the decodes it started come back, as a user's pause between scrolls would.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, waitForPictures ? 30 : 1);
+        if (value == bar->maximum())
+            break;
+    }
+    return frames;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+class PaintWatch : public QObject
+{
+public:
+    QElapsedTimer *timer = nullptr;
+    double firstPaintMs = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && firstPaintMs < 0)
+            firstPaintMs = timer->nsecsElapsed() / 1e6;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+Result runWindow(const QString &root, const QString &configFolder)
+{
+    PreferencesStore preferences(configFolder + QStringLiteral("/preferences.json"));
+    ShortcutStore shortcuts(preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+    QElapsedTimer timer;
+    timer.start();
+    CaptureLibrary library(CaptureLibrary::Environment(), preferences, root);
+    Thumbnails thumbnails(std::make_shared<MediaReader>());
+    CapturePreview preview(&thumbnails);
+    LibraryModel model(library);
+    LibraryWindow window(model, thumbnails, preview, shortcuts, LibraryWindow::Environment());
+    PaintWatch watch;
+    watch.timer = &timer;
+    window.grid()->viewport()->installEventFilter(&watch);
+    window.show();
+    (void)QTest::qWaitFor([&] { return watch.firstPaintMs >= 0; }, 10000);
+    Result result;
+    result.firstPaintMs = watch.firstPaintMs;
+    const QList<double> cold = scrollPass(*window.grid(), true);
+    // Let the last decodes land before the warm pass.
+    (void)QTest::qWaitFor([&] { return thumbnails.slotsInUse() == 0 && thumbnails.waitingCount() == 0; }, 30000);
+    const QList<double> warm = scrollPass(*window.grid(), false);
+    result.coldWorstMs = *std::max_element(cold.cbegin(), cold.cend());
+    result.coldMedianMs = median(cold);
+    result.warmWorstMs = *std::max_element(warm.cbegin(), warm.cend());
+    result.warmMedianMs = median(warm);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.append(QString::fromLocal8Bit(argv[i]).toInt());
+    if (counts.isEmpty())
+        counts = { 1000, 10000 };
+    std::printf("%-8s %-10s %10s %12s %12s %12s %12s %10s %8s\n", "records", "row", "paint ms", "cold med ms",
+        "cold max ms", "warm med ms", "warm max ms", "peak MB", "× floor");
+    for (int count : counts) {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("Framewright"));
+        makeLibrary(root, count);
+        const Result floor = measured([&root] {
+            LibraryHistoryStore store(root);
+            (void)store.load();
+            return Result {};
+        });
+        const Result window = measured([&] { return runWindow(root, dir.path()); });
+        std::printf("%-8d %-10s %10s %12s %12s %12s %12s %10ld %8s\n", count, "index", "-", "-", "-", "-", "-",
+            floor.peakMegabytes, "1.0");
+        std::printf("%-8d %-10s %10.1f %12.2f %12.2f %12.2f %12.2f %10ld %8.1f\n", count, "window", window.firstPaintMs,
+            window.coldMedianMs, window.coldWorstMs, window.warmMedianMs, window.warmWorstMs, window.peakMegabytes,
+            floor.peakMegabytes > 0 ? double(window.peakMegabytes) / double(floor.peakMegabytes) : 0.0);
+    }
+    return 0;
+}
