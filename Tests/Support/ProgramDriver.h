@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +33,16 @@ bool startProgram(QProcess &program, const QStringList &arguments = {});
 // with exit code 0.
 bool stopProgram(QProcess &program);
 
+// Gives an action a global shortcut in the profile (its case name, a key code of
+// FramewrightCore/Keys/KeyCode.h and the stored modifier bits), before the program starts.
+bool setShortcut(const QString &action, int keyCode, quint32 modifiers);
+
 bool xdotool(const QStringList &arguments);
+// A window's frame as xdotool reports it (top-left, size in pixels); none when it cannot be read.
+std::optional<QRect> windowGeometry(const QString &window);
+// The atom names of a window's _NET_WM_STATE, and its _NET_WM_DESKTOP (none when unset).
+QStringList windowStates(const QString &window);
+std::optional<quint32> windowDesktop(const QString &window);
 // Whether another client could take the keyboard now: false while a menu or our overlay holds it.
 bool keyboardIsFree();
 // Presses the keys until the condition holds within a second of a press (the program grabs its hot

@@ -82,15 +82,3 @@ void StandInLibraryWindowController::show(LibraryController &)
 {
     m_journal.record(QStringLiteral("libraryWindow.show"));
 }
-
-void StandInCaptureHistoryController::show(LibraryController &)
-{
-    m_shown = true;
-    m_journal.record(QStringLiteral("captureHistory.show"));
-}
-
-void StandInCaptureHistoryController::close(bool animated)
-{
-    m_shown = false;
-    m_journal.record(QStringLiteral("captureHistory.close animated=%1").arg(animated ? 1 : 0));
-}
