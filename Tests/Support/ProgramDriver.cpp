@@ -48,11 +48,11 @@ bool markSetupShown()
         && preferences.set(QStringLiteral("whatsNewLastSeenVersion"), QStringLiteral(FW_PROGRAM_VERSION));
 }
 
-bool startProgram(QProcess &program, const QStringList &arguments)
+bool startProgram(QProcess &program, const QStringList &arguments, bool keepOutput)
 {
     if (!markSetupShown())
         return false;
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setProcessChannelMode(keepOutput ? QProcess::MergedChannels : QProcess::ForwardedChannels);
     program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), arguments);
     return program.waitForStarted();
 }

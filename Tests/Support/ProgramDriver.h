@@ -28,7 +28,9 @@ qint64 monotonicNs();
 bool markSetupShown();
 // Starts the program on a profile past its first start (markSetupShown), its output forwarded to the
 // test's; answers whether it started.
-bool startProgram(QProcess &program, const QStringList &arguments = {});
+// With `keepOutput`, its output (the log of what reached services not built yet among it) is kept to
+// read from the process instead.
+bool startProgram(QProcess &program, const QStringList &arguments = {}, bool keepOutput = false);
 // Ends a running program as the end of a session does (SIGTERM); answers whether it left within 20 s
 // with exit code 0.
 bool stopProgram(QProcess &program);

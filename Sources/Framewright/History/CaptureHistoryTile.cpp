@@ -47,6 +47,7 @@ CaptureHistoryTile::CaptureHistoryTile(const LibraryItem &item, const QString &p
     m_restore = new HUDButton(QStringLiteral("Restore"), this);
     m_restore->setIcon(SymbolIcons::icon(QStringLiteral("arrow.uturn.backward")));
     m_restore->setProminent(true);
+    m_restore->setFocusPolicy(Qt::NoFocus);
     m_restore->setToolTip(QStringLiteral("Bring it back as a Quick Access card (Return)"));
     m_restore->adjustSize();
     m_restore->move(

@@ -107,6 +107,8 @@ CaptureHistoryView::CaptureHistoryView(
         const CaptureHistoryFilter filter = filters[i];
         auto *button = new HUDButton(CaptureHistoryFilters::title(filter), group);
         button->setToolTip(QStringLiteral("%1 (Ctrl+%2)").arg(CaptureHistoryFilters::title(filter)).arg(i + 1));
+        // The strip's keys are the panel's: no button takes the keyboard (and its arrows) from it.
+        button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QAbstractButton::clicked, this, [this, filter] { m_model.setFilter(filter); });
         groupRow->addWidget(button);
         m_filters.append(button);
@@ -116,6 +118,7 @@ CaptureHistoryView::CaptureHistoryView(
     auto *openLibrary = new HUDButton(QStringLiteral("Open Library"), header);
     openLibrary->setIcon(SymbolIcons::icon(QStringLiteral("photo.on.rectangle")));
     openLibrary->setToolTip(QStringLiteral("Every capture, by day, with search"));
+    openLibrary->setFocusPolicy(Qt::NoFocus);
     connect(openLibrary, &QAbstractButton::clicked, &m_model, &CaptureHistoryModel::openLibrary);
     // The filters sit in the middle of the whole header, the library button at its end.
     headerRow->addWidget(openLibrary);
@@ -148,6 +151,7 @@ CaptureHistoryView::CaptureHistoryView(
 
     m_scroll = new QScrollArea(m_content);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);

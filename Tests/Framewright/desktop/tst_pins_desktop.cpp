@@ -127,7 +127,10 @@ private Q_SLOTS:
         const QString pin = pins().constFirst();
         const QRect before = frameOf(pin);
         QVERIFY(drag(before.center(), before.center() + QPoint(-120, -90)));
-        QTRY_COMPARE(frameOf(pin).topLeft(), before.topLeft() + QPoint(-120, -90));
+        // The window manager takes over after the first few points of travel.
+        const auto movedBy = [&] { return frameOf(pin).topLeft() - before.topLeft(); };
+        QTRY_VERIFY2((movedBy() - QPoint(-120, -90)).manhattanLength() <= 45,
+            qPrintable(QStringLiteral("%1,%2").arg(movedBy().x()).arg(movedBy().y())));
         QCOMPARE(frameOf(pin).size(), before.size());
     }
 
