@@ -1,9 +1,14 @@
+#include "Framewright/Pins/PinBoard.h"
 #include "Framewright/Pins/PinGeometry.h"
 #include "Framewright/Pins/PinModel.h"
 #include "Framewright/Pins/PinStrip.h"
 #include "Framewright/Pins/PinStripMath.h"
+#include "Framewright/Pins/PinWindow.h"
 #include "Framewright/QuickAccess/TextToastView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -190,6 +195,40 @@ private Q_SLOTS:
         QCOMPARE(PinStrip::layoutFor(20), 2);
         model.setLocked(true);
         QCOMPARE(strip.findChildren<PinStripButton *>().at(2)->toolTip(), QStringLiteral("Unlock Position"));
+    }
+
+    void theBoardConvertsAGivenFrameOnceAndKeepsItsPins()
+    {
+        PinBoard board;
+        QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::blue);
+        // y upward from the primary display's lower-left corner.
+        const QRect primary = QGuiApplication::primaryScreen()->geometry();
+        PinWindow *given = board.show(image, QRect(100, 100, 200, 100));
+        QCOMPARE(given->geometry(), QRect(100, primary.height() - 200, 200, 100));
+        PinWindow *placed = board.show(image, std::nullopt);
+        QCOMPARE(board.pinCount(), 2);
+        board.setAllHidden(true);
+        QVERIFY(board.allHidden());
+        QVERIFY(!given->isVisible() && !placed->isVisible());
+        // A new pin shows the hidden ones again.
+        board.show(image, std::nullopt);
+        QVERIFY(!board.allHidden());
+        QVERIFY(given->isVisible() && placed->isVisible());
+        given->close();
+        QCOMPARE(board.pinCount(), 2);
+        board.closeAll();
+        QCOMPARE(board.pinCount(), 0);
+    }
+
+    void copyPutsTheFullSizeImageOnTheClipboard()
+    {
+        QImage image(900, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        PinWindow pin(image, QRect(0, 0, 90, 30));
+        pin.setOpacity(0.2);
+        pin.copy();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(900, 300));
     }
 
     void toastTexts_data()

@@ -5,6 +5,7 @@
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Pins/PinModel.h"
 #include "Framewright/Pins/PinStripMath.h"
+#include "Platform/Windows/FloatingWindowHints.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,14 @@ namespace {
 
 constexpr int buttonsWidth = 3 * 28 + 2 * 2;
 constexpr int areaPadding = 8 + 6;
-const QString scrubHelp = QStringLiteral("Opacity: drag left or down to reduce it, right or up to increase it");
+// Without a compositor nothing shows through a window: a faded pin fades into its own plate.
+QString withoutCompositor(const QString &help)
+{
+    return FloatingWindowHints::compositorRunning() ? help
+                                                    : help
+            + QStringLiteral(
+                " (without a compositor the pin fades into its own background, not into what lies beneath)");
+}
 
 QColor primary(const QPalette &palette, qreal alpha)
 {
@@ -79,7 +87,7 @@ void PinStripButton::leaveEvent(QEvent *event)
 
 PinOpacitySlider::PinOpacitySlider(PinModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
-    setToolTip(QStringLiteral("Drag to set the opacity"));
+    setToolTip(withoutCompositor(QStringLiteral("Drag to set the opacity")));
     setMinimumWidth(64);
     setMaximumWidth(128);
     setFixedHeight(28);
@@ -171,7 +179,8 @@ PinStrip::PinStrip(PinModel &model, QWidget *parent) : QWidget(parent), m_model(
     m_percent->setMinimumWidth(QFontMetrics(m_percent->font()).horizontalAdvance(QStringLiteral("100%")));
     for (QLabel *scrubbable : { m_label, m_percent }) {
         scrubbable->setFixedHeight(28);
-        scrubbable->setToolTip(scrubHelp);
+        scrubbable->setToolTip(
+            withoutCompositor(QStringLiteral("Opacity: drag left or down to reduce it, right or up to increase it")));
         scrubbable->installEventFilter(this);
     }
     area->addWidget(m_label);

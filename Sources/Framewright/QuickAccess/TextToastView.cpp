@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -154,6 +155,12 @@ RecognizedTextView::RecognizedTextView(const QString &text, QWidget *parent) : Q
     m_copy->setMinimumWidth(72);
     m_copy->setDefault(true);
     connect(m_copy, &QPushButton::clicked, this, &RecognizedTextView::copy);
+    // Return copies, as the default button of a dialog would.
+    for (const int key : { int(Qt::Key_Return), int(Qt::Key_Enter) }) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, m_copy, &QPushButton::click);
+    }
     buttons->addWidget(m_copy);
     column->addLayout(buttons);
 }

@@ -108,10 +108,9 @@ private Q_SLOTS:
         QTRY_VERIFY(toasts().isEmpty());
         clearClipboard();
         const QString window = windowsTitled(m_program.processId(), QStringLiteral("Text")).constFirst();
-        // The Copy button sits at the window's bottom-right corner.
-        const QRect frame = windowGeometry(window).value_or(QRect());
-        QVERIFY(xdotool({ "mousemove", QString::number(frame.right() - 12 - 30),
-            QString::number(frame.bottom() - 12 - 10), "sleep", "0.2", "click", "1" }));
+        // Return presses Copy.
+        QVERIFY(xdotool({ "windowactivate", "--sync", window }));
+        QVERIFY(xdotool({ "key", "Return" }));
         QTRY_VERIFY(clipboardText().contains(QStringLiteral("4711")));
     }
 
