@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Framewright/Services/AppServices.h"
+#include "Framewright/Services/CaptureHistoryController.h"
 #include "Framewright/Services/EditorWindows.h"
 #include "Framewright/Services/LibraryWindowController.h"
+#include "Framewright/Services/PinController.h"
 #include "Framewright/Services/SettingsController.h"
 #include "Framewright/Services/SetupWindowController.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
@@ -77,6 +79,31 @@ private:
     StandInJournal &m_journal;
 };
 
+// Pins as the delegate counts, hides and closes them; a test sets how many are open.
+class FakePins : public PinController
+{
+public:
+    int pins = 0;
+    bool hidden = false;
+
+    explicit FakePins(StandInJournal &journal) : m_journal(journal) { }
+    int pinCount() const override { return pins; }
+    bool allHidden() const override { return hidden; }
+    void setAllHidden(bool hide) override
+    {
+        hidden = hide;
+        m_journal.record(QStringLiteral("pins.setAllHidden %1").arg(hide ? 1 : 0));
+    }
+    void closeAll() override
+    {
+        pins = 0;
+        m_journal.record(QStringLiteral("pins.closeAll"));
+    }
+
+private:
+    StandInJournal &m_journal;
+};
+
 // The library window as the shell sees it: each show is noted as "libraryWindow.show".
 class FakeLibraryWindow : public LibraryWindowController
 {
@@ -95,6 +122,28 @@ inline AppServices withFakeSearch(AppServices services, StandInJournal &journal)
     return services;
 }
 
+// The capture history as the toggle sees it: shown or not.
+class FakeCaptureHistory : public CaptureHistoryController
+{
+public:
+    explicit FakeCaptureHistory(StandInJournal &journal) : m_journal(journal) { }
+    bool isShown() const override { return m_shown; }
+    void show(LibraryController &) override
+    {
+        m_shown = true;
+        m_journal.record(QStringLiteral("captureHistory.show"));
+    }
+    void close(bool animated) override
+    {
+        m_shown = false;
+        m_journal.record(QStringLiteral("captureHistory.close animated=%1").arg(animated ? 1 : 0));
+    }
+
+private:
+    StandInJournal &m_journal;
+    bool m_shown = false;
+};
+
 // The stand-in services with these fakes in the places of the real windows.
 inline AppServices withFakeWindows(AppServices services, StandInJournal &journal)
 {
@@ -103,5 +152,9 @@ inline AppServices withFakeWindows(AppServices services, StandInJournal &journal
     services.settings = std::make_unique<FakeSettingsController>(journal);
     services.editors = std::make_unique<FakeEditorWindows>();
     services.libraryWindow = std::make_unique<FakeLibraryWindow>(journal);
+    if (!services.pins)
+        services.pins = std::make_unique<FakePins>(journal);
+    if (!services.captureHistory)
+        services.captureHistory = std::make_unique<FakeCaptureHistory>(journal);
     return services;
 }

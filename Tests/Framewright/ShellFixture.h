@@ -116,7 +116,7 @@ struct ShellFixture
     FakeUpdateController *updates = nullptr;
     FakeUpdateAnnouncer *announcer = nullptr;
     StandInQuickAccessController *quickAccess = nullptr;
-    StandInPinController *pins = nullptr;
+    FakePins *pins = nullptr;
     FakeEditorWindows *editors = nullptr;
     FakeSetupWindow *setup = nullptr;
     std::unique_ptr<AppDelegate> delegate;
@@ -138,8 +138,8 @@ struct ShellFixture
         updates = static_cast<FakeUpdateController *>(services.updates.get());
         announcer = static_cast<FakeUpdateAnnouncer *>(services.updateAnnouncer.get());
         quickAccess = static_cast<StandInQuickAccessController *>(services.quickAccess.get());
-        pins = static_cast<StandInPinController *>(services.pins.get());
         services = withFakeWindows(std::move(services), journal);
+        pins = static_cast<FakePins *>(services.pins.get());
         setup = static_cast<FakeSetupWindow *>(services.setup.get());
         editors = static_cast<FakeEditorWindows *>(services.editors.get());
         delegate

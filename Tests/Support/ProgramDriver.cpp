@@ -4,6 +4,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTest>
 #include <QUrl>
 
@@ -93,11 +94,11 @@ bool fullScreenKeyIsGrabbed()
     return taken;
 }
 
-bool startProgram(QProcess &program, const QStringList &arguments)
+bool startProgram(QProcess &program, const QStringList &arguments, bool keepOutput)
 {
     if (!markSetupShown())
         return false;
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setProcessChannelMode(keepOutput ? QProcess::MergedChannels : QProcess::ForwardedChannels);
     program.start(executable(), arguments);
     return program.waitForStarted();
 }
@@ -106,6 +107,57 @@ bool stopProgram(QProcess &program)
 {
     ::kill(pid_t(program.processId()), SIGTERM);
     return program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
+bool setShortcut(const QString &action, int keyCode, quint32 modifiers)
+{
+    PreferencesStore preferences(PreferencesStore::standardFilePath());
+    QVariantMap shortcuts = preferences.completeView().value(QStringLiteral("globalShortcuts")).toMap();
+    shortcuts.insert(action, QVariantList { qint64(keyCode), qint64(modifiers) });
+    return preferences.set(QStringLiteral("globalShortcuts"), shortcuts);
+}
+
+std::optional<QRect> windowGeometry(const QString &window)
+{
+    QHash<QString, int> values;
+    const QList<QByteArray> lines
+        = output(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window })
+              .split('\n');
+    for (const QByteArray &line : lines) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(QString::fromLatin1(line.left(equals)), line.mid(equals + 1).trimmed().toInt());
+    }
+    if (!values.contains(QStringLiteral("WIDTH")))
+        return std::nullopt;
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+        values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+QStringList windowStates(const QString &window)
+{
+    // "_NET_WM_STATE(ATOM) = _NET_WM_STATE_ABOVE, _NET_WM_STATE_STICKY"
+    const QString line = QString::fromLatin1(
+        output(QStringLiteral("xprop"), { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE") }));
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return {};
+    QStringList states;
+    for (const QString &part : line.mid(equals + 1).split(QLatin1Char(',')))
+        states.append(part.trimmed());
+    return states;
+}
+
+std::optional<quint32> windowDesktop(const QString &window)
+{
+    const QString line = QString::fromLatin1(
+        output(QStringLiteral("xprop"), { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_DESKTOP") }));
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return std::nullopt;
+    bool ok = false;
+    const quint32 desktop = line.mid(equals + 1).trimmed().toUInt(&ok);
+    return ok ? std::optional<quint32>(desktop) : std::nullopt;
 }
 
 bool xdotool(const QStringList &arguments)
@@ -261,29 +313,6 @@ QStringList clipboardFiles()
             files.append(url.toLocalFile());
     }
     return files;
-}
-
-QRect windowGeometry(const QString &window)
-{
-    QRect frame;
-    const QList<QByteArray> lines
-        = output(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window })
-              .split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> pair = line.trimmed().split('=');
-        if (pair.size() != 2)
-            continue;
-        const int value = pair.at(1).toInt();
-        if (pair.at(0) == "X")
-            frame.moveLeft(value);
-        else if (pair.at(0) == "Y")
-            frame.moveTop(value);
-        else if (pair.at(0) == "WIDTH")
-            frame.setWidth(value);
-        else if (pair.at(0) == "HEIGHT")
-            frame.setHeight(value);
-    }
-    return frame;
 }
 
 std::optional<QPoint> locate(const QImage &haystack, const QImage &needle)

@@ -32,7 +32,9 @@ QString libraryRoot();
 bool markSetupShown();
 // Starts the program on a profile past its first start (markSetupShown), its output forwarded to the
 // test's; answers whether it started.
-bool startProgram(QProcess &program, const QStringList &arguments = {});
+// With `keepOutput`, its output (the log of what reached services not built yet among it) is kept to
+// read from the process instead.
+bool startProgram(QProcess &program, const QStringList &arguments = {}, bool keepOutput = false);
 // Ends a running program as the end of a session does (SIGTERM); answers whether it left within 20 s
 // with exit code 0.
 bool stopProgram(QProcess &program);
@@ -41,10 +43,19 @@ bool stopProgram(QProcess &program);
 // it has not left after 20 s.
 void endProgram(QProcess &program);
 
-bool xdotool(const QStringList &arguments);
 // Whether the program holds its Capture Fullscreen hot key (Ctrl+Alt+Super+3): another client's grab
 // of it is refused.
 bool fullScreenKeyIsGrabbed();
+// Gives an action a global shortcut in the profile (its case name, a key code of
+// FramewrightCore/Keys/KeyCode.h and the stored modifier bits), before the program starts.
+bool setShortcut(const QString &action, int keyCode, quint32 modifiers);
+
+bool xdotool(const QStringList &arguments);
+// A window's frame as xdotool reports it (top-left, size in pixels); none when it cannot be read.
+std::optional<QRect> windowGeometry(const QString &window);
+// The atom names of a window's _NET_WM_STATE, and its _NET_WM_DESKTOP (none when unset).
+QStringList windowStates(const QString &window);
+std::optional<quint32> windowDesktop(const QString &window);
 // Whether another client could take the keyboard now: false while a menu or our overlay holds it.
 bool keyboardIsFree();
 // Presses the keys until the condition holds within a second of a press (the program grabs its hot
@@ -67,8 +78,6 @@ bool dismiss(const QString &alert);
 QString clipboardText();
 // The files on the clipboard (text/uri-list) as another program reads them, as local paths.
 QStringList clipboardFiles();
-// A window's frame on screen (its client area), or an empty rectangle.
-QRect windowGeometry(const QString &window);
 // Where a picture appears, pixel for pixel, inside a larger one (a screen grab); none when it does not.
 std::optional<QPoint> locate(const QImage &haystack, const QImage &needle);
 // Opens the process's tray menu with a click on its icon, presses the keys one after the other (for

@@ -62,6 +62,11 @@ const QHash<QString, QString> &table()
         { QStringLiteral("doc"), QStringLiteral("text-x-generic") },
         { QStringLiteral("photo"), QStringLiteral("image-x-generic") },
         { QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo") },
+        { QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy") },
+        { QStringLiteral("lock"), QStringLiteral("object-unlocked") },
+        { QStringLiteral("lock.fill"), QStringLiteral("object-locked") },
+        { QStringLiteral("video.fill"), QStringLiteral("camera-video") },
+        { QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("media-playlist-repeat") },
     };
     return names;
 }

@@ -35,8 +35,12 @@ void LibraryModel::reload()
 {
     const LibraryResult<QList<LibraryItem>> loaded = m_library.store().load();
     if (!loaded) {
-        m_library.reportFailure(
-            QStringLiteral("Lumatrope could not open the library.\n\n") + CaptureLibrary::describe(loaded.error()));
+        const QString text
+            = QStringLiteral("Lumatrope could not open the library.\n\n") + CaptureLibrary::describe(loaded.error());
+        if (m_environment.reportLoadFailure)
+            m_environment.reportLoadFailure(text);
+        else
+            m_library.reportFailure(text);
         return;
     }
     m_items = loaded.value();

@@ -58,6 +58,9 @@ public:
         std::function<bool()> reduceMotion;
         // The interface sound "Delete", which plays only while interface sounds are on.
         std::function<void()> playDeleteSound;
+        // Told when the index cannot be read (the items stay as they were); the library's failure
+        // alert by default. A front end that reports nothing of it gives a closure that does nothing.
+        std::function<void(const QString &)> reportLoadFailure;
     };
 
     explicit LibraryModel(LibraryController &library, Environment environment = {}, QObject *parent = nullptr);

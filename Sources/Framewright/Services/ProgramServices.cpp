@@ -11,13 +11,16 @@
 #include "Framewright/Editor/EditorWindowSet.h"
 #include "Framewright/Editor/ImageSavePanel.h"
 #include "Framewright/Editor/MediaViewerSet.h"
+#include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryTextReader.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
 #include "Framewright/Library/RenameCaptureDialog.h"
 #include "Framewright/Library/Window/LibraryWindowService.h"
 #include "Framewright/Permissions/PermissionWindows.h"
+#include "Framewright/Pins/PinBoard.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
+#include "Framewright/QuickAccess/TextToastController.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Search/LocalScreenshotSearchController.h"
@@ -81,11 +84,6 @@ public:
 private:
     std::unique_ptr<CaptureTitleRecognizer> m_recognizer;
 };
-
-QString describe(const QImage &image)
-{
-    return QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
-}
 
 // The program's one model store, shared by the settings and the search; made when first asked for.
 using ModelStoreHolder = std::shared_ptr<std::unique_ptr<SearchModelStore>>;
@@ -209,10 +207,12 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     libraryEnvironment.mediaTitleLines = [titles](const QString &path) { return titles->get().linesInMedia(path); };
     auto recognition = std::make_shared<LibraryTextRecognition>();
     libraryEnvironment.recognizeText = [recognition](const QImage &image) { return recognition->recognize(image); };
-    libraryEnvironment.showRecognizedText = [&environment](const QString &text) {
-        environment.showNotice(text.isEmpty() ? QStringLiteral("No text found") : QStringLiteral("Text copied"), text,
-            QStringLiteral("text.viewfinder"));
-    };
+    // The toast and its "Text" window live as long as the library that shows them.
+    auto *toasts = new TextToastController([&environment](QWidget *window) {
+        if (environment.permissionWindows().onWindowMade)
+            environment.permissionWindows().onWindowMade(window);
+    });
+    libraryEnvironment.showRecognizedText = [toasts](const QString &text) { toasts->show(text); };
     auto editors = std::make_unique<EditorWindowSet>(preferences);
     EditorWindowSet *editorWindows = editors.get();
     services.editors = std::move(editors);
@@ -220,10 +220,11 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         = [editorWindows](const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks) {
               return editorWindows->open(image, item, std::move(hooks));
           };
-    libraryEnvironment.pin = [&journal](const QImage &image, const std::optional<QRect> &frame) {
-        journal.record(QStringLiteral("library.pin %1 frame=%2")
-                           .arg(describe(image), frame ? QStringLiteral("given") : QStringLiteral("none")));
-    };
+    auto pins = std::make_unique<PinBoard>();
+    PinBoard *pinBoard = pins.get();
+    services.pins = std::move(pins);
+    libraryEnvironment.pin
+        = [pinBoard](const QImage &image, const std::optional<QRect> &frame) { pinBoard->show(image, frame); };
     // The library window shows the library, which is made below.
     auto made = std::make_shared<CaptureLibrary *>(nullptr);
     editorWindows->viewers().setAlert([&environment](const QString &text) {
@@ -270,6 +271,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     auto library = std::make_unique<CaptureLibrary>(libraryEnvironment, preferences, LibraryLocation::rootPath());
     CaptureLibrary *libraryController = library.get();
     *made = libraryController;
+    toasts->setParent(libraryController);
     // The background text reader lives as long as the library; the system bus is opened when it
     // first asks for the power state.
     auto *power = new LowPowerMode(&QDBusConnection::systemBus, libraryController);
@@ -298,6 +300,25 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     deliveryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
     services.quickAccessPresenter = std::make_unique<StandInQuickAccessPresenter>(journal);
     deliveryEnvironment.quickAccess = services.quickAccessPresenter.get();
+    // The capture history brings a capture back as a card of the pointer's screen.
+    auto *thumbnails = new Thumbnails(std::make_shared<MediaReader>(), libraryController);
+    QuickAccessPresenter *presenter = services.quickAccessPresenter.get();
+    services.captureHistory = std::make_unique<CaptureHistoryPanel>(
+        *thumbnails, [presenter, libraryController, thumbnails](const LibraryItem &item) {
+            const std::optional<LibraryItem> current = libraryController->current(item);
+            if (!current)
+                return;
+            const QImage image = current->kind == LibraryMediaKind::image
+                ? libraryController->image(*current)
+                : thumbnails->cachedImage(libraryController->filePath(*current));
+            QScreen *screen = ScreenHelpers::pointerScreen();
+            const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
+            PresentedCard card;
+            card.image = image;
+            card.item = current;
+            card.pointSize = QSizeF(image.size()) / scale;
+            presenter->show(card, screen ? ScreenHelpers::displayID(screen) : 0, CardArrival::slide, true);
+        });
     deliveryEnvironment.displayScale = [](quint32 displayID) -> std::optional<qreal> {
         if (const std::optional<ScreenDescription> screen = ScreenList::find(displayID))
             return screen->scale;

@@ -17,6 +17,7 @@ namespace {
 constexpr quint32 allDesktops = 0xFFFFFFFF;
 constexpr quint32 netWmStateAdd = 1;
 constexpr quint32 sourceApplication = 1;
+constexpr quint32 sourcePager = 2;
 
 void sendToRoot(
     xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb_atom_t type, std::initializer_list<quint32> data)
@@ -45,6 +46,19 @@ bool isMapped(xcb_connection_t *c, xcb_window_t window)
 }
 
 } // namespace
+
+void requestActivation(QWindow *window)
+{
+    xcb_connection_t *c = QtConnection::connection();
+    if (!c || !window)
+        return;
+    const xcb_atom_t activeAtom = QtConnection::atom("_NET_ACTIVE_WINDOW");
+    if (!activeAtom)
+        return;
+    sendToRoot(c, QtConnection::rootWindow(), xcb_window_t(window->winId()), activeAtom,
+        { sourcePager, XCB_CURRENT_TIME, 0, 0, 0 });
+    xcb_flush(c);
+}
 
 void apply(QWindow *window)
 {

@@ -28,6 +28,11 @@ bool waitUntilWithdrawn(QWindow *window, int timeoutMs);
 // are blended with what lies beneath them.
 bool compositorRunning();
 
+// Asks the window manager to activate the (mapped) window, as a pager does: a request that names an
+// application as its source is weighed against the user's last input elsewhere, and a window that a
+// global hot key opened would lose that weighing.
+void requestActivation(QWindow *window);
+
 // The window manager's _NET_ACTIVE_WINDOW; nothing when unknown or none.
 std::optional<quint32> activeWindow();
 

@@ -71,7 +71,7 @@ private:
     // collapsed, so the grid starts at the window's left edge.
     QPoint inGrid(int x, int y) const
     {
-        const QRect frame = windowGeometry(m_window);
+        const QRect frame = windowGeometry(m_window).value_or(QRect());
         return frame.topLeft() + QPoint(x, 75 + y);
     }
 

@@ -87,15 +87,3 @@ void StandInLibraryController::showHistory()
 {
     m_journal.record(QStringLiteral("library.showHistory"));
 }
-
-void StandInCaptureHistoryController::show(LibraryController &)
-{
-    m_shown = true;
-    m_journal.record(QStringLiteral("captureHistory.show"));
-}
-
-void StandInCaptureHistoryController::close(bool animated)
-{
-    m_shown = false;
-    m_journal.record(QStringLiteral("captureHistory.close animated=%1").arg(animated ? 1 : 0));
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Framewright/Services/CaptureHistoryController.h"
 #include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
@@ -101,17 +100,4 @@ public:
 private:
     StandInJournal &m_journal;
     LibraryHistoryStore m_store;
-};
-
-class StandInCaptureHistoryController : public CaptureHistoryController
-{
-public:
-    explicit StandInCaptureHistoryController(StandInJournal &journal) : m_journal(journal) { }
-    bool isShown() const override { return m_shown; }
-    void show(LibraryController &library) override;
-    void close(bool animated) override;
-
-private:
-    StandInJournal &m_journal;
-    bool m_shown = false;
 };

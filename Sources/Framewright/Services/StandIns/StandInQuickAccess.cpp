@@ -23,15 +23,3 @@ void StandInQuickAccessController::toggleHidden()
 {
     m_journal.record(QStringLiteral("quickAccess.toggleHidden"));
 }
-
-void StandInPinController::setAllHidden(bool hide)
-{
-    hidden = hide;
-    m_journal.record(QStringLiteral("pins.setAllHidden %1").arg(hide ? 1 : 0));
-}
-
-void StandInPinController::closeAll()
-{
-    pins = 0;
-    m_journal.record(QStringLiteral("pins.closeAll"));
-}

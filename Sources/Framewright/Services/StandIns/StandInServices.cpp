@@ -12,9 +12,7 @@ void addStandInServices(AppServices &services, StandInJournal &journal)
             member = make();
     };
     fill(services.desktop, [&journal] { return std::make_unique<StandInDesktopController>(journal); });
-    fill(services.captureHistory, [&journal] { return std::make_unique<StandInCaptureHistoryController>(journal); });
     fill(services.quickAccess, [&journal] { return std::make_unique<StandInQuickAccessController>(journal); });
-    fill(services.pins, [&journal] { return std::make_unique<StandInPinController>(journal); });
     fill(services.flows, [&journal] { return std::make_unique<StandInCaptureFlows>(journal); });
     if (!services.makeRecorder)
         services.makeRecorder = [&journal](LibraryController &, CaptureService &) {

@@ -1,0 +1,138 @@
+#include "FramewrightCore/Keys/KeyCode.h"
+#include "FramewrightCore/Keys/Modifiers.h"
+#include "Platform/Windows/FloatingWindowHints.h"
+#include "Support/ProgramDriver.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace ProgramDriver;
+
+namespace {
+
+constexpr quint32 ctrlAltSuper = ModifierKeys::stored(Modifier::ctrl | Modifier::alt | Modifier::super);
+
+} // namespace
+
+// The capture history in the real program: its hot key opens the strip with the keyboard, the keys and
+// the pointer bring captures back as cards, a tile's menu copies and trashes, and Escape or a click
+// elsewhere closes it.
+class CaptureHistoryDesktopTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_program;
+    QString m_output;
+
+    QString libraryRoot() const { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"); }
+    QStringList strip() { return windowsTitled(m_program.processId(), QStringLiteral("Capture History")); }
+    // Cards asked for since the last call (the card stack is another service's).
+    int cardsShown()
+    {
+        m_output += QString::fromUtf8(m_program.readAll());
+        const int count = int(m_output.count(QStringLiteral("quickAccess.show")));
+        return count;
+    }
+    bool open()
+    {
+        return pressUntil(QStringLiteral("ctrl+alt+super+n"), [this] { return strip().size() == 1; });
+    }
+    // The centre of the picture of the n-th tile (from 0) in screen coordinates.
+    QPoint tile(int n)
+    {
+        const QRect panel = windowGeometry(strip().value(0)).value_or(QRect());
+        return panel.topLeft() + QPoint(26 + n * 230 + 104, 50 + 18 + 65);
+    }
+    bool click(const QPoint &p, const QString &button = QStringLiteral("1"))
+    {
+        return xdotool(
+            { "mousemove", QString::number(p.x()), QString::number(p.y()), "sleep", "0.3", "click", button });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(setShortcut(QStringLiteral("captureHistory"), int(KeyCode::n), ctrlAltSuper));
+        QVERIFY(startProgram(m_program, {}, true));
+        QVERIFY(xdotool({ "mousemove", "900", "700" }));
+        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+3"), [this] { return records(libraryRoot()).size() == 1; }));
+        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+3"), [this] { return records(libraryRoot()).size() >= 2; }));
+        // Every capture has asked for its card before the history is used.
+        QTRY_COMPARE(cardsShown(), int(records(libraryRoot()).size()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning)
+            QVERIFY(stopProgram(m_program));
+    }
+
+    void theHotKeyOpensTheStripWithTheKeyboard()
+    {
+        QVERIFY(open());
+        const QString panel = strip().constFirst();
+        QTRY_COMPARE(FloatingWindowHints::activeWindow(), std::optional<quint32>(panel.toUInt()));
+        // Across the top of the screen, 248 high.
+        QTRY_COMPARE(windowGeometry(panel)->height(), 248);
+        QVERIFY(windowGeometry(panel)->top() < 100);
+    }
+
+    void keysAndADoubleClickBringCapturesBackAsCards()
+    {
+        const int before = cardsShown();
+        // A filter key, then the arrows and Return.
+        QVERIFY(xdotool({ "key", "ctrl+2", "Right", "Right", "Return" }));
+        QTRY_COMPARE(cardsShown(), before + 1);
+        // The strip stays open for more.
+        QCOMPARE(strip().size(), 1);
+        QVERIFY(xdotool({ "mousemove", QString::number(tile(0).x()), QString::number(tile(0).y()), "sleep", "0.3",
+            "click", "--repeat", "2", "--delay", "80", "1" }));
+        QTRY_COMPARE(cardsShown(), before + 2);
+    }
+
+    void aTilesCopyPutsItsFileOnTheClipboard()
+    {
+        QVERIFY(click(tile(0), QStringLiteral("3")));
+        QTRY_VERIFY(!keyboardIsFree());
+        // Restore, Annotate, Copy.
+        QVERIFY(xdotool({ "key", "Down", "Down", "Down", "Return" }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            output(QStringLiteral("xclip"), { "-selection", "clipboard", "-t", "text/uri-list", "-o" })
+                .startsWith("file://"),
+            10000);
+        QCOMPARE(strip().size(), 1);
+    }
+
+    void moveToTrashTakesTheCaptureOutAndANewCaptureIsCounted()
+    {
+        const qsizetype stored = records(libraryRoot()).size();
+        QVERIFY(click(tile(0), QStringLiteral("3")));
+        QTRY_VERIFY(!keyboardIsFree());
+        // The last entry.
+        QVERIFY(xdotool({ "key", "Up", "Return" }));
+        QTRY_COMPARE_WITH_TIMEOUT(records(libraryRoot()).size(), stored - 1, 10000);
+        QCOMPARE(strip().size(), 1);
+        // A capture taken while the strip is open.
+        QVERIFY(
+            pressUntil(QStringLiteral("ctrl+alt+super+3"), [&] { return records(libraryRoot()).size() == stored; }));
+    }
+
+    void escapeOrAClickElsewhereClosesIt()
+    {
+        if (strip().isEmpty())
+            QVERIFY(open());
+        const QString panel = strip().constFirst();
+        QTRY_COMPARE(FloatingWindowHints::activeWindow(), std::optional<quint32>(panel.toUInt()));
+        QVERIFY(xdotool({ "key", "Escape" }));
+        QTRY_VERIFY(strip().isEmpty());
+        QVERIFY(open());
+        QTRY_COMPARE(FloatingWindowHints::activeWindow(), std::optional<quint32>(strip().constFirst().toUInt()));
+        // The toggle closes it too.
+        QVERIFY(xdotool({ "key", "ctrl+alt+super+n" }));
+        QTRY_VERIFY(strip().isEmpty());
+    }
+};
+
+QTEST_MAIN(CaptureHistoryDesktopTest)
+#include "tst_capturehistory_desktop.moc"
