@@ -70,36 +70,10 @@ private:
         return false;
     }
 
-    QString trayIcon() const
-    {
-        const QList<QByteArray> windows = output(QStringLiteral("xdotool"),
-            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                QString::number(m_program.processId()) })
-                                              .split('\n');
-        for (const QByteArray &window : windows) {
-            if (!window.trimmed().isEmpty())
-                return QString::fromLatin1(window.trimmed());
-        }
-        return {};
-    }
-
-    // Opens the tray menu and chooses its n-th item (from 1) with the keyboard.
     bool chooseFromTrayMenu(int item)
     {
-        QString icon;
-        if (!QTest::qWaitFor([&] { return !(icon = trayIcon()).isEmpty(); }, 20000))
-            return false;
-        if (!xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
-                QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }))
-            return false;
-        // The menu takes the keyboard once it is up.
-        if (!QTest::qWaitFor([] { return !keyboardIsFree(); }, 10000))
-            return false;
-        for (int i = 0; i < item; ++i) {
-            if (!xdotool({ QStringLiteral("key"), QStringLiteral("Down") }))
-                return false;
-        }
-        return xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+        // The library window opens at launch too: the driver tells the icon by its size.
+        return ProgramDriver::chooseFromTrayMenu(m_program.processId(), QStringList(item, QStringLiteral("Down")));
     }
 
     bool drag(QPoint from, QPoint to)
