@@ -10,7 +10,7 @@ CaptureHistoryModel::CaptureHistoryModel(LibraryController &library, QObject *pa
 {
     // The history reports nothing of a damaged index, so its actions model stays quiet about it too.
     LibraryModel::Environment environment;
-    environment.reportLoadFailure = [](const QString &) { };
+    environment.reportLoadFailure = [](const QString &) {};
     m_actions = new LibraryModel(library, environment, this);
     connect(&m_library, &LibraryController::FramewrightLibraryDidChange, this, &CaptureHistoryModel::reload);
     reload();

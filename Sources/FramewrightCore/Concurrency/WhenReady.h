@@ -9,8 +9,7 @@
 // Runs `then` with the future's result on the context's thread once the future has finished, unless
 // the context is gone by then: the watcher is the context's child and goes with it. (A continuation
 // attached with QFuture::then(context, ...) asserts when its context dies first.)
-template<typename T, typename Then>
-void whenReady(const QFuture<T> &future, QObject *context, Then then)
+template<typename T, typename Then> void whenReady(const QFuture<T> &future, QObject *context, Then then)
 {
     auto *watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcher<T>::finished, context, [watcher, then = std::move(then)]() mutable {

@@ -49,7 +49,6 @@ class SettingsWindowTest : public QObject
 
 private:
     QProcess m_program;
-    QString m_trayIcon;
     std::unique_ptr<XcbScreenGrabber> m_grabber;
 
     QString preferencesPath() const { return PreferencesStore::standardFilePath(); }
@@ -79,15 +78,8 @@ private:
     // Opens the tray menu and chooses an item counted from the bottom (1 is the last).
     bool chooseFromTrayMenuBottom(int fromBottom)
     {
-        if (!xdotool({ "mousemove", "--window", m_trayIcon, "8", "8", "click", "1" }))
-            return false;
-        if (!QTest::qWaitFor([] { return !keyboardIsFree(); }, 10000))
-            return false;
-        for (int i = 0; i < fromBottom; ++i) {
-            if (!xdotool({ "key", "Up" }))
-                return false;
-        }
-        return xdotool({ "key", "Return" });
+        // The library window opens at launch too: the driver tells the icon by its size.
+        return chooseFromTrayMenu(m_program.processId(), QStringList(fromBottom, QStringLiteral("Up")));
     }
 
     bool openSettingsFromTray(const QString &expectedTitle)
@@ -156,7 +148,6 @@ private Q_SLOTS:
         }
         QVERIFY(startProgram(m_program));
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows(m_program.processId()).isEmpty(), 20000);
-        m_trayIcon = visibleWindows(m_program.processId()).first();
     }
 
     void cleanupTestCase()
