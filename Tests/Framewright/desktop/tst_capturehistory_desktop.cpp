@@ -59,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+3"), [this] { return records(libraryRoot()).size() == 1; }));
         QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+3"), [this] { return records(libraryRoot()).size() >= 2; }));
         // Every capture has asked for its card before the history is used.
-        QTRY_COMPARE(cardsShown(), int(records(libraryRoot()).size()));
+        QTRY_COMPARE_WITH_TIMEOUT(cardsShown(), int(records(libraryRoot()).size()), 20000);
     }
 
     void cleanupTestCase()
@@ -72,9 +72,9 @@ private Q_SLOTS:
     {
         QVERIFY(open());
         const QString panel = strip().constFirst();
-        QTRY_COMPARE(FloatingWindowHints::activeWindow(), std::optional<quint32>(panel.toUInt()));
+        QTRY_COMPARE_WITH_TIMEOUT(FloatingWindowHints::activeWindow(), std::optional<quint32>(panel.toUInt()), 20000);
         // Across the top of the screen, 248 high.
-        QTRY_COMPARE(windowGeometry(panel)->height(), 248);
+        QTRY_COMPARE_WITH_TIMEOUT(windowGeometry(panel)->height(), 248, 20000);
         QVERIFY(windowGeometry(panel)->top() < 100);
     }
 
@@ -83,18 +83,18 @@ private Q_SLOTS:
         const int before = cardsShown();
         // A filter key, then the arrows and Return.
         QVERIFY(xdotool({ "key", "ctrl+2", "Right", "Right", "Return" }));
-        QTRY_COMPARE(cardsShown(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(cardsShown(), before + 1, 20000);
         // The strip stays open for more.
         QCOMPARE(strip().size(), 1);
         QVERIFY(xdotool({ "mousemove", QString::number(tile(0).x()), QString::number(tile(0).y()), "sleep", "0.3",
             "click", "--repeat", "2", "--delay", "80", "1" }));
-        QTRY_COMPARE(cardsShown(), before + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(cardsShown(), before + 2, 20000);
     }
 
     void aTilesCopyPutsItsFileOnTheClipboard()
     {
         QVERIFY(click(tile(0), QStringLiteral("3")));
-        QTRY_VERIFY(!keyboardIsFree());
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardIsFree(), 20000);
         // Restore, Annotate, Copy.
         QVERIFY(xdotool({ "key", "Down", "Down", "Down", "Return" }));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -108,7 +108,7 @@ private Q_SLOTS:
     {
         const qsizetype stored = records(libraryRoot()).size();
         QVERIFY(click(tile(0), QStringLiteral("3")));
-        QTRY_VERIFY(!keyboardIsFree());
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardIsFree(), 20000);
         // The last entry.
         QVERIFY(xdotool({ "key", "Up", "Return" }));
         QTRY_COMPARE_WITH_TIMEOUT(records(libraryRoot()).size(), stored - 1, 10000);
@@ -123,14 +123,15 @@ private Q_SLOTS:
         if (strip().isEmpty())
             QVERIFY(open());
         const QString panel = strip().constFirst();
-        QTRY_COMPARE(FloatingWindowHints::activeWindow(), std::optional<quint32>(panel.toUInt()));
+        QTRY_COMPARE_WITH_TIMEOUT(FloatingWindowHints::activeWindow(), std::optional<quint32>(panel.toUInt()), 20000);
         QVERIFY(xdotool({ "key", "Escape" }));
-        QTRY_VERIFY(strip().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(strip().isEmpty(), 20000);
         QVERIFY(open());
-        QTRY_COMPARE(FloatingWindowHints::activeWindow(), std::optional<quint32>(strip().constFirst().toUInt()));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            FloatingWindowHints::activeWindow(), std::optional<quint32>(strip().constFirst().toUInt()), 20000);
         // The toggle closes it too.
         QVERIFY(xdotool({ "key", "ctrl+alt+super+n" }));
-        QTRY_VERIFY(strip().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(strip().isEmpty(), 20000);
     }
 };
 

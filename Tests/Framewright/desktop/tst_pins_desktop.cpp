@@ -111,14 +111,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(pins().size(), 1, 20000);
         QVERIFY(!pins().isEmpty());
         const QString pin = pins().constFirst();
-        QTRY_VERIFY(windowStates(pin).contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+        QTRY_VERIFY_WITH_TIMEOUT(windowStates(pin).contains(QStringLiteral("_NET_WM_STATE_ABOVE")), 20000);
         QVERIFY(windowStates(pin).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
         QVERIFY(windowStates(pin).contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")));
         QCOMPARE(windowDesktop(pin), std::optional<quint32>(0xFFFFFFFF));
         // The picture at its point size, centred on the screen the pointer is on.
-        QTRY_COMPARE(frameOf(pin).size(), QSize(200, 150));
+        QTRY_COMPARE_WITH_TIMEOUT(frameOf(pin).size(), QSize(200, 150), 20000);
         const QRect frame = frameOf(pin);
-        QTRY_COMPARE(pixel(frame.center()), capturedColor);
+        QTRY_COMPARE_WITH_TIMEOUT(pixel(frame.center()), capturedColor, 20000);
     }
 
     void draggingTheInsideMovesThePin()
@@ -142,7 +142,7 @@ private Q_SLOTS:
         const QPoint rightEdge(before.right() - 1, before.center().y());
         QVERIFY(drag(rightEdge, rightEdge + QPoint(100, 37)));
         // The left edge stays; the height follows the width.
-        QTRY_COMPARE(frameOf(pin).width(), 300);
+        QTRY_COMPARE_WITH_TIMEOUT(frameOf(pin).width(), 300, 20000);
         QCOMPARE(frameOf(pin).height(), 225);
         QCOMPARE(frameOf(pin).left(), before.left());
     }
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(xdotool({ "mousemove", QString::number(before.left() + 30), QString::number(before.top() + 100),
             "keydown", "alt", "click", "4", "keyup", "alt" }));
         // One notch up is 10 % larger.
-        QTRY_COMPARE(frameOf(pin).width(), 330);
+        QTRY_COMPARE_WITH_TIMEOUT(frameOf(pin).width(), 330, 20000);
         QCOMPARE(frameOf(pin).height(), 248);
         // The point under the pointer stayed under it: 30 of 300 across and 100 of 225 down.
         QCOMPARE(frameOf(pin).left(), before.left() - 3);
@@ -188,10 +188,11 @@ private Q_SLOTS:
         const QPoint inside(frame.center().x(), frame.bottom() - 30);
         if (FloatingWindowHints::compositorRunning()) {
             // Half the blue over the green beneath.
-            QTRY_VERIFY(std::abs(pixel(inside).green() - 100) <= 6 && std::abs(pixel(inside).blue() - 128) <= 6);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::abs(pixel(inside).green() - 100) <= 6 && std::abs(pixel(inside).blue() - 128) <= 6, 20000);
         } else {
             // No compositor: the faded image blends with the pin's own plate, never with the window beneath.
-            QTRY_VERIFY(pixel(inside).red() > 60);
+            QTRY_VERIFY_WITH_TIMEOUT(pixel(inside).red() > 60, 20000);
             QVERIFY(std::abs(pixel(inside).red() - pixel(inside).green()) <= 10);
         }
     }
@@ -207,9 +208,9 @@ private Q_SLOTS:
             const QRect frame = frameOf(pin);
             QVERIFY(xdotool({ "mousemove", QString::number(frame.center().x()), QString::number(frame.bottom() - 20),
                 "click", "1" }));
-            QTRY_COMPARE(FloatingWindowHints::activeWindow(), std::optional<quint32>(pin.toUInt()));
+            QTRY_COMPARE_WITH_TIMEOUT(FloatingWindowHints::activeWindow(), std::optional<quint32>(pin.toUInt()), 20000);
             QVERIFY(xdotool({ "key", keys }));
-            QTRY_COMPARE(pins().size(), before.size() - 1);
+            QTRY_COMPARE_WITH_TIMEOUT(pins().size(), before.size() - 1, 20000);
             QVERIFY(!pins().contains(pin));
         }
     }

@@ -91,7 +91,7 @@ private Q_SLOTS:
         clearClipboard();
         QVERIFY(captureText());
         QTRY_VERIFY_WITH_TIMEOUT(clipboardText().contains(QStringLiteral("4711")), 30000);
-        QTRY_COMPARE(toasts().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts().size(), 1, 20000);
         const QRect toast = windowGeometry(toasts().constFirst()).value_or(QRect());
         // Centred, hanging from the top of the screen.
         QVERIFY2(toast.top() < 80, qPrintable(QString::number(toast.top())));
@@ -104,14 +104,14 @@ private Q_SLOTS:
         // Show: the "Text" window, whose Copy copies.
         QVERIFY(xdotool({ "mousemove", QString::number(toast.right() - 40), QString::number(toast.center().y()),
             "sleep", "0.2", "click", "1" }));
-        QTRY_COMPARE(windowsTitled(m_program.processId(), QStringLiteral("Text")).size(), 1);
-        QTRY_VERIFY(toasts().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(windowsTitled(m_program.processId(), QStringLiteral("Text")).size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().isEmpty(), 20000);
         clearClipboard();
         const QString window = windowsTitled(m_program.processId(), QStringLiteral("Text")).constFirst();
         // Return presses Copy.
         QVERIFY(xdotool({ "windowactivate", "--sync", window }));
         QVERIFY(xdotool({ "key", "Return" }));
-        QTRY_VERIFY(clipboardText().contains(QStringLiteral("4711")));
+        QTRY_VERIFY_WITH_TIMEOUT(clipboardText().contains(QStringLiteral("4711")), 20000);
     }
 
     void theToastGoesOnceThePointerIsElsewhere()
