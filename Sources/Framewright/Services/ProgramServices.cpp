@@ -5,6 +5,7 @@
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
+#include "Framewright/Capture/WindowCaptureFlows.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Editor/EditorWindowSet.h"
@@ -246,8 +247,15 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     QObject::connect(delivery.get(), &ScreenshotDelivery::finished, trim, qOverload<>(&QTimer::start));
     const AreaCaptureFlows::Collaborators collaborators { *services.gate, *selectionController, *capture,
         *services.desktop, preferences, previousArea, *services.errors, environment };
-    services.flows = std::make_unique<AreaCaptureFlows>(
+    auto areaFlows = std::make_unique<AreaCaptureFlows>(
         collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
+    // The window picker and the self-timer wrap the area flows, whose captures they end in.
+    const WindowCaptureFlows::Collaborators windowCollaborators { *services.gate, *capture, preferences,
+        *services.errors, environment };
+    services.flows = std::make_unique<WindowCaptureFlows>(windowCollaborators,
+        WindowCaptureFlows::x11Environment(
+            *capture, preferences, display, [lookup](quint32 windowID) { return lookup->appForWindow(windowID); }),
+        std::move(areaFlows));
 
     std::unique_ptr<SelfUpdateController> updateController = makeProgramUpdateController(environment.notices());
     services.updateAnnouncer
