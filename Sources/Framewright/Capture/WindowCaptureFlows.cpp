@@ -143,8 +143,10 @@ void WindowCaptureFlows::picked(const WindowPickerChoice &choice, int timerSecon
     }
     switch (choice.kind) {
     case WindowPickerChoice::Kind::window:
+        // Shift at the click, or still held now, inverts the backdrop setting for this capture.
         if (choice.window)
-            captureWindow(*choice.window, timerSeconds, m_environment.shiftHeld ? m_environment.shiftHeld() : false);
+            captureWindow(
+                *choice.window, timerSeconds, choice.shift || (m_environment.shiftHeld && m_environment.shiftHeld()));
         break;
     case WindowPickerChoice::Kind::screen:
         captureScreen(choice.displayID, timerSeconds);

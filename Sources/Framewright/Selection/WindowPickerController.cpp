@@ -198,20 +198,21 @@ void WindowPickerController::placeLabel(const QRectF &highlight)
     m_label->orderFrontRegardless();
 }
 
-void WindowPickerController::click()
+void WindowPickerController::click(Qt::KeyboardModifiers modifiers)
 {
     updateHover();
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     if (!m_hovered) {
         if (m_hoveredScreen)
-            finish({ WindowPickerChoice::Kind::screen, std::nullopt, *m_hoveredScreen });
+            finish({ WindowPickerChoice::Kind::screen, std::nullopt, *m_hoveredScreen, shift });
         return;
     }
     if (m_hovered->fullScreenDisplay) {
-        finish({ WindowPickerChoice::Kind::screen, std::nullopt, *m_hovered->fullScreenDisplay });
+        finish({ WindowPickerChoice::Kind::screen, std::nullopt, *m_hovered->fullScreenDisplay, shift });
         return;
     }
     if (const CapturableWindow *w = window(m_hovered->windowID))
-        finish({ WindowPickerChoice::Kind::window, *w, 0 });
+        finish({ WindowPickerChoice::Kind::window, *w, 0, shift });
 }
 
 void WindowPickerController::finish(const WindowPickerChoice &choice)

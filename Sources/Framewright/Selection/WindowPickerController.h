@@ -23,9 +23,10 @@ struct WindowPickerChoice
     Kind kind = Kind::cancel;
     std::optional<CapturableWindow> window; // kind window
     quint32 displayID = 0; // kind screen
+    bool shift = false; // Shift was held at the click
 
     static WindowPickerChoice cancel() { return {}; }
-    static WindowPickerChoice area() { return { Kind::area, std::nullopt, 0 }; }
+    static WindowPickerChoice area() { return { Kind::area, std::nullopt, 0, false }; }
 };
 
 // Lets the user point at a window, at a whole display (the bare desktop or a full-screen window) or
@@ -68,7 +69,7 @@ Q_SIGNALS:
     void chosen(const WindowPickerChoice &choice);
 
 private:
-    void click();
+    void click(Qt::KeyboardModifiers modifiers);
     void placeLabel(const QRectF &highlight);
     const CapturableWindow *window(quint32 id) const;
 

@@ -143,7 +143,7 @@ void WindowPickerOverlay::enterEvent(QEnterEvent *)
 void WindowPickerOverlay::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        Q_EMIT clicked();
+        Q_EMIT clicked(event->modifiers());
     else if (event->button() == Qt::RightButton)
         Q_EMIT cancelled();
 }

@@ -35,7 +35,8 @@ public:
 
 Q_SIGNALS:
     void pointerMoved();
-    void clicked();
+    // A primary click, with the modifiers held at it.
+    void clicked(Qt::KeyboardModifiers modifiers);
     void cancelled();
     void areaRequested();
 
