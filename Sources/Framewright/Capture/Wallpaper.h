@@ -1,20 +1,13 @@
 #pragma once
 
-#include "FramewrightCore/Settings/DesktopSettings.h"
-
 #include <QColor>
 #include <QImage>
 
 #include <functional>
 #include <optional>
 
-// What the desktop covers and the window backdrops show: exactly one of a picture, drawn at its own
-// size, or a colour.
-struct WallpaperFill
-{
-    QImage image;
-    std::optional<QColor> color;
-};
+#include "Framewright/Capture/WallpaperFill.h"
+#include "FramewrightCore/Settings/DesktopSettings.h"
 
 namespace Wallpaper {
 

@@ -4,6 +4,7 @@
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CapturableWindows.h"
 #include "Framewright/Capture/CountdownController.h"
+#include "Framewright/Capture/WallpaperFill.h"
 #include "Framewright/Selection/WindowPickerController.h"
 #include "FramewrightCore/Library/CaptureApp.h"
 #include "Platform/Screens/ScreenDescription.h"
@@ -16,7 +17,6 @@
 #include <optional>
 
 class XcbConnection;
-struct WallpaperFill;
 
 // The capture flows that point at what they take or wait for it: Capture Window (the window picker,
 // then one window on its own, set on the wallpaper as the settings say), a display picked in the

@@ -4,6 +4,7 @@
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
+#include "Framewright/Capture/DesktopCovers.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Capture/WindowCaptureFlows.h"
 #include "Framewright/Design/HUDPanel.h"
@@ -205,8 +206,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     QObject::connect(power, &LowPowerMode::powerStateChanged, reader, &LibraryTextReader::powerStateChanged);
     services.library = std::move(library);
 
-    // The desktop covers are not built yet: the flows wait on the stand-in.
-    services.desktop = std::make_unique<StandInDesktopController>(journal);
+    services.desktop = DesktopCovers::make(*capture, preferences);
 
     auto sound = std::make_shared<InterfaceSound>(preferences);
     auto lookup = std::make_shared<CaptureAppLookup>(CaptureAppLookup::x11Environment(display));
