@@ -6,6 +6,7 @@
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Capture/DesktopCovers.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
+#include "Framewright/Capture/WallpaperPicture.h"
 #include "Framewright/Capture/WindowCaptureFlows.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
@@ -77,7 +78,7 @@ QString describe(const QImage &image)
 }
 
 SettingsEnvironment settingsEnvironment(
-    StandInJournal &journal, DesktopEnvironment &environment, const std::shared_ptr<UpdateController *> &updates)
+    PreferencesStore &preferences, DesktopEnvironment &environment, const std::shared_ptr<UpdateController *> &updates)
 {
     SettingsEnvironment settings;
     settings.loginItemIsOn = [] { return LoginItem::isOn(); };
@@ -99,8 +100,19 @@ SettingsEnvironment settingsEnvironment(
         const QColor color = QColorDialog::getColor(initial, nullptr, QStringLiteral("Colour"));
         return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
     };
-    // The wallpaper's picture chooser is not built yet.
-    settings.choosePicture = [&journal] { journal.record(QStringLiteral("wallpaper.choosePicture")); };
+    settings.choosePicture = [&preferences, &environment] {
+        QFileDialog dialog(nullptr, QString(),
+            QStringLiteral("Choose a picture for behind window screenshots and over the desktop icons."));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.heic *.tif *.tiff)"));
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const WallpaperPicture::Outcome outcome = WallpaperPicture::store(dialog.selectedFiles().constFirst(),
+            Paths::wallpaperFolder(), preferences, WallpaperPicture::systemFiles());
+        if (!outcome.fileName)
+            environment.showAlert(QStringLiteral("Lumatrope couldn't use this picture"), outcome.error);
+    };
     settings.isGranted = [](PermissionKind kind) { return PermissionKinds::isGranted(kind); };
     settings.showPermissionWindow = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
     settings.openKeyboardSettings = [] { return DesktopSettings::open(DesktopSettings::Page::keyboard); };
@@ -275,7 +287,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     // The update controller is made below; the About pane asks for it when it is shown.
     auto updates = std::make_shared<UpdateController *>(nullptr);
     services.settings = std::make_unique<SettingsWindowController>(
-        preferences, shortcuts, settingsEnvironment(journal, environment, updates));
+        preferences, shortcuts, settingsEnvironment(preferences, environment, updates));
 
     addStandInServices(services, journal);
     *updates = services.updates.get();
