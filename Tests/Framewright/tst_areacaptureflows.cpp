@@ -4,6 +4,7 @@
 #include "Framewright/Capture/QuickAccessPresenter.h"
 #include "Framewright/Capture/ScreenContentList.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
+#include "Framewright/Capture/WindowCaptureFlows.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Selection/SelectionView.h"
@@ -102,6 +103,17 @@ private:
         return finished.wait(5000);
     }
 
+    // The window and self-timer flows over these area flows and a made-up window list.
+    std::unique_ptr<WindowCaptureFlows> windowFlows(const QList<WindowInfo> &windows)
+    {
+        WindowCaptureFlows::Environment environment;
+        environment.windows = [windows] { return windows; };
+        environment.screens = [this] { return m_screen->displays; };
+        const WindowCaptureFlows::Collaborators collaborators { *m_shell->gate, *m_capture, m_shell->preferences,
+            *m_shell->errors, m_shell->environment };
+        return std::make_unique<WindowCaptureFlows>(collaborators, environment, std::move(m_flows));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -170,6 +182,65 @@ private Q_SLOTS:
         QVERIFY(waitForDelivery());
         QCOMPARE(m_screen->grabs, grabs);
         QVERIFY(samePixels(m_library->image(records().first()), still));
+        QVERIFY(!m_shell->gate->busy());
+    }
+
+    void noWindowsToCaptureGiveOnlyANotice()
+    {
+        std::unique_ptr<WindowCaptureFlows> flows = windowFlows({});
+        int ends = 0;
+        flows->chooseWindow(3, [&ends] { ++ends; });
+        QCOMPARE(ends, 1);
+        QVERIFY(!m_shell->gate->busy());
+        QVERIFY(!flows->windowPickerActive());
+        QCOMPARE(events(),
+            QStringList { QStringLiteral("notice No windows to capture|Open the window you want, then choose Capture "
+                                         "Window again.|macwindow") });
+    }
+
+    void theSelfTimerCapturesTheAreaWhenTheCountEnds_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("completed") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void theSelfTimerCapturesTheAreaWhenTheCountEnds()
+    {
+        QFETCH(bool, cancelled);
+        std::unique_ptr<WindowCaptureFlows> flows = windowFlows({});
+        QSignalSpy delivered(&flows->area().delivery(), &ScreenshotDelivery::finished);
+        flows->startTimerCapture(1);
+        QTRY_VERIFY(view());
+        drag(QPoint(40, 30), QPoint(140, 80));
+        QTRY_VERIFY(flows->countdownActive());
+        QVERIFY(m_shell->gate->busy());
+        if (cancelled) {
+            flows->activeCountdown()->finish(false);
+            QVERIFY(!flows->countdownActive());
+            QVERIFY(!m_shell->gate->busy());
+            QTest::qWait(1500);
+            QCOMPARE(delivered.size(), 0);
+            QVERIFY(records().isEmpty());
+            return;
+        }
+        QVERIFY(delivered.wait(5000));
+        QVERIFY(!m_shell->gate->busy());
+        QCOMPARE(records().size(), 1);
+        QCOMPARE(*records().first().source, LibraryCaptureSource::timer);
+        QVERIFY(samePixels(m_library->image(records().first()), m_screen->root.copy(40, 30, 100, 50)));
+    }
+
+    void aNewerCountdownCancelsTheOlder()
+    {
+        std::unique_ptr<WindowCaptureFlows> flows = windowFlows({});
+        int ran = 0;
+        flows->countdown(5, QRectF(0, 0, 200, 200), [&ran] { ran += 1; });
+        CountdownController *first = flows->activeCountdown();
+        QSignalSpy firstFinished(first, &CountdownController::finished);
+        flows->countdown(0, QRectF(0, 0, 200, 200), [&ran] { ran += 10; });
+        QCOMPARE(firstFinished.size(), 1);
+        QCOMPARE(firstFinished.first().first().toBool(), false);
+        QTRY_COMPARE(ran, 10);
         QVERIFY(!m_shell->gate->busy());
     }
 

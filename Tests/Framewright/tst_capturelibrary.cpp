@@ -344,7 +344,12 @@ private Q_SLOTS:
     void exportFolderDefaultsToTheDesktopAndIsNeverCreated()
     {
         m_preferences->set(QStringLiteral("exportDirectory"), QString());
-        QCOMPARE(m_library->exportDirectory(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        // The default desktop folder is made when a fresh account lacks it (only the chosen folder never is).
+        QVERIFY(desktop.startsWith(m_isolated->root()));
+        QDir().rmdir(desktop);
+        QCOMPARE(m_library->exportDirectory(), desktop);
+        QVERIFY(QFileInfo(desktop).isDir());
         m_preferences->set(QStringLiteral("exportDirectory"), m_isolated->root() + QStringLiteral("/Gone"));
         QVERIFY(
             !m_library->exportImage(PatternWindow::pattern(QSize(4, 4)), QDateTime::currentDateTime(), std::nullopt));

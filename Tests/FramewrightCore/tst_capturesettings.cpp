@@ -132,6 +132,11 @@ private Q_SLOTS:
                                         s.pictureFile = QStringLiteral("sea.png");
                                         s.wallpaper = WallpaperChoice::picture;
                                     });
+        // The name is joined to the wallpaper folder and its file deleted on a change: only a plain
+        // file name is a picture.
+        for (const char *name : { "../sea.png", "/etc/passwd", "sub/sea.png", ".", "..", "a\\b.png" })
+            QTest::newRow(qPrintable(QStringLiteral("not a plain name: %1").arg(QLatin1String(name))))
+                << one(K::pictureFile, QString::fromLatin1(name)) << DesktopSettings();
         QTest::newRow("lower-case digits kept") << one(K::colorHex, QStringLiteral("#7e9fb1")) << color("#7e9fb1");
         QTest::newRow("without #") << one(K::colorHex, QStringLiteral("102030")) << color("102030");
         QTest::newRow("five digits") << one(K::colorHex, QStringLiteral("#7E9FB")) << DesktopSettings();

@@ -65,6 +65,44 @@ private Q_SLOTS:
         QCOMPARE(EwmhRules::title(std::nullopt, QByteArray("café"), true), QStringLiteral("café"));
         QVERIFY(EwmhRules::title(std::nullopt, std::nullopt, false).isNull());
     }
+
+    void icons_data()
+    {
+        QTest::addColumn<QList<quint32>>("value");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QSize>("size"); // empty: no picture
+        const auto picture = [](quint32 w, quint32 h, quint32 argb) {
+            QList<quint32> v { w, h };
+            for (quint32 i = 0; i < w * h; ++i)
+                v.append(argb);
+            return v;
+        };
+        const QList<quint32> three
+            = picture(16, 16, 0xff0000ff) + picture(32, 32, 0xff00ff00) + picture(64, 64, 0x80ff0000);
+        QTest::newRow("none") << QList<quint32> {} << 28 << QSize();
+        QTest::newRow("smallest at least as large") << three << 28 << QSize(32, 32);
+        QTest::newRow("exact") << three << 16 << QSize(16, 16);
+        QTest::newRow("all smaller: the largest") << three << 100 << QSize(64, 64);
+        QTest::newRow("cut short") << QList<quint32> { 16, 16, 1, 2, 3 } << 16 << QSize();
+        QTest::newRow("absurd size ends the list")
+            << (picture(8, 8, 1) + QList<quint32> { 100000, 100000 }) << 28 << QSize(8, 8);
+        QTest::newRow("zero size") << QList<quint32> { 0, 0 } << 28 << QSize();
+    }
+    void icons()
+    {
+        QFETCH(QList<quint32>, value);
+        QFETCH(int, side);
+        QFETCH(QSize, size);
+        const QImage icon = EwmhRules::icon(std::vector<quint32>(value.begin(), value.end()), side);
+        QCOMPARE(icon.isNull() ? QSize() : icon.size(), size);
+    }
+
+    void iconPixelsAreArgb()
+    {
+        const QImage icon = EwmhRules::icon({ 2, 1, 0x80ff0000, 0xff00ff00 }, 2);
+        QCOMPARE(icon.pixel(0, 0), 0x80ff0000u);
+        QCOMPARE(icon.pixel(1, 0), 0xff00ff00u);
+    }
 };
 
 QTEST_GUILESS_MAIN(EwmhRulesTest)

@@ -582,7 +582,12 @@ QString CaptureLibrary::exportDirectory() const
     const std::optional<QString> chosen = StoredValues::text(m_preferences.value(exportDirectoryKey));
     if (chosen && !chosen->isEmpty())
         return QDir::cleanPath(*chosen);
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // The desktop folder that the user's XDG user dirs name; a fresh account may not have it yet, and
+    // every save into it would fail.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty())
+        QDir().mkpath(desktop);
+    return desktop;
 }
 
 ImageFormat CaptureLibrary::screenshotFormat() const

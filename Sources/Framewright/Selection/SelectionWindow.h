@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
+class KeyboardHold;
 class QScreen;
-class QTimer;
 class SelectionView;
 
 // The window that covers one display while an area is being chosen. X11 cannot leave our windows out
@@ -29,15 +29,10 @@ public:
     // down) is tried again for a while.
     void takeKeyboard();
     void releaseKeyboardGrab();
-    bool holdsKeyboard() const { return m_holdsKeyboard; }
+    bool holdsKeyboard() const;
 
 private:
-    bool tryGrab();
-
     quint32 m_displayID = 0;
     SelectionView *m_view = nullptr;
-    QTimer *m_grabRetry = nullptr;
-    int m_grabTries = 0;
-    bool m_wantsKeyboard = false;
-    bool m_holdsKeyboard = false;
+    KeyboardHold *m_keyboard = nullptr;
 };

@@ -4,7 +4,10 @@
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
+#include "Framewright/Capture/DesktopCovers.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
+#include "Framewright/Capture/WallpaperPicture.h"
+#include "Framewright/Capture/WindowCaptureFlows.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Design/Notices.h"
@@ -119,7 +122,7 @@ std::unique_ptr<LocalScreenshotSearchController> makeScreenshotSearch(
     return std::make_unique<LocalScreenshotSearchController>(std::move(search), preferences);
 }
 
-SettingsEnvironment settingsEnvironment(StandInJournal &journal, DesktopEnvironment &environment,
+SettingsEnvironment settingsEnvironment(PreferencesStore &preferences, DesktopEnvironment &environment,
     const std::shared_ptr<UpdateController *> &updates, const ModelStoreHolder &models)
 {
     SettingsEnvironment settings;
@@ -142,8 +145,19 @@ SettingsEnvironment settingsEnvironment(StandInJournal &journal, DesktopEnvironm
         const QColor color = QColorDialog::getColor(initial, nullptr, QStringLiteral("Colour"));
         return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
     };
-    // The wallpaper's picture chooser is not built yet.
-    settings.choosePicture = [&journal] { journal.record(QStringLiteral("wallpaper.choosePicture")); };
+    settings.choosePicture = [&preferences, &environment] {
+        QFileDialog dialog(nullptr, QString(),
+            QStringLiteral("Choose a picture for behind window screenshots and over the desktop icons."));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.heic *.tif *.tiff)"));
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const WallpaperPicture::Outcome outcome = WallpaperPicture::store(dialog.selectedFiles().constFirst(),
+            Paths::wallpaperFolder(), preferences, WallpaperPicture::systemFiles());
+        if (!outcome.fileName)
+            environment.showAlert(QStringLiteral("Lumatrope couldn't use this picture"), outcome.error);
+    };
     settings.isGranted = [](PermissionKind kind) { return PermissionKinds::isGranted(kind); };
     settings.showPermissionWindow = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
     settings.openKeyboardSettings = [] { return DesktopSettings::open(DesktopSettings::Page::keyboard); };
@@ -285,8 +299,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     *libraryWindowMade = services.libraryWindow.get();
     LibraryWindowController *libraryWindow = services.libraryWindow.get();
 
-    // The desktop covers are not built yet: the flows wait on the stand-in.
-    services.desktop = std::make_unique<StandInDesktopController>(journal);
+    services.desktop = DesktopCovers::make(*capture, preferences);
 
     auto sound = std::make_shared<InterfaceSound>(preferences);
     auto lookup = std::make_shared<CaptureAppLookup>(CaptureAppLookup::x11Environment(display));
@@ -346,18 +359,24 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     QObject::connect(delivery.get(), &ScreenshotDelivery::finished, trim, qOverload<>(&QTimer::start));
     const AreaCaptureFlows::Collaborators collaborators { *services.gate, *selectionController, *capture,
         *services.desktop, preferences, previousArea, *services.errors, environment };
-    auto flows = std::make_unique<AreaCaptureFlows>(
+    auto areaFlows = std::make_unique<AreaCaptureFlows>(
         collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
     // The take is made now, for Record Screen; the delegate takes it over when it first asks for it.
     ProgramRecording recording = makeProgramRecording(
         { environment, *libraryController, *services.quickAccessPresenter, preferences, *services.gate,
             *selectionController, lookup, sound, [titles]() -> CaptureTitleRecognizer & { return titles->get(); } },
-        flows.get());
-    flows->setRecordingStart(recording.start);
+        areaFlows.get());
+    areaFlows->setRecordingStart(recording.start);
     services.makeRecorder
         = [take = std::make_shared<std::unique_ptr<RecordingTake>>(std::move(recording.take))](LibraryController &,
               CaptureService &) -> std::unique_ptr<RecordingController> { return std::move(*take); };
-    services.flows = std::move(flows);
+    // The window picker and the self-timer wrap the area flows, whose captures they end in.
+    const WindowCaptureFlows::Collaborators windowCollaborators { *services.gate, *capture, preferences,
+        *services.errors, environment };
+    services.flows = std::make_unique<WindowCaptureFlows>(windowCollaborators,
+        WindowCaptureFlows::x11Environment(
+            *capture, preferences, display, [lookup](quint32 windowID) { return lookup->appForWindow(windowID); }),
+        std::move(areaFlows));
 
     std::unique_ptr<SelfUpdateController> updateController = makeProgramUpdateController(environment.notices());
     services.updateAnnouncer
@@ -377,7 +396,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     // The update controller is made below; the About pane asks for it when it is shown.
     auto updates = std::make_shared<UpdateController *>(nullptr);
     services.settings = std::make_unique<SettingsWindowController>(
-        preferences, shortcuts, settingsEnvironment(journal, environment, updates, models));
+        preferences, shortcuts, settingsEnvironment(preferences, environment, updates, models));
 
     addStandInServices(services, journal);
     *updates = services.updates.get();

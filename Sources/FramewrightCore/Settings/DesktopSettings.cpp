@@ -21,8 +21,10 @@ DesktopSettings::DesktopSettings(const QVariantMap &stored)
 {
     StoredValues::read(stored, Key::hideIconsWhileCapturing, hideIconsWhileCapturing);
     StoredValues::read(stored, Key::wallpaper, wallpaper);
-    if (const auto path = StoredValues::text(stored.value(Key::pictureFile)); path && !path->isEmpty())
-        pictureFile = *path;
+    // The name is joined to the wallpaper folder and the file it names is deleted when the picture is
+    // replaced: anything but one plain file name counts as no picture.
+    if (const auto name = StoredValues::text(stored.value(Key::pictureFile)); name && isPlainFileName(*name))
+        pictureFile = *name;
     if (const auto color = StoredValues::text(stored.value(Key::colorHex)); color && rgb(*color))
         colorHex = *color;
     StoredValues::read(stored, Key::followsSpaces, followsSpaces);
@@ -38,6 +40,12 @@ QVariantMap DesktopSettings::registrationDefaults()
         { Key::colorHex, defaults.colorHex },
         { Key::followsSpaces, defaults.followsSpaces },
     };
+}
+
+bool DesktopSettings::isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 std::optional<DesktopSettings::Color> DesktopSettings::rgb(const QString &text)

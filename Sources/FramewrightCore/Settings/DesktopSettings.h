@@ -39,6 +39,8 @@ struct DesktopSettings
 
     static QVariantMap registrationDefaults();
 
+    // One file name without a folder: not empty, not "." or "..", no separator, no NUL.
+    static bool isPlainFileName(const QString &name);
     // "#RRGGBB" or "RRGGBB", hexadecimal digits of either case; components from 0 to 1.
     static std::optional<Color> rgb(const QString &text);
     // Components are limited to 0…1; the text is "#" and six upper-case hexadecimal digits.

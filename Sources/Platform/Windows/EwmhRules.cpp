@@ -64,4 +64,46 @@ QString title(const std::optional<QByteArray> &netWmName, const std::optional<QB
     return QString();
 }
 
+QImage icon(const std::vector<quint32> &value, int side)
+{
+    // Broken clients send absurd sizes: a side over 1024 pixels is taken as the end of the list.
+    constexpr quint32 largest = 1024;
+    std::size_t best = value.size();
+    quint32 bestWidth = 0;
+    quint32 bestHeight = 0;
+    for (std::size_t at = 0; at + 2 <= value.size();) {
+        const quint32 width = value[at];
+        const quint32 height = value[at + 1];
+        if (width == 0 || height == 0 || width > largest || height > largest)
+            break;
+        const std::size_t pixels = std::size_t(width) * height;
+        if (value.size() - at - 2 < pixels)
+            break;
+        const auto better = [&] {
+            if (best == value.size())
+                return true;
+            const bool large = int(width) >= side;
+            const bool bestLarge = int(bestWidth) >= side;
+            if (large != bestLarge)
+                return large;
+            return large ? width < bestWidth : width > bestWidth;
+        };
+        if (better()) {
+            best = at;
+            bestWidth = width;
+            bestHeight = height;
+        }
+        at += 2 + pixels;
+    }
+    if (best == value.size())
+        return QImage();
+    QImage image(int(bestWidth), int(bestHeight), QImage::Format_ARGB32);
+    for (quint32 y = 0; y < bestHeight; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        for (quint32 x = 0; x < bestWidth; ++x)
+            line[x] = QRgb(value[best + 2 + std::size_t(y) * bestWidth + x]);
+    }
+    return image;
+}
+
 } // namespace EwmhRules

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // How EWMH hints map onto the window list's fields.
 namespace EwmhRules {
@@ -27,5 +29,10 @@ double opacity(std::optional<quint32> value);
 
 // A title from _NET_WM_NAME (UTF-8) or, without it, WM_NAME (Latin-1 or UTF-8, by its type).
 QString title(const std::optional<QByteArray> &netWmName, const std::optional<QByteArray> &wmName, bool wmNameIsUtf8);
+
+// The picture of a _NET_WM_ICON value (width, height and that many ARGB pixels, for each size the
+// window offers) nearest to `side` pixels, the smallest one at least that large preferred; a null
+// image when the value holds no whole picture.
+QImage icon(const std::vector<quint32> &value, int side);
 
 } // namespace EwmhRules

@@ -32,6 +32,15 @@ quint32 EwmhWindowList::activeWindow()
     return values.empty() ? 0 : values.front();
 }
 
+QImage EwmhWindowList::icon(quint32 window, int side)
+{
+    if (m_x->hasError())
+        return QImage();
+    xcb_connection_t *c = m_x->get();
+    return EwmhRules::icon(
+        XcbProperty::cardinals(c, XcbProperty::request(c, window, m_x->atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL)), side);
+}
+
 QList<WindowInfo> EwmhWindowList::windows()
 {
     QList<WindowInfo> result;
@@ -108,7 +117,8 @@ QList<WindowInfo> EwmhWindowList::windows()
             continue;
         if (std::find(states.begin(), states.end(), hiddenAtom) != states.end())
             continue;
-        const std::optional<int> layer = EwmhRules::layer(namesOf(types), namesOf(states));
+        const QList<QByteArray> typeNames = namesOf(types);
+        const std::optional<int> layer = EwmhRules::layer(typeNames, namesOf(states));
         if (!layer)
             continue;
 
@@ -117,6 +127,7 @@ QList<WindowInfo> EwmhWindowList::windows()
         info.client = QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
         info.frame = EwmhRules::frame(info.client, QList<quint32>(extents.begin(), extents.end()));
         info.layer = *layer;
+        info.types = typeNames;
         info.alpha = EwmhRules::opacity(opacity.empty() ? std::nullopt : std::optional<quint32>(opacity.front()));
         info.pid = pid.empty() ? 0 : qint32(pid.front());
         std::optional<QByteArray> wmName;

@@ -3,6 +3,7 @@
 #include "Platform/Windows/WindowList.h"
 
 #include <QByteArray>
+#include <QImage>
 
 #include <memory>
 
@@ -21,6 +22,8 @@ public:
 
     QList<WindowInfo> windows() override;
     quint32 activeWindow() override;
+    // The window's _NET_WM_ICON nearest to `side` pixels; null when it has none.
+    QImage icon(quint32 window, int side);
 
 private:
     std::shared_ptr<XcbConnection> m_x;

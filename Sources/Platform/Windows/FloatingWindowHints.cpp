@@ -60,14 +60,15 @@ void requestActivation(QWindow *window)
     xcb_flush(c);
 }
 
-void apply(QWindow *window)
+void apply(QWindow *window, Stacking stacking)
 {
     xcb_connection_t *c = QtConnection::connection();
     if (!c || !window)
         return;
     const auto id = xcb_window_t(window->winId());
-    const QList<xcb_atom_t> a = QtConnection::atoms({ "_NET_WM_STATE", "_NET_WM_STATE_STICKY",
-        "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE", "_NET_WM_DESKTOP" });
+    const QList<xcb_atom_t> a = QtConnection::atoms(
+        { "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+            stacking == Stacking::above ? "_NET_WM_STATE_ABOVE" : "_NET_WM_STATE_BELOW", "_NET_WM_DESKTOP" });
     const xcb_atom_t netWmState = a[0];
     const QList<xcb_atom_t> wanted { a[1], a[2], a[3], a[4] };
     const xcb_atom_t netWmDesktopAtom = a[5];

@@ -16,7 +16,9 @@ namespace FloatingWindowHints {
 // is mapped the properties are written directly; once it is mapped the window manager is asked
 // through client messages, as EWMH requires. Call it before every show: a window manager drops
 // _NET_WM_STATE when a window is withdrawn.
-void apply(QWindow *window);
+// `below` keeps the window under ordinary windows instead (_NET_WM_STATE_BELOW): the desktop covers.
+enum class Stacking { above, below };
+void apply(QWindow *window, Stacking stacking = Stacking::above);
 
 // Waits, at most timeoutMs, until the window manager has let go of a window that was hidden: its
 // WM_STATE is gone or Withdrawn. Showing a window again before that races the window manager's

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -15,6 +17,7 @@ struct WindowInfo
     QString title; // null when the window has no name
     QString instanceName; // WM_CLASS
     QString className;
+    QList<QByteArray> types; // _NET_WM_WINDOW_TYPE atom names, by the window's preference
 
     friend bool operator==(const WindowInfo &, const WindowInfo &) = default;
 };

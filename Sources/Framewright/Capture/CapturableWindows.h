@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/Screens/ScreenDescription.h"
+#include "Platform/Windows/WindowInfo.h"
+
+#include <QList>
+#include <QRectF>
+
+// One window that the window picker offers, with its frame in Qt's desktop coordinates (points).
+struct CapturableWindow
+{
+    WindowInfo info;
+    QRectF frame;
+
+    friend bool operator==(const CapturableWindow &, const CapturableWindow &) = default;
+};
+
+namespace CapturableWindows {
+
+// Whether windows of these _NET_WM_WINDOW_TYPE names are application windows a user captures:
+// normal, dialog, utility and splash windows. The first type the window names that EWMH defines
+// decides; a window that names none is a normal one.
+bool hasCapturableType(const QList<QByteArray> &types);
+
+// The windows the picker offers, front to back as the list gives them. The window list holds only
+// mapped windows that are not hidden. X11 has no window layers: the ordinary layer of application
+// windows is what the window types say, so docks, desktops, menus, tooltips and notifications are
+// left out by type, while a normal window kept above the others stays pickable. Also left out:
+// windows of 40 × 40 points or less, windows of this process (`ownPID`) and fully transparent ones.
+// Frames in device pixels become points by the ratio of the screen that shows the window's centre.
+QList<CapturableWindow> select(
+    const QList<WindowInfo> &windows, const QList<ScreenDescription> &screens, qint32 ownPID);
+
+} // namespace CapturableWindows

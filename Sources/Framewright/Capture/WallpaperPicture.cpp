@@ -1,0 +1,53 @@
+#include "Framewright/Capture/WallpaperPicture.h"
+
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/DesktopSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace WallpaperPicture {
+
+QString newFileName(const QString &sourcePath)
+{
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(8);
+    return QStringLiteral("wallpaper-") + uuid + QLatin1Char('.') + QFileInfo(sourcePath).suffix().toLower();
+}
+
+Files systemFiles()
+{
+    Files files;
+    files.makeFolder = [](const QString &folder) { return QDir().mkpath(folder); };
+    files.copy = [](const QString &from, const QString &to) { return QFile::copy(from, to); };
+    files.remove = [](const QString &path) { return QFile::remove(path); };
+    return files;
+}
+
+Outcome store(const QString &chosenPath, const QString &folder, PreferencesStore &preferences, const Files &files)
+{
+    if (!files.makeFolder(folder))
+        return { std::nullopt, QStringLiteral("The folder %1 could not be created.").arg(folder) };
+    const std::optional<QString> previous = DesktopSettings(preferences.completeView()).pictureFile;
+    const QString name = newFileName(chosenPath);
+    const QString target = QDir(folder).filePath(name);
+    if (!files.copy(chosenPath, target))
+        return { std::nullopt, QStringLiteral("The picture could not be copied to %1.").arg(folder) };
+    const QVariantMap before { { DesktopSettings::Key::pictureFile,
+                                   preferences.value(DesktopSettings::Key::pictureFile) },
+        { DesktopSettings::Key::wallpaper, preferences.value(DesktopSettings::Key::wallpaper) } };
+    if (!preferences.set({ { DesktopSettings::Key::pictureFile, name },
+            { DesktopSettings::Key::wallpaper, QStringLiteral("picture") } })) {
+        // A store that could not write keeps the values in memory: they go back to naming the old copy.
+        preferences.set(before);
+        files.remove(target);
+        return { std::nullopt, QStringLiteral("The settings could not be saved.") };
+    }
+    // The settings read only plain file names, so the old copy is inside the folder.
+    if (previous && *previous != name)
+        files.remove(QDir(folder).filePath(*previous));
+    return { name, QString() };
+}
+
+} // namespace WallpaperPicture

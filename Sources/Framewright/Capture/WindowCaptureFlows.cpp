@@ -1,0 +1,306 @@
+#include "Framewright/Capture/WindowCaptureFlows.h"
+
+#include "Framewright/App/AppEnvironment.h"
+#include "Framewright/App/CaptureErrorPresenter.h"
+#include "Framewright/Capture/CaptureService.h"
+#include "Framewright/Capture/CountdownController.h"
+#include "Framewright/Capture/ScreenshotDelivery.h"
+#include "Framewright/Capture/Wallpaper.h"
+#include "Framewright/Capture/WindowBackdropChoice.h"
+#include "Framewright/Selection/WindowPickerController.h"
+#include "Framewright/Selection/WindowPickerOverlay.h"
+#include "Framewright/Shell/ScreenHelpers.h"
+#include "FramewrightCore/Geometry/DisplayGeometry.h"
+#include "FramewrightCore/Geometry/FramewrightGeometry.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/ScreenshotSettings.h"
+#include "FramewrightCore/Settings/StoredValues.h"
+#include "Platform/Paths/Paths.h"
+#include "Platform/Screens/GlobalCoordinates.h"
+#include "Platform/Screens/ScreenList.h"
+#include "Platform/Windows/EwmhWindowList.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// The picker's overlay or the countdown panel has just closed: a capture waits this long so that
+// neither is in it.
+constexpr int settleMilliseconds = 150;
+constexpr int iconSide = 28;
+
+const QString captureCursorKey = QStringLiteral("captureCursor");
+
+} // namespace
+
+WindowCaptureFlows::Environment WindowCaptureFlows::x11Environment(CaptureService &capture,
+    const PreferencesStore &preferences, std::shared_ptr<XcbConnection> connection,
+    std::function<std::optional<CaptureApp>(quint32)> appForWindow)
+{
+    Environment e;
+    std::shared_ptr<EwmhWindowList> list = EwmhWindowList::create(std::move(connection));
+    e.windows = [list] { return list ? list->windows() : QList<WindowInfo>(); };
+    e.icon = [list](const WindowInfo &window) { return list ? list->icon(window.id, iconSide) : QImage(); };
+    e.screens = [] { return ScreenList::current(); };
+    e.appForWindow = std::move(appForWindow);
+    e.wallpaper = [&capture, &preferences](std::optional<quint32> displayID) {
+        return Wallpaper::current(
+            DesktopSettings(preferences.completeView()), displayID,
+            [&capture](quint32 id) { return capture.desktopPicture(id); }, Paths::wallpaperFolder());
+    };
+    e.shiftHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
+    e.ownPID = qint32(QCoreApplication::applicationPid());
+    return e;
+}
+
+WindowCaptureFlows::WindowCaptureFlows(
+    Collaborators collaborators, Environment environment, std::unique_ptr<AreaCaptureFlows> area, QObject *parent)
+    : QObject(parent), m_with(collaborators), m_environment(std::move(environment)), m_area(std::move(area))
+{ }
+
+WindowCaptureFlows::~WindowCaptureFlows()
+{
+    delete m_picker.data();
+    delete m_countdown.data();
+}
+
+void WindowCaptureFlows::notice(const QString &title, const QString &message, const QString &symbol)
+{
+    m_with.environment.showNotice(title, message, symbol);
+}
+
+void WindowCaptureFlows::chooseWindow(int timerSeconds, std::function<void()> onEnd)
+{
+    // A picker already up (or on its way) is cancelled first: its caller hears of the end.
+    if (m_picker)
+        m_picker->finish(WindowPickerChoice::cancel());
+    if (m_pickerEnd) {
+        auto end = std::move(m_pickerEnd);
+        m_pickerEnd = nullptr;
+        end();
+    }
+    m_pickerSession.reset();
+
+    const QList<ScreenDescription> screens
+        = m_environment.screens ? m_environment.screens() : QList<ScreenDescription>();
+    const QList<CapturableWindow> windows = CapturableWindows::select(
+        m_environment.windows ? m_environment.windows() : QList<WindowInfo>(), screens, m_environment.ownPID);
+    if (windows.isEmpty()) {
+        if (onEnd)
+            onEnd();
+        notice(QStringLiteral("No windows to capture"),
+            QStringLiteral("Open the window you want, then choose Capture Window again."), QStringLiteral("macwindow"));
+        return;
+    }
+
+    m_pickerSession = m_with.gate.beginShared();
+    m_pickerEnd = std::move(onEnd);
+    m_pickerTimer = timerSeconds;
+    const quint64 request = ++m_pickerRequest;
+    QList<quint32> displayIDs;
+    for (const ScreenDescription &screen : screens)
+        displayIDs.append(screen.displayID);
+    QPointer<WindowCaptureFlows> self(this);
+    // Like the area overlay, the picker shows stills taken before it maps.
+    m_with.capture.stills(displayIDs)
+        .then(QCoreApplication::instance(),
+            [self, request, windows, screens, timerSeconds](const QHash<quint32, QImage> &stills) {
+                if (!self || self->m_pickerRequest != request || !self->m_pickerSession)
+                    return;
+                WindowPickerController::Environment pickerEnvironment;
+                pickerEnvironment.appName = [self](const WindowInfo &window) {
+                    if (!self || !self->m_environment.appForWindow)
+                        return QString();
+                    const std::optional<CaptureApp> app = self->m_environment.appForWindow(window.id);
+                    return app ? app->name : QString();
+                };
+                pickerEnvironment.icon = self->m_environment.icon;
+                auto *picker = new WindowPickerController(windows, screens, stills, pickerEnvironment, self.data());
+                self->m_picker = picker;
+                connect(picker, &WindowPickerController::chosen, self.data(),
+                    [self, picker, timerSeconds](const WindowPickerChoice &choice) {
+                        picker->deleteLater();
+                        if (self)
+                            self->picked(choice, timerSeconds);
+                    });
+                picker->show();
+                if (picker->isShown())
+                    Q_EMIT self->pickerShown();
+            });
+}
+
+void WindowCaptureFlows::picked(const WindowPickerChoice &choice, int timerSeconds)
+{
+    m_picker = nullptr;
+    m_pickerSession.reset();
+    if (m_pickerEnd) {
+        auto end = std::move(m_pickerEnd);
+        m_pickerEnd = nullptr;
+        end();
+    }
+    switch (choice.kind) {
+    case WindowPickerChoice::Kind::window:
+        // Shift at the click, or still held now, inverts the backdrop setting for this capture.
+        if (choice.window)
+            captureWindow(
+                *choice.window, timerSeconds, choice.shift || (m_environment.shiftHeld && m_environment.shiftHeld()));
+        break;
+    case WindowPickerChoice::Kind::screen:
+        captureScreen(choice.displayID, timerSeconds);
+        break;
+    case WindowPickerChoice::Kind::area:
+        if (timerSeconds <= 0)
+            m_area->captureArea(SelectionMode::capture, false, std::nullopt);
+        else
+            startTimerCapture(timerSeconds);
+        break;
+    case WindowPickerChoice::Kind::cancel:
+        break;
+    }
+}
+
+void WindowCaptureFlows::captureWindow(const CapturableWindow &window, int timerSeconds, bool swapBackground)
+{
+    QPointer<WindowCaptureFlows> self(this);
+    const quint32 windowID = window.info.id;
+    auto action = [self, windowID, swapBackground] {
+        if (!self)
+            return;
+        const std::shared_ptr<CaptureGate::Session> session = self->m_with.gate.beginShared();
+        QTimer::singleShot(settleMilliseconds, self.data(), [self, session, windowID, swapBackground] {
+            const ScreenshotSettings settings(self->m_with.preferences.completeView());
+            const bool showCursor
+                = StoredValues::boolean(self->m_with.preferences.value(captureCursorKey)).value_or(false);
+            self->m_with.capture.captureWindow(windowID, settings.windowShadow, showCursor)
+                .then(self.data(),
+                    [self, session, settings, windowID, swapBackground](const CaptureResult<WindowCapture> &result) {
+                        if (!self)
+                            return;
+                        if (!result.ok()) {
+                            session->end();
+                            self->m_with.errors.present(result.error());
+                            return;
+                        }
+                        const QImage image = WindowBackdropChoice::finish(
+                            result.value(), settings, swapBackground, self->m_environment.wallpaper);
+                        const std::optional<CaptureApp> app = self->m_environment.appForWindow
+                            ? self->m_environment.appForWindow(windowID)
+                            : std::nullopt;
+                        self->m_area->delivery().deliver(image, SelectionMode::capture, LibraryCaptureSource::window,
+                            std::nullopt, app, std::nullopt);
+                        session->end();
+                    });
+        });
+    };
+    if (timerSeconds >= 1)
+        countdown(timerSeconds, window.frame, action);
+    else
+        action();
+}
+
+void WindowCaptureFlows::captureScreen(quint32 displayID, int timerSeconds)
+{
+    QScreen *screen = ScreenHelpers::screenForDisplayID(displayID);
+    if (!screen)
+        return;
+    const QSize size = screen->geometry().size();
+    const CaptureRegion region(displayID, QRectF(0, 0, size.width(), size.height()));
+    QPointer<WindowCaptureFlows> self(this);
+    auto action = [self, region] {
+        if (self)
+            self->m_area->captureImage(
+                region, SelectionMode::capture, LibraryCaptureSource::fullscreen, std::nullopt, false);
+    };
+    if (timerSeconds <= 0)
+        QTimer::singleShot(settleMilliseconds, this, action);
+    else
+        countdown(timerSeconds, QRectF(screen->geometry()), action);
+}
+
+void WindowCaptureFlows::startTimerCapture(int seconds)
+{
+    QPointer<WindowCaptureFlows> self(this);
+    m_area->choose(SelectionMode::timer, false, {}, [self, seconds](const CaptureRegion &region) {
+        if (!self)
+            return;
+        QScreen *screen = ScreenHelpers::screen(region);
+        if (!screen)
+            return;
+        // The area in Qt's desktop coordinates: the screen's corner plus the area's place on it.
+        const QRectF frame = region.rect.translated(QPointF(screen->geometry().topLeft()));
+        self->countdown(seconds, frame, [self, region] {
+            if (self)
+                self->m_area->captureImage(region, SelectionMode::timer, std::nullopt, std::nullopt, false);
+        });
+    });
+}
+
+void WindowCaptureFlows::countdown(int seconds, const QRectF &frame, std::function<void()> action)
+{
+    if (m_countdown)
+        m_countdown->finish(false);
+    const std::shared_ptr<CaptureGate::Session> session = m_with.gate.beginShared();
+    auto *controller = new CountdownController(this);
+    m_countdown = controller;
+    QPointer<WindowCaptureFlows> self(this);
+    connect(controller, &CountdownController::finished, this,
+        [self, controller, session, action = std::move(action)](bool completed) {
+            session->end();
+            controller->deleteLater();
+            if (self && self->m_countdown == controller)
+                self->m_countdown = nullptr;
+            if (!completed || !self)
+                return;
+            // The panel and the outline leave the screen before the capture.
+            QTimer::singleShot(settleMilliseconds, self.data(), action);
+        });
+    controller->start(seconds, frame);
+}
+
+void WindowCaptureFlows::captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after)
+{
+    m_area->captureArea(mode, snap, after);
+}
+
+void WindowCaptureFlows::capturePreviousArea()
+{
+    m_area->capturePreviousArea();
+}
+
+void WindowCaptureFlows::captureFullScreen()
+{
+    m_area->captureFullScreen();
+}
+
+void WindowCaptureFlows::startRecording()
+{
+    m_area->startRecording();
+}
+
+void WindowCaptureFlows::startScrolling()
+{
+    m_area->startScrolling();
+}
+
+void WindowCaptureFlows::showCaptureBar()
+{
+    m_area->showCaptureBar();
+}
+
+bool WindowCaptureFlows::windowPickerActive() const
+{
+    return bool(m_pickerSession) || m_area->windowPickerActive();
+}
+
+bool WindowCaptureFlows::countdownActive() const
+{
+    return (m_countdown && m_countdown->isRunning()) || m_area->countdownActive();
+}
+
+bool WindowCaptureFlows::captureBarVisible() const
+{
+    return m_area->captureBarVisible();
+}

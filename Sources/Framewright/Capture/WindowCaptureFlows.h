@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Framewright/App/CaptureGate.h"
+#include "Framewright/Capture/AreaCaptureFlows.h"
+#include "Framewright/Capture/CapturableWindows.h"
+#include "Framewright/Capture/CountdownController.h"
+#include "Framewright/Capture/WallpaperFill.h"
+#include "Framewright/Selection/WindowPickerController.h"
+#include "FramewrightCore/Library/CaptureApp.h"
+#include "Platform/Screens/ScreenDescription.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class XcbConnection;
+
+// The capture flows that point at what they take or wait for it: Capture Window (the window picker,
+// then one window on its own, set on the wallpaper as the settings say), a display picked in the
+// picker, and the self-timer (an area, a countdown over it, then a live capture of it). One
+// countdown runs at a time; a newer one cancels the older. The area flows and what later parts of
+// the program add go to `area`. GUI thread.
+class WindowCaptureFlows : public QObject, public CaptureFlows
+{
+    Q_OBJECT
+
+public:
+    struct Environment
+    {
+        // The desktop's windows, front to back; the screens, the primary first.
+        std::function<QList<WindowInfo>()> windows;
+        std::function<QList<ScreenDescription>()> screens;
+        std::function<std::optional<CaptureApp>(quint32 windowID)> appForWindow;
+        std::function<QImage(const WindowInfo &)> icon;
+        std::function<WallpaperFill(std::optional<quint32> displayID)> wallpaper;
+        // Whether Shift is held now.
+        std::function<bool()> shiftHeld;
+        qint32 ownPID = 0;
+    };
+
+    struct Collaborators
+    {
+        CaptureGate &gate;
+        CaptureService &capture;
+        const PreferencesStore &preferences;
+        CaptureErrorPresenter &errors;
+        AppEnvironment &environment; // notices
+    };
+
+    WindowCaptureFlows(Collaborators collaborators, Environment environment, std::unique_ptr<AreaCaptureFlows> area,
+        QObject *parent = nullptr);
+    ~WindowCaptureFlows() override;
+
+    // The program's window list, screens, application names and icons, and wallpaper.
+    static Environment x11Environment(CaptureService &capture, const PreferencesStore &preferences,
+        std::shared_ptr<XcbConnection> connection, std::function<std::optional<CaptureApp>(quint32)> appForWindow);
+
+    AreaCaptureFlows &area() const { return *m_area; }
+
+    void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
+    void capturePreviousArea() override;
+    void captureFullScreen() override;
+    void chooseWindow(int timerSeconds, std::function<void()> onEnd) override;
+    void startTimerCapture(int seconds) override;
+    void startRecording() override;
+    void startScrolling() override;
+    void showCaptureBar() override;
+    bool windowPickerActive() const override;
+    bool countdownActive() const override;
+    bool captureBarVisible() const override;
+
+    // A whole display, now (after a moment for the picker to leave the screen) or after a countdown.
+    void captureScreen(quint32 displayID, int timerSeconds);
+    // Runs the action 0.15 s after a countdown over the frame (Qt desktop coordinates) completed.
+    void countdown(int seconds, const QRectF &frame, std::function<void()> action);
+
+    WindowPickerController *picker() const { return m_picker; }
+    CountdownController *activeCountdown() const { return m_countdown; }
+
+Q_SIGNALS:
+    // The picker's overlays are on screen (tests).
+    void pickerShown();
+
+private:
+    void picked(const WindowPickerChoice &choice, int timerSeconds);
+    void captureWindow(const CapturableWindow &window, int timerSeconds, bool swapBackground);
+    void notice(const QString &title, const QString &message, const QString &symbol);
+
+    Collaborators m_with;
+    Environment m_environment;
+    std::unique_ptr<AreaCaptureFlows> m_area;
+    QPointer<WindowPickerController> m_picker;
+    QPointer<CountdownController> m_countdown;
+    std::shared_ptr<CaptureGate::Session> m_pickerSession;
+    std::function<void()> m_pickerEnd;
+    int m_pickerTimer = 0;
+    quint64 m_pickerRequest = 0;
+};

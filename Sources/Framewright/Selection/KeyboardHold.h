@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QTimer;
+class QWidget;
+
+// Holds the keyboard for one widget of an overlay or panel, so that Escape, the arrows and Return
+// reach it while another application keeps the focus (our overlays never take the focus). A grab
+// that another client holds (a hot key still down) is tried again every 50 ms for 5 s. Elsewhere than
+// on X11 (the offscreen platform of the tests) keys reach the widget directly and nothing is grabbed.
+class KeyboardHold : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KeyboardHold(QWidget *receiver, QObject *parent = nullptr);
+    ~KeyboardHold() override;
+
+    void take();
+    void release();
+    bool holds() const { return m_holds; }
+
+private:
+    bool tryGrab();
+
+    QPointer<QWidget> m_receiver;
+    QTimer *m_retry = nullptr;
+    int m_tries = 0;
+    bool m_wants = false;
+    bool m_holds = false;
+};

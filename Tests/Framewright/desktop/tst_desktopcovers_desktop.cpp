@@ -1,0 +1,137 @@
+#include "FramewrightCore/Keys/KeyCode.h"
+#include "FramewrightCore/Keys/Modifiers.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Support/PatternWindow.h"
+#include "Support/ProgramDriver.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+using namespace ProgramDriver;
+
+namespace {
+
+const QColor wallpaper(QStringLiteral("#204060"));
+
+// Marks a window as the desktop's own (where a file manager draws the desktop icons) before it maps.
+bool markAsDesktop(QWindow &window)
+{
+    window.create();
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const auto intern = [c](const char *name) {
+        xcb_intern_atom_reply_t *reply
+            = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return atom;
+    };
+    const xcb_atom_t type = intern("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktop = intern("_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), type, XCB_ATOM_ATOM, 32, 1, &desktop);
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return true;
+}
+
+} // namespace
+
+// The desktop covers with the real program: the user's toggle, and a capture that hides the desktop
+// icons while it runs, over a desktop window of a known picture and an ordinary window above it.
+class DesktopCoversDesktopTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_program;
+    std::unique_ptr<PatternWindow> m_desktop;
+    std::unique_ptr<PatternWindow> m_window;
+    std::unique_ptr<XcbScreenGrabber> m_grabber;
+    const QRect m_windowFrame { 600, 300, 300, 200 };
+
+    QString libraryRoot() const { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"); }
+    QImage stored(const LibraryItem &item) const { return QImage(LibraryHistoryStore(libraryRoot()).filePath(item)); }
+    QColor shownAt(QPoint at) const
+    {
+        return QColor(m_grabber->grabArea(QRect(at, QSize(1, 1)), false).image.pixel(0, 0));
+    }
+    bool desktopCovered() const { return shownAt(QPoint(100, 100)) == wallpaper; }
+    bool desktopShown() const { return shownAt(QPoint(100, 100)) == QColor(m_desktop->picture().pixel(100, 100)); }
+    bool windowShown() const
+    {
+        return samePixels(m_grabber->grabArea(m_windowFrame, false).image, m_window->picture());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_grabber = XcbScreenGrabber::create();
+        QVERIFY(m_grabber);
+        m_desktop = std::make_unique<PatternWindow>(PatternWindow::pattern(QSize(1920, 1080)));
+        QVERIFY(markAsDesktop(*m_desktop));
+        m_desktop->setPosition(0, 0);
+        m_desktop->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_desktop.get()));
+        m_window = std::make_unique<PatternWindow>(
+            PatternWindow::solid(m_windowFrame.size(), Qt::darkYellow), Qt::X11BypassWindowManagerHint);
+        m_window->setPosition(m_windowFrame.topLeft());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_VERIFY(desktopShown());
+        QTRY_VERIFY(windowShown());
+        {
+            PreferencesStore preferences(PreferencesStore::standardFilePath());
+            QVERIFY(preferences.set(QStringLiteral("globalShortcuts"),
+                QVariantMap { { QStringLiteral("desktop"),
+                    QVariantList { qint64(KeyCodes::raw(KeyCode::digit9)),
+                        qint64(ModifierKeys::stored(Modifier::ctrl | Modifier::alt | Modifier::super)) } } }));
+            QVERIFY(preferences.set(QStringLiteral("desktopHideIconsWhileCapturing"), true));
+            QVERIFY(preferences.set(QStringLiteral("desktopWallpaper"), QStringLiteral("color")));
+            QVERIFY(preferences.set(QStringLiteral("desktopWallpaperColor"), wallpaper.name()));
+        }
+        QVERIFY(startProgram(m_program));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning)
+            QVERIFY(stopProgram(m_program));
+    }
+
+    void aCaptureShowsTheWallpaperWhereTheIconsAre()
+    {
+        QVERIFY(xdotool({ "mousemove", "500", "500" }));
+        // The program takes its hot keys a moment after it starts.
+        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+3"), [this] { return !records(libraryRoot()).isEmpty(); }));
+        const QImage image = stored(records(libraryRoot()).last());
+        QCOMPARE(image.size(), QSize(1920, 1080));
+        QCOMPARE(QColor(image.pixel(100, 100)), wallpaper);
+        QCOMPARE(QColor(image.pixel(1800, 1000)), wallpaper);
+        QVERIFY(samePixels(image.copy(m_windowFrame), m_window->picture()));
+        // The covers leave once the capture is over.
+        QTRY_VERIFY_WITH_TIMEOUT(desktopShown(), 5000);
+    }
+
+    void theUserTogglesTheCovers()
+    {
+        QVERIFY(xdotool({ "key", "ctrl+alt+super+9" }));
+        QTRY_VERIFY_WITH_TIMEOUT(desktopCovered(), 5000);
+        // Ordinary windows stay above the covers, and the covers stay while nothing else happens.
+        QVERIFY(windowShown());
+        QTest::qWait(800);
+        QVERIFY(desktopCovered());
+        QVERIFY(xdotool({ "key", "ctrl+alt+super+9" }));
+        QTRY_VERIFY_WITH_TIMEOUT(desktopShown(), 5000);
+        QVERIFY(windowShown());
+    }
+};
+
+QTEST_MAIN(DesktopCoversDesktopTest)
+#include "tst_desktopcovers_desktop.moc"

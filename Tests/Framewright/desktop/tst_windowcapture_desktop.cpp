@@ -1,0 +1,205 @@
+#include "FramewrightCore/Keys/KeyCode.h"
+#include "FramewrightCore/Keys/Modifiers.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Support/PatternWindow.h"
+#include "Support/ProgramDriver.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+using namespace ProgramDriver;
+
+namespace {
+
+const QString windowKeys = QStringLiteral("ctrl+alt+super+7");
+const QString timerKeys = QStringLiteral("ctrl+alt+super+8");
+
+} // namespace
+
+// Capture Window and the self-timer as a user takes them: the real program, its hot keys, a window
+// of a known picture managed by the window manager, and what the library holds afterwards.
+class WindowCaptureDesktopTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_program;
+    std::unique_ptr<PatternWindow> m_pattern;
+    std::unique_ptr<XcbScreenGrabber> m_grabber;
+    QRect m_patternFrame; // where the pattern shows on screen
+    int m_programWindows = 0; // the program's visible windows at rest (the tray icon)
+
+    QString libraryRoot() const { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"); }
+    QList<LibraryItem> records() const { return ProgramDriver::records(libraryRoot()); }
+    QImage stored(const LibraryItem &item) const { return QImage(LibraryHistoryStore(libraryRoot()).filePath(item)); }
+    QImage screen() const { return m_grabber->grabArea(QRect(0, 0, 1920, 1080), false).image; }
+    int programWindows() const { return int(visibleWindows(m_program.processId()).size()); }
+
+    bool moveTo(QPoint at) { return xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()) }); }
+    // Presses the hot key until the program holds the keyboard (the picker or the area overlay is up).
+    bool open(const QString &keys)
+    {
+        return pressUntil(keys, [] { return !keyboardIsFree(); });
+    }
+    bool patternDimmed()
+    {
+        const QPoint probe(30, 30);
+        const GrabResult grab = m_grabber->grabArea(QRect(m_patternFrame.topLeft() + probe, QSize(1, 1)), false);
+        if (!grab.ok())
+            return false;
+        const QRgb shown = grab.image.pixel(0, 0);
+        const QRgb under = m_pattern->picture().pixel(probe);
+        return std::abs(qRed(shown) - qRound(qRed(under) * 0.58)) <= 2
+            && std::abs(qGreen(shown) - qRound(qGreen(under) * 0.58)) <= 2;
+    }
+    bool patternShown() { return samePixels(m_grabber->grabArea(m_patternFrame, false).image, m_pattern->picture()); }
+    void expectNothingStored(int count)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardIsFree(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(programWindows(), m_programWindows, 10000);
+        // Nothing may arrive late either.
+        QTest::qWait(1500);
+        QCOMPARE(records().size(), count);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_grabber = XcbScreenGrabber::create();
+        QVERIFY(m_grabber);
+        m_pattern = std::make_unique<PatternWindow>(PatternWindow::pattern(QSize(400, 300)));
+        m_pattern->setTitle(QStringLiteral("Pattern"));
+        m_pattern->setPosition(300, 250);
+        m_pattern->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_pattern.get()));
+        std::optional<QPoint> at;
+        QTRY_VERIFY((at = locate(screen(), m_pattern->picture())).has_value());
+        m_patternFrame = QRect(*at, m_pattern->picture().size());
+
+        {
+            PreferencesStore preferences(PreferencesStore::standardFilePath());
+            const auto key = [](KeyCode code) {
+                return QVariantList { qint64(KeyCodes::raw(code)),
+                    qint64(ModifierKeys::stored(Modifier::ctrl | Modifier::alt | Modifier::super)) };
+            };
+            QVERIFY(preferences.set(QStringLiteral("globalShortcuts"),
+                QVariantMap { { QStringLiteral("window"), key(KeyCode::digit7) },
+                    { QStringLiteral("timer"), key(KeyCode::digit8) } }));
+            // The bare window by default; Shift at the click asks for the wallpaper.
+            QVERIFY(preferences.set(QStringLiteral("windowScreenshotBackground"), QStringLiteral("transparent")));
+            QVERIFY(preferences.set(QStringLiteral("desktopWallpaper"), QStringLiteral("color")));
+            QVERIFY(preferences.set(QStringLiteral("desktopWallpaperColor"), QStringLiteral("#102030")));
+            QVERIFY(preferences.set(QStringLiteral("selfTimerSeconds"), qint64(2)));
+        }
+        QVERIFY(startProgram(m_program));
+        QTRY_VERIFY_WITH_TIMEOUT(programWindows() > 0, 20000);
+        m_programWindows = programWindows();
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning)
+            QVERIFY(stopProgram(m_program));
+    }
+
+    void escapeInThePickerStoresNothing()
+    {
+        QVERIFY(moveTo(m_patternFrame.center()));
+        QVERIFY(open(windowKeys));
+        QVERIFY(xdotool({ "key", "Escape" }));
+        expectNothingStored(0);
+        QTRY_VERIFY(patternShown());
+    }
+
+    void aClickStoresThatWindowWithItsFrame()
+    {
+        QVERIFY(moveTo(QPoint(1700, 900)));
+        QVERIFY(open(windowKeys));
+        QVERIFY(moveTo(m_patternFrame.center()));
+        QVERIFY(xdotool({ "click", "1" }));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 1, 20000);
+        const LibraryItem item = records().first();
+        QCOMPARE(*item.source, LibraryCaptureSource::window);
+        const QImage image = stored(item);
+        // The window manager's frame (none for this frameless window) is part of the window: the
+        // picture sits inside it, and the rest is what the screen shows round the pattern.
+        const std::optional<QPoint> inside = locate(image, m_pattern->picture());
+        QVERIFY(inside);
+        QTRY_VERIFY(keyboardIsFree());
+        const QRect onScreen(m_patternFrame.topLeft() - *inside, image.size());
+        QString why;
+        QVERIFY2(samePixels(image, m_grabber->grabArea(onScreen, false).image, &why), qPrintable(why));
+    }
+
+    void shiftPutsTheWindowOnTheWallpaper()
+    {
+        const QImage bare = stored(records().first());
+        QVERIFY(open(windowKeys));
+        QVERIFY(moveTo(m_patternFrame.center()));
+        QVERIFY(xdotool({ "keydown", "shift", "click", "1", "keyup", "shift" }));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 2, 20000);
+        const QImage image = stored(records().first());
+        // Medium padding, 48 points on every side at scale 1, in the wallpaper colour.
+        QCOMPARE(image.size(), bare.size() + QSize(96, 96));
+        QCOMPARE(QColor(image.pixel(2, 2)), QColor(QStringLiteral("#102030")));
+        QVERIFY(samePixels(image.copy(QRect(QPoint(48, 48), bare.size())), bare));
+    }
+
+    void spaceSwitchesToAnAreaSelection()
+    {
+        QVERIFY(moveTo(m_patternFrame.center()));
+        QVERIFY(open(windowKeys));
+        QVERIFY(!patternDimmed());
+        QVERIFY(xdotool({ "key", "space" }));
+        QTRY_VERIFY_WITH_TIMEOUT(patternDimmed(), 10000);
+        QTRY_VERIFY(!keyboardIsFree());
+        QVERIFY(xdotool({ "key", "Escape" }));
+        expectNothingStored(2);
+    }
+
+    void theSelfTimerCountsDownThenCaptures()
+    {
+        QVERIFY(open(timerKeys));
+        QTRY_VERIFY_WITH_TIMEOUT(patternDimmed(), 10000);
+        const QPoint from = m_patternFrame.topLeft() + QPoint(20, 20);
+        const QPoint to = m_patternFrame.topLeft() + QPoint(220, 170);
+        QVERIFY(xdotool({ "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+            "mousemove", QString::number(to.x() - 50), QString::number(to.y() - 50), "mousemove",
+            QString::number(to.x()), QString::number(to.y()), "mouseup", "1", "key", "Return" }));
+        // The number panel and the outline map, then leave before the capture.
+        QTRY_VERIFY_WITH_TIMEOUT(programWindows() >= m_programWindows + 2, 10000);
+        QCOMPARE(records().size(), 2);
+        // Only the library is read from here on: the pattern window (of this process) must be free
+        // to repaint what the panel covered once it has gone.
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), 3, 20000);
+        QCOMPARE(programWindows(), m_programWindows);
+        const LibraryItem item = records().first();
+        QCOMPARE(*item.source, LibraryCaptureSource::timer);
+        QString why;
+        QVERIFY2(samePixels(stored(item), m_pattern->picture().copy(20, 20, 200, 150), &why), qPrintable(why));
+        QTest::qWait(1500);
+        QCOMPARE(records().size(), 3);
+    }
+
+    void escapeDuringTheCountStoresNothing()
+    {
+        QVERIFY(open(timerKeys));
+        QTRY_VERIFY_WITH_TIMEOUT(patternDimmed(), 10000);
+        const QPoint from = m_patternFrame.topLeft() + QPoint(20, 20);
+        const QPoint to = m_patternFrame.topLeft() + QPoint(220, 170);
+        QVERIFY(xdotool({ "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+            "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1", "key", "Return" }));
+        QTRY_VERIFY_WITH_TIMEOUT(programWindows() >= m_programWindows + 2, 10000);
+        // The panel holds the keyboard while it counts.
+        QTRY_VERIFY(!keyboardIsFree());
+        QVERIFY(xdotool({ "key", "Escape" }));
+        expectNothingStored(3);
+    }
+};
+
+QTEST_MAIN(WindowCaptureDesktopTest)
+#include "tst_windowcapture_desktop.moc"
