@@ -2,6 +2,7 @@
 
 #include "Framewright/Services/AppServices.h"
 #include "Framewright/Services/EditorWindows.h"
+#include "Framewright/Services/QuickAccessController.h"
 #include "Framewright/Services/SettingsController.h"
 #include "Framewright/Services/SetupWindowController.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
@@ -50,11 +51,39 @@ public:
     bool anyOpen() const override { return open; }
 };
 
+// The card stack as the shell's commands reach it: each call is noted as "quickAccess.<call>", and
+// the answers are what the test sets.
+class FakeQuickAccessController : public QuickAccessController
+{
+public:
+    bool restoreAnswer = false;
+    std::optional<Saved> saveAnswer;
+
+    explicit FakeQuickAccessController(StandInJournal &journal) : m_journal(journal) { }
+
+    void closeAll() override { m_journal.record(QStringLiteral("quickAccess.closeAll")); }
+    bool restoreLast(LibraryController &) override
+    {
+        m_journal.record(QStringLiteral("quickAccess.restoreLast"));
+        return restoreAnswer;
+    }
+    std::optional<Saved> saveAll() override
+    {
+        m_journal.record(QStringLiteral("quickAccess.saveAll"));
+        return saveAnswer;
+    }
+    void toggleHidden() override { m_journal.record(QStringLiteral("quickAccess.toggleHidden")); }
+
+private:
+    StandInJournal &m_journal;
+};
+
 // The stand-in services with these fakes in the places of the real windows.
 inline AppServices withFakeWindows(AppServices services, StandInJournal &journal)
 {
     services.setup = std::make_unique<FakeSetupWindow>(journal);
     services.settings = std::make_unique<FakeSettingsController>(journal);
     services.editors = std::make_unique<FakeEditorWindows>();
+    services.quickAccess = std::make_unique<FakeQuickAccessController>(journal);
     return services;
 }

@@ -116,7 +116,7 @@ struct ShellFixture
     StandInDesktopController *desktop = nullptr;
     FakeUpdateController *updates = nullptr;
     FakeUpdateAnnouncer *announcer = nullptr;
-    StandInQuickAccessController *quickAccess = nullptr;
+    FakeQuickAccessController *quickAccess = nullptr;
     StandInPinController *pins = nullptr;
     FakeEditorWindows *editors = nullptr;
     FakeSetupWindow *setup = nullptr;
@@ -135,11 +135,11 @@ struct ShellFixture
         desktop = static_cast<StandInDesktopController *>(services.desktop.get());
         updates = static_cast<FakeUpdateController *>(services.updates.get());
         announcer = static_cast<FakeUpdateAnnouncer *>(services.updateAnnouncer.get());
-        quickAccess = static_cast<StandInQuickAccessController *>(services.quickAccess.get());
         pins = static_cast<StandInPinController *>(services.pins.get());
         services = withFakeWindows(std::move(services), journal);
         setup = static_cast<FakeSetupWindow *>(services.setup.get());
         editors = static_cast<FakeEditorWindows *>(services.editors.get());
+        quickAccess = static_cast<FakeQuickAccessController *>(services.quickAccess.get());
         delegate
             = std::make_unique<AppDelegate>(previousArea, preferences, shortcuts, std::move(services), environment);
     }

@@ -150,7 +150,10 @@ void QuickAccessThumbnail::beginDrag(const QPoint &globalPosition, Qt::KeyboardM
     }
     QPointer<QuickAccessThumbnail> self(this);
     auto *drag = new QDrag(this);
-    drag->setMimeData(QuickAccessDragData::single(m_fileURL, m_image));
+    const QUrl file = m_fileSource ? m_fileSource() : QUrl();
+    if (!self)
+        return;
+    drag->setMimeData(QuickAccessDragData::single(file.isEmpty() ? m_fileURL : file, m_image));
     drag->setPixmap(liftedPixmap());
     // The picture lifts off where it lies under the pointer.
     const QPoint local = mapFromGlobal(globalPosition);

@@ -6,6 +6,7 @@
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/NoticeClock.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Editor/EditorWindowSet.h"
 #include "Framewright/Editor/ImageSavePanel.h"
@@ -14,12 +15,14 @@
 #include "Framewright/Library/LibraryTextRecognition.h"
 #include "Framewright/Library/RenameCaptureDialog.h"
 #include "Framewright/Permissions/PermissionWindows.h"
+#include "Framewright/QuickAccess/CapturePreview.h"
+#include "Framewright/QuickAccess/QuickAccessStackController.h"
+#include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Search/SearchSetup.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInLibrary.h"
-#include "Framewright/Services/StandIns/StandInQuickAccessPresenter.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Setup/SetupWindows.h"
@@ -34,6 +37,7 @@
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Media/MediaReader.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Permissions/DesktopSettings.h"
 #include "Platform/Power/LowPowerMode.h"
@@ -68,6 +72,52 @@ public:
 private:
     std::unique_ptr<CaptureTitleRecognizer> m_recognizer;
 };
+
+// The delivery's view of the card stack, which the services own as the shell's quick-access controller.
+class StackPresenter : public QuickAccessPresenter
+{
+public:
+    explicit StackPresenter(QuickAccessStackController &stack) : m_stack(stack) { }
+    void playShutter(
+        const QImage &image, const QRectF &fromGlobal, quint32 displayID, std::function<void()> landed) override
+    {
+        m_stack.playShutter(image, fromGlobal, displayID, std::move(landed));
+    }
+    void show(const PresentedCard &card, quint32 displayID, CardArrival arrival, bool highlight) override
+    {
+        m_stack.show(card, displayID, arrival, highlight);
+    }
+    void showRecording(const PresentedRecording &card, quint32 displayID) override
+    {
+        m_stack.showRecording(card, displayID);
+    }
+
+private:
+    QuickAccessStackController &m_stack;
+};
+
+// The quick-access stack with its clock, its large preview and the thumbnails of restored recordings.
+std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &environment, LibraryController &library,
+    const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound)
+{
+    auto *clock = new TimerNoticeClock();
+    auto *thumbnails = new Thumbnails(std::make_shared<MediaReader>());
+    auto *preview = new CapturePreview(thumbnails);
+    QuickAccessStackController::Environment stack = QuickAccessStackController::Environment::standard(clock);
+    stack.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
+    stack.alert = [&environment](const QString &message, const QString &informative) {
+        environment.showAlert(message, informative);
+    };
+    stack.playDeleteSound = [sound] { sound->play(InterfaceSound::Sound::delete_); };
+    stack.preview = preview;
+    stack.thumbnails = thumbnails;
+    stack.grabKeys = true;
+    auto controller = std::make_unique<QuickAccessStackController>(library, preferences, std::move(stack));
+    clock->setParent(controller.get());
+    preview->setParent(controller.get());
+    thumbnails->setParent(controller.get());
+    return controller;
+}
 
 QString describe(const QImage &image)
 {
@@ -217,7 +267,9 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         environment.showNotice(title, message, symbol);
     };
     deliveryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
-    services.quickAccessPresenter = std::make_unique<StandInQuickAccessPresenter>(journal);
+    auto quickAccess = makeQuickAccess(environment, *libraryController, preferences, sound);
+    services.quickAccessPresenter = std::make_unique<StackPresenter>(*quickAccess);
+    services.quickAccess = std::move(quickAccess);
     deliveryEnvironment.quickAccess = services.quickAccessPresenter.get();
     deliveryEnvironment.displayScale = [](quint32 displayID) -> std::optional<qreal> {
         if (const std::optional<ScreenDescription> screen = ScreenList::find(displayID))

@@ -1,29 +1,10 @@
 #pragma once
 
 #include "Framewright/Services/PinController.h"
-#include "Framewright/Services/QuickAccessController.h"
 
 class StandInJournal;
 
-// Stand-ins of the cards, the pins and the editor windows: no cards, no pins, no editor unless a test
-// says otherwise through the public fields.
-class StandInQuickAccessController : public QuickAccessController
-{
-public:
-    bool restoreAnswer = false;
-    std::optional<Saved> saveAnswer;
-
-    explicit StandInQuickAccessController(StandInJournal &journal) : m_journal(journal) { }
-
-    void closeAll() override;
-    bool restoreLast(LibraryController &library) override;
-    std::optional<Saved> saveAll() override;
-    void toggleHidden() override;
-
-private:
-    StandInJournal &m_journal;
-};
-
+// The stand-in of the pins: no pins unless a test says otherwise through the public fields.
 class StandInPinController : public PinController
 {
 public:

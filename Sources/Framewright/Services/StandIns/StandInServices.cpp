@@ -15,7 +15,6 @@ void addStandInServices(AppServices &services, StandInJournal &journal)
     fill(services.desktop, [&journal] { return std::make_unique<StandInDesktopController>(journal); });
     fill(services.libraryWindow, [&journal] { return std::make_unique<StandInLibraryWindowController>(journal); });
     fill(services.captureHistory, [&journal] { return std::make_unique<StandInCaptureHistoryController>(journal); });
-    fill(services.quickAccess, [&journal] { return std::make_unique<StandInQuickAccessController>(journal); });
     fill(services.pins, [&journal] { return std::make_unique<StandInPinController>(journal); });
     fill(services.search, [&journal] { return std::make_unique<StandInScreenshotSearchController>(journal); });
     fill(services.flows, [&journal] { return std::make_unique<StandInCaptureFlows>(journal); });
