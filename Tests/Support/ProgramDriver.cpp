@@ -4,6 +4,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -133,6 +134,24 @@ QStringList windowsTitled(qint64 pid, const QString &title)
             windows.append(window);
     }
     return windows;
+}
+
+std::optional<QRect> windowGeometry(const QString &window)
+{
+    // "X=…", "Y=…", "WIDTH=…", "HEIGHT=…" lines.
+    QHash<QString, int> values;
+    const QList<QByteArray> lines
+        = output(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window })
+              .split('\n');
+    for (const QByteArray &line : lines) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(QString::fromLatin1(line.left(equals)), line.mid(equals + 1).trimmed().toInt());
+    }
+    if (!values.contains(QStringLiteral("WIDTH")))
+        return std::nullopt;
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+        values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
 QString clipboardText()

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,8 @@ QStringList visibleWindows(qint64 pid);
 QStringList windowsTitled(qint64 pid, const QString &title);
 // The visible windows of the process whose name matches the regular expression.
 QStringList windowsNamed(qint64 pid, const QString &name);
+// A window's frame on the screen (its client area in root coordinates); none when it is gone.
+std::optional<QRect> windowGeometry(const QString &window);
 // The clipboard's text as another program reads it.
 QString clipboardText();
 // Where a picture appears, pixel for pixel, inside a larger one (a screen grab); none when it does not.
