@@ -1,15 +1,17 @@
 #include "Framewright/QuickAccess/QuickAccessStackView.h"
 
 #include "Framewright/Design/Motion.h"
-#include "Framewright/QuickAccess/HoverTracker.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessCardView.h"
 #include "Framewright/QuickAccess/QuickAccessModel.h"
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
 
+#include <QCursor>
+#include <QEvent>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QRegion>
+#include <QTimer>
 
 #include <cmath>
 
@@ -29,8 +31,10 @@ QuickAccessStackView::QuickAccessStackView(
     setAttribute(Qt::WA_TranslucentBackground);
     m_hoverArea = new QWidget(this);
     m_hoverArea->setAttribute(Qt::WA_TranslucentBackground);
-    m_hover = new HoverTracker(m_hoverArea);
-    connect(m_hover, &HoverTracker::hoverChanged, this, [this](bool inside) { m_controller.setHovering(inside); });
+    m_hoverArea->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pointerPoll = new QTimer(this);
+    m_pointerPoll->setInterval(100);
+    connect(m_pointerPoll, &QTimer::timeout, this, &QuickAccessStackView::checkPointer);
 
     connect(&m_model, &QuickAccessModel::cardsChanged, this, [this] {
         syncCards();
@@ -58,6 +62,44 @@ QSize QuickAccessStackView::sizeHint() const
 {
     const QuickAccessLayout &l = m_model.layout();
     return { whole(l.width + 2 * l.margin), whole(l.height + 2 * l.margin + (l.height + l.fanGap) * (l.maxCards - 1)) };
+}
+
+bool QuickAccessStackView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Enter:
+        m_pointerPoll->start();
+        checkPointer();
+        break;
+    case QEvent::Leave:
+        checkPointer();
+        break;
+    case QEvent::Hide:
+        m_pointerPoll->stop();
+        if (m_inside) {
+            m_inside = false;
+            m_controller.setHovering(false);
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void QuickAccessStackView::checkPointer()
+{
+    // The pointer is read directly: the event stream may be behind, and a leave can come while a
+    // tooltip or the preview passes over the stack.
+    const bool inside = isVisible() && hoverRegion().contains(mapFromGlobal(QCursor::pos()));
+    if (!inside && !rect().contains(mapFromGlobal(QCursor::pos())))
+        m_pointerPoll->stop();
+    else if (!m_pointerPoll->isActive())
+        m_pointerPoll->start();
+    if (inside == m_inside)
+        return;
+    m_inside = inside;
+    m_controller.setHovering(inside);
 }
 
 void QuickAccessStackView::resizeEvent(QResizeEvent *event)

@@ -5,8 +5,8 @@
 #include <QUuid>
 #include <QWidget>
 
-class HoverTracker;
 class QPropertyAnimation;
+class QTimer;
 class QuickAccessCard;
 class QuickAccessCardView;
 class QuickAccessModel;
@@ -30,21 +30,26 @@ public:
     // Where each card's picture stands, front card first (widget coordinates, after animations).
     QList<QRect> cardRects() const;
     QRect hoverRegion() const;
-    HoverTracker *hoverTracker() const { return m_hover; }
+    bool pointerInside() const { return m_inside; }
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void syncCards();
     void arrange(bool animated);
     void updateShape();
+    void checkPointer();
     QPoint viewOrigin(int index, bool fanned) const;
 
     QuickAccessModel &m_model;
     QuickAccessStackController &m_controller;
     QWidget *m_hoverArea = nullptr;
-    HoverTracker *m_hover = nullptr;
+    // The pointer is followed while it is anywhere over the panel: the cards lie above the hover
+    // region and take its events.
+    QTimer *m_pointerPoll = nullptr;
+    bool m_inside = false;
     QHash<QUuid, QuickAccessCardView *> m_views;
     QHash<QUuid, QPointer<QPropertyAnimation>> m_moves;
 };

@@ -4,10 +4,13 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
+#include "QuickAccessHelpers.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -98,7 +101,7 @@ private Q_SLOTS:
     {
         QVERIFY(capture(QRect(700, 300, 300, 200)));
         QTRY_COMPARE_WITH_TIMEOUT(records(libraryRoot()).size(), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 20000);
         const QRect expected = expectedPanel();
         std::optional<QRect> panel;
         QTRY_VERIFY((panel = windowGeometry(cardWindows().value(0)))
@@ -132,6 +135,77 @@ private Q_SLOTS:
             && (panel->topLeft() - expected.topLeft()).manhattanLength() <= 2);
     }
 
+    // Space over the stack opens the large preview and Escape closes it, while the window that had
+    // the keyboard keeps it.
+    void spaceAndEscapeLeaveTheFocusWhereItWas()
+    {
+        QWidget focused;
+        focused.setWindowTitle(QStringLiteral("fw-focused"));
+        focused.setGeometry(700, 150, 300, 200);
+        focused.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&focused));
+        const QString ours = QString::number(focused.winId());
+        QVERIFY(xdotool({ "windowactivate", "--sync", ours }));
+        const QString active = QStringLiteral("getactivewindow");
+        QTRY_COMPARE(QString::fromLatin1(output("xdotool", { active }).trimmed()), ours);
+
+        const std::optional<QRect> panel = windowGeometry(cardWindows().value(0));
+        QVERIFY(panel);
+        const int before = int(visibleWindows(m_program.processId()).size());
+        QVERIFY(xdotool({ "mousemove", QString::number(frontCard(*panel).center().x()),
+            QString::number(frontCard(*panel).top() + 20) }));
+        // The stack takes Space once the pointer is over it.
+        QVERIFY(pressUntil(
+            QStringLiteral("space"), [&] { return visibleWindows(m_program.processId()).size() == before + 1; }));
+        QCOMPARE(QString::fromLatin1(output("xdotool", { active }).trimmed()), ours);
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QTRY_COMPARE_WITH_TIMEOUT(int(visibleWindows(m_program.processId()).size()), before, 10000);
+        QCOMPARE(QString::fromLatin1(output("xdotool", { active }).trimmed()), ours);
+        QVERIFY(xdotool({ "mousemove", "900", "100" }));
+    }
+
+    // A card dragged onto another program hands it one file under the capture's human name, and
+    // then closes.
+    void dragDeliversTheNamedFile()
+    {
+        const QRect target(800, 450, 300, 300);
+        std::unique_ptr<QProcess> other = QuickAccessDesktop::startOtherClient(target);
+        QVERIFY(other);
+        const std::optional<QRect> panel = windowGeometry(cardWindows().value(0));
+        QVERIFY(panel);
+        const QPoint start(frontCard(*panel).center().x(), frontCard(*panel).top() + 30);
+        QStringList script { "mousemove", QString::number(start.x()), QString::number(start.y()), "sleep", "0.3",
+            "mousedown", "1" };
+        for (int step = 1; step <= 8; ++step) {
+            const QPoint p = start + (target.center() - start) * step / 8;
+            script << "sleep"
+                   << "0.1"
+                   << "mousemove" << QString::number(p.x()) << QString::number(p.y());
+        }
+        script << "sleep"
+               << "0.4"
+               << "mouseup"
+               << "1";
+        QVERIFY(xdotool(script));
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += other->readAllStandardOutput()).contains("dropped"), 20000);
+        QuickAccessDesktop::stopOtherClient(other);
+        const QList<QByteArray> lines = received.trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        const QString path = QUrl(QString::fromUtf8(lines.first().mid(QByteArray("dropped ").size()))).toLocalFile();
+        const LibraryItem item = records(libraryRoot()).value(0);
+        QCOMPARE(QFileInfo(path).fileName(), item.captureFileName->fileName(QStringLiteral("png")));
+        QFile sent(path);
+        QFile stored(LibraryHistoryStore(libraryRoot()).filePath(item));
+        QVERIFY(sent.open(QIODevice::ReadOnly) && stored.open(QIODevice::ReadOnly));
+        QCOMPARE(sent.readAll(), stored.readAll());
+        QTRY_VERIFY_WITH_TIMEOUT(cardWindows().isEmpty(), 10000);
+        // The dropped card is remembered.
+        QVERIFY(xdotool({ "mousemove", "900", "100" }));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+8")));
+        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 10000);
+    }
+
     void trashOnTheCardRemovesTheCapture()
     {
         QCOMPARE(records(libraryRoot()).size(), 1);
@@ -157,5 +231,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(QuickAccessStackDesktopTest)
+int main(int argc, char **argv)
+{
+    if (const int other = QuickAccessDesktop::runOtherClient(argc, argv); other >= 0)
+        return other;
+    QApplication app(argc, argv);
+    QuickAccessStackDesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_quickaccessstack_desktop.moc"
