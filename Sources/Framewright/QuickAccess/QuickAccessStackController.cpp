@@ -18,6 +18,7 @@
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "Platform/HotKeys/GlobalHotKeyGrabber.h"
 #include "Platform/Screens/GlobalCoordinates.h"
+#include "Platform/Windows/FloatingWindowHints.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -422,7 +423,9 @@ void QuickAccessStackController::takeKeyboard(bool take, bool previewClosed)
             if (!m_keysHeld)
                 m_keys->releaseAll();
         }
-        if (!m_keysHeld) {
+        if (!m_keysHeld && !m_panel->acceptsKey()) {
+            // No grab: the panel takes the keyboard, and gives it back to this window afterwards.
+            m_focusBefore = FloatingWindowHints::activeWindow();
             m_panel->setAcceptsKey(true);
             m_panel->makeKeyAndOrderFront();
         }
@@ -440,6 +443,9 @@ void QuickAccessStackController::takeKeyboard(bool take, bool previewClosed)
             m_panel->orderOut();
             m_panel->orderFrontRegardless();
         }
+        if (m_focusBefore)
+            FloatingWindowHints::activate(*m_focusBefore);
+        m_focusBefore.reset();
     }
 }
 

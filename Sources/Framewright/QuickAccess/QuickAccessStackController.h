@@ -162,6 +162,7 @@ private:
     quint64 m_panelRemoval = 0;
     bool m_hidden = false;
     bool m_keysHeld = false;
+    std::optional<quint32> m_focusBefore; // the window that had the keyboard before the panel took it
     std::unique_ptr<GlobalHotKeyGrabber> m_keys;
     int m_flights = 0;
 };

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -228,6 +229,25 @@ private Q_SLOTS:
         QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+8")));
         QTest::qWait(1000);
         QVERIFY(cardWindows().isEmpty());
+    }
+
+    // With the automatic close at its shortest delay a card left alone goes by itself.
+    void aCardLeftAloneClosesByItself()
+    {
+        QVERIFY(stopProgram(m_program));
+        {
+            PreferencesStore preferences(PreferencesStore::standardFilePath());
+            QVERIFY(preferences.set(QStringLiteral("quickAccessAutoClose"), true));
+            QVERIFY(preferences.set(QStringLiteral("quickAccessCloseAfter"), 5));
+        }
+        QVERIFY(startProgram(m_program));
+        QVERIFY(capture(QRect(700, 300, 200, 150)));
+        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 20000);
+        QElapsedTimer shown;
+        shown.start();
+        QTRY_VERIFY_WITH_TIMEOUT(cardWindows().isEmpty(), 15000);
+        // Not before its delay.
+        QVERIFY2(shown.elapsed() >= 4000, qPrintable(QString::number(shown.elapsed())));
     }
 };
 
