@@ -5,6 +5,7 @@
 #include "Framewright/Services/EditorWindows.h"
 #include "Framewright/Services/LibraryWindowController.h"
 #include "Framewright/Services/PinController.h"
+#include "Framewright/Services/QuickAccessController.h"
 #include "Framewright/Services/SettingsController.h"
 #include "Framewright/Services/SetupWindowController.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
@@ -74,6 +75,33 @@ public:
             done(false);
     }
     void cancelNote(const QUuid &) override { }
+
+private:
+    StandInJournal &m_journal;
+};
+
+// The card stack as the shell's commands reach it: each call is noted as "quickAccess.<call>", and
+// the answers are what the test sets.
+class FakeQuickAccessController : public QuickAccessController
+{
+public:
+    bool restoreAnswer = false;
+    std::optional<Saved> saveAnswer;
+
+    explicit FakeQuickAccessController(StandInJournal &journal) : m_journal(journal) { }
+
+    void closeAll() override { m_journal.record(QStringLiteral("quickAccess.closeAll")); }
+    bool restoreLast(LibraryController &) override
+    {
+        m_journal.record(QStringLiteral("quickAccess.restoreLast"));
+        return restoreAnswer;
+    }
+    std::optional<Saved> saveAll() override
+    {
+        m_journal.record(QStringLiteral("quickAccess.saveAll"));
+        return saveAnswer;
+    }
+    void toggleHidden() override { m_journal.record(QStringLiteral("quickAccess.toggleHidden")); }
 
 private:
     StandInJournal &m_journal;
@@ -156,5 +184,6 @@ inline AppServices withFakeWindows(AppServices services, StandInJournal &journal
         services.pins = std::make_unique<FakePins>(journal);
     if (!services.captureHistory)
         services.captureHistory = std::make_unique<FakeCaptureHistory>(journal);
+    services.quickAccess = std::make_unique<FakeQuickAccessController>(journal);
     return services;
 }

@@ -11,7 +11,6 @@
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInLibrary.h"
-#include "Framewright/Services/StandIns/StandInQuickAccess.h"
 #include "Framewright/Services/StandIns/StandInRecording.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Settings/SettingsPanes.h"
@@ -115,7 +114,7 @@ struct ShellFixture
     StandInDesktopController *desktop = nullptr;
     FakeUpdateController *updates = nullptr;
     FakeUpdateAnnouncer *announcer = nullptr;
-    StandInQuickAccessController *quickAccess = nullptr;
+    FakeQuickAccessController *quickAccess = nullptr;
     FakePins *pins = nullptr;
     FakeEditorWindows *editors = nullptr;
     FakeSetupWindow *setup = nullptr;
@@ -137,11 +136,11 @@ struct ShellFixture
         desktop = static_cast<StandInDesktopController *>(services.desktop.get());
         updates = static_cast<FakeUpdateController *>(services.updates.get());
         announcer = static_cast<FakeUpdateAnnouncer *>(services.updateAnnouncer.get());
-        quickAccess = static_cast<StandInQuickAccessController *>(services.quickAccess.get());
         services = withFakeWindows(std::move(services), journal);
         pins = static_cast<FakePins *>(services.pins.get());
         setup = static_cast<FakeSetupWindow *>(services.setup.get());
         editors = static_cast<FakeEditorWindows *>(services.editors.get());
+        quickAccess = static_cast<FakeQuickAccessController *>(services.quickAccess.get());
         delegate
             = std::make_unique<AppDelegate>(previousArea, preferences, shortcuts, std::move(services), environment);
     }

@@ -19,6 +19,15 @@ struct PresentedCard
     std::optional<QString> status; // a line such as "Saved to Desktop"
 };
 
+// The card of one stored recording (a movie or a GIF) in the quick-access stack.
+struct PresentedRecording
+{
+    LibraryItem item; // the stored recording
+    QImage firstFrame; // what the card shows
+    double duration = 0; // seconds, for the badge and the caption
+    std::optional<QString> status; // a line such as "Saved to Desktop"
+};
+
 // How a card arrives: after the shutter flight, or sliding in.
 enum class CardArrival { landed, slide };
 
@@ -35,4 +44,11 @@ public:
         = 0;
     // Puts the card at the front of the stack on that display.
     virtual void show(const PresentedCard &card, quint32 displayID, CardArrival arrival, bool highlight) = 0;
+    // Puts a recording's card at the front of the stack on that display; it slides in and glows. A
+    // presenter without recording cards ignores it.
+    virtual void showRecording(const PresentedRecording &card, quint32 displayID)
+    {
+        Q_UNUSED(card);
+        Q_UNUSED(displayID);
+    }
 };

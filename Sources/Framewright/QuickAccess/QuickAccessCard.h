@@ -27,6 +27,8 @@ public:
 
     QUuid id() const { return m_id; }
     const std::optional<LibraryItem> &item() const { return m_item; }
+    // The record after an edit replaced its file.
+    void setItem(const LibraryItem &item) { m_item = item; }
     QDateTime createdAt() const { return m_createdAt; }
     std::optional<double> duration() const { return m_duration; }
     bool isRecording() const { return m_duration.has_value(); }

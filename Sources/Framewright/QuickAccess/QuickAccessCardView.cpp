@@ -232,6 +232,7 @@ void QuickAccessCardView::makeThumbnail()
     m_thumbnail = new QuickAccessThumbnail(
         m_card->image(), m_card->isRecording(), QuickAccessLayout::radius, m_layout.width / m_layout.height, this);
     m_thumbnail->setFileURL(m_fileURL);
+    m_thumbnail->setFileSource(m_fileSource);
     m_thumbnail->setGroupDragSource(m_groupSource);
     m_thumbnail->setCurtained(m_revealed || m_peeking);
     m_thumbnail->show();
@@ -437,6 +438,13 @@ void QuickAccessCardView::setFileURL(const QUrl &url)
     m_fileURL = url;
     if (m_thumbnail)
         m_thumbnail->setFileURL(url);
+}
+
+void QuickAccessCardView::setFileSource(std::function<QUrl()> source)
+{
+    m_fileSource = std::move(source);
+    if (m_thumbnail)
+        m_thumbnail->setFileSource(m_fileSource);
 }
 
 void QuickAccessCardView::setGroupDragSource(std::function<std::optional<QuickAccessGroupDrag>()> source)

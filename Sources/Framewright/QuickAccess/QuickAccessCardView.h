@@ -55,6 +55,8 @@ public:
     bool saveAsks() const { return m_saveAsks; }
     void setSaveAsks(bool asks);
     void setFileURL(const QUrl &url);
+    // The file a drag of the card carries, made when the drag starts.
+    void setFileSource(std::function<QUrl()> source);
     void setGroupDragSource(std::function<std::optional<QuickAccessGroupDrag>()> source);
     void setSearchOutcome(const std::optional<QuickSearchButton::Outcome> &outcome);
 
@@ -96,6 +98,7 @@ private:
     bool m_peeking = false;
     bool m_saveAsks = false;
     QUrl m_fileURL;
+    std::function<QUrl()> m_fileSource;
     std::function<std::optional<QuickAccessGroupDrag>()> m_groupSource;
     std::optional<QuickSearchButton::Outcome> m_outcome;
     std::optional<QString> m_notice;

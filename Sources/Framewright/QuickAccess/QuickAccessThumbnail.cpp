@@ -6,6 +6,7 @@
 #include "FramewrightPixels/Blur/GaussianBlur.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDrag>
 #include <QMouseEvent>
 #include <QPainter>
@@ -124,6 +125,20 @@ void QuickAccessThumbnail::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT clicked();
 }
 
+namespace {
+
+// A drop into another program asks for the data after the drag has returned, and a card that closes
+// on its drop goes meanwhile: the drag must not die with it. The platform deletes it when the drop
+// has been served.
+QDrag *keptDrag(QObject *source)
+{
+    auto *drag = new QDrag(source);
+    drag->setParent(QCoreApplication::instance());
+    return drag;
+}
+
+} // namespace
+
 QPixmap QuickAccessThumbnail::liftedPixmap() const
 {
     const qreal dpr = devicePixelRatioF();
@@ -149,8 +164,11 @@ void QuickAccessThumbnail::beginDrag(const QPoint &globalPosition, Qt::KeyboardM
         }
     }
     QPointer<QuickAccessThumbnail> self(this);
-    auto *drag = new QDrag(this);
-    drag->setMimeData(QuickAccessDragData::single(m_fileURL, m_image));
+    const QUrl file = m_fileSource ? m_fileSource() : QUrl();
+    if (!self)
+        return;
+    auto *drag = keptDrag(this);
+    drag->setMimeData(QuickAccessDragData::single(file.isEmpty() ? m_fileURL : file, m_image));
     drag->setPixmap(liftedPixmap());
     // The picture lifts off where it lies under the pointer.
     const QPoint local = mapFromGlobal(globalPosition);
@@ -168,7 +186,7 @@ void QuickAccessThumbnail::beginDrag(const QPoint &globalPosition, Qt::KeyboardM
 void QuickAccessThumbnail::beginGroupDrag(const QuickAccessGroupDrag &group)
 {
     QPointer<QuickAccessThumbnail> self(this);
-    auto *drag = new QDrag(this);
+    auto *drag = keptDrag(this);
     drag->setMimeData(QuickAccessDragData::group(group));
     const qreal dpr = devicePixelRatioF();
     drag->setPixmap(QPixmap::fromImage(StackedDragImage::image(group.images.mid(0, 3), dpr)));

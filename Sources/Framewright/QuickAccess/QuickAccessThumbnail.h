@@ -35,6 +35,8 @@ public:
 
     QUrl fileURL() const { return m_fileURL; }
     void setFileURL(const QUrl &url) { m_fileURL = url; }
+    // Asked when a single drag starts, for a file made just then; its answer wins over fileURL.
+    void setFileSource(std::function<QUrl()> source) { m_fileSource = std::move(source); }
     // Asked when a drag starts with Ctrl held; nothing drags the single card.
     void setGroupDragSource(std::function<std::optional<QuickAccessGroupDrag>()> source)
     {
@@ -68,6 +70,7 @@ private:
     QImage m_curtainImage;
     qreal m_radius;
     QUrl m_fileURL;
+    std::function<QUrl()> m_fileSource;
     std::function<std::optional<QuickAccessGroupDrag>()> m_groupSource;
     std::optional<QPointF> m_pressPoint; // window coordinates, while a press is pending
     QPoint m_pressInWidget;

@@ -10,6 +10,7 @@
 #include "Framewright/Capture/WindowCaptureFlows.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Motion.h"
+#include "Framewright/Design/NoticeClock.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Editor/EditorWindowSet.h"
 #include "Framewright/Editor/ImageSavePanel.h"
@@ -23,6 +24,7 @@
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Pins/PinBoard.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
+#include "Framewright/QuickAccess/QuickAccessStackController.h"
 #include "Framewright/QuickAccess/TextToastController.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Recording/RecordingTake.h"
@@ -32,7 +34,6 @@
 #include "Framewright/Services/ProgramRecording.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
-#include "Framewright/Services/StandIns/StandInQuickAccessPresenter.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Setup/SetupWindows.h"
@@ -87,6 +88,52 @@ public:
 private:
     std::unique_ptr<CaptureTitleRecognizer> m_recognizer;
 };
+
+// The delivery's view of the card stack, which the services own as the shell's quick-access controller.
+class StackPresenter : public QuickAccessPresenter
+{
+public:
+    explicit StackPresenter(QuickAccessStackController &stack) : m_stack(stack) { }
+    void playShutter(
+        const QImage &image, const QRectF &fromGlobal, quint32 displayID, std::function<void()> landed) override
+    {
+        m_stack.playShutter(image, fromGlobal, displayID, std::move(landed));
+    }
+    void show(const PresentedCard &card, quint32 displayID, CardArrival arrival, bool highlight) override
+    {
+        m_stack.show(card, displayID, arrival, highlight);
+    }
+    void showRecording(const PresentedRecording &card, quint32 displayID) override
+    {
+        m_stack.showRecording(card, displayID);
+    }
+
+private:
+    QuickAccessStackController &m_stack;
+};
+
+// The quick-access stack with its clock, its large preview and the thumbnails of restored recordings.
+std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &environment, LibraryController &library,
+    const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound)
+{
+    auto *clock = new TimerNoticeClock();
+    auto *thumbnails = new Thumbnails(std::make_shared<MediaReader>());
+    auto *preview = new CapturePreview(thumbnails);
+    QuickAccessStackController::Environment stack = QuickAccessStackController::Environment::standard(clock);
+    stack.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
+    stack.alert = [&environment](const QString &message, const QString &informative) {
+        environment.showAlert(message, informative);
+    };
+    stack.playDeleteSound = [sound] { sound->play(InterfaceSound::Sound::delete_); };
+    stack.preview = preview;
+    stack.thumbnails = thumbnails;
+    stack.grabKeys = true;
+    auto controller = std::make_unique<QuickAccessStackController>(library, preferences, std::move(stack));
+    clock->setParent(controller.get());
+    preview->setParent(controller.get());
+    thumbnails->setParent(controller.get());
+    return controller;
+}
 
 // The program's one model store, shared by the settings and the search; made when first asked for.
 using ModelStoreHolder = std::shared_ptr<std::unique_ptr<SearchModelStore>>;
@@ -311,7 +358,9 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         environment.showNotice(title, message, symbol);
     };
     deliveryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
-    services.quickAccessPresenter = std::make_unique<StandInQuickAccessPresenter>(journal);
+    auto quickAccess = makeQuickAccess(environment, *libraryController, preferences, sound);
+    services.quickAccessPresenter = std::make_unique<StackPresenter>(*quickAccess);
+    services.quickAccess = std::move(quickAccess);
     deliveryEnvironment.quickAccess = services.quickAccessPresenter.get();
     // The capture history brings a capture back as a card of the pointer's screen.
     auto *thumbnails = new Thumbnails(std::make_shared<MediaReader>(), libraryController);

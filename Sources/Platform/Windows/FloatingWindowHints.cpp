@@ -153,6 +153,16 @@ std::optional<quint32> activeWindow()
     return values.first();
 }
 
+void activate(quint32 window)
+{
+    xcb_connection_t *c = QtConnection::connection();
+    const xcb_atom_t active = QtConnection::atom("_NET_ACTIVE_WINDOW");
+    if (!c || !active || !window)
+        return;
+    sendToRoot(c, QtConnection::rootWindow(), window, active, { sourceApplication, XCB_CURRENT_TIME, 0 });
+    xcb_flush(c);
+}
+
 QByteArrayList netWmState(quint32 window)
 {
     QByteArrayList names;

@@ -38,6 +38,9 @@ void requestActivation(QWindow *window);
 // The window manager's _NET_ACTIVE_WINDOW; nothing when unknown or none.
 std::optional<quint32> activeWindow();
 
+// Asks the window manager to give the window the focus (_NET_ACTIVE_WINDOW), as an application does.
+void activate(quint32 window);
+
 // The atom names in a window's _NET_WM_STATE.
 QByteArrayList netWmState(quint32 window);
 

@@ -2,7 +2,6 @@
 
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInLibrary.h"
-#include "Framewright/Services/StandIns/StandInQuickAccess.h"
 #include "Framewright/Services/StandIns/StandInRecording.h"
 
 void addStandInServices(AppServices &services, StandInJournal &journal)
@@ -12,7 +11,6 @@ void addStandInServices(AppServices &services, StandInJournal &journal)
             member = make();
     };
     fill(services.desktop, [&journal] { return std::make_unique<StandInDesktopController>(journal); });
-    fill(services.quickAccess, [&journal] { return std::make_unique<StandInQuickAccessController>(journal); });
     fill(services.flows, [&journal] { return std::make_unique<StandInCaptureFlows>(journal); });
     if (!services.makeRecorder)
         services.makeRecorder = [&journal](LibraryController &, CaptureService &) {

@@ -1,0 +1,1000 @@
+#include "Framewright/QuickAccess/QuickAccessStackController.h"
+
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/Motion.h"
+#include "Framewright/Design/NoticeClock.h"
+#include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/QuickAccess/CapturePreview.h"
+#include "Framewright/QuickAccess/QuickAccessCard.h"
+#include "Framewright/QuickAccess/QuickAccessPlacement.h"
+#include "Framewright/QuickAccess/QuickAccessStackView.h"
+#include "Framewright/QuickAccess/ShutterFlight.h"
+#include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Services/LibraryController.h"
+#include "Framewright/Shell/ScreenHelpers.h"
+#include "FramewrightCore/Imaging/ImageEncoder.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/QuickAccessSettings.h"
+#include "FramewrightCore/Storage/AtomicFile.h"
+#include "Platform/HotKeys/GlobalHotKeyGrabber.h"
+#include "Platform/Screens/GlobalCoordinates.h"
+#include "Platform/Windows/FloatingWindowHints.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int spaceKey = 1;
+constexpr int escapeKey = 2;
+constexpr quint32 keysymSpace = 0x20;
+constexpr quint32 keysymEscape = 0xff1b;
+constexpr double glowSeconds = 1.2;
+constexpr double leaveSeconds = 1.0;
+constexpr double tickSeconds = 0.8;
+constexpr double panelRemovalSeconds = 0.3;
+
+QString folderName(const QString &path)
+{
+    return QFileInfo(path).dir().dirName();
+}
+
+} // namespace
+
+QuickAccessStackController::Environment QuickAccessStackController::Environment::standard(NoticeClock *clock)
+{
+    Environment environment;
+    environment.clock = clock;
+    environment.optionHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
+    environment.encode = [](const QImage &image, ImageFormat format) {
+        return ImageEncoder::data(image, format, ImageEncoder::saveAsQuality);
+    };
+    environment.writeFile = [](const QString &path, const QByteArray &data, QString *error) {
+        const AtomicFile::Result result = AtomicFile::write(path, data);
+        if (!result.ok && error)
+            *error = result.error;
+        return result.ok;
+    };
+    environment.copyFile = [](const QString &from, const QString &to, QString *error) {
+        const AtomicFile::Result result = AtomicFile::createCopy(from, to);
+        if (!result.ok && error)
+            *error = result.error;
+        return result.ok;
+    };
+    return environment;
+}
+
+QuickAccessStackController::QuickAccessStackController(
+    LibraryController &library, const PreferencesStore &preferences, Environment environment, QObject *parent)
+    : QObject(parent), m_library(library), m_preferences(preferences), m_environment(std::move(environment))
+{
+    Q_ASSERT(m_environment.clock);
+    connect(&m_library, &LibraryController::FramewrightLibraryImageDidChange, this,
+        [this](const LibraryImageChange &change) { captureChanged(change.item, change.image); });
+    connect(&m_library, &LibraryController::FramewrightCaptureEditorsDidChange, this,
+        &QuickAccessStackController::updateEditing);
+    connect(&m_preferences, &PreferencesStore::valuesChanged, this, &QuickAccessStackController::settingsChanged);
+    if (m_environment.grabKeys) {
+        m_keys = std::make_unique<GlobalHotKeyGrabber>();
+        connect(m_keys.get(), &GlobalHotKeyGrabber::pressed, this,
+            [this](int id) { handleKey(id == spaceKey ? Qt::Key_Space : Qt::Key_Escape, Qt::NoModifier); });
+    }
+    if (m_environment.preview) {
+        connect(m_environment.preview, &CapturePreview::shownChanged, this, [this](bool showing) {
+            if (!showing && !m_model.hovering())
+                takeKeyboard(false, true);
+        });
+    }
+    applySettings();
+}
+
+QuickAccessStackController::~QuickAccessStackController()
+{
+    for (quint64 token : std::as_const(m_timers))
+        m_environment.clock->cancel(token);
+    for (quint64 token : std::as_const(m_ticks))
+        m_environment.clock->cancel(token);
+    if (m_panelRemoval)
+        m_environment.clock->cancel(m_panelRemoval);
+    delete m_panel;
+}
+
+// The presenter
+
+void QuickAccessStackController::playShutter(
+    const QImage &image, const QRectF &fromGlobal, quint32 displayID, std::function<void()> landed)
+{
+    auto once = std::make_shared<std::function<void()>>(std::move(landed));
+    const auto land = [once] {
+        if (*once) {
+            const std::function<void()> work = std::move(*once);
+            *once = {};
+            work();
+        }
+    };
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    QScreen *screen = ScreenHelpers::screenForDisplayID(displayID);
+    const QRectF from = primary ? GlobalCoordinates::fromModel(fromGlobal, primary->geometry()) : QRectF();
+    if (!screen || !primary || !QRectF(screen->geometry()).intersects(from)) {
+        // Nowhere to fly on: the card comes at once.
+        screen = nullptr;
+        for (QScreen *candidate : QGuiApplication::screens()) {
+            if (QRectF(candidate->geometry()).intersects(from)) {
+                screen = candidate;
+                break;
+            }
+        }
+        if (!screen) {
+            land();
+            return;
+        }
+    }
+    const QuickAccessSettings settings(m_preferences.completeView());
+    const QRectF to = QuickAccessPlacement::frontCard(QuickAccessLayout(settings.size), screen, settings.edge);
+    const bool reduceMotion = Motion::reduceMotion();
+    QPointer<ShutterFlight> window;
+    if (m_environment.flightWindow)
+        window = new ShutterFlight(image, from, to, reduceMotion);
+    ++m_flights;
+    const double landing = reduceMotion ? ShutterFlight::flashSeconds : ShutterFlight::landSeconds;
+    const double closing = reduceMotion ? landing : landing + ShutterFlight::closeAfterLanding;
+    QPointer<QuickAccessStackController> self(this);
+    m_environment.clock->callAfter(landing, land);
+    m_environment.clock->callAfter(closing, [self, window] {
+        if (window)
+            window->close();
+        if (self)
+            --self->m_flights;
+    });
+}
+
+void QuickAccessStackController::show(const PresentedCard &presented, quint32 displayID, CardArrival arrival, bool on)
+{
+    auto *card = new QuickAccessCard(presented.image, presented.item, presented.pointSize, presented.status, this);
+    show(card, ScreenHelpers::screenForDisplayID(displayID),
+        arrival == CardArrival::landed ? QuickAccessArrival::landed : QuickAccessArrival::slide, on);
+}
+
+void QuickAccessStackController::showRecording(const PresentedRecording &presented, quint32 displayID)
+{
+    auto *card = new QuickAccessCard(presented.item, presented.firstFrame, presented.duration, presented.status, this);
+    show(card, ScreenHelpers::screenForDisplayID(displayID), QuickAccessArrival::slide, true);
+}
+
+// Showing
+
+void QuickAccessStackController::show(QuickAccessCard *card, QScreen *screen, QuickAccessArrival arrival, bool on)
+{
+    if (!card)
+        return;
+    card->setParent(this);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    applySettings();
+    if (m_panelRemoval) {
+        m_environment.clock->cancel(m_panelRemoval);
+        m_panelRemoval = 0;
+    }
+    // A stack slid out of sight comes back whole with the new card.
+    if (!m_panel || m_hidden || !m_panel->isVisible())
+        replacePanel();
+    m_hidden = false;
+    if (screen) {
+        m_panel->setGeometry(panelFrame(screen).toAlignedRect());
+        m_displayID = ScreenHelpers::displayID(screen);
+    }
+    m_panel->orderFrontRegardless();
+
+    card->arrival = arrival;
+    card->setEditing(card->item() && m_library.isEditing(card->item()->id));
+    QList<QuickAccessCard *> cards = m_model.cards();
+    cards.removeAll(card);
+    // The oldest card makes room: it simply leaves, neither remembered nor closed.
+    const int keep = m_model.layout().maxCards - 1;
+    while (cards.size() > keep) {
+        QuickAccessCard *pushed = cards.takeLast();
+        cancelTimer(pushed);
+        if (pushed != m_lastClosed)
+            pushed->deleteLater();
+    }
+    cards.prepend(card);
+    m_model.setCards(cards);
+    startTimer(card);
+    if (on)
+        highlight(card);
+    watchPointer();
+}
+
+void QuickAccessStackController::applySettings()
+{
+    const QuickAccessSettings settings(m_preferences.completeView());
+    const QuickAccessLayout layout(settings.size);
+    if (!(layout == m_model.layout()))
+        m_model.setLayout(layout);
+    if (settings.edge != m_model.edge())
+        m_model.setEdge(settings.edge);
+    m_model.setSaveAsks(settings.saveButton == SaveButtonBehavior::ask);
+}
+
+void QuickAccessStackController::settingsChanged()
+{
+    if (m_model.cards().isEmpty() || !m_panel)
+        return;
+    const QuickAccessLayout layout = m_model.layout();
+    const QuickAccessEdge edge = m_model.edge();
+    applySettings();
+    if (!(layout == m_model.layout()) || edge != m_model.edge()) {
+        if (QScreen *screen = stackScreen(); screen && !m_hidden) {
+            m_panel->setGeometry(panelFrame(screen).toAlignedRect());
+            if (QWidget *root = m_panel->rootView())
+                root->resize(m_panel->size());
+        }
+    }
+    watchPointer();
+}
+
+QRectF QuickAccessStackController::panelFrame(const QScreen *screen) const
+{
+    const QuickAccessLayout &l = m_model.layout();
+    const QRectF card = QuickAccessPlacement::frontCard(l, screen, m_model.edge());
+    const double height = (l.height + l.fanGap) * (l.maxCards - 1) + l.height + 2 * l.margin;
+    // Qt's y grows downwards: the panel ends the margin below the front card's bottom edge.
+    return QRectF(card.left() - l.margin, card.bottom() + l.margin - height, l.width + 2 * l.margin, height);
+}
+
+HUDPanel *QuickAccessStackController::replacePanel()
+{
+    auto *panel = new HUDPanel(new QuickAccessStackView(m_model, *this), HUDPanel::floating);
+    panel->setWindowTitle(QStringLiteral("Lumatrope Quick Access"));
+    panel->onKeyDown = [self = QPointer<QuickAccessStackController>(this)](QKeyEvent *event) {
+        return self && self->handleKey(event->key(), event->modifiers() & ~Qt::KeypadModifier);
+    };
+    if (m_panel) {
+        panel->setGeometry(m_panel->geometry());
+        m_panel->orderOut();
+        m_panel->deleteLater();
+    }
+    m_panel = panel;
+    return panel;
+}
+
+QuickAccessStackView *QuickAccessStackController::stackView() const
+{
+    return m_panel ? qobject_cast<QuickAccessStackView *>(m_panel->rootView()) : nullptr;
+}
+
+void QuickAccessStackController::watchPointer()
+{
+    const QuickAccessSettings settings(m_preferences.completeView());
+    if (settings.followsPointer && QGuiApplication::screens().size() >= 2) {
+        if (!m_pointerWatch) {
+            m_pointerWatch = new QTimer(this);
+            m_pointerWatch->setInterval(500);
+            connect(m_pointerWatch, &QTimer::timeout, this, &QuickAccessStackController::followPointer);
+            m_pointerWatch->start();
+        }
+    } else if (m_pointerWatch) {
+        delete m_pointerWatch;
+    }
+}
+
+void QuickAccessStackController::followPointer()
+{
+    QScreen *target = ScreenHelpers::pointerScreen();
+    if (!target || !m_panel || m_model.cards().isEmpty() || m_model.hovering() || m_hidden)
+        return;
+    const quint32 id = ScreenHelpers::displayID(target);
+    if (m_displayID == id)
+        return;
+    m_displayID = id;
+    const QRect frame = panelFrame(target).toAlignedRect();
+    if (Motion::reduceMotion()) {
+        m_panel->setGeometry(frame);
+        return;
+    }
+    auto *move = new QPropertyAnimation(m_panel, "geometry", m_panel);
+    move->setDuration(300);
+    move->setEasingCurve(QEasingCurve::InOutQuad);
+    move->setEndValue(frame);
+    move->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void QuickAccessStackController::captureChanged(const LibraryItem &item, const QImage &image)
+{
+    QList<QuickAccessCard *> candidates = m_model.cards();
+    if (m_lastClosed && !candidates.contains(m_lastClosed.data()))
+        candidates.append(m_lastClosed);
+    for (QuickAccessCard *card : candidates) {
+        if (!card->item() || card->item()->id != item.id)
+            continue;
+        const double points = card->pointSize().width();
+        const double scale = card->image().width() / (points > 1 ? points : 1.0);
+        if (scale > 0)
+            card->setPointSize(QSizeF(image.width() / scale, image.height() / scale));
+        card->setItem(item);
+        card->setImage(image);
+    }
+}
+
+void QuickAccessStackController::updateEditing()
+{
+    for (QuickAccessCard *card : m_model.cards()) {
+        const bool editing = card->item() && m_library.isEditing(card->item()->id);
+        if (editing == card->isEditing())
+            continue;
+        card->setEditing(editing);
+        if (editing) {
+            cancelTimer(card);
+            bringToFront(card);
+        } else {
+            startTimer(card);
+        }
+    }
+}
+
+void QuickAccessStackController::highlight(QuickAccessCard *card)
+{
+    card->setHighlight(1);
+    QPointer<QuickAccessCard> weak(card);
+    m_environment.clock->callAfter(glowSeconds, [weak] {
+        if (!weak)
+            return;
+        if (Motion::reduceMotion()) {
+            weak->setHighlight(0);
+            return;
+        }
+        auto *fade = new QVariantAnimation(weak);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        fade->setDuration(2800);
+        fade->setEasingCurve(QEasingCurve::OutQuad);
+        QObject::connect(fade, &QVariantAnimation::valueChanged, weak,
+            [weak](const QVariant &value) { weak->setHighlight(value.toDouble()); });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+void QuickAccessStackController::bringToFront(QuickAccessCard *card)
+{
+    QList<QuickAccessCard *> cards = m_model.cards();
+    const qsizetype index = cards.indexOf(card);
+    if (index <= 0)
+        return;
+    cards.move(index, 0);
+    m_model.setCards(cards);
+}
+
+// Pointer and keys
+
+void QuickAccessStackController::setHovering(bool hovering)
+{
+    if (m_model.hovering() == hovering)
+        return;
+    m_model.setHovering(hovering);
+    if (!hovering) {
+        m_model.setHoveredCard(std::nullopt);
+        m_cardsUnderPointer.clear();
+    }
+    for (QuickAccessCard *card : m_model.cards()) {
+        if (card->isLeaving)
+            continue;
+        if (hovering)
+            cancelTimer(card);
+        else
+            startTimer(card);
+    }
+    takeKeyboard(hovering, false);
+}
+
+void QuickAccessStackController::setHoveredCard(const QUuid &id, bool hovering)
+{
+    if (hovering)
+        m_cardsUnderPointer.insert(id);
+    else
+        m_cardsUnderPointer.remove(id);
+    std::optional<QUuid> target;
+    for (QuickAccessCard *card : m_model.cards()) {
+        if (m_cardsUnderPointer.contains(card->id())) {
+            target = card->id();
+            break;
+        }
+    }
+    if (target != m_model.hoveredCard())
+        m_model.setHoveredCard(target);
+}
+
+void QuickAccessStackController::takeKeyboard(bool take, bool previewClosed)
+{
+    if (!m_panel)
+        return;
+    if (take) {
+        if (m_keys && !m_keysHeld) {
+            const bool space = m_keys->grab(spaceKey, keysymSpace, Modifiers()) == GlobalHotKeyGrabber::Grab::held;
+            const bool escape
+                = space && m_keys->grab(escapeKey, keysymEscape, Modifiers()) == GlobalHotKeyGrabber::Grab::held;
+            m_keysHeld = space && escape;
+            if (!m_keysHeld)
+                m_keys->releaseAll();
+        }
+        if (!m_keysHeld && !m_panel->acceptsKey()) {
+            // No grab: the panel takes the keyboard, and gives it back to this window afterwards.
+            m_focusBefore = FloatingWindowHints::activeWindow();
+            m_panel->setAcceptsKey(true);
+            m_panel->makeKeyAndOrderFront();
+        }
+        return;
+    }
+    if (!previewClosed && m_environment.preview && m_environment.preview->isShowing())
+        return;
+    if (m_keysHeld) {
+        m_keys->releaseAll();
+        m_keysHeld = false;
+    }
+    if (m_panel->acceptsKey()) {
+        m_panel->setAcceptsKey(false);
+        if (m_panel->isActiveWindow() && m_panel->isVisible()) {
+            m_panel->orderOut();
+            m_panel->orderFrontRegardless();
+        }
+        if (m_focusBefore)
+            FloatingWindowHints::activate(*m_focusBefore);
+        m_focusBefore.reset();
+    }
+}
+
+bool QuickAccessStackController::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (key == Qt::Key_Space) {
+        const QList<QuickAccessCard *> cards = m_model.cards();
+        if (cards.isEmpty())
+            return false;
+        QuickAccessCard *chosen = cards.constFirst();
+        for (QuickAccessCard *card : cards) {
+            if (m_model.hoveredCard() == card->id())
+                chosen = card;
+        }
+        preview(chosen);
+        return true;
+    }
+    if (key == Qt::Key_Escape && m_environment.preview && m_environment.preview->isShowing()) {
+        m_environment.preview->close();
+        return true;
+    }
+    return false;
+}
+
+void QuickAccessStackController::preview(QuickAccessCard *card)
+{
+    CapturePreview *preview = m_environment.preview;
+    const std::optional<QRectF> rect = screenFrame(card);
+    if (!preview || !rect)
+        return;
+    if (preview->isShowing(card->id())) {
+        preview->close();
+        return;
+    }
+    const QScreen *screen = stackScreen();
+    const qreal scale = screen ? screen->devicePixelRatio() : 2;
+    const QUrl url = fileURL(card);
+    CapturePreview::Content content;
+    content.id = card->id();
+    content.path = url.toLocalFile();
+    content.kind = card->item() ? card->item()->kind : LibraryMediaKind::image;
+    if (!card->isRecording()) {
+        content.size = card->pointSize();
+        content.image = card->image();
+    } else if (card->item() && !content.path.isEmpty() && m_environment.thumbnails) {
+        content.size = CapturePreview::pointSize(*card->item(), content.path, scale, *m_environment.thumbnails);
+    }
+    cancelTimer(card);
+    QPointer<QuickAccessStackController> self(this);
+    QPointer<QuickAccessCard> weak(card);
+    CapturePreview::PinHandler onPin;
+    if (!card->isRecording()) {
+        onPin = [self, weak](const CapturePreview::Content &, const std::optional<QRectF> &frame) {
+            if (!self || !weak)
+                return;
+            self->m_library.pin(weak->image(), frame ? std::optional<QRect>(frame->toAlignedRect()) : std::nullopt);
+            self->dismiss(weak, true);
+        };
+    }
+    const auto onClose = [self, weak] {
+        if (!self || self->m_model.hovering())
+            return;
+        if (weak)
+            self->startTimer(weak);
+        self->takeKeyboard(false, true);
+    };
+    preview->show(content, CapturePreview::Placement::beside(*rect, m_model.edge()), onPin, onClose);
+    // The keyboard stays with the stack while its preview is open.
+    takeKeyboard(true, false);
+}
+
+std::optional<QRectF> QuickAccessStackController::screenFrame(const QuickAccessCard *card) const
+{
+    const QList<QuickAccessCard *> cards = m_model.cards();
+    const qsizetype index = cards.indexOf(const_cast<QuickAccessCard *>(card));
+    if (!m_panel || index < 0)
+        return std::nullopt;
+    const QuickAccessLayout &l = m_model.layout();
+    const QList<double> tops = m_model.tops(m_model.fanned());
+    const QRectF frame = m_panel->geometry();
+    return QRectF(frame.left() + l.margin, frame.top() + tops.at(index), l.width, l.height);
+}
+
+QUrl QuickAccessStackController::fileURL(const QuickAccessCard *card) const
+{
+    if (!card || !card->item())
+        return {};
+    const LibraryResult<QString> file = m_library.namedFileForTransfer(*card->item());
+    return file ? QUrl::fromLocalFile(file.value()) : QUrl();
+}
+
+std::optional<QuickAccessGroupDrag> QuickAccessStackController::dragOfAllCards()
+{
+    const QList<QuickAccessCard *> cards = m_model.cards();
+    if (cards.size() < 2)
+        return std::nullopt;
+    QuickAccessGroupDrag drag;
+    QList<QPointer<QuickAccessCard>> kept;
+    for (QuickAccessCard *card : cards) {
+        const QUrl file = fileURL(card);
+        if (!file.isEmpty())
+            drag.files.append(file);
+        drag.images.append(card->image());
+        kept.append(card);
+    }
+    QPointer<QuickAccessStackController> self(this);
+    drag.dropped = [self, kept] {
+        for (const QPointer<QuickAccessCard> &card : kept) {
+            if (!self || !card)
+                continue;
+            const QuickAccessSettings settings(self->m_preferences.completeView());
+            if (self->optionHeld() != settings.closeAfterDrag)
+                self->dismiss(card, true);
+        }
+    };
+    return drag;
+}
+
+// Actions
+
+bool QuickAccessStackController::optionHeld() const
+{
+    return m_environment.optionHeld && m_environment.optionHeld();
+}
+
+void QuickAccessStackController::perform(QuickAccessAction action, QuickAccessCard *card)
+{
+    if (!card)
+        return;
+    switch (action) {
+    case QuickAccessAction::open:
+        if (card->isRecording() && card->item()) {
+            m_library.openMediaPreview(*card->item());
+            dismiss(card, true);
+        } else {
+            m_library.openEditor(card->image(), card->item());
+        }
+        return;
+    case QuickAccessAction::copy:
+        if (card->isRecording() && card->item())
+            m_library.copy(*card->item());
+        else
+            m_library.copyImage(card->image());
+        tickCopy(card);
+        if (m_panel)
+            Q_EMIT announced(QStringLiteral("Copied"));
+        return;
+    case QuickAccessAction::save:
+        save(card);
+        return;
+    case QuickAccessAction::search:
+        // The web search is not part of this stack yet: its button shows nothing running.
+        return;
+    case QuickAccessAction::pin:
+        m_library.pin(card->image(), std::nullopt);
+        dismiss(card, true);
+        return;
+    case QuickAccessAction::trash:
+        if (card->item()) {
+            if (m_environment.playDeleteSound)
+                m_environment.playDeleteSound();
+            m_library.moveToTrash(*card->item());
+        }
+        dismiss(card, false);
+        return;
+    case QuickAccessAction::close:
+        dismiss(card, true);
+        return;
+    case QuickAccessAction::dropped: {
+        const QuickAccessSettings settings(m_preferences.completeView());
+        if (optionHeld() != settings.closeAfterDrag)
+            dismiss(card, true);
+        return;
+    }
+    }
+}
+
+void QuickAccessStackController::save(QuickAccessCard *card)
+{
+    const QuickAccessSettings settings(m_preferences.completeView());
+    const bool asks = (settings.saveButton == SaveButtonBehavior::ask) != optionHeld();
+    if (card->isRecording()) {
+        if (!card->item())
+            return;
+        if (asks) {
+            const std::optional<QString> path = m_library.askToSave(*card->item());
+            if (!path)
+                return;
+            if (m_environment.showSaved)
+                m_environment.showSaved(*path);
+        } else if (!m_library.saveToExportFolder(*card->item())) {
+            return;
+        }
+        dismiss(card, true);
+        return;
+    }
+    std::optional<QString> path;
+    if (asks) {
+        // A card without a usable point width draws one pixel per point.
+        const double points = card->pointSize().width();
+        const qreal pixelsPerPoint = std::isfinite(points) && points >= 1 ? card->image().width() / points : qreal(1);
+        path = m_library.askToSave(card->image(), card->createdAt(), pixelsPerPoint, card->item());
+    } else {
+        path = m_library.exportImage(card->image(), card->createdAt(), card->item());
+    }
+    if (!path)
+        return;
+    if (m_environment.showSaved)
+        m_environment.showSaved(*path);
+    card->setStatus(QStringLiteral("Saved to ") + folderName(*path));
+    cancelTick(card);
+    card->setTick(QuickAccessAction::save);
+    card->isLeaving = true;
+    cancelTimer(card);
+    QPointer<QuickAccessStackController> self(this);
+    QPointer<QuickAccessCard> weak(card);
+    m_timers.insert(card->id(), m_environment.clock->callAfter(leaveSeconds, [self, weak] {
+        if (!self || !weak)
+            return;
+        self->m_timers.remove(weak->id());
+        self->dismiss(weak, true);
+    }));
+}
+
+void QuickAccessStackController::tickCopy(QuickAccessCard *card)
+{
+    card->setTick(QuickAccessAction::copy);
+    cancelTick(card);
+    QPointer<QuickAccessStackController> self(this);
+    QPointer<QuickAccessCard> weak(card);
+    m_ticks.insert(card->id(), m_environment.clock->callAfter(tickSeconds, [self, weak] {
+        if (!weak)
+            return;
+        if (self)
+            self->m_ticks.remove(weak->id());
+        weak->setTick(std::nullopt);
+    }));
+}
+
+void QuickAccessStackController::cancelTick(QuickAccessCard *card)
+{
+    if (const quint64 token = m_ticks.take(card->id()))
+        m_environment.clock->cancel(token);
+}
+
+// Closing
+
+void QuickAccessStackController::cancelTimer(QuickAccessCard *card)
+{
+    if (const quint64 token = m_timers.take(card->id()))
+        m_environment.clock->cancel(token);
+}
+
+bool QuickAccessStackController::hasTimer(const QuickAccessCard *card) const
+{
+    return card && m_timers.contains(card->id());
+}
+
+bool QuickAccessStackController::previewShows(const QuickAccessCard *card) const
+{
+    return m_environment.preview && m_environment.preview->isShowing(card->id());
+}
+
+void QuickAccessStackController::startTimer(QuickAccessCard *card)
+{
+    cancelTimer(card);
+    const QuickAccessSettings settings(m_preferences.completeView());
+    if (!settings.autoClose || card->isEditing() || card->isSearching() || m_model.hovering() || previewShows(card))
+        return;
+    QPointer<QuickAccessStackController> self(this);
+    QPointer<QuickAccessCard> weak(card);
+    const bool saves = settings.closeAction == QuickAccessCloseAction::saveAndClose;
+    m_timers.insert(card->id(), m_environment.clock->callAfter(settings.closeAfter, [self, weak, saves] {
+        if (!self || !weak)
+            return;
+        self->m_timers.remove(weak->id());
+        if (saves)
+            self->saveQuietly(weak);
+        self->dismiss(weak, true);
+    }));
+}
+
+QString QuickAccessStackController::recordingPath(const LibraryItem &item) const
+{
+    return m_library.filePath(m_library.current(item).value_or(item));
+}
+
+void QuickAccessStackController::saveQuietly(QuickAccessCard *card)
+{
+    if (card->isRecording()) {
+        if (!card->item())
+            return;
+        const QString path = recordingPath(*card->item());
+        if (!path.isEmpty())
+            (void)m_library.exportFile(path, card->item()->createdAt, card->item());
+        return;
+    }
+    (void)m_library.exportImage(card->image(), card->createdAt(), card->item());
+}
+
+void QuickAccessStackController::dismiss(QuickAccessCard *card, bool remember)
+{
+    if (!card)
+        return;
+    cancelTimer(card);
+    if (previewShows(card))
+        m_environment.preview->close();
+    QList<QuickAccessCard *> cards = m_model.cards();
+    if (!cards.contains(card))
+        return;
+    if (remember) {
+        QuickAccessCard *previous = m_lastClosed;
+        m_lastClosed = card;
+        if (previous && previous != card && !cards.contains(previous))
+            previous->deleteLater();
+    }
+    cards.removeAll(card);
+    cancelTick(card);
+    m_model.setCards(cards);
+    if (!remember && card != m_lastClosed)
+        card->deleteLater();
+    if (!cards.isEmpty())
+        return;
+    m_model.setHovering(false);
+    m_model.setHoveredCard(std::nullopt);
+    m_cardsUnderPointer.clear();
+    takeKeyboard(false, true);
+    delete m_pointerWatch;
+    QPointer<QuickAccessStackController> self(this);
+    if (m_panelRemoval)
+        m_environment.clock->cancel(m_panelRemoval);
+    m_panelRemoval = m_environment.clock->callAfter(panelRemovalSeconds, [self] {
+        if (!self)
+            return;
+        self->m_panelRemoval = 0;
+        if (!self->m_model.cards().isEmpty() || !self->m_panel)
+            return;
+        self->m_panel->orderOut();
+        self->m_panel->deleteLater();
+        self->m_panel = nullptr;
+        self->m_hidden = false;
+    });
+}
+
+void QuickAccessStackController::closeAll()
+{
+    const QList<QuickAccessCard *> cards = m_model.cards();
+    for (QuickAccessCard *card : cards)
+        dismiss(card, true);
+}
+
+QScreen *QuickAccessStackController::stackScreen() const
+{
+    if (!m_displayID)
+        return nullptr;
+    return ScreenHelpers::screenForDisplayID(*m_displayID);
+}
+
+QScreen *QuickAccessStackController::restoreScreen() const
+{
+    if (!m_model.cards().isEmpty()) {
+        if (QScreen *screen = stackScreen())
+            return screen;
+    }
+    if (QScreen *screen = ScreenHelpers::pointerScreen())
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+void QuickAccessStackController::toggleHidden()
+{
+    if (!m_panel || m_model.cards().isEmpty())
+        return;
+    QScreen *screen = stackScreen();
+    if (!screen)
+        return;
+    const QRect shown = panelFrame(screen).toAlignedRect();
+    const QRect hidden = shown.translated(m_model.edge() == QuickAccessEdge::left ? -shown.width() : shown.width(), 0);
+    const bool visible = !m_hidden && m_panel->isVisible();
+    if (visible) {
+        if (m_environment.preview)
+            m_environment.preview->close();
+    } else {
+        replacePanel();
+    }
+    for (QuickAccessCard *card : m_model.cards())
+        cancelTimer(card);
+    m_hidden = visible;
+    if (!visible) {
+        m_panel->setGeometry(hidden);
+        m_panel->orderFrontRegardless();
+    }
+    QPointer<QuickAccessStackController> self(this);
+    QPointer<HUDPanel> panel = m_panel;
+    const auto done = [self, panel, visible] {
+        if (!self || !panel || panel != self->m_panel)
+            return;
+        if (visible) {
+            panel->orderOut();
+            return;
+        }
+        for (QuickAccessCard *card : self->m_model.cards())
+            self->startTimer(card);
+    };
+    if (Motion::reduceMotion()) {
+        m_panel->setGeometry(visible ? hidden : shown);
+        done();
+        return;
+    }
+    auto *slide = new QPropertyAnimation(m_panel, "geometry", m_panel);
+    slide->setDuration(250);
+    slide->setEasingCurve(QEasingCurve::InOutQuad);
+    slide->setEndValue(visible ? hidden : shown);
+    connect(slide, &QPropertyAnimation::finished, this, done);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+std::optional<QuickAccessController::Saved> QuickAccessStackController::saveAll()
+{
+    const QList<QuickAccessCard *> cards = m_model.cards();
+    if (cards.isEmpty())
+        return std::nullopt;
+    const QString folder = m_library.exportDirectory();
+    const ImageFormat format = m_library.screenshotFormat();
+    int written = 0;
+    QStringList failures;
+    QList<QuickAccessCard *> saved;
+    for (QuickAccessCard *card : cards) {
+        QString error;
+        if (card->isRecording()) {
+            if (!card->item())
+                continue;
+            const QString source = recordingPath(*card->item());
+            const QString extension = QFileInfo(source).suffix().toLower();
+            const QString name = m_library.name(card->item(), card->item()->createdAt).fileName(extension);
+            const QString target = CaptureLibrary::uniqueURL(folder, name);
+            if (source.isEmpty() || !m_environment.copyFile || !m_environment.copyFile(source, target, &error)) {
+                failures.append(error.isEmpty() ? QStringLiteral("The recording could not be read.") : error);
+                continue;
+            }
+        } else {
+            const std::optional<QByteArray> data
+                = m_environment.encode ? m_environment.encode(card->image(), format) : std::nullopt;
+            if (!data) {
+                failures.append(QStringLiteral("A capture could not be encoded."));
+                continue;
+            }
+            const QString name
+                = m_library.name(card->item(), card->createdAt()).fileName(ImageFormats::fileExtension(format));
+            const QString target = CaptureLibrary::uniqueURL(folder, name);
+            if (!m_environment.writeFile || !m_environment.writeFile(target, *data, &error)) {
+                failures.append(error);
+                continue;
+            }
+        }
+        ++written;
+        saved.append(card);
+    }
+    if (!failures.isEmpty() && m_environment.alert) {
+        m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
+            QStringLiteral("Lumatrope could not save to ") + QDir(folder).dirName() + QStringLiteral(".\n\n")
+                + failures.join(QLatin1Char('\n')));
+    }
+    // Cards whose capture did not reach the folder stay, so that nothing is lost.
+    for (QuickAccessCard *card : std::as_const(saved))
+        dismiss(card, true);
+    if (written == 0)
+        return std::nullopt;
+    return Saved { written, folder };
+}
+
+bool QuickAccessStackController::restoreLast(LibraryController &)
+{
+    const QList<QuickAccessCard *> cards = m_model.cards();
+    if (m_lastClosed && !cards.contains(m_lastClosed.data())) {
+        QuickAccessCard *card = m_lastClosed;
+        m_lastClosed = nullptr;
+        card->isLeaving = false;
+        cancelTick(card);
+        card->setTick(std::nullopt);
+        card->setStatus(std::nullopt);
+        show(card, restoreScreen(), QuickAccessArrival::slide, false);
+        return true;
+    }
+    QSet<QUuid> shown;
+    for (QuickAccessCard *card : cards) {
+        if (card->item())
+            shown.insert(card->item()->id);
+    }
+    const LibraryResult<QList<LibraryItem>> records = m_library.store().load();
+    if (!records)
+        return false;
+    for (const LibraryItem &record : records.value()) {
+        if (shown.contains(record.id))
+            continue;
+        QPointer<QuickAccessStackController> self(this);
+        QTimer::singleShot(0, this, [self, record] {
+            if (self)
+                self->restore(record);
+        });
+        return true;
+    }
+    return false;
+}
+
+void QuickAccessStackController::restore(const LibraryItem &item)
+{
+    for (QuickAccessCard *card : m_model.cards()) {
+        if (card->item() && card->item()->id == item.id) {
+            if (m_panel && (m_hidden || !m_panel->isVisible()))
+                toggleHidden();
+            bringToFront(card);
+            return;
+        }
+    }
+    QScreen *screen = restoreScreen();
+    if (item.kind == LibraryMediaKind::image) {
+        const QImage image = m_library.image(item);
+        if (image.isNull()) {
+            if (m_environment.alert)
+                m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
+                    QStringLiteral("Lumatrope could not open this capture."));
+            return;
+        }
+        const qreal scale = screen ? screen->devicePixelRatio() : 1;
+        show(
+            new QuickAccessCard(image, item, QSizeF(image.width() / scale, image.height() / scale), std::nullopt, this),
+            screen, QuickAccessArrival::slide, false);
+        return;
+    }
+    Thumbnails *thumbnails = m_environment.thumbnails;
+    const QString path = recordingPath(item);
+    if (!thumbnails || path.isEmpty())
+        return;
+    const QuickAccessSettings settings(m_preferences.completeView());
+    const double width = QuickAccessLayout(settings.size).width;
+    const int pixels = std::min(2048, int(std::ceil(2 * width / 128)) * 128);
+    QPointer<QuickAccessStackController> self(this);
+    QPointer<Thumbnails> service(thumbnails);
+    thumbnails->image(path, item.kind, pixels).then(this, [self, service, item, path](const QImage &frame) {
+        if (!self || !service || frame.isNull())
+            return;
+        service->info(item, path).then(self, [self, item, frame](const LibraryMediaInfo &info) {
+            if (!self)
+                return;
+            auto *card = new QuickAccessCard(item, frame, info.duration.value_or(0), std::nullopt, self);
+            self->show(card, self->restoreScreen(), QuickAccessArrival::slide, false);
+        });
+    });
+}

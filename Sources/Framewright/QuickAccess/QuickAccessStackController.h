@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Framewright/Capture/QuickAccessPresenter.h"
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/QuickAccess/QuickAccessAction.h"
+#include "Framewright/QuickAccess/QuickAccessCard.h"
+#include "Framewright/QuickAccess/QuickAccessDrag.h"
+#include "Framewright/QuickAccess/QuickAccessModel.h"
+#include "Framewright/Services/QuickAccessController.h"
+#include "FramewrightCore/Imaging/ImageFormat.h"
+#include "FramewrightCore/Library/LibraryItem.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CapturePreview;
+class GlobalHotKeyGrabber;
+class LibraryController;
+class NoticeClock;
+class PreferencesStore;
+class QScreen;
+class QuickAccessStackView;
+class ShutterFlight;
+class Thumbnails;
+
+// The one owner of the quick-access stack: it takes new cards to the front of the stack, keeps the
+// floating panel that shows them on the screen where the user works, follows the settings, runs the
+// card actions, closes cards by themselves after the chosen delay, hides, saves and brings back cards,
+// and flies a fresh capture into its card. Cards are children of the controller; the model only
+// points at them. Every delay runs on the given clock, so tests drive time. GUI thread only.
+class QuickAccessStackController : public QObject, public QuickAccessController, public QuickAccessPresenter
+{
+    Q_OBJECT
+
+public:
+    struct Environment
+    {
+        NoticeClock *clock = nullptr; // every delay; required
+        // Whether Alt is held at this moment (read from the keyboard when an action runs).
+        std::function<bool()> optionHeld;
+        std::function<void(const QString &path)> showSaved;
+        // A warning alert: the message and its informative text.
+        std::function<void(const QString &message, const QString &informative)> alert;
+        std::function<void()> playDeleteSound;
+        // The bytes of a screenshot in the format; nothing when encoding fails.
+        std::function<std::optional<QByteArray>(const QImage &, ImageFormat)> encode;
+        // Writes the file whole or not at all; false with the error's text when it failed.
+        std::function<bool(const QString &path, const QByteArray &data, QString *error)> writeFile;
+        std::function<bool(const QString &from, const QString &to, QString *error)> copyFile;
+        CapturePreview *preview = nullptr; // the large preview; none in tests that do not need it
+        Thumbnails *thumbnails = nullptr; // first frames of restored recordings
+        // Space and Escape are taken through passive grabs on the root window while the stack is
+        // hovered, so the user's window keeps the focus; without them the panel takes the focus.
+        bool grabKeys = false;
+        // The shutter flight's window; off in tests, where the flight still keeps its timeline.
+        bool flightWindow = true;
+        // Writes the environment's file operations and encoder with the real ones where unset.
+        static Environment standard(NoticeClock *clock);
+    };
+
+    QuickAccessStackController(LibraryController &library, const PreferencesStore &preferences, Environment environment,
+        QObject *parent = nullptr);
+    ~QuickAccessStackController() override;
+
+    // The presenter, as the delivery uses it.
+    void playShutter(
+        const QImage &image, const QRectF &fromGlobal, quint32 displayID, std::function<void()> landed) override;
+    void show(const PresentedCard &card, quint32 displayID, CardArrival arrival, bool highlight) override;
+    void showRecording(const PresentedRecording &card, quint32 displayID) override;
+
+    // The shell's commands.
+    void closeAll() override;
+    bool restoreLast(LibraryController &library) override;
+    std::optional<Saved> saveAll() override;
+    void toggleHidden() override;
+
+    // Puts the card (owned from now on) at the front of the stack on the screen.
+    void show(QuickAccessCard *card, QScreen *screen, QuickAccessArrival arrival, bool highlight);
+    // Brings a library item back as a card, or its card to the front.
+    void restore(const LibraryItem &item);
+
+    // Runs one action of a card.
+    void perform(QuickAccessAction action, QuickAccessCard *card);
+    void dismiss(QuickAccessCard *card, bool remember);
+    void startTimer(QuickAccessCard *card);
+    bool hasTimer(const QuickAccessCard *card) const;
+
+    // Pointer and keys.
+    void setHovering(bool hovering);
+    void setHoveredCard(const QUuid &id, bool hovering);
+    // Space and Escape without modifiers; whether the key was handled.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    void preview(QuickAccessCard *card);
+
+    // The card's place on screen as drawn now, in Qt's desktop coordinates.
+    std::optional<QRectF> screenFrame(const QuickAccessCard *card) const;
+    // The file a drag of the card carries, made now; empty when there is none.
+    QUrl fileURL(const QuickAccessCard *card) const;
+    std::optional<QuickAccessGroupDrag> dragOfAllCards();
+
+    // The panel's frame on a screen, in Qt's desktop coordinates.
+    QRectF panelFrame(const QScreen *screen) const;
+    QuickAccessModel &model() { return m_model; }
+    HUDPanel *panel() const { return m_panel; }
+    QuickAccessStackView *stackView() const;
+    QuickAccessCard *lastClosed() const { return m_lastClosed; }
+    bool isHidden() const { return m_hidden; }
+    bool holdsKeys() const { return m_keysHeld; }
+    bool watchesPointer() const { return m_pointerWatch != nullptr; }
+    // The flights under way (tests).
+    int flightsInFlight() const { return m_flights; }
+
+Q_SIGNALS:
+    // A card action has run (tests and assistive announcements: "Copied").
+    void announced(const QString &text);
+
+private:
+    void applySettings();
+    void settingsChanged();
+    HUDPanel *replacePanel();
+    void watchPointer();
+    void followPointer();
+    void captureChanged(const LibraryItem &item, const QImage &image);
+    void updateEditing();
+    void highlight(QuickAccessCard *card);
+    void bringToFront(QuickAccessCard *card);
+    void takeKeyboard(bool take, bool previewClosed);
+    void cancelTimer(QuickAccessCard *card);
+    void cancelTick(QuickAccessCard *card);
+    void tickCopy(QuickAccessCard *card);
+    void saveQuietly(QuickAccessCard *card);
+    void save(QuickAccessCard *card);
+    void forget(QuickAccessCard *card);
+    void removeFromStack(QuickAccessCard *card);
+    bool previewShows(const QuickAccessCard *card) const;
+    bool optionHeld() const;
+    QScreen *stackScreen() const;
+    QScreen *restoreScreen() const;
+    QString recordingPath(const LibraryItem &item) const;
+
+    LibraryController &m_library;
+    const PreferencesStore &m_preferences;
+    Environment m_environment;
+    QuickAccessModel m_model;
+    QPointer<HUDPanel> m_panel;
+    QSet<QUuid> m_cardsUnderPointer;
+    std::optional<quint32> m_displayID;
+    QPointer<QTimer> m_pointerWatch;
+    QPointer<QuickAccessCard> m_lastClosed;
+    QHash<QUuid, quint64> m_timers;
+    QHash<QUuid, quint64> m_ticks;
+    quint64 m_panelRemoval = 0;
+    bool m_hidden = false;
+    bool m_keysHeld = false;
+    std::optional<quint32> m_focusBefore; // the window that had the keyboard before the panel took it
+    std::unique_ptr<GlobalHotKeyGrabber> m_keys;
+    int m_flights = 0;
+};

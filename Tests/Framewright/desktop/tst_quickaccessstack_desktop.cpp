@@ -1,0 +1,262 @@
+#include "Framewright/QuickAccess/QuickAccessPlacement.h"
+#include "Framewright/Shortcuts/ShortcutStore.h"
+#include "FramewrightCore/Layout/QuickAccessLayout.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Capture/XcbScreenGrabber.h"
+#include "QuickAccessHelpers.h"
+#include "Support/PatternWindow.h"
+#include "Support/ProgramDriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+using namespace ProgramDriver;
+
+// The card stack of the real program, as a user meets it: a capture brings a card to the corner of
+// the screen, the stack's hot keys close, bring back, hide and show it, and the card's own buttons act
+// on the library.
+class QuickAccessStackDesktopTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_program;
+    std::unique_ptr<XcbScreenGrabber> m_grabber;
+    const QuickAccessLayout m_layout { QuickAccessSize::medium };
+
+    static QString libraryRoot() { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"); }
+    static QString title() { return QStringLiteral("Lumatrope Quick Access"); }
+    QStringList cardWindows() const { return windowsTitled(m_program.processId(), title()); }
+
+    // Where the panel of the stack stands: the front card at its corner place, the margin around it
+    // and room above for the fanned cards.
+    QRect expectedPanel() const
+    {
+        const QRectF card
+            = QuickAccessPlacement::frontCard(m_layout, QGuiApplication::primaryScreen(), QuickAccessEdge::left);
+        const double height
+            = (m_layout.height + m_layout.fanGap) * (m_layout.maxCards - 1) + m_layout.height + 2 * m_layout.margin;
+        return QRectF(card.left() - m_layout.margin, card.bottom() + m_layout.margin - height,
+            m_layout.width + 2 * m_layout.margin, height)
+            .toAlignedRect();
+    }
+    // The front card's picture on screen, from the panel's frame.
+    QRect frontCard(const QRect &panel) const
+    {
+        const int margin = int(m_layout.margin);
+        return QRect(panel.left() + margin, panel.bottom() + 1 - margin - int(m_layout.height), int(m_layout.width),
+            int(m_layout.height));
+    }
+
+    bool capture(const QRect &area)
+    {
+        if (!pressUntil(QStringLiteral("ctrl+alt+super+4"), [] { return !keyboardIsFree(); }))
+            return false;
+        const QPoint middle = area.center();
+        return xdotool({ "mousemove", QString::number(area.left()), QString::number(area.top()), "mousedown", "1",
+            "mousemove", QString::number(middle.x()), QString::number(middle.y()), "mousemove",
+            QString::number(area.right()), QString::number(area.bottom()), "mouseup", "1", "key", "Return" });
+    }
+
+    bool pressKeys(const QString &keys) { return xdotool({ "key", keys }); }
+
+    QImage grab(const QRect &area) const { return m_grabber->grabArea(area, false).image; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_grabber = XcbScreenGrabber::create();
+        QVERIFY(m_grabber);
+        QVERIFY(markSetupShown());
+        {
+            PreferencesStore preferences(PreferencesStore::standardFilePath());
+            const QString exports = QDir::homePath() + QStringLiteral("/Exports");
+            QVERIFY(QDir().mkpath(exports));
+            QVERIFY(preferences.set(QStringLiteral("exportDirectory"), exports));
+            // The stack's commands get hot keys of their own.
+            QHash<CaptureAction, Shortcut> shortcuts = ShortcutStore::defaults();
+            constexpr Modifiers keys = Modifier::ctrl | Modifier::alt | Modifier::super;
+            shortcuts.insert(CaptureAction::closeAllCards, Shortcut(int(KeyCode::digit7), keys));
+            shortcuts.insert(CaptureAction::restoreLastCard, Shortcut(int(KeyCode::digit8), keys));
+            shortcuts.insert(CaptureAction::toggleCards, Shortcut(int(KeyCode::digit9), keys));
+            QVERIFY(preferences.set(ShortcutStore::storedKey, ShortcutStore::storedForm(shortcuts)));
+        }
+        QVERIFY(xdotool({ "mousemove", "900", "100" }));
+        QVERIFY(startProgram(m_program));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program.state() != QProcess::NotRunning)
+            QVERIFY(stopProgram(m_program));
+    }
+
+    void aCaptureBringsACardToTheCorner()
+    {
+        QVERIFY(capture(QRect(700, 300, 300, 200)));
+        QTRY_COMPARE_WITH_TIMEOUT(records(libraryRoot()).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 20000);
+        const QRect expected = expectedPanel();
+        std::optional<QRect> panel;
+        QTRY_VERIFY((panel = windowGeometry(cardWindows().value(0)))
+            && (panel->topLeft() - expected.topLeft()).manhattanLength() <= 2);
+        QCOMPARE(panel->size(), expected.size());
+        // The card shows something where the desktop was bare before.
+        const QRect card = frontCard(*panel);
+        QTRY_VERIFY(!grab(card).isNull());
+    }
+
+    void closeAllAndBringBackTheLastCard()
+    {
+        QVERIFY(!cardWindows().isEmpty());
+        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+7")));
+        QTRY_VERIFY_WITH_TIMEOUT(cardWindows().isEmpty(), 10000);
+        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+8")));
+        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 10000);
+    }
+
+    void hideAndShowSlidesTheStack()
+    {
+        const QString window = cardWindows().value(0);
+        QVERIFY(!window.isEmpty());
+        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+9")));
+        QTRY_VERIFY_WITH_TIMEOUT(cardWindows().isEmpty(), 10000);
+        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+9")));
+        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 10000);
+        std::optional<QRect> panel;
+        const QRect expected = expectedPanel();
+        QTRY_VERIFY((panel = windowGeometry(cardWindows().value(0)))
+            && (panel->topLeft() - expected.topLeft()).manhattanLength() <= 2);
+    }
+
+    // Space over the stack opens the large preview and Escape closes it, while the window that had
+    // the keyboard keeps it.
+    void spaceAndEscapeLeaveTheFocusWhereItWas()
+    {
+        QWidget focused;
+        focused.setWindowTitle(QStringLiteral("fw-focused"));
+        focused.setGeometry(700, 150, 300, 200);
+        focused.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&focused));
+        const QString ours = QString::number(focused.winId());
+        QVERIFY(xdotool({ "windowactivate", "--sync", ours }));
+        const QString active = QStringLiteral("getactivewindow");
+        QTRY_COMPARE(QString::fromLatin1(output("xdotool", { active }).trimmed()), ours);
+
+        const std::optional<QRect> panel = windowGeometry(cardWindows().value(0));
+        QVERIFY(panel);
+        const int before = int(visibleWindows(m_program.processId()).size());
+        QVERIFY(xdotool({ "mousemove", QString::number(frontCard(*panel).center().x()),
+            QString::number(frontCard(*panel).top() + 20) }));
+        // The stack takes Space once the pointer is over it.
+        QVERIFY(pressUntil(
+            QStringLiteral("space"), [&] { return visibleWindows(m_program.processId()).size() == before + 1; }));
+        QCOMPARE(QString::fromLatin1(output("xdotool", { active }).trimmed()), ours);
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QTRY_COMPARE_WITH_TIMEOUT(int(visibleWindows(m_program.processId()).size()), before, 10000);
+        QCOMPARE(QString::fromLatin1(output("xdotool", { active }).trimmed()), ours);
+        QVERIFY(xdotool({ "mousemove", "900", "100" }));
+    }
+
+    // A card dragged onto another program hands it one file under the capture's human name, and
+    // then closes.
+    void dragDeliversTheNamedFile()
+    {
+        const QRect target(800, 450, 300, 300);
+        std::unique_ptr<QProcess> other = QuickAccessDesktop::startOtherClient(target);
+        QVERIFY(other);
+        const std::optional<QRect> panel = windowGeometry(cardWindows().value(0));
+        QVERIFY(panel);
+        const QPoint start(frontCard(*panel).center().x(), frontCard(*panel).top() + 30);
+        QStringList script { "mousemove", QString::number(start.x()), QString::number(start.y()), "sleep", "0.3",
+            "mousedown", "1" };
+        for (int step = 1; step <= 8; ++step) {
+            const QPoint p = start + (target.center() - start) * step / 8;
+            script << "sleep"
+                   << "0.1"
+                   << "mousemove" << QString::number(p.x()) << QString::number(p.y());
+        }
+        script << "sleep"
+               << "0.4"
+               << "mouseup"
+               << "1";
+        QVERIFY(xdotool(script));
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += other->readAllStandardOutput()).contains("dropped"), 20000);
+        QuickAccessDesktop::stopOtherClient(other);
+        const QList<QByteArray> lines = received.trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        const QString path = QUrl(QString::fromUtf8(lines.first().mid(QByteArray("dropped ").size()))).toLocalFile();
+        const LibraryItem item = records(libraryRoot()).value(0);
+        QCOMPARE(QFileInfo(path).fileName(), item.captureFileName->fileName(QStringLiteral("png")));
+        QFile sent(path);
+        QFile stored(LibraryHistoryStore(libraryRoot()).filePath(item));
+        QVERIFY(sent.open(QIODevice::ReadOnly) && stored.open(QIODevice::ReadOnly));
+        QCOMPARE(sent.readAll(), stored.readAll());
+        QTRY_VERIFY_WITH_TIMEOUT(cardWindows().isEmpty(), 10000);
+        // The dropped card is remembered.
+        QVERIFY(xdotool({ "mousemove", "900", "100" }));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+8")));
+        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 10000);
+    }
+
+    void trashOnTheCardRemovesTheCapture()
+    {
+        QCOMPARE(records(libraryRoot()).size(), 1);
+        const std::optional<QRect> panel = windowGeometry(cardWindows().value(0));
+        QVERIFY(panel);
+        const QRect card = frontCard(*panel);
+        const QuickAccessControls &c = m_layout.controls;
+        const int half = int(c.corner / 2);
+        const QPoint trash(card.right() - int(c.inset) - half, card.bottom() - int(c.inset) - half);
+        const QRect button(trash - QPoint(half, half), QSize(2 * half, 2 * half));
+        const QImage before = grab(button);
+        // The pointer over the card reveals its buttons; the trash button is drawn where it is clicked.
+        QVERIFY(xdotool({ "mousemove", QString::number(trash.x()), QString::number(trash.y()) }));
+        QTRY_VERIFY_WITH_TIMEOUT(!samePixels(grab(button), before), 5000);
+        QVERIFY(xdotool({ "click", "1" }));
+        QTRY_VERIFY_WITH_TIMEOUT(records(libraryRoot()).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(cardWindows().isEmpty(), 10000);
+        // A trashed card is not remembered: nothing is left to bring back.
+        QVERIFY(xdotool({ "mousemove", "900", "100" }));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+8")));
+        QTest::qWait(1000);
+        QVERIFY(cardWindows().isEmpty());
+    }
+
+    // With the automatic close at its shortest delay a card left alone goes by itself.
+    void aCardLeftAloneClosesByItself()
+    {
+        QVERIFY(stopProgram(m_program));
+        {
+            PreferencesStore preferences(PreferencesStore::standardFilePath());
+            QVERIFY(preferences.set(QStringLiteral("quickAccessAutoClose"), true));
+            QVERIFY(preferences.set(QStringLiteral("quickAccessCloseAfter"), 5));
+        }
+        QVERIFY(startProgram(m_program));
+        QVERIFY(capture(QRect(700, 300, 200, 150)));
+        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 20000);
+        QElapsedTimer shown;
+        shown.start();
+        QTRY_VERIFY_WITH_TIMEOUT(cardWindows().isEmpty(), 15000);
+        // Not before its delay.
+        QVERIFY2(shown.elapsed() >= 4000, qPrintable(QString::number(shown.elapsed())));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (const int other = QuickAccessDesktop::runOtherClient(argc, argv); other >= 0)
+        return other;
+    QApplication app(argc, argv);
+    QuickAccessStackDesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_quickaccessstack_desktop.moc"

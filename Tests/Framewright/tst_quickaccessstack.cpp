@@ -1,0 +1,541 @@
+#include "Framewright/QuickAccess/QuickAccessCard.h"
+#include "Framewright/QuickAccess/QuickAccessStackController.h"
+#include "Framewright/QuickAccess/ShutterFlight.h"
+#include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/Services/StandIns/StandInLibrary.h"
+#include "FramewrightCore/Imaging/ImageEncoder.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "ManualClock.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+// The library as the stack reaches it: every call is noted, and the answers are the test's.
+class FakeLibrary : public StandInLibraryController
+{
+public:
+    QStringList calls;
+    std::optional<QString> exportAnswer;
+    std::optional<QString> askAnswer;
+    qreal askedPixelsPerPoint = -1;
+    QString exportFolder;
+    QSet<QUuid> editing;
+
+    using StandInLibraryController::StandInLibraryController;
+
+    void openEditor(const QImage &, const std::optional<LibraryItem> &) override { calls << "openEditor"; }
+    void openMediaPreview(const LibraryItem &) override { calls << "openMedia"; }
+    void copy(const LibraryItem &) override { calls << "copyFile"; }
+    void copyImage(const QImage &, const QByteArray &) override { calls << "copyImage"; }
+    std::optional<QString> exportImage(const QImage &, const QDateTime &, const std::optional<LibraryItem> &) override
+    {
+        calls << "export";
+        return exportAnswer;
+    }
+    std::optional<QString> exportFile(const QString &, const QDateTime &, const std::optional<LibraryItem> &,
+        const std::optional<CaptureFileName> &) override
+    {
+        calls << "exportFile";
+        return exportAnswer;
+    }
+    std::optional<QString> askToSave(
+        const QImage &, const QDateTime &, qreal pixelsPerPoint, const std::optional<LibraryItem> &) override
+    {
+        calls << "askToSave";
+        askedPixelsPerPoint = pixelsPerPoint;
+        return askAnswer;
+    }
+    std::optional<QString> askToSave(const LibraryItem &) override
+    {
+        calls << "askToSaveFile";
+        return askAnswer;
+    }
+    std::optional<QString> saveToExportFolder(const LibraryItem &) override
+    {
+        calls << "saveToExportFolder";
+        return exportAnswer;
+    }
+    void pin(const QImage &, const std::optional<QRect> &) override { calls << "pin"; }
+    bool moveToTrash(const LibraryItem &) override
+    {
+        calls << "trash";
+        return true;
+    }
+    QString exportDirectory() const override { return exportFolder; }
+    bool isEditing(const QUuid &id) const override { return editing.contains(id); }
+};
+
+LibraryItem item(LibraryMediaKind kind = LibraryMediaKind::image)
+{
+    return LibraryItem(
+        QUuid::createUuid(), kind, QStringLiteral("A/Capture.png"), QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
+}
+
+QImage picture(int width = 400, int height = 300)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+} // namespace
+
+// The quick-access stack over a fake library and a clock moved by the test: how cards come, act,
+// close by themselves, leave and come back, and the shutter flight's timeline.
+class QuickAccessStackTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PreferencesStore> m_preferences;
+    StandInJournal m_journal;
+    std::unique_ptr<FakeLibrary> m_library;
+    ManualClock m_clock;
+    std::unique_ptr<QuickAccessStackController> m_stack;
+    bool m_option = false;
+    int m_deleteSounds = 0;
+    QStringList m_alerts;
+    QStringList m_saved;
+    QSet<QString> m_failingWrites;
+    bool m_encoderFails = false;
+
+    QuickAccessCard *screenshot(const std::optional<LibraryItem> &record = item(), QSizeF points = { 200, 150 })
+    {
+        auto *card = new QuickAccessCard(picture(), record, points);
+        m_stack->show(card, QGuiApplication::primaryScreen(), QuickAccessArrival::slide, true);
+        return card;
+    }
+    QuickAccessCard *recording(const std::optional<LibraryItem> &record = item(LibraryMediaKind::movie))
+    {
+        QuickAccessCard *card = record ? new QuickAccessCard(*record, picture(), 12.5)
+                                       : new QuickAccessCard(picture(), std::nullopt, QSizeF(200, 150));
+        m_stack->show(card, QGuiApplication::primaryScreen(), QuickAccessArrival::slide, false);
+        return card;
+    }
+    QList<QuickAccessCard *> cards() { return m_stack->model().cards(); }
+    void set(const QString &key, const QVariant &value) { QVERIFY(m_preferences->set(key, value)); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_preferences = std::make_unique<PreferencesStore>(m_dir->filePath("preferences.json"));
+        m_library = std::make_unique<FakeLibrary>(m_journal, m_dir->filePath("Library"));
+        m_library->exportFolder = m_dir->filePath("Exports");
+        QVERIFY(QDir().mkpath(m_library->exportFolder));
+        m_clock = ManualClock();
+        m_option = false;
+        m_deleteSounds = 0;
+        m_alerts.clear();
+        m_saved.clear();
+        m_failingWrites.clear();
+        m_encoderFails = false;
+
+        QuickAccessStackController::Environment environment
+            = QuickAccessStackController::Environment::standard(&m_clock);
+        environment.optionHeld = [this] { return m_option; };
+        environment.showSaved = [this](const QString &path) { m_saved << path; };
+        environment.alert = [this](const QString &message, const QString &text) { m_alerts << message + "|" + text; };
+        environment.playDeleteSound = [this] { ++m_deleteSounds; };
+        const auto encode = environment.encode;
+        environment.encode = [this, encode](const QImage &image, ImageFormat format) -> std::optional<QByteArray> {
+            if (m_encoderFails && image.width() == 13)
+                return std::nullopt;
+            return encode(image, format);
+        };
+        const auto write = environment.writeFile;
+        environment.writeFile = [this, write](const QString &path, const QByteArray &data, QString *error) {
+            if (m_failingWrites.contains(QFileInfo(path).completeBaseName())) {
+                *error = QStringLiteral("The disk is full.");
+                return false;
+            }
+            return write(path, data, error);
+        };
+        environment.flightWindow = false;
+        m_stack = std::make_unique<QuickAccessStackController>(*m_library, *m_preferences, environment);
+    }
+    void cleanup()
+    {
+        m_stack.reset();
+        m_library.reset();
+        m_preferences.reset();
+        m_dir.reset();
+    }
+
+    void aFourthCardPushesTheOldestOut()
+    {
+        set("quickAccessAutoClose", true);
+        QuickAccessCard *first = screenshot();
+        QPointer<QuickAccessCard> oldest(first);
+        QuickAccessCard *second = screenshot();
+        QuickAccessCard *third = screenshot();
+        QVERIFY(m_stack->hasTimer(first));
+        QuickAccessCard *fourth = screenshot();
+        QCOMPARE(cards(), (QList<QuickAccessCard *> { fourth, third, second }));
+        // Pushed out: its timer gone, not remembered, and dropped.
+        QVERIFY(!m_stack->lastClosed());
+        QTRY_VERIFY(!oldest);
+        QVERIFY(m_stack->panel());
+        QCOMPARE(m_stack->panel()->geometry().size(), QSize(274, 534));
+    }
+
+    void theAutomaticCloseWaitsAndRestartsAfterHovering()
+    {
+        set("quickAccessAutoClose", true);
+        set("quickAccessCloseAfter", 5);
+        QuickAccessCard *card = screenshot();
+        m_clock.advance(4.9);
+        QCOMPARE(cards().size(), 1);
+        // Pointing at the stack pauses the close; leaving waits the whole delay again.
+        m_stack->setHovering(true);
+        QVERIFY(!m_stack->hasTimer(card));
+        m_clock.advance(10);
+        QCOMPARE(cards().size(), 1);
+        m_stack->setHovering(false);
+        m_clock.advance(4.9);
+        QCOMPARE(cards().size(), 1);
+        m_clock.advance(0.2);
+        QVERIFY(cards().isEmpty());
+        QCOMPARE(m_stack->lastClosed(), card);
+        // The panel goes 0.3 s after the last card.
+        QVERIFY(m_stack->panel());
+        m_clock.advance(0.3);
+        QVERIFY(!m_stack->panel());
+    }
+
+    void theAutomaticCloseHoldsForEditorsAndSavesWhenAsked()
+    {
+        set("quickAccessAutoClose", true);
+        set("quickAccessCloseAction", "saveAndClose");
+        const LibraryItem record = item();
+        QuickAccessCard *edited = screenshot(record);
+        QuickAccessCard *other = screenshot();
+        m_library->editing.insert(record.id);
+        Q_EMIT m_library->FramewrightCaptureEditorsDidChange();
+        QVERIFY(edited->isEditing());
+        QCOMPARE(cards().first(), edited);
+        QVERIFY(!m_stack->hasTimer(edited));
+        m_clock.advance(10);
+        QCOMPARE(cards(), QList<QuickAccessCard *> { edited });
+        QCOMPARE(m_library->calls, QStringList { "export" });
+        Q_UNUSED(other);
+        // Closing the editor starts the wait afresh.
+        m_library->editing.clear();
+        Q_EMIT m_library->FramewrightCaptureEditorsDidChange();
+        QVERIFY(m_stack->hasTimer(edited));
+    }
+
+    void aSavedCardLeavesAfterASecondAndKeepsItsTaskWhileHovered()
+    {
+        set("quickAccessAutoClose", true);
+        m_library->exportAnswer = m_library->exportFolder + "/Capture.png";
+        QuickAccessCard *card = screenshot();
+        m_stack->perform(QuickAccessAction::save, card);
+        QCOMPARE(card->status(), std::optional<QString>("Saved to Exports"));
+        QCOMPARE(card->tick(), std::optional<QuickAccessAction>(QuickAccessAction::save));
+        QCOMPARE(m_saved, QStringList { m_library->exportFolder + "/Capture.png" });
+        m_stack->setHovering(true);
+        QVERIFY(m_stack->hasTimer(card));
+        m_clock.advance(1);
+        QVERIFY(cards().isEmpty());
+        // Brought back, it is a plain card again.
+        QVERIFY(m_stack->restoreLast(*m_library));
+        QCOMPARE(cards(), QList<QuickAccessCard *> { card });
+        QVERIFY(!card->isLeaving);
+        QVERIFY(!card->tick());
+        QVERIFY(!card->status());
+    }
+
+    void closeAllThenBringBackTheCardThatWasAtTheBack()
+    {
+        QuickAccessCard *back = screenshot();
+        screenshot();
+        screenshot();
+        m_stack->closeAll();
+        QVERIFY(cards().isEmpty());
+        QCOMPARE(m_stack->lastClosed(), back);
+        QVERIFY(m_stack->restoreLast(*m_library));
+        QCOMPARE(cards(), QList<QuickAccessCard *> { back });
+        // Nothing remembered and an empty library: nothing to bring back.
+        m_stack->perform(QuickAccessAction::trash, back);
+        QVERIFY(!m_stack->lastClosed());
+        QVERIFY(!m_stack->restoreLast(*m_library));
+    }
+
+    void bringBackTakesTheNewestItemWithoutACard()
+    {
+        LibraryHistoryStore store(m_dir->filePath("Library"));
+        QVERIFY(store.prepare());
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(picture(60, 40).save(&buffer, "PNG"));
+        const LibraryResult<LibraryItem> older
+            = store.addImage(png, 60, 40, std::nullopt, std::nullopt, QDateTime::currentDateTime().addSecs(-60));
+        const LibraryResult<LibraryItem> newer
+            = store.addImage(png, 60, 40, std::nullopt, std::nullopt, QDateTime::currentDateTime());
+        QVERIFY(older && newer);
+        screenshot(newer.value());
+        QVERIFY(m_stack->restoreLast(*m_library));
+        QTRY_COMPARE(cards().size(), 2);
+        QCOMPARE(cards().first()->item()->id, older.value().id);
+        QVERIFY(!m_stack->restoreLast(*m_library));
+    }
+
+    void saveAllKeepsTheCardsItCouldNotWrite()
+    {
+        const LibraryItem written = item();
+        LibraryItem failing = item();
+        failing.captureFileName = CaptureFileName::dated(
+            QDateTime(QDate(2026, 1, 1), QTime(1, 1, 1)), std::nullopt, QTimeZone::systemTimeZone());
+        m_failingWrites.insert(QFileInfo(failing.captureFileName->fileName("png")).completeBaseName());
+        m_encoderFails = true;
+        auto *unencodable = new QuickAccessCard(picture(13, 13), item(), QSizeF(13, 13));
+        m_stack->show(unencodable, QGuiApplication::primaryScreen(), QuickAccessArrival::slide, false);
+        QuickAccessCard *bad = screenshot(failing);
+        QuickAccessCard *good = screenshot(written);
+
+        const std::optional<QuickAccessController::Saved> saved = m_stack->saveAll();
+        QVERIFY(saved);
+        QCOMPARE(saved->count, 1);
+        QCOMPARE(saved->folder, m_library->exportFolder);
+        QCOMPARE(QDir(m_library->exportFolder).entryList(QDir::Files).size(), 1);
+        QCOMPARE(cards(), (QList<QuickAccessCard *> { bad, unencodable }));
+        QCOMPARE(m_stack->lastClosed(), good);
+        QCOMPARE(m_alerts.size(), 1);
+        QVERIFY(m_alerts.first().startsWith("Lumatrope couldn't finish|Lumatrope could not save to Exports.\n\n"));
+        QVERIFY(m_alerts.first().contains("The disk is full."));
+        QVERIFY(m_alerts.first().contains("could not be encoded"));
+
+        // Nothing written: no answer, and the cards stay.
+        m_alerts.clear();
+        QVERIFY(!m_stack->saveAll());
+        QCOMPARE(cards().size(), 2);
+        QCOMPARE(m_alerts.size(), 1);
+    }
+
+    void saveAllWithoutCardsAnswersNothing() { QVERIFY(!m_stack->saveAll()); }
+
+    void actions_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("isRecording");
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<bool>("remembered");
+        using A = QuickAccessAction;
+        const auto row
+            = [](const char *name, A action, bool rec, bool option, QStringList calls, bool stays, bool remembered) {
+                  QTest::newRow(name) << int(action) << rec << option << calls << stays << remembered;
+              };
+        row("open screenshot", A::open, false, false, { "openEditor" }, true, false);
+        row("open recording", A::open, true, false, { "openMedia" }, false, true);
+        row("copy screenshot", A::copy, false, false, { "copyImage" }, true, false);
+        row("copy recording", A::copy, true, false, { "copyFile" }, true, false);
+        row("save screenshot", A::save, false, false, { "export" }, true, false);
+        row("save screenshot with alt", A::save, false, true, { "askToSave" }, true, false);
+        row("save recording", A::save, true, false, { "saveToExportFolder" }, false, true);
+        row("save recording with alt", A::save, true, true, { "askToSaveFile" }, false, true);
+        row("pin screenshot", A::pin, false, false, { "pin" }, false, true);
+        row("pin recording", A::pin, true, false, { "pin" }, false, true);
+        row("trash screenshot", A::trash, false, false, { "trash" }, false, false);
+        row("trash recording", A::trash, true, false, { "trash" }, false, false);
+        row("close", A::close, false, false, {}, false, true);
+        row("dropped", A::dropped, false, false, {}, false, true);
+        row("dropped with alt", A::dropped, false, true, {}, true, false);
+        row("dropped recording", A::dropped, true, false, {}, false, true);
+    }
+    void actions()
+    {
+        QFETCH(int, action);
+        QFETCH(bool, isRecording);
+        QFETCH(bool, option);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, stays);
+        QFETCH(bool, remembered);
+        m_library->exportAnswer = m_library->exportFolder + "/A.png";
+        m_library->askAnswer = m_dir->filePath("Chosen/A.png");
+        QuickAccessCard *card = isRecording ? recording() : screenshot();
+        m_option = option;
+        m_stack->perform(QuickAccessAction(action), card);
+        QCOMPARE(m_library->calls, calls);
+        QCOMPARE(cards().contains(card), stays);
+        QCOMPARE(m_stack->lastClosed() == card, remembered);
+        QCOMPARE(m_deleteSounds, QuickAccessAction(action) == QuickAccessAction::trash ? 1 : 0);
+    }
+
+    void copyShowsItsTickForAMoment()
+    {
+        QuickAccessCard *card = screenshot();
+        m_stack->perform(QuickAccessAction::copy, card);
+        QCOMPARE(card->tick(), std::optional<QuickAccessAction>(QuickAccessAction::copy));
+        m_clock.advance(0.5);
+        m_stack->perform(QuickAccessAction::copy, card);
+        m_clock.advance(0.5);
+        QVERIFY(card->tick());
+        m_clock.advance(0.3);
+        QVERIFY(!card->tick());
+    }
+
+    void aCancelledSaveLeavesTheCardAsItWas()
+    {
+        set("quickAccessSaveButton", "ask");
+        QuickAccessCard *card = screenshot();
+        m_stack->perform(QuickAccessAction::save, card);
+        QCOMPARE(m_library->calls, QStringList { "askToSave" });
+        QVERIFY(!card->status());
+        QVERIFY(!card->isLeaving);
+        QVERIFY(cards().contains(card));
+    }
+
+    void saveAsOfACardWithoutPointWidthUsesOnePixelPerPoint_data()
+    {
+        QTest::addColumn<double>("points");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("half size") << 200.0 << 2.0;
+        QTest::newRow("zero") << 0.0 << 1.0;
+        QTest::newRow("below one") << 0.5 << 1.0;
+        QTest::newRow("not a number") << std::nan("") << 1.0;
+    }
+    void saveAsOfACardWithoutPointWidthUsesOnePixelPerPoint()
+    {
+        QFETCH(double, points);
+        QFETCH(double, expected);
+        set("quickAccessSaveButton", "ask");
+        QuickAccessCard *card = screenshot(item(), QSizeF(points, 150));
+        m_stack->perform(QuickAccessAction::save, card);
+        QCOMPARE(m_library->askedPixelsPerPoint, expected);
+    }
+
+    void anEditedCaptureKeepsItsCardsScale()
+    {
+        const LibraryItem record = item();
+        QuickAccessCard *card = screenshot(record, QSizeF(200, 150));
+        LibraryItem changed = record;
+        changed.fileName = QStringLiteral("B/Capture.png");
+        Q_EMIT m_library->FramewrightLibraryImageDidChange({ changed, picture(600, 300) });
+        QCOMPARE(card->pointSize(), QSizeF(300, 150));
+        QCOMPARE(card->item()->fileName, changed.fileName);
+        QCOMPARE(card->image().width(), 600);
+    }
+
+    void hoveringPicksTheFrontmostCardUnderThePointer()
+    {
+        QuickAccessCard *back = screenshot();
+        QuickAccessCard *front = screenshot();
+        m_stack->setHovering(true);
+        QVERIFY(m_stack->model().fanned());
+        m_stack->setHoveredCard(back->id(), true);
+        m_stack->setHoveredCard(front->id(), true);
+        QCOMPARE(m_stack->model().hoveredCard(), std::optional<QUuid>(front->id()));
+        m_stack->setHoveredCard(front->id(), false);
+        QCOMPARE(m_stack->model().hoveredCard(), std::optional<QUuid>(back->id()));
+        m_stack->setHovering(false);
+        QVERIFY(!m_stack->model().hoveredCard());
+        QVERIFY(!m_stack->model().fanned());
+    }
+
+    void keysWithModifiersPassOn()
+    {
+        screenshot();
+        QVERIFY(!m_stack->handleKey(Qt::Key_Space, Qt::ShiftModifier));
+        QVERIFY(!m_stack->handleKey(Qt::Key_Space, Qt::AltModifier));
+        QVERIFY(!m_stack->handleKey(Qt::Key_Escape, Qt::NoModifier));
+        QVERIFY(!m_stack->handleKey(Qt::Key_A, Qt::NoModifier));
+        QVERIFY(m_stack->handleKey(Qt::Key_Space, Qt::NoModifier));
+    }
+
+    void aDragOfAllCardsClosesThemUnlessAltIsHeld()
+    {
+        screenshot();
+        QVERIFY(!m_stack->dragOfAllCards());
+        screenshot();
+        screenshot();
+        std::optional<QuickAccessGroupDrag> drag = m_stack->dragOfAllCards();
+        QVERIFY(drag);
+        QCOMPARE(drag->images.size(), 3);
+        m_option = true;
+        drag->dropped();
+        QCOMPARE(cards().size(), 3);
+        m_option = false;
+        drag->dropped();
+        QVERIFY(cards().isEmpty());
+    }
+
+    void hidingSlidesThePanelOutByItsWidth()
+    {
+        screenshot();
+        const QRect shown = m_stack->panel()->geometry();
+        m_stack->toggleHidden();
+        QVERIFY(m_stack->isHidden());
+        QTRY_VERIFY(!m_stack->panel()->isVisible());
+        QCOMPARE(m_stack->panel()->geometry(), shown.translated(-shown.width(), 0));
+        m_stack->toggleHidden();
+        QVERIFY(!m_stack->isHidden());
+        QTRY_COMPARE(m_stack->panel()->geometry(), shown);
+        QVERIFY(m_stack->panel()->isVisible());
+    }
+
+    void theFlightLandsOnceOnItsTimeline()
+    {
+        int landed = 0;
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        // Global points with the origin at the lower left.
+        m_stack->playShutter(picture(), QRectF(100, screen.height() - 400, 300, 200), 0, [&landed] { ++landed; });
+        m_clock.advance(0.37);
+        QCOMPARE(landed, 0);
+        m_clock.advance(0.02);
+        QCOMPARE(landed, 1);
+        QCOMPARE(m_stack->flightsInFlight(), 1);
+        m_clock.advance(1);
+        QCOMPARE(landed, 1);
+        QCOMPARE(m_stack->flightsInFlight(), 0);
+        // Outside every screen there is no flight: the card comes at once.
+        m_stack->playShutter(picture(), QRectF(-5000, -5000, 10, 10), 0, [&landed] { ++landed; });
+        QCOMPARE(landed, 2);
+        QCOMPARE(m_stack->flightsInFlight(), 0);
+    }
+
+    void theFlightsFrames()
+    {
+        const QRectF from(100, 100, 300, 200);
+        const QRectF to(40, 800, 210, 150);
+        ShutterFlight::Frame start = ShutterFlight::frame(0, from, to, false);
+        QCOMPARE(start.rect, from);
+        QCOMPARE(start.radius, 0.0);
+        QCOMPARE(ShutterFlight::frame(0.024, from, to, false).veil, 0.4);
+        QCOMPARE(ShutterFlight::frame(0.06, from, to, false).veil, 0.0);
+        const ShutterFlight::Frame middle = ShutterFlight::frame(0.2, from, to, false);
+        QVERIFY(middle.rect.width() < from.width() && middle.rect.width() > to.width());
+        const ShutterFlight::Frame landed = ShutterFlight::frame(ShutterFlight::landSeconds + 0.15, from, to, false);
+        QVERIFY(std::abs(landed.rect.x() - to.x()) < 1 && std::abs(landed.rect.y() - to.y()) < 1);
+        QVERIFY(landed.radius > 14.9);
+        // Reduced motion: the flash plays where the capture was; nothing moves.
+        QCOMPARE(ShutterFlight::frame(0.024, from, to, true).veil, 0.4);
+        QCOMPARE(ShutterFlight::frame(0.3, from, to, true).rect, from);
+    }
+
+    void aRecordingCardComesThroughThePresenter()
+    {
+        PresentedRecording presented { item(LibraryMediaKind::gif), picture(), 3600, std::nullopt };
+        m_stack->showRecording(presented, 0);
+        QCOMPARE(cards().size(), 1);
+        QVERIFY(cards().first()->isRecording());
+        QCOMPARE(cards().first()->badge(), std::optional<QString>("GIF · 1:00:00"));
+    }
+};
+
+QTEST_MAIN(QuickAccessStackTest)
+#include "tst_quickaccessstack.moc"
