@@ -207,24 +207,51 @@ QStringList visibleWindows(qint64 pid)
     return windows;
 }
 
+namespace {
+
+// The tray icon is the process's small visible window: panels, alerts, windows and a take's outline are larger.
+bool isIconSized(const QString &window)
+{
+    const std::optional<QRect> frame = windowGeometry(window);
+    return frame && frame->width() > 0 && frame->width() <= 64 && frame->height() > 0 && frame->height() <= 64;
+}
+
+} // namespace
+
+bool closeLaunchLibraryWindow(qint64 pid)
+{
+    QString library;
+    const auto findLibrary = [&] {
+        library.clear();
+        for (const QString &window : visibleWindows(pid)) {
+            const QStringList states = windowStates(window);
+            // Panels float above everything and the desktop covers lie below it.
+            if (!isIconSized(window) && !states.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))
+                && !states.contains(QStringLiteral("_NET_WM_STATE_BELOW"))) {
+                library = window;
+                break;
+            }
+        }
+        return !library.isEmpty();
+    };
+    if (!QTest::qWaitFor(findLibrary, 20000))
+        return false;
+    const auto gone = [&] { return !visibleWindows(pid).contains(library); };
+    for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
+        xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), library });
+        xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+w") });
+        (void)QTest::qWaitFor(gone, 3000);
+    }
+    return gone();
+}
+
 bool chooseFromTrayMenu(qint64 pid, const QStringList &keys)
 {
     QString icon;
     const auto findIcon = [&] {
-        // The icon is the process's small visible window: panels, alerts and a take's outline are larger.
         icon.clear();
         for (const QString &window : visibleWindows(pid)) {
-            const QByteArray shell = output(
-                QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
-            int width = 0;
-            int height = 0;
-            for (const QByteArray &line : shell.split('\n')) {
-                if (line.startsWith("WIDTH="))
-                    width = line.mid(6).toInt();
-                else if (line.startsWith("HEIGHT="))
-                    height = line.mid(7).toInt();
-            }
-            if (width > 0 && width <= 64 && height > 0 && height <= 64) {
+            if (isIconSized(window)) {
                 icon = window;
                 break;
             }

@@ -70,6 +70,9 @@ QStringList visibleWindows(qint64 pid);
 QStringList windowsTitled(qint64 pid, const QString &title);
 // The visible windows of the process whose name matches the regular expression.
 QStringList windowsNamed(qint64 pid, const QString &name);
+// Waits for the library window the program opens at launch and closes it as a user does (Ctrl+W), so
+// that it covers nothing a test looks at; whether it came and went.
+bool closeLaunchLibraryWindow(qint64 pid);
 // The process's alerts on screen: its visible modal dialogs.
 QStringList alerts(qint64 pid);
 // Answers an alert as a user does: brings it forward and presses Return.

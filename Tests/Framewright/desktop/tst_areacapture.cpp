@@ -184,12 +184,16 @@ private Q_SLOTS:
     void fullScreenCapturesThePointersDisplay()
     {
         QVERIFY(xdotool({ "mousemove", "1500", "500" }));
+        // The display as it was at the key press. The program's own windows there (the tray icon at the
+        // top, the cards of earlier captures at the bottom) change with the capture, so only the rest is compared.
+        const QRect unchanged(0, 30, 640, 770);
+        const QImage before = m_grabber->grabArea(QRect(1280, 0, 640, 1080), false).image.copy(unchanged);
         QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), 4, 20000);
         const LibraryItem item = records().first();
         QCOMPARE(*item.source, LibraryCaptureSource::fullscreen);
         QCOMPARE(stored(item).size(), QSize(640, 1080));
-        QVERIFY(samePixels(stored(item), m_grabber->grabArea(QRect(1280, 0, 640, 1080), false).image));
+        QVERIFY(samePixels(stored(item).copy(unchanged), before));
 
         QVERIFY(xdotool({ "mousemove", "600", "700" }));
         QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));

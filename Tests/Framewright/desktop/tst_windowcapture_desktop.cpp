@@ -94,8 +94,11 @@ private Q_SLOTS:
             QVERIFY(preferences.set(QStringLiteral("desktopWallpaper"), QStringLiteral("color")));
             QVERIFY(preferences.set(QStringLiteral("desktopWallpaperColor"), QStringLiteral("#102030")));
             QVERIFY(preferences.set(QStringLiteral("selfTimerSeconds"), qint64(2)));
+            // No cards: the test counts the picker's windows, and a card would cover the wallpaper.
+            QVERIFY(preferences.set(QStringLiteral("afterScreenshotQuickAccess"), false));
         }
         QVERIFY(startProgram(m_program));
+        QVERIFY(closeLaunchLibraryWindow(m_program.processId()));
         QTRY_VERIFY_WITH_TIMEOUT(programWindows() > 0, 20000);
         m_programWindows = programWindows();
     }
