@@ -1,5 +1,6 @@
 #include "Framewright/Design/HUDPanel.h"
 
+#include "Framewright/Design/FloatingHintsKeeper.h"
 #include "Platform/Windows/FloatingWindowHints.h"
 
 #include <QHash>
@@ -13,7 +14,6 @@ namespace {
 
 // How long a panel shown again right after it was hidden waits for the window manager to let go
 // of it first; window managers answer within a few milliseconds.
-constexpr int withdrawTimeoutMs = 250;
 
 // The registry of live panels: weak entries, keyed by identity.
 QHash<const HUDPanel *, QPointer<HUDPanel>> &live()
@@ -46,6 +46,7 @@ HUDPanel::HUDPanel(QWidget *rootView, int level) : QWidget(nullptr), m_level(lev
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
+    new FloatingHintsKeeper(this);
     applyFlags();
     setAutoFillBackground(!isTranslucent());
 
@@ -208,32 +209,4 @@ void HUDPanel::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-bool HUDPanel::event(QEvent *event)
-{
-    // The hints go on the native window just before it maps (a window manager drops _NET_WM_STATE
-    // whenever a window is withdrawn, so they are put back for every show). A window manager that is
-    // still tidying up after the last hide can erase them again, so they are asked for once more,
-    // through the window manager, when the window is first exposed.
-    if (event->type() == QEvent::Show && windowHandle() && !windowHandle()->isVisible()) {
-        FloatingWindowHints::waitUntilWithdrawn(windowHandle(), withdrawTimeoutMs);
-        FloatingWindowHints::apply(windowHandle());
-        m_awaitingExpose = true;
-        if (m_watchedWindow != windowHandle()) {
-            m_watchedWindow = windowHandle();
-            m_watchedWindow->installEventFilter(this);
-        }
-    }
-    return QWidget::event(event);
-}
-
-bool HUDPanel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watchedWindow && event->type() == QEvent::Expose && m_awaitingExpose
-        && m_watchedWindow->isExposed()) {
-        m_awaitingExpose = false;
-        FloatingWindowHints::apply(m_watchedWindow);
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -74,8 +74,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyFlags();
@@ -87,6 +85,4 @@ private:
     int m_level = floating;
     bool m_acceptsKey = false;
     quint64 m_shownSequence = 0;
-    QPointer<QWindow> m_watchedWindow;
-    bool m_awaitingExpose = false;
 };

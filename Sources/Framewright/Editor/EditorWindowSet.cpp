@@ -3,8 +3,8 @@
 #include "Framewright/Editor/EditorWindow.h"
 #include "Framewright/Editor/MediaViewerSet.h"
 
-EditorWindowSet::EditorWindowSet(PreferencesStore &preferences)
-    : m_preferences(preferences), m_viewers(std::make_unique<MediaViewerSet>(preferences))
+EditorWindowSet::EditorWindowSet(PreferencesStore &preferences, Thumbnails *thumbnails)
+    : m_preferences(preferences), m_viewers(std::make_unique<MediaViewerSet>(preferences, thumbnails))
 { }
 
 EditorWindowSet::~EditorWindowSet() = default;

@@ -12,6 +12,7 @@
 class EditorWindow;
 class MediaViewerSet;
 class PreferencesStore;
+class Thumbnails;
 
 // The open editor windows: it makes and shows them for the library, which owns them as CaptureEditors,
 // and tells the shell whether one holds work. The media viewers, the editor's windows for recordings
@@ -19,7 +20,8 @@ class PreferencesStore;
 class EditorWindowSet : public EditorWindows
 {
 public:
-    explicit EditorWindowSet(PreferencesStore &preferences);
+    // The viewers share the thumbnails when given, and outlive none of their users.
+    explicit EditorWindowSet(PreferencesStore &preferences, Thumbnails *thumbnails = nullptr);
     ~EditorWindowSet() override;
 
     bool anyOpen() const override;

@@ -1,5 +1,6 @@
 #include "Framewright/Pins/PinWindow.h"
 
+#include "Framewright/Design/FloatingHintsKeeper.h"
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Pins/PinGeometry.h"
 #include "Framewright/Pins/PinModel.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int longestSide = 16384;
 constexpr qreal radius = 10;
-constexpr int withdrawTimeoutMs = 250;
 
 QPainterPath plate(const QRectF &rect)
 {
@@ -40,6 +40,7 @@ PinWindow::PinWindow(const QImage &image, const QRect &frame)
         setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
+    new FloatingHintsKeeper(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
     setWindowTitle(QStringLiteral("Pin"));
     setMouseTracking(true);
@@ -96,33 +97,6 @@ void PinWindow::orderFront()
         raise();
     else
         show();
-}
-
-bool PinWindow::event(QEvent *event)
-{
-    // The floating hints go on the native window before every map (a window manager drops them when
-    // a window is withdrawn), and once more when it is first exposed, in case the window manager was
-    // still tidying up after a hide.
-    if (event->type() == QEvent::Show && windowHandle() && !windowHandle()->isVisible()) {
-        FloatingWindowHints::waitUntilWithdrawn(windowHandle(), withdrawTimeoutMs);
-        FloatingWindowHints::apply(windowHandle());
-        m_awaitingExpose = true;
-        if (m_watchedWindow != windowHandle()) {
-            m_watchedWindow = windowHandle();
-            m_watchedWindow->installEventFilter(this);
-        }
-    }
-    return QWidget::event(event);
-}
-
-bool PinWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watchedWindow && event->type() == QEvent::Expose && m_awaitingExpose
-        && m_watchedWindow->isExposed()) {
-        m_awaitingExpose = false;
-        FloatingWindowHints::apply(m_watchedWindow);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void PinWindow::paintEvent(QPaintEvent *)

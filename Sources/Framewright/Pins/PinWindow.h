@@ -42,8 +42,6 @@ Q_SIGNALS:
     void closed();
 
 protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -75,6 +73,4 @@ private:
     QPointer<QPropertyAnimation> m_stripFade;
     std::optional<Resize> m_resize;
     std::optional<QPointF> m_movePress;
-    QPointer<QWindow> m_watchedWindow;
-    bool m_awaitingExpose = false;
 };

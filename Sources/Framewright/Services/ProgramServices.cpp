@@ -114,10 +114,9 @@ private:
 
 // The quick-access stack with its clock, its large preview and the thumbnails of restored recordings.
 std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &environment, LibraryController &library,
-    const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound)
+    const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound, Thumbnails *thumbnails)
 {
     auto *clock = new TimerNoticeClock();
-    auto *thumbnails = new Thumbnails(std::make_shared<MediaReader>());
     auto *preview = new CapturePreview(thumbnails);
     QuickAccessStackController::Environment stack = QuickAccessStackController::Environment::standard(clock);
     stack.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
@@ -131,7 +130,6 @@ std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &
     auto controller = std::make_unique<QuickAccessStackController>(library, preferences, std::move(stack));
     clock->setParent(controller.get());
     preview->setParent(controller.get());
-    thumbnails->setParent(controller.get());
     return controller;
 }
 
@@ -215,12 +213,11 @@ SettingsEnvironment settingsEnvironment(PreferencesStore &preferences, DesktopEn
     return settings;
 }
 
-// The library window over the program's library. Its thumbnails and preview live as long as the
-// library, which outlives the window.
+// The library window over the program's library. Its preview lives as long as the library, which
+// outlives the window.
 std::unique_ptr<LibraryWindowController> makeLibraryWindow(
-    CaptureLibrary &library, PreferencesStore &preferences, const ShortcutStore &shortcuts)
+    CaptureLibrary &library, PreferencesStore &preferences, const ShortcutStore &shortcuts, Thumbnails *thumbnails)
 {
-    auto *thumbnails = new Thumbnails(std::make_shared<MediaReader>(), &library);
     auto *preview = new CapturePreview(thumbnails, &library);
     LibraryWindow::Environment environment;
     QPointer<CaptureLibrary> guard(&library);
@@ -274,7 +271,10 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
             environment.permissionWindows().onWindowMade(window);
     });
     libraryEnvironment.showRecognizedText = [toasts](const QString &text) { toasts->show(text); };
-    auto editors = std::make_unique<EditorWindowSet>(preferences);
+    // One cache of thumbnails for the library window, the cards, the history and the viewers. The
+    // library holds it once made: it outlives every one of them.
+    auto *thumbnails = new Thumbnails(std::make_shared<MediaReader>());
+    auto editors = std::make_unique<EditorWindowSet>(preferences, thumbnails);
     EditorWindowSet *editorWindows = editors.get();
     services.editors = std::move(editors);
     libraryEnvironment.makeEditor
@@ -333,6 +333,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     CaptureLibrary *libraryController = library.get();
     *made = libraryController;
     toasts->setParent(libraryController);
+    thumbnails->setParent(libraryController);
     // The background text reader lives as long as the library; the system bus is opened when it
     // first asks for the power state.
     auto *power = new LowPowerMode(&QDBusConnection::systemBus, libraryController);
@@ -342,7 +343,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     auto *reader = new LibraryTextReader(*libraryController, readerEnvironment, libraryController);
     QObject::connect(power, &LowPowerMode::powerStateChanged, reader, &LibraryTextReader::powerStateChanged);
     services.library = std::move(library);
-    services.libraryWindow = makeLibraryWindow(*libraryController, preferences, shortcuts);
+    services.libraryWindow = makeLibraryWindow(*libraryController, preferences, shortcuts, thumbnails);
     *libraryWindowMade = services.libraryWindow.get();
     LibraryWindowController *libraryWindow = services.libraryWindow.get();
 
@@ -358,12 +359,11 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         environment.showNotice(title, message, symbol);
     };
     deliveryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
-    auto quickAccess = makeQuickAccess(environment, *libraryController, preferences, sound);
+    auto quickAccess = makeQuickAccess(environment, *libraryController, preferences, sound, thumbnails);
     services.quickAccessPresenter = std::make_unique<StackPresenter>(*quickAccess);
     services.quickAccess = std::move(quickAccess);
     deliveryEnvironment.quickAccess = services.quickAccessPresenter.get();
     // The capture history brings a capture back as a card of the pointer's screen.
-    auto *thumbnails = new Thumbnails(std::make_shared<MediaReader>(), libraryController);
     QuickAccessPresenter *presenter = services.quickAccessPresenter.get();
     services.captureHistory = std::make_unique<CaptureHistoryPanel>(
         *thumbnails, [presenter, libraryController, thumbnails](const LibraryItem &item) {

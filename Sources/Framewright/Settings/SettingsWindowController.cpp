@@ -1,33 +1,10 @@
 #include "Framewright/Settings/SettingsWindowController.h"
 
+#include "Framewright/Design/WindowFrameSetting.h"
 #include "Framewright/Settings/SettingsWindow.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "FramewrightCore/Settings/StoredValues.h"
 
 #include <QCloseEvent>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
-
-namespace {
-
-std::optional<QRect> storedFrame(const QVariant &stored)
-{
-    const QVariantList list = stored.toList();
-    if (stored.metaType().id() != QMetaType::QVariantList || list.size() != 4)
-        return std::nullopt;
-    int parts[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        const std::optional<qint64> number = StoredValues::wholeNumber(list.at(i));
-        if (!number || *number < -100000 || *number > 100000)
-            return std::nullopt;
-        parts[i] = int(*number);
-    }
-    const QRect frame(parts[0], parts[1], parts[2], parts[3]);
-    return frame.isValid() ? std::optional<QRect>(frame) : std::nullopt;
-}
-
-} // namespace
 
 SettingsWindowController::SettingsWindowController(
     PreferencesStore &preferences, ShortcutStore &shortcuts, SettingsEnvironment environment, QObject *parent)
@@ -73,32 +50,21 @@ SettingsWindow *SettingsWindowController::build()
 void SettingsWindowController::placeWindow(SettingsWindow *window)
 {
     window->resize(SettingsWindow::contentSize);
-    if (const std::optional<QRect> frame = storedFrame(m_preferences.value(frameKey))) {
-        // Only onto a screen that is still connected: a frame on a display that went away would put
-        // the window out of reach.
-        for (QScreen *screen : QGuiApplication::screens()) {
-            if (screen->availableGeometry().contains(frame->center())) {
-                window->move(frame->topLeft());
-                return;
-            }
-        }
+    if (const std::optional<WindowFrameSetting::Placement> placement
+        = WindowFrameSetting::restored(m_preferences, frameKey)) {
+        window->move(placement->frame.topLeft());
+        return;
     }
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
+    if (const std::optional<QRect> available = WindowFrameSetting::pointerScreenArea()) {
         QRect frame(QPoint(), SettingsWindow::contentSize);
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(available->center());
         window->move(frame.topLeft());
     }
 }
 
 void SettingsWindowController::keepFrame(SettingsWindow *window)
 {
-    const QRect frame(window->pos(), window->size());
-    const QVariantList stored { qint64(frame.x()), qint64(frame.y()), qint64(frame.width()), qint64(frame.height()) };
-    if (m_preferences.value(frameKey) != QVariant(stored))
-        m_preferences.set(frameKey, stored);
+    WindowFrameSetting::keep(m_preferences, frameKey, *window);
 }
 
 bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
