@@ -29,7 +29,8 @@ private:
 
 // Turns a GIF take's movie into the GIF beside it (same folder and name, extension "gif"): every
 // decoded frame becomes one GIF frame, scaled to the GIF width of the settings and shown until the
-// next frame's time. Two frames at most are in memory at once; a failure leaves no GIF behind. The
+// next frame's time. The movie is read on a thread of its own, a few frames ahead of the encoder, so
+// memory stays bounded for a take of any length; a failure leaves no GIF behind. The
 // movie itself is never touched.
 namespace GIFMaker {
 
