@@ -28,7 +28,11 @@ public:
     std::optional<LibraryItem> item() const override { return item_; }
     std::optional<QImage> currentPixels() const override { return image; }
     void bringForward() override { ++broughtForward; }
-    bool searchScreenshot(std::function<void()>) override { return true; }
+    // As the editor window does: the picture as it now looks goes to the library's search.
+    bool searchScreenshot(std::function<void()> onFinish) override
+    {
+        return hooks.onSearch && hooks.onSearch(image, std::move(onFinish));
+    }
 
     QImage image;
     std::optional<LibraryItem> item_;
@@ -59,6 +63,8 @@ private:
     std::optional<std::pair<QString, SaveAsFormat>> m_chosenImageDestination;
     // Text recognitions asked for, each with the thread that asked.
     QList<QThread *> m_recognitionThreads;
+    // Web searches started: the picture's size and the source they belong to.
+    QList<std::pair<QSize, QUuid>> m_searches;
 
     QString root() const { return m_isolated->dataHome() + QStringLiteral("/Framewright"); }
 
@@ -105,6 +111,10 @@ private:
             return QtFuture::makeReadyFuture(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()));
         };
         environment.transferFolder = [this] { return m_isolated->tempDir() + QStringLiteral("/Lumatrope Transfers"); };
+        environment.search = [this](const QImage &image, const QUuid &source, std::function<void()>) {
+            m_searches.append({ image.size(), source });
+            return true;
+        };
         m_library = std::make_unique<CaptureLibrary>(environment, *m_preferences, rootPath);
     }
 
@@ -140,6 +150,7 @@ private Q_SLOTS:
         m_chosenDestination.clear();
         m_chosenImageDestination.reset();
         m_recognitionThreads.clear();
+        m_searches.clear();
         makeLibrary(root());
     }
 
@@ -400,6 +411,29 @@ private Q_SLOTS:
         m_editors.first()->hooks.onClose(m_editors.first().get());
         QVERIFY(!m_library->isEditing(item->id));
         QCOMPARE(editors.size(), 4);
+    }
+
+    void aSearchGoesThroughAnOpenEditorWithItsEdits()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        QVERIFY(item);
+        // Without an editor the stored picture is searched.
+        QVERIFY(m_library->searchScreenshot(*item));
+        QCOMPARE(m_searches.size(), 1);
+        QCOMPARE(m_searches.last(), std::make_pair(QSize(8, 8), item->id));
+        // With one, the picture as edited (cropped here) under the capture's own source.
+        m_library->openEditor(PatternWindow::pattern(QSize(5, 3)), item);
+        QVERIFY(m_library->searchScreenshot(*item));
+        QCOMPARE(m_searches.size(), 2);
+        QCOMPARE(m_searches.last(), std::make_pair(QSize(5, 3), item->id));
+        // A picture with no record searches under one source of its own each time.
+        m_library->openEditor(PatternWindow::pattern(QSize(4, 4)), std::nullopt);
+        QVERIFY(m_editors.last()->searchScreenshot({}));
+        QVERIFY(m_editors.last()->searchScreenshot({}));
+        QCOMPARE(m_searches.size(), 4);
+        QVERIFY(!m_searches.at(2).second.isNull());
+        QVERIFY(m_searches.at(2).second != item->id);
+        QCOMPARE(m_searches.at(3).second, m_searches.at(2).second);
     }
 
     void theNewestEditWins()

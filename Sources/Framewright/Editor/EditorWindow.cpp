@@ -307,9 +307,13 @@ void EditorWindow::bringForward()
     activateWindow();
 }
 
-bool EditorWindow::searchScreenshot(std::function<void()>)
+bool EditorWindow::searchScreenshot(std::function<void()> onFinish)
 {
-    return false;
+    // What the user sees is what is searched for: the edits included.
+    const std::optional<QImage> rendered = canvas()->renderedImage();
+    if (!rendered || !m_hooks.onSearch)
+        return false;
+    return m_hooks.onSearch(*rendered, std::move(onFinish));
 }
 
 // --- State

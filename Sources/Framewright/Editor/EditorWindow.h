@@ -44,7 +44,7 @@ public:
     std::optional<LibraryItem> item() const override { return m_item; }
     std::optional<QImage> currentPixels() const override;
     void bringForward() override;
-    // The web search is not part of this program yet: nothing starts.
+    // Searches the web for the picture with its edits.
     bool searchScreenshot(std::function<void()> onFinish) override;
 
     EditorCanvasView *canvas() const;

@@ -50,4 +50,6 @@ struct CaptureEditorHooks
     std::function<QString(const QString &extension, bool edited)> exportName;
     // Called by the editor as it closes.
     std::function<void(CaptureEditor *)> onClose;
+    // Searches the web for the picture as it now looks; whether a search started.
+    std::function<bool(const QImage &, std::function<void()> onFinish)> onSearch;
 };

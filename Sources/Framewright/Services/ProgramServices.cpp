@@ -215,8 +215,8 @@ SettingsEnvironment settingsEnvironment(PreferencesStore &preferences, DesktopEn
 
 // The library window over the program's library. Its preview lives as long as the library, which
 // outlives the window.
-std::unique_ptr<LibraryWindowController> makeLibraryWindow(
-    CaptureLibrary &library, PreferencesStore &preferences, const ShortcutStore &shortcuts, Thumbnails *thumbnails)
+std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &library, PreferencesStore &preferences,
+    const ShortcutStore &shortcuts, Thumbnails *thumbnails, QPointer<LocalScreenshotSearchController> search)
 {
     auto *preview = new CapturePreview(thumbnails, &library);
     LibraryWindow::Environment environment;
@@ -226,6 +226,12 @@ std::unique_ptr<LibraryWindowController> makeLibraryWindow(
             guard->onCapture()(action);
     };
     environment.reduceMotion = [] { return Motion::reduceMotion(); };
+    // The inspector's search button follows the capture's own search, which it can also stop.
+    environment.search.isSearching = [search](const QUuid &id) { return search && search->isSearching(id); };
+    environment.search.cancel = [search](const QUuid &id) {
+        if (search)
+            search->cancel(id);
+    };
     return std::make_unique<LibraryWindowService>(
         preferences, shortcuts, *thumbnails, *preview, std::move(environment));
 }
@@ -343,7 +349,8 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     auto *reader = new LibraryTextReader(*libraryController, readerEnvironment, libraryController);
     QObject::connect(power, &LowPowerMode::powerStateChanged, reader, &LibraryTextReader::powerStateChanged);
     services.library = std::move(library);
-    services.libraryWindow = makeLibraryWindow(*libraryController, preferences, shortcuts, thumbnails);
+    services.libraryWindow
+        = makeLibraryWindow(*libraryController, preferences, shortcuts, thumbnails, searchController);
     *libraryWindowMade = services.libraryWindow.get();
     LibraryWindowController *libraryWindow = services.libraryWindow.get();
 
