@@ -46,6 +46,7 @@ void CountdownController::start(int seconds, const QRectF &frame)
             self->finish(false);
     });
     m_panel = new HUDPanel(m_view, HUDPanel::statusBar);
+    m_panel->setWindowTitle(QStringLiteral("Lumatrope Countdown"));
     m_panel->setAcceptsKey(true);
     m_panel->onEscape = [self] {
         if (self)

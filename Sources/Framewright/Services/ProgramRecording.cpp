@@ -7,11 +7,11 @@
 #include "Framewright/Capture/RecordingStart.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Recording/PanelRecordingCountdown.h"
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Recording/ScreenRecordingSession.h"
 #include "Framewright/RecordingHUD/TakeControls.h"
 #include "Framewright/Services/LibraryController.h"
-#include "Framewright/Services/StandIns/StandInCountdown.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
@@ -62,7 +62,7 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
             return *error;
         return std::unique_ptr<RecordingSession>(std::move(std::get<0>(made)));
     };
-    take.makeCountdown = [](QObject *parent) -> RecordingCountdown * { return new StandInCountdown(parent); };
+    take.makeCountdown = [](QObject *parent) -> RecordingCountdown * { return new PanelRecordingCountdown(parent); };
     take.area = [](const CaptureRegion &region) -> std::optional<QRect> {
         const std::optional<ScreenDescription> screen = ScreenList::find(region.displayID);
         if (!screen)

@@ -1,5 +1,6 @@
 #include "FramewrightCore/Keys/KeyCode.h"
 #include "FramewrightCore/Keys/Modifiers.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Windows/FloatingWindowHints.h"
 #include "Support/ProgramDriver.h"
 
@@ -23,16 +24,17 @@ class CaptureHistoryDesktopTest : public QObject
 
 private:
     QProcess m_program;
-    QString m_output;
 
     QString libraryRoot() const { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"); }
     QStringList strip() { return windowsTitled(m_program.processId(), QStringLiteral("Capture History")); }
-    // Cards asked for since the last call (the card stack is another service's).
-    int cardsShown()
+    // The card stack's panel: on screen while it holds a card.
+    bool cardsShown()
     {
-        m_output += QString::fromUtf8(m_program.readAll());
-        const int count = int(m_output.count(QStringLiteral("quickAccess.show")));
-        return count;
+        return !windowsTitled(m_program.processId(), QStringLiteral("Lumatrope Quick Access")).isEmpty();
+    }
+    bool closeAllCards()
+    {
+        return xdotool({ "key", "ctrl+alt+super+c" }) && QTest::qWaitFor([this] { return !cardsShown(); }, 10000);
     }
     bool open()
     {
@@ -54,12 +56,17 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(setShortcut(QStringLiteral("captureHistory"), int(KeyCode::n), ctrlAltSuper));
-        QVERIFY(startProgram(m_program, {}, true));
+        QVERIFY(setShortcut(QStringLiteral("closeAllCards"), int(KeyCode::c), ctrlAltSuper));
+        {
+            // Only the history brings cards here: a card of a capture would take the keyboard from the strip.
+            PreferencesStore preferences(PreferencesStore::standardFilePath());
+            QVERIFY(preferences.set(QStringLiteral("afterScreenshotQuickAccess"), false));
+        }
+        QVERIFY(startProgram(m_program));
         QVERIFY(xdotool({ "mousemove", "900", "700" }));
         QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+3"), [this] { return records(libraryRoot()).size() == 1; }));
         QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+3"), [this] { return records(libraryRoot()).size() >= 2; }));
-        // Every capture has asked for its card before the history is used.
-        QTRY_COMPARE_WITH_TIMEOUT(cardsShown(), int(records(libraryRoot()).size()), 20000);
+        QVERIFY(!cardsShown());
     }
 
     void cleanupTestCase()
@@ -80,15 +87,18 @@ private Q_SLOTS:
 
     void keysAndADoubleClickBringCapturesBackAsCards()
     {
-        const int before = cardsShown();
+        QVERIFY(!cardsShown());
         // A filter key, then the arrows and Return.
         QVERIFY(xdotool({ "key", "ctrl+2", "Right", "Right", "Return" }));
-        QTRY_COMPARE_WITH_TIMEOUT(cardsShown(), before + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(cardsShown(), 20000);
         // The strip stays open for more.
+        QCOMPARE(strip().size(), 1);
+        QVERIFY(closeAllCards());
         QCOMPARE(strip().size(), 1);
         QVERIFY(xdotool({ "mousemove", QString::number(tile(0).x()), QString::number(tile(0).y()), "sleep", "0.3",
             "click", "--repeat", "2", "--delay", "80", "1" }));
-        QTRY_COMPARE_WITH_TIMEOUT(cardsShown(), before + 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(cardsShown(), 20000);
+        QVERIFY(closeAllCards());
     }
 
     void aTilesCopyPutsItsFileOnTheClipboard()

@@ -196,6 +196,45 @@ private Q_SLOTS:
             QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 30000);
     }
+
+    void theCountdownComesFirstAndEscapeEndsIt()
+    {
+        // The program reads its settings at launch: it starts again with the count before a take.
+        QVERIFY(stopProgram(m_program));
+        {
+            PreferencesStore preferences(PreferencesStore::standardFilePath());
+            QVERIFY(preferences.set(QStringLiteral("recordingCountdown"), true));
+        }
+        QVERIFY(startProgram(m_program));
+        const auto countdownShown = [this] {
+            return !windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Countdown$")).isEmpty();
+        };
+
+        const int before = records().size();
+        QVERIFY(openSelection());
+        QVERIFY(dragAndConfirm(QPoint(250, 260), QPoint(450, 400), QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(countdownShown(), 10000);
+        QVERIFY(!outlineShown());
+        QVERIFY(xdotool({ "key", "Escape" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!countdownShown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardIsFree(), 5000);
+        // No take starts late either.
+        QTest::qWait(1500);
+        QVERIFY(!outlineShown());
+        QCOMPARE(records().size(), before);
+
+        // A count that runs out starts the take, and neither the number nor its ring reaches the movie.
+        QVERIFY(openSelection());
+        QVERIFY(dragAndConfirm(QPoint(250, 260), QPoint(450, 400), QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(countdownShown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 15000);
+        QVERIFY(!countdownShown());
+        QTest::qWait(1000);
+        QVERIFY(pressUntil(
+            QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 30000);
+        verifyCleanFrames(stored(records().first()), QSize(200, 140));
+    }
 };
 
 QTEST_MAIN(RecordingTakeDesktopTest)

@@ -93,7 +93,8 @@ private Q_SLOTS:
             QVERIFY(preferences.set(QStringLiteral("windowScreenshotBackground"), QStringLiteral("transparent")));
             QVERIFY(preferences.set(QStringLiteral("desktopWallpaper"), QStringLiteral("color")));
             QVERIFY(preferences.set(QStringLiteral("desktopWallpaperColor"), QStringLiteral("#102030")));
-            QVERIFY(preferences.set(QStringLiteral("selfTimerSeconds"), qint64(2)));
+            // Long enough for the count to be seen and stopped on a loaded machine.
+            QVERIFY(preferences.set(QStringLiteral("selfTimerSeconds"), qint64(4)));
             // No cards: the test counts the picker's windows, and a card would cover the wallpaper.
             QVERIFY(preferences.set(QStringLiteral("afterScreenshotQuickAccess"), false));
         }
@@ -179,7 +180,7 @@ private Q_SLOTS:
         // Only the library is read from here on: the pattern window (of this process) must be free
         // to repaint what the panel covered once it has gone.
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), 3, 20000);
-        QCOMPARE(programWindows(), m_programWindows);
+        QTRY_COMPARE_WITH_TIMEOUT(programWindows(), m_programWindows, 10000);
         const LibraryItem item = records().first();
         QCOMPARE(*item.source, LibraryCaptureSource::timer);
         QString why;
