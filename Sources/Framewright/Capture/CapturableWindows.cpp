@@ -37,16 +37,7 @@ QList<CapturableWindow> select(const QList<WindowInfo> &windows, const QList<Scr
     for (const WindowInfo &info : windows) {
         if (!hasCapturableType(info.types) || info.alpha <= 0 || (ownPID != 0 && info.pid == ownPID))
             continue;
-        const QPointF centre = QRectF(info.frame).center();
-        const ScreenDescription *screen = &screens.first();
-        for (const ScreenDescription &s : screens) {
-            if (CaptureGeometry::showsNativePoint(s, centre)) {
-                screen = &s;
-                break;
-            }
-        }
-        const QRectF frame = GlobalCoordinates::nativeToLogical(
-            QRectF(info.frame), { QRectF(screen->geometry), QRectF(screen->nativeGeometry) });
+        const QRectF frame = CaptureGeometry::logicalWindowFrame(screens, QRectF(info.frame));
         if (frame.width() <= smallestSide || frame.height() <= smallestSide)
             continue;
         result.append({ info, frame });

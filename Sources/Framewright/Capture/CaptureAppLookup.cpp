@@ -35,16 +35,7 @@ CaptureAppLookup::Listed CaptureAppLookup::windows()
     const QRectF primary = screens.first().geometry;
     for (const WindowInfo &info : m_environment.windows->windows()) {
         // Device pixels become points by the ratio of the screen that shows the window's centre.
-        const QPointF centre = QRectF(info.frame).center();
-        const ScreenDescription *screen = &screens.first();
-        for (const ScreenDescription &s : screens) {
-            if (CaptureGeometry::showsNativePoint(s, centre)) {
-                screen = &s;
-                break;
-            }
-        }
-        const QRectF logical = GlobalCoordinates::nativeToLogical(
-            QRectF(info.frame), { QRectF(screen->geometry), QRectF(screen->nativeGeometry) });
+        const QRectF logical = CaptureGeometry::logicalWindowFrame(screens, QRectF(info.frame));
         CaptureAppWindow w;
         w.frame = GlobalCoordinates::toWindowList(logical, primary);
         w.layer = info.layer;

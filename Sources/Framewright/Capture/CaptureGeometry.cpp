@@ -31,4 +31,18 @@ bool showsNativePoint(const ScreenDescription &display, const QPointF &point)
     return point.x() >= n.x() && point.x() < n.x() + n.width() && point.y() >= n.y() && point.y() < n.y() + n.height();
 }
 
+QRectF logicalWindowFrame(const QList<ScreenDescription> &screens, const QRectF &nativeFrame)
+{
+    const QPointF centre = nativeFrame.center();
+    const ScreenDescription *screen = &screens.first();
+    for (const ScreenDescription &s : screens) {
+        if (showsNativePoint(s, centre)) {
+            screen = &s;
+            break;
+        }
+    }
+    return GlobalCoordinates::nativeToLogical(
+        nativeFrame, { QRectF(screen->geometry), QRectF(screen->nativeGeometry) });
+}
+
 } // namespace CaptureGeometry

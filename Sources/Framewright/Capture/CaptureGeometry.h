@@ -2,6 +2,7 @@
 
 #include "Platform/Screens/ScreenDescription.h"
 
+#include <QList>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -19,5 +20,9 @@ QRectF localBounds(const ScreenDescription &display);
 
 // Whether the display shows this root-coordinate point; the far edges belong to the neighbour.
 bool showsNativePoint(const ScreenDescription &display, const QPointF &point);
+
+// A window's frame in device pixels of the root window turned into Qt's desktop points, by the ratio
+// of the display that shows the frame's centre (the first display when none does). `screens` is not empty.
+QRectF logicalWindowFrame(const QList<ScreenDescription> &screens, const QRectF &nativeFrame);
 
 } // namespace CaptureGeometry

@@ -1,6 +1,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
+#include "Support/DimProbe.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
 #include "Support/VirtualMonitors.h"
@@ -40,20 +41,11 @@ private:
     }
     QImage stored(const LibraryItem &item) const { return QImage(LibraryHistoryStore(libraryRoot()).filePath(item)); }
 
-    // The overlay is up when the pattern shows dimmed.
     // The overlay is up when the pattern shows dimmed (at a spot clear of the message in the middle of
     // the display and of the areas dragged here).
     bool overlayShown()
     {
-        const QPoint probe(30, 380);
-        const GrabResult grab = m_grabber->grabArea(QRect(m_patternFrame.topLeft() + probe, QSize(1, 1)), false);
-        if (!grab.ok())
-            return false;
-        const QRgb shown = grab.image.pixel(0, 0);
-        const QRgb under = m_pattern->picture().pixel(probe);
-        return std::abs(qRed(shown) - qRound(qRed(under) * 0.58)) <= 2
-            && std::abs(qGreen(shown) - qRound(qGreen(under) * 0.58)) <= 2
-            && std::abs(qBlue(shown) - qRound(qBlue(under) * 0.58)) <= 2;
+        return dimmedAt(*m_grabber, m_pattern->picture(), m_patternFrame.topLeft(), QPoint(30, 380));
     }
     bool patternShown() { return samePixels(m_grabber->grabArea(m_patternFrame, false).image, m_pattern->picture()); }
 

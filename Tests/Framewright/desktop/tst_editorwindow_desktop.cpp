@@ -1,6 +1,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
+#include "Support/DimProbe.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
 
@@ -69,14 +70,7 @@ private:
 
     bool overlayShown()
     {
-        const QPoint probe(30, 380);
-        const GrabResult grab = m_grabber->grabArea(QRect(m_patternFrame.topLeft() + probe, QSize(1, 1)), false);
-        if (!grab.ok())
-            return false;
-        const QRgb shown = grab.image.pixel(0, 0);
-        const QRgb under = m_pattern->picture().pixel(probe);
-        return std::abs(qRed(shown) - qRound(qRed(under) * 0.58)) <= 2
-            && std::abs(qGreen(shown) - qRound(qGreen(under) * 0.58)) <= 2;
+        return dimmedAt(*m_grabber, m_pattern->picture(), m_patternFrame.topLeft(), QPoint(30, 380));
     }
 
     // Captures an area of the pattern (hidden once the capture is stored, so that only the editor shows

@@ -3,6 +3,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
+#include "Support/DimProbe.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
 
@@ -47,14 +48,7 @@ private:
     }
     bool patternDimmed()
     {
-        const QPoint probe(30, 30);
-        const GrabResult grab = m_grabber->grabArea(QRect(m_patternFrame.topLeft() + probe, QSize(1, 1)), false);
-        if (!grab.ok())
-            return false;
-        const QRgb shown = grab.image.pixel(0, 0);
-        const QRgb under = m_pattern->picture().pixel(probe);
-        return std::abs(qRed(shown) - qRound(qRed(under) * 0.58)) <= 2
-            && std::abs(qGreen(shown) - qRound(qGreen(under) * 0.58)) <= 2;
+        return dimmedAt(*m_grabber, m_pattern->picture(), m_patternFrame.topLeft(), QPoint(30, 30));
     }
     bool patternShown() { return samePixels(m_grabber->grabArea(m_patternFrame, false).image, m_pattern->picture()); }
     void expectNothingStored(int count)
