@@ -40,7 +40,7 @@ public:
 };
 
 // What the record bar's model shows over the area while the user chooses it, and what it may show.
-// Areas are in Qt's global desktop coordinates.
+// Areas are in global points as the selection reports them (lower-left origin, y upward).
 class RecordBarPreviews
 {
 public:
