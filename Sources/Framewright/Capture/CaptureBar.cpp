@@ -56,7 +56,7 @@ CaptureBar::CaptureBar(const ShortcutStore &shortcuts, QWidget *parent) : QWidge
         button->setIcon(SymbolIcons::icon(CaptureActions::symbol(action)));
         button->setToolTip(CaptureActions::helpTitle(action, shortcuts));
         button->setAccessibleName(CaptureActions::title(action));
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QAbstractButton::clicked, this, [this, action] { Q_EMIT toolClicked(action); });
         layout->addWidget(button);
         m_tools.append({ action, button });
@@ -79,7 +79,7 @@ CaptureBar::CaptureBar(const ShortcutStore &shortcuts, QWidget *parent) : QWidge
     m_timer->setObjectName(QStringLiteral("timer"));
     m_timer->setIcon(SymbolIcons::icon(QStringLiteral("timer")));
     m_timer->setToolTip(QStringLiteral("Self-timer for Area, Window and Full Screen. Click to change."));
-    m_timer->setFocusPolicy(Qt::NoFocus);
+    m_timer->setFocusPolicy(Qt::TabFocus);
     connect(m_timer, &QAbstractButton::clicked, this, &CaptureBar::timerClicked);
     layout->addWidget(m_timer);
     layout->addSpacing(4);
@@ -89,7 +89,7 @@ CaptureBar::CaptureBar(const ShortcutStore &shortcuts, QWidget *parent) : QWidge
     m_options = new HUDButton(QStringLiteral("Options"));
     m_options->setObjectName(QStringLiteral("options"));
     m_options->setToolTip(QStringLiteral("Capture options"));
-    m_options->setFocusPolicy(Qt::NoFocus);
+    m_options->setFocusPolicy(Qt::TabFocus);
     connect(m_options, &QAbstractButton::clicked, this, &CaptureBar::optionsClicked);
     layout->addWidget(m_options);
 
@@ -98,7 +98,7 @@ CaptureBar::CaptureBar(const ShortcutStore &shortcuts, QWidget *parent) : QWidge
     m_close->setIcon(SymbolIcons::icon(QStringLiteral("xmark")));
     m_close->setToolTip(QStringLiteral("Close"));
     m_close->setAccessibleName(QStringLiteral("Close"));
-    m_close->setFocusPolicy(Qt::NoFocus);
+    m_close->setFocusPolicy(Qt::TabFocus);
     connect(m_close, &QAbstractButton::clicked, this, &CaptureBar::closeClicked);
     layout->addWidget(m_close);
     row->setFixedHeight(barHeight);
@@ -115,8 +115,8 @@ CaptureBar::CaptureBar(const ShortcutStore &shortcuts, QWidget *parent) : QWidge
 void CaptureBar::setTimer(int seconds)
 {
     m_timer->setText(timerTitle(seconds));
-    m_timer->setAccessibleName(seconds == 0 ? QStringLiteral("Self-timer, off")
-                                            : QStringLiteral("Self-timer, %1 seconds").arg(seconds));
+    m_timer->setAccessibleName(
+        seconds == 0 ? QStringLiteral("Self-timer, off") : QStringLiteral("Self-timer, %1 seconds").arg(seconds));
     m_timer->updateGeometry();
 }
 
@@ -170,6 +170,7 @@ void CaptureBarController::makePanel()
     connect(m_bar, &CaptureBar::closeClicked, this, &CaptureBarController::close);
     m_panel = new HUDPanel(m_bar, HUDPanel::floating);
     m_panel->setObjectName(QStringLiteral("captureBarPanel"));
+    m_panel->setWindowTitle(QStringLiteral("Lumatrope Capture Bar"));
     m_panel->setAcceptsKey(true);
     const QPointer<CaptureBarController> self(this);
     m_panel->onEscape = [self] {
@@ -189,6 +190,9 @@ void CaptureBarController::show()
     m_panel->setLevel(HUDPanel::floating);
     place(ScreenHelpers::pointerScreen());
     m_panel->makeKeyAndOrderFront();
+    // Every showing starts from the first tool, whatever had the focus last time.
+    if (HUDButton *first = m_bar->tool(CaptureAction::area))
+        first->setFocus(Qt::OtherFocusReason);
     Q_EMIT shown();
 }
 

@@ -13,11 +13,14 @@
 #include "FramewrightCore/Settings/RecordingSettings.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,6 +70,27 @@ QLabel *quietText(const QString &text, qreal points)
     quiet.setColor(QPalette::WindowText, Theme::ink2().resolve(quiet));
     label->setPalette(quiet);
     return label;
+}
+
+// A start button: its title, then the key cap of the key that does the same in the overlay.
+HUDButton *labelledButton(const QString &title, const QString &keys)
+{
+    auto *button = new HUDButton;
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(12, 0, 8, 0);
+    row->setSpacing(8);
+    auto *text = new QLabel(title);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont font = text->font();
+    font.setWeight(QFont::DemiBold);
+    text->setFont(font);
+    auto *cap = new KeyCap(keys);
+    cap->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(text);
+    row->addWidget(cap);
+    button->setAccessibleName(title);
+    button->setMinimumSize(row->sizeHint().expandedTo(QSize(36, 32)));
+    return button;
 }
 
 } // namespace
@@ -119,27 +143,17 @@ RecordBar::RecordBar(RecordBarModel &model, std::function<void(RecordingFormat)>
     row->addStretch(1);
 
     const QString gifKeys = keyText(QKeySequence(Qt::ALT | Qt::Key_Return));
-    auto *gif = new HUDButton(QStringLiteral("Record GIF"));
+    auto *gif = labelledButton(QStringLiteral("Record GIF"), gifKeys);
     gif->setObjectName(QStringLiteral("recordGIF"));
     gif->setFilled(true);
     gif->setToolTip(QStringLiteral("Record an animated GIF (%1)").arg(gifKeys));
-    auto *gifRow = new QHBoxLayout(gif);
-    gifRow->setContentsMargins(0, 0, 8, 0);
-    gifRow->addStretch(1);
-    gifRow->addWidget(new KeyCap(gifKeys));
-    gif->setMinimumWidth(gif->sizeHint().width() + gifRow->itemAt(1)->sizeHint().width() + 16);
     row->addWidget(gif);
 
     const QString videoKey = keyText(QKeySequence(Qt::Key_Return));
-    auto *video = new HUDButton(QStringLiteral("● Record Video"));
+    auto *video = labelledButton(QStringLiteral("● Record Video"), videoKey);
     video->setObjectName(QStringLiteral("recordVideo"));
     video->setProminent(true);
     video->setToolTip(QStringLiteral("Record a video (%1)").arg(videoKey));
-    auto *videoRow = new QHBoxLayout(video);
-    videoRow->setContentsMargins(0, 0, 8, 0);
-    videoRow->addStretch(1);
-    videoRow->addWidget(new KeyCap(videoKey));
-    video->setMinimumWidth(video->sizeHint().width() + videoRow->itemAt(1)->sizeHint().width() + 16);
     row->addWidget(video);
     stack->addWidget(top);
     stack->addWidget(hairline(Qt::Horizontal, 0));
@@ -197,12 +211,14 @@ RecordBar::RecordBar(RecordBarModel &model, std::function<void(RecordingFormat)>
             record(RecordingFormat::video);
     });
     for (QAbstractButton *button : std::initializer_list<QAbstractButton *> { m_settings, fill, gif, video })
-        button->setFocusPolicy(Qt::NoFocus);
-    // "Open Recording Settings…" from anywhere in the overlay.
-    auto *openShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
-    openShortcut->setContext(Qt::WindowShortcut);
-    connect(openShortcut, &QShortcut::activated, this, &RecordBar::openSettings);
-
+        button->setFocusPolicy(Qt::TabFocus);
+    // Tab from the overlay reaches the size first; the settings come last.
+    QList<QWidget *> &order = m_tabOrder;
+    order << m_width << m_height << fill << gif << video << m_microphone->mainButton() << m_microphone->menuButton()
+          << m_systemAudio->mainButton() << m_camera->mainButton() << m_camera->menuButton() << m_clicks->mainButton()
+          << m_keystrokes->mainButton() << m_settings;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
     connect(&preferences, &PreferencesStore::valuesChanged, this, &RecordBar::refresh);
     connect(&model, &RecordBarModel::areaSizeChanged, this, [this](const QSizeF &size) {
         m_width->setValue(size.width());
@@ -216,6 +232,44 @@ RecordBar::RecordBar(RecordBarModel &model, std::function<void(RecordingFormat)>
 RecordBar::~RecordBar()
 {
     delete m_popover;
+}
+
+bool RecordBar::event(QEvent *event)
+{
+    // The overlay holds the keyboard, so "Open Recording Settings…" is heard there, also while the
+    // popover is open.
+    if (event->type() == QEvent::ParentChange) {
+        if (m_keysFrom)
+            m_keysFrom->removeEventFilter(this);
+        m_keysFrom = parentWidget();
+        if (m_keysFrom)
+            m_keysFrom->installEventFilter(this);
+        for (qsizetype i = 1; i < m_tabOrder.size(); ++i)
+            setTabOrder(m_tabOrder.at(i - 1), m_tabOrder.at(i));
+    }
+    return GlassFrame::event(event);
+}
+
+bool RecordBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_keysFrom && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Comma && key->modifiers() == Qt::ControlModifier) {
+            if (event->type() == QEvent::KeyPress)
+                openSettings();
+            event->accept();
+            return true;
+        }
+        // From the overlay itself, Tab enters the bar at the width and Shift+Tab at the settings.
+        const bool backTab = key->key() == Qt::Key_Backtab;
+        if (event->type() == QEvent::KeyPress && (key->key() == Qt::Key_Tab || backTab) && !m_tabOrder.isEmpty()
+            && (!m_keysFrom->focusWidget() || m_keysFrom->focusWidget() == m_keysFrom)
+            && !QApplication::activePopupWidget()) {
+            (backTab ? m_tabOrder.last() : m_tabOrder.first())->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return GlassFrame::eventFilter(watched, event);
 }
 
 void RecordBar::refresh()
@@ -352,6 +406,7 @@ void RecordBar::setShowsSettings(bool shows)
         return;
     auto *popover = new QFrame(this, Qt::Popup);
     popover->setObjectName(QStringLiteral("recordingSettingsPopover"));
+    popover->setWindowTitle(QStringLiteral("Lumatrope Recording Settings"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setFrameShape(QFrame::StyledPanel);
     auto *layout = new QVBoxLayout(popover);

@@ -41,6 +41,10 @@ public:
     // Closes the popover, then asks the shell for the recording settings.
     void openSettings();
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
     void fillMicrophoneMenu();
@@ -57,4 +61,6 @@ private:
     RecordToggle *m_clicks = nullptr;
     RecordToggle *m_keystrokes = nullptr;
     QPointer<QFrame> m_popover;
+    QPointer<QWidget> m_keysFrom;
+    QList<QWidget *> m_tabOrder;
 };

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
@@ -32,7 +33,7 @@ RecordToggle::RecordToggle(
     m_main->setIconSize(QSize(16, 16));
     m_main->setText(title);
     m_main->setFixedHeight(toggleHeight);
-    m_main->setFocusPolicy(Qt::NoFocus);
+    m_main->setFocusPolicy(Qt::TabFocus);
     m_main->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; font-weight: 500; }"));
     layout->addWidget(m_main);
     m_pill = new QLabel;
@@ -52,7 +53,7 @@ RecordToggle::RecordToggle(
         m_menu = new QMenu(this);
         m_chevron = new QToolButton;
         m_chevron->setAutoRaise(true);
-        m_chevron->setFocusPolicy(Qt::NoFocus);
+        m_chevron->setFocusPolicy(Qt::TabFocus);
         m_chevron->setIcon(SymbolIcons::icon(QStringLiteral("chevron.down")));
         m_chevron->setIconSize(QSize(9, 9));
         m_chevron->setFixedHeight(toggleHeight);
@@ -178,7 +179,7 @@ AreaSizeField::AreaSizeField(const QString &label, std::function<void(qint64)> c
 void AreaSizeField::setValue(double value)
 {
     m_value = value;
-    if (!hasFocus())
+    if (!isEditing())
         setText(AreaSizeText::display(value));
 }
 
@@ -196,16 +197,30 @@ void AreaSizeField::stepBy(qint64 delta)
         m_commit(value);
 }
 
+bool AreaSizeField::isEditing() const
+{
+    // The overlay's window may hold the keyboard without being the active window: its focus widget
+    // says who is typed into.
+    return window() && window()->focusWidget() == this;
+}
+
 void AreaSizeField::endEditing()
 {
+    const QPointer<AreaSizeField> self(this);
+    const auto showValue = [self] {
+        if (self)
+            self->setText(AreaSizeText::display(self->m_value));
+    };
     // The overlay takes the keyboard back, so Return there starts the take.
     for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
         if (above->focusPolicy() != Qt::NoFocus) {
             above->setFocus(Qt::OtherFocusReason);
+            showValue();
             return;
         }
     }
     clearFocus();
+    showValue();
 }
 
 void AreaSizeField::keyPressEvent(QKeyEvent *event)

@@ -72,6 +72,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    bool isEditing() const;
     void commitText();
     void stepBy(qint64 delta);
     void endEditing();

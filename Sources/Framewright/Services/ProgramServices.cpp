@@ -2,8 +2,8 @@
 
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/Capture/AreaCaptureFlows.h"
-#include "Framewright/Capture/CaptureBar.h"
 #include "Framewright/Capture/CaptureAppLookup.h"
+#include "Framewright/Capture/CaptureBar.h"
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Capture/DesktopCovers.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
@@ -448,12 +448,12 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
         WindowCaptureFlows::x11Environment(
             *capture, preferences, display, [lookup](quint32 windowID) { return lookup->appForWindow(windowID); }),
         std::move(areaFlows));
-    auto *captureBar = new CaptureBarController({ preferences, shortcuts, *services.gate,
-                                                    [take] { return take && take->isActive(); },
-                                                    [settingsWindow] {
-                                                        if (*settingsWindow)
-                                                            (*settingsWindow)->show(std::nullopt);
-                                                    } },
+    auto *captureBar = new CaptureBarController(
+        { preferences, shortcuts, *services.gate, [take] { return take && take->isActive(); },
+            [settingsWindow] {
+                if (*settingsWindow)
+                    (*settingsWindow)->show(std::nullopt);
+            } },
         *windowFlows, windowFlows.get());
     windowFlows->setCaptureBar(captureBar);
     services.flows = std::move(windowFlows);

@@ -30,6 +30,7 @@ public:
         plate->setWordWrap(true);
         m_panel = new HUDPanel(plate, level);
         m_panel->setObjectName(QStringLiteral("cameraBubblePanel"));
+        m_panel->setWindowTitle(QStringLiteral("Lumatrope Camera Bubble"));
         apply(settings.cameraShape, settings.cameraSize, settings.mirror);
         setArea(area);
         m_panel->orderFront();
@@ -82,6 +83,7 @@ public:
         layout->addWidget(new KeyCap(QStringLiteral("K")));
         m_panel = new HUDPanel(strip, RecordBarPreviews::choosingLevel);
         m_panel->setObjectName(QStringLiteral("keystrokePreviewPanel"));
+        m_panel->setWindowTitle(QStringLiteral("Lumatrope Keystroke Preview"));
         m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
         setArea(area);
         m_panel->orderFront();
