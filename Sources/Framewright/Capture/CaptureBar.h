@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Shell/CaptureAction.h"
 
 #include <QList>
@@ -12,7 +13,7 @@
 
 class CaptureGate;
 class HUDButton;
-class HUDPanel;
+
 class PreferencesStore;
 class QScreen;
 class ShortcutStore;

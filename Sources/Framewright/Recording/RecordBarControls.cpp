@@ -108,7 +108,7 @@ void RecordToggle::setAttention(const QString &text)
 
 QString RecordToggle::attention() const
 {
-    return m_pill->isVisible() ? m_pill->text() : QString();
+    return m_pill->isHidden() ? QString() : m_pill->text();
 }
 
 void RecordToggle::updateLook()
