@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -390,8 +391,11 @@ private Q_SLOTS:
         QVERIFY(sizeRow && glass);
         QVERIFY(!sizeRow->isVisibleTo(&form));
         QVERIFY(!glass->isVisibleTo(&form));
+        QSignalSpy writes(&f.preferences, &PreferencesStore::valuesChanged);
         form.findChild<QCheckBox *>(Key::highlightClicks)->click();
         QCOMPARE(f.preferences.value(Key::highlightClicks).toBool(), true);
+        // One change, one write.
+        QCOMPARE(writes.count(), 1);
         QVERIFY(sizeRow->isVisibleTo(&form));
         // Without permission, turning keystrokes on writes nothing.
         form.findChild<QCheckBox *>(Key::showKeystrokes)->click();

@@ -168,7 +168,22 @@ private Q_SLOTS:
         QVERIFY(tabs(4));
         QVERIFY(keys({ QStringLiteral("space") }));
         QTRY_COMPARE_WITH_TIMEOUT(stored(QStringLiteral("recordingHighlightClicks")).toBool(), true, 5000);
+        // Keystrokes on: the sample key strip shows over the area while it is chosen, and goes with it.
+        QVERIFY(tabs(1));
+        QVERIFY(keys({ QStringLiteral("space") }));
+        QTRY_COMPARE_WITH_TIMEOUT(stored(QStringLiteral("recordingShowKeystrokes")).toBool(), true, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!named(QStringLiteral("^Lumatrope Keystroke Preview$")).isEmpty(), 5000);
+        const std::optional<QRect> strip
+            = windowGeometry(named(QStringLiteral("^Lumatrope Keystroke Preview$")).first());
+        QVERIFY(strip);
+        QVERIFY2(QRect(300, 300, 400, 300).contains(*strip),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(strip->x())
+                           .arg(strip->y())
+                           .arg(strip->width())
+                           .arg(strip->height())));
         QVERIFY(closeSelection());
+        QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("^Lumatrope Keystroke Preview$")).isEmpty(), 5000);
     }
 
     void theSettingsButtonOpensThePopoverAndCtrlCommaTheRecordingPane()
