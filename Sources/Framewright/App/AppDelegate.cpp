@@ -129,6 +129,10 @@ void AppDelegate::applicationDidFinishLaunching()
         if (self)
             self->perform(action, false);
     });
+    flows().setPerform([self](CaptureAction action) {
+        if (self)
+            self->perform(action, true);
+    });
     m_services.selection->setBeforeStill([self](std::function<void()> proceed) {
         if (self)
             self->desktop().waitUntilCovered(std::move(proceed));

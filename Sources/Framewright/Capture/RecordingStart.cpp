@@ -2,6 +2,8 @@
 
 #include "Framewright/App/CaptureGate.h"
 #include "Framewright/Capture/RecordingDelivery.h"
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Recording/RecordBarModel.h"
 #include "Framewright/Recording/RecordingOptions.h"
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Selection/SelectionController.h"
@@ -14,6 +16,19 @@
 
 RecordingStart::RecordingStart(Collaborators collaborators, QObject *parent) : QObject(parent), m_with(collaborators)
 { }
+
+RecordingStart::~RecordingStart() = default;
+
+void RecordingStart::setRecordBars(std::unique_ptr<RecordBars> bars)
+{
+    m_bars = std::move(bars);
+}
+
+void RecordingStart::endSelection()
+{
+    if (m_with.selection.isSelecting())
+        m_with.selection.finish(std::nullopt);
+}
 
 std::optional<CaptureRegion> RecordingStart::lastRegion() const
 {
@@ -36,8 +51,28 @@ void RecordingStart::startRecording()
     auto busy = std::make_shared<CaptureGate::Session>(m_with.gate.begin());
     const std::optional<CaptureRegion> startingWith = settings.rememberArea ? lastRegion() : std::nullopt;
     QPointer<RecordingStart> self(this);
-    m_with.selection.selectRecording(startingWith, nullptr, [self, busy](std::optional<RecordingChoice> choice) {
+    RecordBarModel *model = nullptr;
+    if (m_bars) {
+        model = new RecordBarModel(m_bars->parts, m_bars->previews.get(), this);
+        // The selection ends first, so that neither the settings nor a permission window opens under it.
+        connect(model, &RecordBarModel::openSettingsRequested, this, [this] {
+            endSelection();
+            if (m_bars && m_bars->openRecordingSettings)
+                m_bars->openRecordingSettings();
+        });
+        connect(model, &RecordBarModel::permissionWindowComing, this, &RecordingStart::endSelection);
+    }
+    const QPointer<RecordBarModel> bar(model);
+    m_with.selection.selectRecording(startingWith, model, [self, busy, bar](std::optional<RecordingChoice> choice) {
         busy->end();
+        // The live camera bubble outlives the bar: the take records that very window.
+        std::unique_ptr<LiveCameraBubble> bubble;
+        if (bar) {
+            if (choice)
+                bubble = bar->takeCameraBubble();
+            bar->close();
+            bar->deleteLater();
+        }
         if (!self || !choice)
             return;
         Collaborators &with = self->m_with;
@@ -45,6 +80,10 @@ void RecordingStart::startRecording()
             with.preferences.set(lastRegionKey, *json);
         if (with.take.isActive())
             return;
+        if (bubble && self->m_bars && self->m_bars->handBubbleToTake) {
+            bubble->setLevel(HUDPanel::floating);
+            self->m_bars->handBubbleToTake(std::move(bubble));
+        }
         const RecordingOptions options(RecordingSettings(with.preferences.completeView()), choice->format);
         const QPointer<RecordingDelivery> delivery(&with.delivery);
         const CaptureRegion region = choice->region;

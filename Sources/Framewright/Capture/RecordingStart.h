@@ -1,15 +1,20 @@
 #pragma once
 
+#include "Framewright/Recording/RecordBarPreviews.h"
+#include "Framewright/Recording/RecordingControlsParts.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 
 #include <QObject>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class CaptureGate;
 class OverlaySelectionController;
 class PreferencesStore;
 class RecordingDelivery;
+class RecordingInputs;
 class RecordingTake;
 
 // The Record Screen action while no take runs: the recording selection (starting from the last
@@ -33,12 +38,31 @@ public:
         RecordingTake &take;
     };
 
+    // The record bar of each recording selection; without it the selection shows its plain confirm bar.
+    struct RecordBars
+    {
+        RecordingControlsParts parts;
+        // Shared with whoever else uses them (the settings window's form uses the same inputs).
+        std::shared_ptr<RecordingInputs> inputs;
+        std::shared_ptr<RecordBarPreviews> previews;
+        // The settings window at its Recording pane.
+        std::function<void()> openRecordingSettings;
+        // The take adopts the live camera bubble; without it the bubble ends when the take starts.
+        std::function<void(std::unique_ptr<LiveCameraBubble>)> handBubbleToTake;
+    };
+
     explicit RecordingStart(Collaborators collaborators, QObject *parent = nullptr);
+    ~RecordingStart() override;
+
+    void setRecordBars(std::unique_ptr<RecordBars> bars);
 
     void startRecording();
 
 private:
     std::optional<CaptureRegion> lastRegion() const;
 
+    void endSelection();
+
     Collaborators m_with;
+    std::unique_ptr<RecordBars> m_bars;
 };

@@ -2,6 +2,7 @@
 
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/CaptureErrorPresenter.h"
+#include "Framewright/Capture/CaptureBar.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/CountdownController.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
@@ -287,7 +288,17 @@ void WindowCaptureFlows::startScrolling()
 
 void WindowCaptureFlows::showCaptureBar()
 {
+    if (m_captureBar) {
+        m_captureBar->show();
+        return;
+    }
     m_area->showCaptureBar();
+}
+
+void WindowCaptureFlows::setPerform(std::function<void(CaptureAction)> perform)
+{
+    if (m_captureBar)
+        m_captureBar->setPerform(std::move(perform));
 }
 
 bool WindowCaptureFlows::windowPickerActive() const
@@ -302,5 +313,7 @@ bool WindowCaptureFlows::countdownActive() const
 
 bool WindowCaptureFlows::captureBarVisible() const
 {
+    if (m_captureBar)
+        return m_captureBar->isVisible();
     return m_area->captureBarVisible();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class CaptureBarController;
 class XcbConnection;
 
 // The capture flows that point at what they take or wait for it: Capture Window (the window picker,
@@ -59,6 +60,8 @@ public:
         std::shared_ptr<XcbConnection> connection, std::function<std::optional<CaptureApp>(quint32)> appForWindow);
 
     AreaCaptureFlows &area() const { return *m_area; }
+    // All in One shows this bar (it outlives the flows) when one is given, else goes to `area`.
+    void setCaptureBar(CaptureBarController *bar) { m_captureBar = bar; }
 
     void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
     void capturePreviousArea() override;
@@ -71,6 +74,7 @@ public:
     bool windowPickerActive() const override;
     bool countdownActive() const override;
     bool captureBarVisible() const override;
+    void setPerform(std::function<void(CaptureAction)> perform) override;
 
     // A whole display, now (after a moment for the picker to leave the screen) or after a countdown.
     void captureScreen(quint32 displayID, int timerSeconds);
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<AreaCaptureFlows> m_area;
     QPointer<WindowPickerController> m_picker;
     QPointer<CountdownController> m_countdown;
+    QPointer<CaptureBarController> m_captureBar;
     std::shared_ptr<CaptureGate::Session> m_pickerSession;
     std::function<void()> m_pickerEnd;
     int m_pickerTimer = 0;

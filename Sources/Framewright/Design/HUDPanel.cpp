@@ -154,6 +154,13 @@ void HUDPanel::refit()
     update();
 }
 
+void HUDPanel::setLevel(int level)
+{
+    m_level = level;
+    if (isVisible())
+        restackByLevel();
+}
+
 void HUDPanel::orderFront()
 {
     if (isVisible())

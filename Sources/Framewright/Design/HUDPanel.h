@@ -48,6 +48,8 @@ public:
     bool acceptsKey() const { return m_acceptsKey; }
     void setAcceptsKey(bool accepts);
     int level() const { return m_level; }
+    // A new level takes effect at once for a panel on screen.
+    void setLevel(int level);
     bool isTranslucent() const { return testAttribute(Qt::WA_TranslucentBackground); }
 
     // Run in place of the standard handling when Escape reaches the panel.

@@ -17,6 +17,18 @@ const QHash<QString, QString> &table()
 {
     static const QHash<QString, QString> names {
         { QStringLiteral("square.grid.2x2"), QStringLiteral("view-grid") },
+        { QStringLiteral("slider.horizontal.3"), QStringLiteral("configure") },
+        { QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("view-fullscreen") },
+        { QStringLiteral("mic"), QStringLiteral("audio-input-microphone") },
+        { QStringLiteral("mic.slash"), QStringLiteral("microphone-sensitivity-muted") },
+        { QStringLiteral("speaker.wave.2"), QStringLiteral("audio-volume-high") },
+        { QStringLiteral("speaker.slash"), QStringLiteral("audio-volume-muted") },
+        { QStringLiteral("video"), QStringLiteral("camera-web") },
+        { QStringLiteral("video.slash"), QStringLiteral("camera-off") },
+        { QStringLiteral("cursorarrow"), QStringLiteral("input-mouse") },
+        { QStringLiteral("cursorarrow.rays"), QStringLiteral("input-mouse") },
+        { QStringLiteral("keyboard"), QStringLiteral("input-keyboard") },
+        { QStringLiteral("chevron.down"), QStringLiteral("go-down") },
         { QStringLiteral("viewfinder"), QStringLiteral("select-rectangular") },
         { QStringLiteral("arrow.counterclockwise"), QStringLiteral("edit-undo") },
         { QStringLiteral("display"), QStringLiteral("video-display") },

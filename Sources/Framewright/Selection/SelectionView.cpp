@@ -13,6 +13,7 @@
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 #include "FramewrightCore/Settings/StoredValues.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -21,11 +22,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtConcurrent>
+#include <utility>
 
 #include <cmath>
 
@@ -564,6 +567,31 @@ void SelectionView::mouseReleaseEvent(QMouseEvent *event)
     render();
     if (SelectionModes::snaps(m_mode) && !m_currentRect.isEmpty())
         release();
+}
+
+bool SelectionView::event(QEvent *event)
+{
+    // The view holds the keyboard, so every key arrives here: an open menu or popover of the bar, or
+    // a field of the bar that has the focus, gets it as though it held the keyboard itself. A key the
+    // target leaves alone comes back up to the view and is handled here.
+    const QEvent::Type type = event->type();
+    if (event != m_forwardedKey
+        && (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride)) {
+        QWidget *target = nullptr;
+        if (QWidget *popup = QApplication::activePopupWidget())
+            target = popup->focusWidget() ? popup->focusWidget() : popup;
+        else if (QWidget *focus = focusWidget(); focus && focus != this && isAncestorOf(focus))
+            target = focus;
+        if (target) {
+            // A key left alone comes back here as the same event; a menu opened by it runs its own
+            // loop, whose keys are new events.
+            QEvent *const outer = std::exchange(m_forwardedKey, event);
+            const bool handled = QCoreApplication::sendEvent(target, event);
+            m_forwardedKey = outer;
+            return handled;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void SelectionView::keyPressEvent(QKeyEvent *event)

@@ -147,6 +147,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -211,5 +212,6 @@ private:
     QPointer<QWidget> m_confirmBar;
     TipsButtonFrame *m_tipsButton = nullptr;
     SelectionRecordBar *m_recordBar = nullptr;
+    QEvent *m_forwardedKey = nullptr; // the key being handed to a child of the bar
     QVariantAnimation *m_release = nullptr;
 };

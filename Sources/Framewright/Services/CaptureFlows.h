@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/Services/SelectionController.h"
+#include "Framewright/Shell/CaptureAction.h"
 
 #include <functional>
 #include <optional>
@@ -29,4 +30,8 @@ public:
     virtual bool windowPickerActive() const = 0;
     virtual bool countdownActive() const = 0;
     virtual bool captureBarVisible() const = 0;
+
+    // The dispatcher, which runs an action as a status-menu item does (the capture bar's tools); the
+    // application sets it once at launch.
+    virtual void setPerform(std::function<void(CaptureAction)> perform) { (void)perform; }
 };

@@ -3,6 +3,7 @@
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CaptureAppLookup.h"
+#include "Framewright/Capture/CaptureBar.h"
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Capture/DesktopCovers.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
@@ -27,6 +28,8 @@
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
 #include "Framewright/QuickAccess/TextToastController.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Recording/RecordingInputs.h"
+#include "Framewright/Recording/RecordingSettingsForm.h"
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Search/LocalScreenshotSearchController.h"
 #include "Framewright/Search/SearchSetup.h"
@@ -34,6 +37,7 @@
 #include "Framewright/Services/ProgramRecording.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/Services/StandIns/StandInRecordBarPreviews.h"
 #include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Setup/SetupWindows.h"
@@ -423,16 +427,43 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
             *selectionController, lookup, sound, [titles]() -> CaptureTitleRecognizer & { return titles->get(); } },
         areaFlows.get());
     areaFlows->setRecordingStart(recording.start);
+    // The record bar and the recording settings form share the inputs; the settings window is made below.
+    auto settingsWindow = std::make_shared<SettingsController *>(nullptr);
+    auto recordingInputs = std::make_shared<RecordingInputs>(preferences, environment.permissionWindows());
+    const RecordingControlsParts recordingControls { preferences, *recordingInputs, shortcuts,
+        RecordingControlsParts::Devices::system(),
+        [] { return PermissionKinds::isGranted(PermissionKind::keystrokes); },
+        [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); }, &environment.notices() };
+    {
+        auto bars = std::make_unique<RecordingStart::RecordBars>(RecordingStart::RecordBars { recordingControls,
+            recordingInputs, std::make_shared<StandInRecordBarPreviews>(),
+            [settingsWindow] {
+                if (*settingsWindow)
+                    (*settingsWindow)->show(SettingsPane::recording);
+            },
+            {} });
+        recording.start->setRecordBars(std::move(bars));
+    }
+    const QPointer<RecordingTake> take(recording.take.get());
     services.makeRecorder
         = [take = std::make_shared<std::unique_ptr<RecordingTake>>(std::move(recording.take))](LibraryController &,
               CaptureService &) -> std::unique_ptr<RecordingController> { return std::move(*take); };
     // The window picker and the self-timer wrap the area flows, whose captures they end in.
     const WindowCaptureFlows::Collaborators windowCollaborators { *services.gate, *capture, preferences,
         *services.errors, environment };
-    services.flows = std::make_unique<WindowCaptureFlows>(windowCollaborators,
+    auto windowFlows = std::make_unique<WindowCaptureFlows>(windowCollaborators,
         WindowCaptureFlows::x11Environment(
             *capture, preferences, display, [lookup](quint32 windowID) { return lookup->appForWindow(windowID); }),
         std::move(areaFlows));
+    auto *captureBar = new CaptureBarController(
+        { preferences, shortcuts, *services.gate, [take] { return take && take->isActive(); },
+            [settingsWindow] {
+                if (*settingsWindow)
+                    (*settingsWindow)->show(std::nullopt);
+            } },
+        *windowFlows, windowFlows.get());
+    windowFlows->setCaptureBar(captureBar);
+    services.flows = std::move(windowFlows);
 
     std::unique_ptr<SelfUpdateController> updateController = makeProgramUpdateController(environment.notices());
     services.updateAnnouncer
@@ -451,8 +482,12 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     services.setup = std::make_unique<SetupWindows>(std::move(setupEnvironment), preferences);
     // The update controller is made below; the About pane asks for it when it is shown.
     auto updates = std::make_shared<UpdateController *>(nullptr);
-    services.settings = std::make_unique<SettingsWindowController>(
-        preferences, shortcuts, settingsEnvironment(preferences, environment, updates, models));
+    SettingsEnvironment settingsParts = settingsEnvironment(preferences, environment, updates, models);
+    settingsParts.makeRecordingForm = [recordingControls, recordingInputs](QWidget *parent) -> QWidget * {
+        return new RecordingSettingsForm(recordingControls, false, {}, {}, parent);
+    };
+    services.settings = std::make_unique<SettingsWindowController>(preferences, shortcuts, std::move(settingsParts));
+    *settingsWindow = services.settings.get();
 
     addStandInServices(services, journal);
     *updates = services.updates.get();

@@ -1,0 +1,310 @@
+#include "Framewright/Capture/CaptureBar.h"
+
+#include "Framewright/App/CaptureGate.h"
+#include "Framewright/Capture/WindowCaptureFlows.h"
+#include "Framewright/Design/Glass.h"
+#include "Framewright/Design/HUDButton.h"
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/SymbolIcons.h"
+#include "Framewright/Shell/ScreenHelpers.h"
+#include "Framewright/Shortcuts/ShortcutStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/AfterCaptureSettings.h"
+#include "FramewrightCore/Settings/CaptureOptions.h"
+#include "FramewrightCore/Settings/StoredValues.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int barHeight = 52;
+constexpr int transparentMargin = 10;
+constexpr int bottomGap = 24;
+
+QFrame *separator()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedSize(1, 22);
+    return line;
+}
+
+QString timerTitle(int seconds)
+{
+    return seconds == 0 ? QStringLiteral("Off") : QStringLiteral("%1 s").arg(seconds);
+}
+
+} // namespace
+
+CaptureBar::CaptureBar(const ShortcutStore &shortcuts, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("captureBar"));
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(4);
+    const auto addTool = [&](CaptureAction action) {
+        auto *button = new HUDButton;
+        button->setObjectName(CaptureActions::caseName(action));
+        button->setIcon(SymbolIcons::icon(CaptureActions::symbol(action)));
+        button->setToolTip(CaptureActions::helpTitle(action, shortcuts));
+        button->setAccessibleName(CaptureActions::title(action));
+        button->setFocusPolicy(Qt::TabFocus);
+        connect(button, &QAbstractButton::clicked, this, [this, action] { Q_EMIT toolClicked(action); });
+        layout->addWidget(button);
+        m_tools.append({ action, button });
+    };
+    addTool(CaptureAction::area);
+    addTool(CaptureAction::window);
+    addTool(CaptureAction::fullscreen);
+    addTool(CaptureAction::scrolling);
+    layout->addSpacing(4);
+    layout->addWidget(separator());
+    layout->addSpacing(4);
+    addTool(CaptureAction::recording);
+    layout->addSpacing(4);
+    layout->addWidget(separator());
+    layout->addSpacing(4);
+    addTool(CaptureAction::ocr);
+    addTool(CaptureAction::pin);
+
+    m_timer = new HUDButton;
+    m_timer->setObjectName(QStringLiteral("timer"));
+    m_timer->setIcon(SymbolIcons::icon(QStringLiteral("timer")));
+    m_timer->setToolTip(QStringLiteral("Self-timer for Area, Window and Full Screen. Click to change."));
+    m_timer->setFocusPolicy(Qt::TabFocus);
+    connect(m_timer, &QAbstractButton::clicked, this, &CaptureBar::timerClicked);
+    layout->addWidget(m_timer);
+    layout->addSpacing(4);
+    layout->addWidget(separator());
+    layout->addSpacing(4);
+
+    m_options = new HUDButton(QStringLiteral("Options"));
+    m_options->setObjectName(QStringLiteral("options"));
+    m_options->setToolTip(QStringLiteral("Capture options"));
+    m_options->setFocusPolicy(Qt::TabFocus);
+    connect(m_options, &QAbstractButton::clicked, this, &CaptureBar::optionsClicked);
+    layout->addWidget(m_options);
+
+    m_close = new HUDButton;
+    m_close->setObjectName(QStringLiteral("close"));
+    m_close->setIcon(SymbolIcons::icon(QStringLiteral("xmark")));
+    m_close->setToolTip(QStringLiteral("Close"));
+    m_close->setAccessibleName(QStringLiteral("Close"));
+    m_close->setFocusPolicy(Qt::TabFocus);
+    connect(m_close, &QAbstractButton::clicked, this, &CaptureBar::closeClicked);
+    layout->addWidget(m_close);
+    row->setFixedHeight(barHeight);
+
+    auto *glass = new GlassFrame(GlassShape::capsule(), row);
+    glass->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(transparentMargin, transparentMargin, transparentMargin, transparentMargin);
+    outer->addWidget(glass);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    setTimer(0);
+}
+
+void CaptureBar::setTimer(int seconds)
+{
+    m_timer->setText(timerTitle(seconds));
+    m_timer->setAccessibleName(
+        seconds == 0 ? QStringLiteral("Self-timer, off") : QStringLiteral("Self-timer, %1 seconds").arg(seconds));
+    m_timer->updateGeometry();
+}
+
+void CaptureBar::setSelected(std::optional<CaptureAction> action)
+{
+    for (const auto &[tool, button] : std::as_const(m_tools))
+        button->setOn(action == tool);
+}
+
+HUDButton *CaptureBar::tool(CaptureAction action) const
+{
+    for (const auto &[tool, button] : m_tools) {
+        if (tool == action)
+            return button;
+    }
+    return nullptr;
+}
+
+CaptureBarController::CaptureBarController(Environment environment, WindowCaptureFlows &flows, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment)), m_flows(flows)
+{
+    // The picker's overlays come up after the pick starts; the bar goes back on top of them.
+    connect(&m_flows, &WindowCaptureFlows::pickerShown, this, [this] {
+        if (m_picking && m_panel && m_panel->isVisible())
+            m_panel->orderFront();
+    });
+}
+
+CaptureBarController::~CaptureBarController()
+{
+    delete m_panel;
+}
+
+int CaptureBarController::nextTimer(int seconds)
+{
+    const qsizetype index = std::max<qsizetype>(timerChoices.indexOf(seconds), 0);
+    return timerChoices.at((index + 1) % timerChoices.size());
+}
+
+bool CaptureBarController::isVisible() const
+{
+    return m_panel && m_panel->isVisible();
+}
+
+void CaptureBarController::makePanel()
+{
+    m_bar = new CaptureBar(m_environment.shortcuts);
+    connect(m_bar, &CaptureBar::toolClicked, this, &CaptureBarController::run);
+    connect(m_bar, &CaptureBar::timerClicked, this, &CaptureBarController::cycleTimer);
+    connect(m_bar, &CaptureBar::optionsClicked, this, &CaptureBarController::showOptions);
+    connect(m_bar, &CaptureBar::closeClicked, this, &CaptureBarController::close);
+    m_panel = new HUDPanel(m_bar, HUDPanel::floating);
+    m_panel->setObjectName(QStringLiteral("captureBarPanel"));
+    m_panel->setWindowTitle(QStringLiteral("Lumatrope Capture Bar"));
+    m_panel->setAcceptsKey(true);
+    const QPointer<CaptureBarController> self(this);
+    m_panel->onEscape = [self] {
+        if (self)
+            self->close();
+    };
+}
+
+void CaptureBarController::show()
+{
+    m_picking = false;
+    m_timerSeconds = int(StoredValues::wholeNumber(m_environment.preferences.value(timerKey)).value_or(0));
+    if (!m_panel)
+        makePanel();
+    m_bar->setSelected(std::nullopt);
+    m_bar->setTimer(m_timerSeconds);
+    m_panel->setLevel(HUDPanel::floating);
+    place(ScreenHelpers::pointerScreen());
+    m_panel->makeKeyAndOrderFront();
+    // Every showing starts from the first tool, whatever had the focus last time.
+    if (HUDButton *first = m_bar->tool(CaptureAction::area))
+        first->setFocus(Qt::OtherFocusReason);
+    Q_EMIT shown();
+}
+
+void CaptureBarController::place(QScreen *screen)
+{
+    if (!m_panel || !screen)
+        return;
+    m_panel->refit();
+    const QSize size = m_panel->fittingSize();
+    m_panel->resize(size);
+    const QRect visible = screen->availableGeometry();
+    const int x = int(std::round(visible.x() + visible.width() / 2.0 - size.width() / 2.0));
+    // The glass sits 24 points above the bottom of the free area; the panel's clear margin lies below it.
+    const int y = visible.bottom() + 1 - bottomGap + transparentMargin - size.height();
+    m_panel->move(x, y);
+}
+
+void CaptureBarController::close()
+{
+    if (m_picking && m_flows.picker())
+        m_flows.picker()->finish(WindowPickerChoice::cancel());
+    m_picking = false;
+    if (m_bar)
+        m_bar->setSelected(std::nullopt);
+    if (m_panel)
+        m_panel->orderOut();
+}
+
+void CaptureBarController::run(CaptureAction action)
+{
+    if (m_picking) {
+        if (action == CaptureAction::window)
+            return;
+        if (m_flows.picker())
+            m_flows.picker()->finish(WindowPickerChoice::cancel());
+    }
+    if (m_environment.gate.busy() || (m_environment.captureRunning && m_environment.captureRunning()))
+        return;
+    const int seconds = m_timerSeconds;
+    if (action == CaptureAction::area && seconds >= 1) {
+        close();
+        m_flows.startTimerCapture(seconds);
+        return;
+    }
+    if (action == CaptureAction::fullscreen && seconds >= 1) {
+        close();
+        QScreen *screen = ScreenHelpers::pointerScreen();
+        m_flows.captureScreen(screen ? ScreenHelpers::displayID(screen) : 0, seconds);
+        return;
+    }
+    if (action == CaptureAction::window) {
+        m_picking = true;
+        m_bar->setSelected(CaptureAction::window);
+        m_panel->setLevel(HUDPanel::screenSaver);
+        const QPointer<CaptureBarController> self(this);
+        m_flows.chooseWindow(seconds, [self] {
+            if (!self)
+                return;
+            self->m_picking = false;
+            self->close();
+        });
+        return;
+    }
+    close();
+    if (m_perform)
+        m_perform(action);
+}
+
+void CaptureBarController::cycleTimer()
+{
+    m_timerSeconds = nextTimer(m_timerSeconds);
+    m_bar->setTimer(m_timerSeconds);
+    m_environment.preferences.set(timerKey, qint64(m_timerSeconds));
+    // Once the label has its new width, the bar is centred again.
+    const QPointer<CaptureBarController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_panel && self->m_panel->isVisible())
+            self->place(self->m_panel->screen());
+    });
+}
+
+void CaptureBarController::showOptions()
+{
+    if (!m_panel)
+        return;
+    auto *menu = new QMenu(m_panel);
+    menu->setObjectName(QStringLiteral("captureOptions"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    PreferencesStore &preferences = m_environment.preferences;
+    const QList<std::pair<QString, QString>> options {
+        { QStringLiteral("Show Cursor"), QStringLiteral("captureCursor") },
+        { QStringLiteral("Play Sounds"), QStringLiteral("screenshotSounds") },
+        { QStringLiteral("Show Quick Access"), AfterCaptureSettings::Key::quickAccess(CaptureKind::screenshot) },
+    };
+    for (const auto &[title, key] : options) {
+        const bool on = StoredValues::boolean(preferences.value(key)).value_or(false);
+        QAction *item = menu->addAction(title, menu, [&preferences, key = key, on] { preferences.set(key, !on); });
+        item->setCheckable(true);
+        item->setChecked(on);
+    }
+    menu->addSeparator();
+    const QPointer<CaptureBarController> self(this);
+    menu->addAction(QStringLiteral("Settings…"), menu, [self] {
+        if (!self)
+            return;
+        self->close();
+        if (self->m_environment.openSettings)
+            self->m_environment.openSettings();
+    });
+    HUDButton *button = m_bar->optionsButton();
+    const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
+    const QSize size = menu->sizeHint();
+    menu->popup(QPoint(topLeft.x(), topLeft.y() - 6 - size.height()));
+    Q_EMIT optionsShown(menu);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Shell/CaptureAction.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class CaptureGate;
+class HUDButton;
+
+class PreferencesStore;
+class QScreen;
+class ShortcutStore;
+class WindowCaptureFlows;
+
+// The all-in-one launcher's strip: seven capture tools, the self-timer, Options and close.
+class CaptureBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CaptureBar(const ShortcutStore &shortcuts, QWidget *parent = nullptr);
+
+    void setTimer(int seconds);
+    void setSelected(std::optional<CaptureAction> action);
+    HUDButton *tool(CaptureAction action) const;
+    HUDButton *timerButton() const { return m_timer; }
+    HUDButton *optionsButton() const { return m_options; }
+    HUDButton *closeButton() const { return m_close; }
+
+Q_SIGNALS:
+    void toolClicked(CaptureAction action);
+    void timerClicked();
+    void optionsClicked();
+    void closeClicked();
+
+private:
+    QList<std::pair<CaptureAction, HUDButton *>> m_tools;
+    HUDButton *m_timer = nullptr;
+    HUDButton *m_options = nullptr;
+    HUDButton *m_close = nullptr;
+};
+
+// Shows the capture bar near the bottom of the pointer's screen and starts what is clicked on it:
+// through the dispatcher as a menu item would, straight into the self-timed flows for the area and
+// the full screen while a timer is set, and for a window keeping the bar above the picker until the
+// pick ends. The timer choice is kept under "captureBarTimer". GUI thread only.
+class CaptureBarController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString timerKey = QStringLiteral("captureBarTimer");
+    static inline const QList<int> timerChoices { 0, 3, 5, 10 };
+
+    struct Environment
+    {
+        PreferencesStore &preferences;
+        const ShortcutStore &shortcuts;
+        CaptureGate &gate;
+        // A recording or a scrolling capture runs.
+        std::function<bool()> captureRunning;
+        // The settings window at the pane last shown.
+        std::function<void()> openSettings;
+    };
+
+    CaptureBarController(Environment environment, WindowCaptureFlows &flows, QObject *parent = nullptr);
+    ~CaptureBarController() override;
+
+    // Runs an action as a status-menu item does; set once at launch.
+    void setPerform(std::function<void(CaptureAction)> perform) { m_perform = std::move(perform); }
+
+    void show();
+    void close();
+    bool isVisible() const;
+    HUDPanel *panel() const { return m_panel; }
+    CaptureBar *bar() const { return m_bar; }
+    int timer() const { return m_timerSeconds; }
+    // The next self-timer choice after a stored one: 0 → 3 → 5 → 10 → 0; anything else → 3.
+    static int nextTimer(int seconds);
+
+Q_SIGNALS:
+    void shown();
+    // The Options menu is open (tests).
+    void optionsShown(QWidget *menu);
+
+private:
+    void makePanel();
+    void place(QScreen *screen);
+    void run(CaptureAction action);
+    void cycleTimer();
+    void showOptions();
+
+    Environment m_environment;
+    WindowCaptureFlows &m_flows;
+    std::function<void(CaptureAction)> m_perform;
+    QPointer<HUDPanel> m_panel;
+    QPointer<CaptureBar> m_bar;
+    int m_timerSeconds = 0;
+    bool m_picking = false;
+};
