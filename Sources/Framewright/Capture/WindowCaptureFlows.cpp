@@ -317,3 +317,8 @@ bool WindowCaptureFlows::captureBarVisible() const
         return m_captureBar->isVisible();
     return m_area->captureBarVisible();
 }
+
+void WindowCaptureFlows::setCaptureBar(CaptureBarController *bar)
+{
+    m_captureBar = bar;
+}

@@ -61,7 +61,7 @@ public:
 
     AreaCaptureFlows &area() const { return *m_area; }
     // All in One shows this bar (it outlives the flows) when one is given, else goes to `area`.
-    void setCaptureBar(CaptureBarController *bar) { m_captureBar = bar; }
+    void setCaptureBar(CaptureBarController *bar);
 
     void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
     void capturePreviousArea() override;
