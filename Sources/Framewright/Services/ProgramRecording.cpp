@@ -7,6 +7,8 @@
 #include "Framewright/Capture/RecordingStart.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Editor/EditorRedactionChoice.h"
+#include "Framewright/Recording/InkShapeAnnotation.h"
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Recording/ScreenRecordingSession.h"
 #include "Framewright/RecordingHUD/TakeControls.h"
@@ -17,10 +19,13 @@
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Screens/ScreenList.h"
+#include "Platform/Windows/FloatingWindowHints.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <chrono>
 
 namespace {
 
@@ -76,6 +81,22 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
     take.showPermissionWindow = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
     take.showControls = [](const QRect &area, const RecordingOptions &options) -> std::unique_ptr<QObject> {
         return std::make_unique<TakeControls>(area, options.dimOutside);
+    };
+    take.showDrawing = [&preferences](
+                           const QRect &area, const RecordingOptions &options, DrawingCanvas::StillRequest stills) {
+        DrawingCanvas::Settings settings;
+        settings.tool = options.settings.drawingTool;
+        settings.color = options.settings.drawingColor;
+        settings.size = options.settings.drawingSize;
+        settings.fadeDelay = options.settings.drawingFadeDelay;
+        settings.redaction = InkShapeAnnotation::inkRedaction(EditorRedactionChoice::saved(&preferences));
+        auto overlay = std::make_unique<LiveDrawingOverlay>(
+            area, settings, FloatingWindowHints::compositorRunning(), &preferences);
+        // The clock of the session's grabs, so that a cover finds the grab made before its press.
+        overlay->canvas()->setClock(
+            [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); });
+        overlay->canvas()->setStillRequest(std::move(stills));
+        return overlay;
     };
     take.mixdown = [](const QString &movie, int channels) { return AudioMixdown::mixToOneTrack(movie, channels); };
     take.makeGIF
