@@ -70,8 +70,8 @@ private:
     bool drawingHasFocus() const
     {
         const QString window = drawingWindow();
-        return !window.isEmpty() && output(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") }).trimmed()
-            == window.toLatin1();
+        return !window.isEmpty()
+            && output(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") }).trimmed() == window.toLatin1();
     }
     QStringList removeButtons() const
     {
@@ -87,10 +87,13 @@ private:
         for (qsizetype i = 1; i < points.size(); ++i) {
             // Two steps per leg, so every leg reaches the program as a move with the button held.
             const QPoint middle = (points.at(i - 1) + points.at(i)) / 2;
-            arguments << "mousemove" << point(middle.x()) << point(middle.y()) << "sleep" << "0.05";
-            arguments << "mousemove" << point(points.at(i).x()) << point(points.at(i).y()) << "sleep" << "0.05";
+            arguments << "mousemove" << point(middle.x()) << point(middle.y()) << "sleep"
+                      << "0.05";
+            arguments << "mousemove" << point(points.at(i).x()) << point(points.at(i).y()) << "sleep"
+                      << "0.05";
         }
-        arguments << "mouseup" << "1";
+        arguments << "mouseup"
+                  << "1";
         return xdotool(arguments);
     }
     bool beginDrawing()
