@@ -490,7 +490,7 @@ void DrawingCanvas::mousePressEvent(QMouseEvent *event)
     m_dragStart = p;
     switch (m_tool) {
     case InkTool::move:
-        grab(p);
+        grabMark(p);
         return;
     case InkTool::pen:
         m_draft = InkShape(InkShape::Pen { { p } }, m_color, m_size);
@@ -616,7 +616,7 @@ void DrawingCanvas::leaveEvent(QEvent *event)
 
 // --- moving ---
 
-void DrawingCanvas::grab(const QPointF &p)
+void DrawingCanvas::grabMark(const QPointF &p)
 {
     const double t = now();
     const std::optional<LiveInk::Mark> mark

@@ -185,7 +185,7 @@ private:
     void updateCursor();
     void shapeDragged(const QPointF &p, bool square);
 
-    void grab(const QPointF &p);
+    void grabMark(const QPointF &p);
     void finishMove();
 
     void takePressStill();
