@@ -422,7 +422,7 @@ QRegion DrawingCanvas::paintedRegion() const
     }
     region += m_draftPicture.region;
     if (m_label)
-        region += m_label->geometry();
+        region += m_label->geometry() & m_draftPicture.rect;
     if (m_drawing && m_tool == InkTool::laser && m_pointer) {
         const double d = InkSizes::laserDiameter(m_size);
         const QPointF c = *m_pointer;
@@ -914,10 +914,17 @@ void DrawingCanvas::follow(const QPointF &p)
     if (!m_drawing || !InkTools::followsPointer(m_tool))
         return;
     if (m_tool == InkTool::spotlight) {
+        // Outside the lit circle the dimming stays as it was: only the old and the new circle change.
+        const bool wasShown = m_pointer || m_spotFadeFrom;
         m_spotFadeFrom.reset();
+        if (wasShown)
+            update(spotRect());
         m_pointer = p;
         m_spotCentre = p;
-        update();
+        if (wasShown)
+            update(spotRect());
+        else
+            update();
         return;
     }
     m_pointer = p;
@@ -927,6 +934,14 @@ void DrawingCanvas::follow(const QPointF &p)
     update(m_pointerPainted);
     regionChanged();
     updateAnimation();
+}
+
+QRect DrawingCanvas::spotRect() const
+{
+    const double outer = InkSizes::spotlightDiameter(m_size) / 2 + 12;
+    return QRectF(m_spotCentre - QPointF(outer, outer), QSizeF(2 * outer, 2 * outer))
+        .toAlignedRect()
+        .adjusted(-2, -2, 2, 2);
 }
 
 QRect DrawingCanvas::pointerRect() const

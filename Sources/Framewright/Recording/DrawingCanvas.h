@@ -199,6 +199,7 @@ private:
     void follow(const QPointF &p);
     void hidePointerTools();
     QRect pointerRect() const;
+    QRect spotRect() const;
     void paintPointerTools(QPainter &painter) const;
 
     void stepSize(bool larger);

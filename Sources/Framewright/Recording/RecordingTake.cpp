@@ -155,6 +155,11 @@ void RecordingTake::start(const CaptureRegion &region, const RecordingOptions &o
         if (m_drawing) {
             m_drawing->canvas()->restore(m_carriedCovers);
             connect(m_drawing.get(), &LiveDrawingOverlay::changed, this, &RecordingTake::showDrawingState);
+            connect(m_drawing.get(), &LiveDrawingOverlay::drawingChanged, this, [this, area = *area](bool drawing) {
+                m_toolPanel.reset();
+                if (drawing && m_environment.showToolPanel)
+                    m_toolPanel = m_environment.showToolPanel(area, m_model);
+            });
             showDrawingState();
         }
     }
@@ -438,6 +443,7 @@ void RecordingTake::discardAction()
 void RecordingTake::cleanup()
 {
     m_timer.stop();
+    m_toolPanel.reset();
     m_drawing.reset();
     m_controls.reset();
     m_model.setDrawing(false);

@@ -70,6 +70,8 @@ public:
         std::function<std::unique_ptr<LiveDrawingOverlay>(
             const QRect &area, const RecordingOptions &, DrawingCanvas::StillRequest stills)>
             showDrawing;
+        // The drawing tools beside the area while the user draws; none when empty.
+        std::function<std::unique_ptr<QWidget>(const QRect &area, RecordingPillModel &)> showToolPanel;
         // Blocking; run away from the GUI thread.
         std::function<std::optional<AudioMixdownError>(const QString &movie, int channels)> mixdown;
         std::function<GIFMaker::Result(const QString &movie, const RecordingSettings &)> makeGIF;
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<RecordingSession> m_session;
     std::unique_ptr<QObject> m_controls;
     std::unique_ptr<LiveDrawingOverlay> m_drawing;
+    std::unique_ptr<QWidget> m_toolPanel;
     // Covers of a restarted take, put back when the next take shows its drawing.
     QList<DrawingCanvas::Cover> m_carriedCovers;
     QTimer m_timer;
