@@ -1,3 +1,4 @@
+#include "FakeDrawingOverlay.h"
 #include "ShellFixture.h"
 
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
@@ -217,8 +218,9 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         StandInRecordingController &recorder = shell.recorder();
+        FakeDrawingOverlay overlay(shell.journal);
         recorder.setLifecycle(RecordingController::Lifecycle::starting);
-        recorder.setHasDrawing(true);
+        recorder.setDrawing(&overlay);
         shell.delegate->perform(CaptureAction::pauseRecording, false);
         shell.delegate->perform(CaptureAction::restartRecording, false);
         shell.delegate->perform(CaptureAction::drawOnScreen, false); // not yet recording: nothing
@@ -227,11 +229,11 @@ private Q_SLOTS:
 
         shell.journal.clear();
         recorder.setLifecycle(RecordingController::Lifecycle::recording);
-        recorder.setHasDrawing(true);
+        recorder.setDrawing(&overlay);
         shell.delegate->perform(CaptureAction::drawOnScreen, false);
         shell.delegate->perform(CaptureAction::drawOnScreen, false);
         shell.delegate->perform(CaptureAction::clearDrawings, false);
-        recorder.setHasDrawing(false);
+        recorder.setDrawing(nullptr);
         shell.delegate->perform(CaptureAction::drawOnScreen, false); // no overlay: nothing
         shell.delegate->perform(CaptureAction::recording, false); // stops the take
         QCOMPARE(shell.journal.entries(),

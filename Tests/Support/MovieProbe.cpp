@@ -104,6 +104,24 @@ QList<QByteArray> MovieProbe::greyFrames(const QString &path, QSize size)
     return frames;
 }
 
+QList<QImage> MovieProbe::colourFrames(const QString &path, QSize size)
+{
+    const QByteArray raw = run(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+            QStringLiteral("0:v"), QStringLiteral("-vsync"), QStringLiteral("passthrough"), QStringLiteral("-f"),
+            QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-") });
+    QList<QImage> frames;
+    const qsizetype lineBytes = qsizetype(size.width()) * 3;
+    const qsizetype frameBytes = lineBytes * size.height();
+    for (qsizetype at = 0; frameBytes > 0 && at + frameBytes <= raw.size(); at += frameBytes) {
+        QImage frame(size, QImage::Format_RGB888);
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(frame.scanLine(y), raw.constData() + at + y * lineBytes, size_t(lineBytes));
+        frames.append(frame);
+    }
+    return frames;
+}
+
 double MovieProbe::tonePower(const std::vector<float> &samples, double frequency, int sampleRate)
 {
     if (samples.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -36,6 +37,8 @@ struct MovieProbe
     static QStringList videoPackets(const QString &path);
     // The video decoded to 8-bit grey frames of the movie's size.
     static QList<QByteArray> greyFrames(const QString &path, QSize size);
+    // The video decoded to 24-bit RGB frames of the movie's size.
+    static QList<QImage> colourFrames(const QString &path, QSize size);
     // The power of one frequency in a stretch of samples (Goertzel), for telling tones apart.
     static double tonePower(const std::vector<float> &samples, double frequency, int sampleRate = 48000);
 };

@@ -1,5 +1,7 @@
 #include "Framewright/Recording/RecordingTake.h"
 
+#include "Framewright/Recording/CoverPatches.h"
+
 #include "Framewright/Recording/RecordingCountdown.h"
 #include "FramewrightCore/Concurrency/WhenReady.h"
 
@@ -26,6 +28,62 @@ RecordingTake::RecordingTake(Environment environment, QObject *parent)
     connect(&m_model, &RecordingPillModel::restartPressed, this, &RecordingTake::restartAction);
     connect(&m_model, &RecordingPillModel::discardPressed, this, &RecordingTake::discardAction);
     connect(&m_model, &RecordingPillModel::stopPressed, this, &RecordingTake::stopAction);
+    connectDrawing();
+}
+
+void RecordingTake::connectDrawing()
+{
+    connect(&m_model, &RecordingPillModel::drawPressed, this, [this] {
+        if (m_lifecycle != Lifecycle::recording || !m_drawing)
+            return;
+        if (m_drawing->isDrawing())
+            m_drawing->endDrawing();
+        else
+            m_drawing->beginDrawing();
+    });
+    connect(&m_model, &RecordingPillModel::clearPressed, this, [this] {
+        if (DrawingCanvas *c = canvas())
+            c->clear();
+    });
+    connect(&m_model, &RecordingPillModel::undoPressed, this, [this] {
+        if (DrawingCanvas *c = canvas())
+            c->undo();
+    });
+    connect(&m_model, &RecordingPillModel::toolChosen, this, [this](InkTool tool) {
+        if (DrawingCanvas *c = canvas())
+            c->chooseTool(tool);
+    });
+    connect(&m_model, &RecordingPillModel::colorChosen, this, [this](ClickColor color) {
+        if (DrawingCanvas *c = canvas())
+            c->setColor(color);
+    });
+    connect(&m_model, &RecordingPillModel::sizeChosen, this, [this](InkSize size) {
+        if (DrawingCanvas *c = canvas())
+            c->setSize(size);
+    });
+    connect(&m_model, &RecordingPillModel::keepChosen, this, [this](bool keep) {
+        if (DrawingCanvas *c = canvas())
+            c->setKeep(keep);
+    });
+    connect(&m_model, &RecordingPillModel::redactionChosen, this, [this](InkRedaction redaction) {
+        if (DrawingCanvas *c = canvas())
+            c->setRedaction(redaction);
+    });
+}
+
+// The canvas's state written back into the model, so the controls show what is in force.
+void RecordingTake::showDrawingState()
+{
+    const DrawingCanvas *c = canvas();
+    if (!c)
+        return;
+    m_model.setDrawing(m_drawing->isDrawing());
+    m_model.setHasMarks(c->hasMarks());
+    m_model.setTool(c->tool());
+    m_model.setColor(c->color());
+    m_model.setSize(c->inkSize());
+    m_model.setKeep(c->keep());
+    m_model.setRedaction(c->redaction());
 }
 
 // The take's windows and session go with it; nothing more is stopped or shown.
@@ -88,6 +146,24 @@ void RecordingTake::start(const CaptureRegion &region, const RecordingOptions &o
     const std::optional<QRect> area = m_environment.area ? m_environment.area(region) : std::nullopt;
     if (area && m_environment.showControls)
         m_controls = m_environment.showControls(*area, options);
+    if (area && m_environment.showDrawing) {
+        // A cover's picture comes from the latest grab made before the press.
+        m_drawing
+            = m_environment.showDrawing(*area, options, [this](double at, std::function<void(const QImage &)> answer) {
+                  answer(m_session ? CoverPatches::stillBefore(m_session->latestFrames(), at) : QImage());
+              });
+        if (m_drawing) {
+            m_drawing->canvas()->restore(m_carriedCovers);
+            connect(m_drawing.get(), &LiveDrawingOverlay::changed, this, &RecordingTake::showDrawingState);
+            connect(m_drawing.get(), &LiveDrawingOverlay::drawingChanged, this, [this, area = *area](bool drawing) {
+                m_toolPanel.reset();
+                if (drawing && m_environment.showToolPanel)
+                    m_toolPanel = m_environment.showToolPanel(area, m_model);
+            });
+            showDrawingState();
+        }
+    }
+    m_carriedCovers.clear();
     m_model.setEnabled(false);
     updateTimer();
     m_timer.start();
@@ -178,6 +254,8 @@ void RecordingTake::stopAction()
         return;
     if (m_environment.play)
         m_environment.play(InterfaceSound::Sound::recordStop);
+    if (m_drawing)
+        m_drawing->endDrawing();
     m_lifecycle = Lifecycle::finishing;
     m_model.setEnabled(false);
     m_timer.stop();
@@ -316,6 +394,8 @@ void RecordingTake::restartAction()
         return;
     if (m_lifecycle != Lifecycle::recording || !m_session)
         return;
+    if (m_drawing)
+        m_drawing->endDrawing();
     m_lifecycle = Lifecycle::finishing;
     m_model.setEnabled(false);
     const CaptureRegion region = *m_region;
@@ -325,7 +405,9 @@ void RecordingTake::restartAction()
         : Handover([](const QString &, const QDateTime &, const std::optional<CaptureApp> &,
                        std::function<void(bool)> answer) { answer(false); });
     whenStopped([this, region, options, onFinish](const RecordingSession::Result &result) {
+        const QList<DrawingCanvas::Cover> covers = canvas() ? canvas()->covers() : QList<DrawingCanvas::Cover>();
         cleanup();
+        m_carriedCovers = covers;
         if (result.error) {
             fail(result.error->description());
             return;
@@ -346,6 +428,8 @@ void RecordingTake::discardAction()
         return;
     if (m_lifecycle != Lifecycle::recording || !m_session)
         return;
+    if (m_drawing)
+        m_drawing->endDrawing();
     m_lifecycle = Lifecycle::finishing;
     m_model.setEnabled(false);
     whenStopped([this](const RecordingSession::Result &result) {
@@ -359,6 +443,8 @@ void RecordingTake::discardAction()
 void RecordingTake::cleanup()
 {
     m_timer.stop();
+    m_toolPanel.reset();
+    m_drawing.reset();
     m_controls.reset();
     m_model.setDrawing(false);
     m_model.setHasMarks(false);

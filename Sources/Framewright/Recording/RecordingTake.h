@@ -3,6 +3,7 @@
 #include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Recording/AudioMixdown.h"
 #include "Framewright/Recording/GIFMaker.h"
+#include "Framewright/Recording/LiveDrawingOverlay.h"
 #include "Framewright/Recording/RecordingCountdown.h"
 #include "Framewright/Recording/RecordingOptions.h"
 #include "Framewright/Recording/RecordingSession.h"
@@ -64,6 +65,13 @@ public:
         std::function<void(PermissionKind)> showPermissionWindow;
         // The controls round the area for the take's length; deleting the object takes them down.
         std::function<std::unique_ptr<QObject>(const QRect &area, const RecordingOptions &)> showControls;
+        // The drawing over the area for the take's length, cutting cover pictures from `stills`; no
+        // drawing when empty.
+        std::function<std::unique_ptr<LiveDrawingOverlay>(
+            const QRect &area, const RecordingOptions &, DrawingCanvas::StillRequest stills)>
+            showDrawing;
+        // The drawing tools beside the area while the user draws; none when empty.
+        std::function<std::unique_ptr<QWidget>(const QRect &area, RecordingPillModel &)> showToolPanel;
         // Blocking; run away from the GUI thread.
         std::function<std::optional<AudioMixdownError>(const QString &movie, int channels)> mixdown;
         std::function<GIFMaker::Result(const QString &movie, const RecordingSettings &)> makeGIF;
@@ -89,7 +97,8 @@ public:
 
     bool isActive() const override { return m_active; }
     Lifecycle lifecycle() const override { return m_lifecycle; }
-    DrawingOverlay *drawing() const override { return nullptr; }
+    DrawingOverlay *drawing() const override { return m_drawing.get(); }
+    LiveDrawingOverlay *liveDrawing() const { return m_drawing.get(); }
     void setOnActiveChange(std::function<void()> onActiveChange) override
     {
         m_onActiveChange = std::move(onActiveChange);
@@ -126,12 +135,19 @@ private:
     void setActive(bool active);
     // Runs once the session reports the end of its stop.
     void whenStopped(std::function<void(const RecordingSession::Result &)> then);
+    void connectDrawing();
+    void showDrawingState();
+    DrawingCanvas *canvas() const { return m_drawing ? m_drawing->canvas() : nullptr; }
 
     Environment m_environment;
     RecordingPillModel m_model;
     QPointer<RecordingCountdown> m_countdown;
     std::unique_ptr<RecordingSession> m_session;
     std::unique_ptr<QObject> m_controls;
+    std::unique_ptr<LiveDrawingOverlay> m_drawing;
+    std::unique_ptr<QWidget> m_toolPanel;
+    // Covers of a restarted take, put back when the next take shows its drawing.
+    QList<DrawingCanvas::Cover> m_carriedCovers;
     QTimer m_timer;
     std::optional<CaptureRegion> m_region;
     std::optional<RecordingOptions> m_options;

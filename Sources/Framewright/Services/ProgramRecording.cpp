@@ -5,8 +5,12 @@
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Capture/RecordingDelivery.h"
 #include "Framewright/Capture/RecordingStart.h"
+#include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Editor/EditorRedactionChoice.h"
+#include "Framewright/Recording/DrawingToolRow.h"
+#include "Framewright/Recording/InkShapeAnnotation.h"
 #include "Framewright/Recording/PanelRecordingCountdown.h"
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Recording/ScreenRecordingSession.h"
@@ -17,10 +21,16 @@
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Screens/ScreenList.h"
+#include "Platform/Windows/FloatingWindowHints.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -76,6 +86,55 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
     take.showPermissionWindow = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
     take.showControls = [](const QRect &area, const RecordingOptions &options) -> std::unique_ptr<QObject> {
         return std::make_unique<TakeControls>(area, options.dimOutside);
+    };
+    take.showDrawing = [&preferences](
+                           const QRect &area, const RecordingOptions &options, DrawingCanvas::StillRequest stills) {
+        DrawingCanvas::Settings settings;
+        settings.tool = options.settings.drawingTool;
+        settings.color = options.settings.drawingColor;
+        settings.size = options.settings.drawingSize;
+        settings.fadeDelay = options.settings.drawingFadeDelay;
+        settings.redaction = InkShapeAnnotation::inkRedaction(EditorRedactionChoice::saved(&preferences));
+        auto overlay = std::make_unique<LiveDrawingOverlay>(
+            area, settings, FloatingWindowHints::compositorRunning(), &preferences);
+        // The clock of the session's grabs, so that a cover finds the grab made before its press.
+        overlay->canvas()->setClock(
+            [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); });
+        overlay->canvas()->setStillRequest(std::move(stills));
+        // The next take starts with the tool, colour and size of this one; the laser and the
+        // spotlight are not kept as the tool.
+        DrawingCanvas *canvas = overlay->canvas();
+        QObject::connect(canvas, &DrawingCanvas::changed, canvas, [&preferences, canvas] {
+            using Key = RecordingSettings::Key;
+            QVariantMap values { { Key::drawingColor, Options::storedForm(canvas->color()) },
+                { Key::drawingSize, Options::storedForm(canvas->inkSize()) } };
+            if (InkTools::leavesMarks(canvas->tool()))
+                values.insert(Key::drawingTool, Options::storedForm(canvas->tool()));
+            bool same = true;
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                same = same && preferences.value(it.key()) == it.value();
+            if (!same)
+                preferences.set(values);
+        });
+        return overlay;
+    };
+    take.showToolPanel = [](const QRect &area, RecordingPillModel &model) -> std::unique_ptr<QWidget> {
+        const bool translucent = FloatingWindowHints::compositorRunning();
+        auto panel = std::make_unique<HUDPanel>(
+            new GlassFrame(GlassShape::capsule(), new DrawingToolRow(model, translucent)), HUDPanel::aboveStatusBar);
+        panel->setWindowTitle(QStringLiteral("Lumatrope Drawing Tools"));
+        panel->resize(panel->fittingSize());
+        // Outside the area, so that the tools stay out of the movie: below it, else above it.
+        QScreen *screen = QGuiApplication::screenAt(area.center());
+        const QRect room = screen ? screen->availableGeometry() : area;
+        const int x = std::clamp(
+            area.center().x() - panel->width() / 2, room.left(), std::max(room.left(), room.right() - panel->width()));
+        int y = area.bottom() + 16;
+        if (y + panel->height() > room.bottom())
+            y = std::max(room.top(), area.top() - 16 - panel->height());
+        panel->move(x, y);
+        panel->orderFront();
+        return panel;
     };
     take.mixdown = [](const QString &movie, int channels) { return AudioMixdown::mixToOneTrack(movie, channels); };
     take.makeGIF

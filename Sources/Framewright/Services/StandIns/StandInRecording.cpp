@@ -2,23 +2,6 @@
 
 #include "Framewright/Services/StandIns/StandInJournal.h"
 
-void StandInDrawingOverlay::beginDrawing()
-{
-    m_drawing = true;
-    m_journal.record(QStringLiteral("drawing.begin"));
-}
-
-void StandInDrawingOverlay::endDrawing()
-{
-    m_drawing = false;
-    m_journal.record(QStringLiteral("drawing.end"));
-}
-
-void StandInDrawingOverlay::clearCanvas()
-{
-    m_journal.record(QStringLiteral("drawing.clear"));
-}
-
 void StandInRecordingController::pauseAction()
 {
     m_journal.record(QStringLiteral("recorder.pause"));
@@ -41,18 +24,10 @@ void StandInRecordingController::setLifecycle(Lifecycle lifecycle)
     m_lifecycle = lifecycle;
     const bool active = lifecycle != Lifecycle::idle;
     if (!active)
-        m_drawing.reset();
+        m_drawing = nullptr;
     if (active == m_active)
         return;
     m_active = active;
     if (m_onActiveChange)
         m_onActiveChange();
-}
-
-void StandInRecordingController::setHasDrawing(bool hasDrawing)
-{
-    if (hasDrawing && !m_drawing)
-        m_drawing = std::make_unique<StandInDrawingOverlay>(m_journal);
-    else if (!hasDrawing)
-        m_drawing.reset();
 }

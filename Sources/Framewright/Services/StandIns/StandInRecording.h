@@ -4,26 +4,9 @@
 #include "Framewright/Services/RecordingController.h"
 #include "Framewright/Services/ScrollingController.h"
 
-#include <memory>
-
 class StandInJournal;
 
 // Stand-ins of the recording and the scrolling capture: idle unless a test starts a take.
-class StandInDrawingOverlay : public DrawingOverlay
-{
-public:
-    explicit StandInDrawingOverlay(StandInJournal &journal) : m_journal(journal) { }
-
-    bool isDrawing() const override { return m_drawing; }
-    void beginDrawing() override;
-    void endDrawing() override;
-    void clearCanvas() override;
-
-private:
-    StandInJournal &m_journal;
-    bool m_drawing = false;
-};
-
 class StandInRecordingController : public RecordingController
 {
 public:
@@ -31,7 +14,7 @@ public:
 
     bool isActive() const override { return m_active; }
     Lifecycle lifecycle() const override { return m_lifecycle; }
-    DrawingOverlay *drawing() const override { return m_drawing.get(); }
+    DrawingOverlay *drawing() const override { return m_drawing; }
     void setOnActiveChange(std::function<void()> onActiveChange) override
     {
         m_onActiveChange = std::move(onActiveChange);
@@ -42,14 +25,14 @@ public:
 
     // Moves the take to a lifecycle; isActive follows (false only when idle) and its change is reported.
     void setLifecycle(Lifecycle lifecycle);
-    // Gives the running take a drawing overlay, or takes it away.
-    void setHasDrawing(bool hasDrawing);
+    // Gives the running take a drawing overlay (owned by the caller), or takes it away with null.
+    void setDrawing(DrawingOverlay *drawing) { m_drawing = drawing; }
 
 private:
     StandInJournal &m_journal;
     bool m_active = false;
     Lifecycle m_lifecycle = Lifecycle::idle;
-    std::unique_ptr<StandInDrawingOverlay> m_drawing;
+    DrawingOverlay *m_drawing = nullptr;
     std::function<void()> m_onActiveChange;
 };
 
