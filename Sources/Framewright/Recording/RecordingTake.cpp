@@ -1,6 +1,7 @@
 #include "Framewright/Recording/RecordingTake.h"
 
 #include "Framewright/Recording/RecordingCountdown.h"
+#include "Framewright/Services/DrawingOverlay.h"
 #include "FramewrightCore/Concurrency/WhenReady.h"
 
 #include <QFile>
@@ -26,6 +27,19 @@ RecordingTake::RecordingTake(Environment environment, QObject *parent)
     connect(&m_model, &RecordingPillModel::restartPressed, this, &RecordingTake::restartAction);
     connect(&m_model, &RecordingPillModel::discardPressed, this, &RecordingTake::discardAction);
     connect(&m_model, &RecordingPillModel::stopPressed, this, &RecordingTake::stopAction);
+    connect(&m_model, &RecordingPillModel::drawPressed, this, [this] {
+        DrawingOverlay *overlay = drawing();
+        if (!overlay || m_lifecycle != Lifecycle::recording)
+            return;
+        if (overlay->isDrawing())
+            overlay->endDrawing();
+        else
+            overlay->beginDrawing();
+    });
+    connect(&m_model, &RecordingPillModel::clearPressed, this, [this] {
+        if (DrawingOverlay *overlay = drawing(); overlay && m_lifecycle == Lifecycle::recording)
+            overlay->clearCanvas();
+    });
 }
 
 // The take's windows and session go with it; nothing more is stopped or shown.
@@ -110,6 +124,12 @@ void RecordingTake::startSession()
         return;
     }
     m_session = std::move(std::get<std::unique_ptr<RecordingSession>>(made));
+    // The take records on without its sound; the user only hears of it.
+    connect(m_session.get(), &RecordingSession::microphoneLost, this, [this](const QString &) {
+        if (m_environment.notice)
+            m_environment.notice(QStringLiteral("Microphone disconnected"),
+                QStringLiteral("The recording goes on without its sound."), QStringLiteral("mic.slash"), QString(), {});
+    });
     if (const std::optional<RecordingError> error = m_session->start()) {
         m_session->discardAfterFailedStart();
         reportStartFailure(*error);

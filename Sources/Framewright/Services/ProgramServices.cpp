@@ -411,10 +411,11 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     auto areaFlows = std::make_unique<AreaCaptureFlows>(
         collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
     // The take is made now, for Record Screen; the delegate takes it over when it first asks for it.
-    ProgramRecording recording = makeProgramRecording(
-        { environment, *libraryController, *services.quickAccessPresenter, preferences, *services.gate,
-            *selectionController, lookup, sound, [titles]() -> CaptureTitleRecognizer & { return titles->get(); } },
-        areaFlows.get());
+    ProgramRecording recording
+        = makeProgramRecording({ environment, *libraryController, *services.quickAccessPresenter, preferences,
+                                   *services.gate, *selectionController, lookup, sound,
+                                   [titles]() -> CaptureTitleRecognizer & { return titles->get(); }, &shortcuts },
+            areaFlows.get());
     areaFlows->setRecordingStart(recording.start);
     services.makeRecorder
         = [take = std::make_shared<std::unique_ptr<RecordingTake>>(std::move(recording.take))](LibraryController &,
