@@ -66,20 +66,23 @@ ClickOverlay::ClickOverlay(
     const QRect &area, const RecordingSettings &settings, GlobalInputWatch &input, QObject *parent)
     : QObject(parent)
 {
-    m_view = new ClickRingsView(ClickRingStyle(settings), area.size());
+    m_area = area;
+    // One point wider on the left and top: without a compositor the window stays mapped, shaped to
+    // that corner pixel outside the area (where the outline's hairline lies) while no ring shows,
+    // because mapping it for each press would lose the ring's first frames.
+    const QRect frame = area.adjusted(-1, -1, 0, 0);
+    m_view = new ClickRingsView(ClickRingStyle(settings), frame.size());
     m_panel = new HUDPanel(m_view, HUDPanel::statusBar);
     m_panel->setWindowTitle(QStringLiteral("Lumatrope Recording Clicks"));
     m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_panel->setWindowFlag(Qt::WindowTransparentForInput);
-    m_panel->setGeometry(area);
+    m_panel->setGeometry(frame);
     m_translucent = m_panel->isTranslucent();
     m_clock.start();
     m_frames.setInterval(16);
     connect(&m_frames, &QTimer::timeout, this, &ClickOverlay::tick);
-    // Without a compositor an unpainted window is black: it is shown only while rings are, shaped
-    // to them.
-    if (m_translucent)
-        m_panel->orderFrontRegardless();
+    reshape();
+    m_panel->orderFrontRegardless();
     connect(&input, &GlobalInputWatch::buttonPressed, this, [this](int, QPoint) { click(QCursor::pos()); });
 }
 
@@ -92,30 +95,27 @@ void ClickOverlay::click(const QPoint &position)
 {
     if (!m_panel || isMuted())
         return;
-    if (!m_panel->geometry().contains(position))
+    if (!m_area.contains(position))
         return;
     m_view->addRing(QPointF(position - m_panel->geometry().topLeft()) + QPointF(0.5, 0.5), m_clock.elapsed() / 1000.0);
     if (!m_frames.isActive())
         m_frames.start();
     reshape();
-    if (!m_panel->isVisible())
-        m_panel->orderFrontRegardless();
 }
 
 void ClickOverlay::tick()
 {
     const bool alive = m_view->advance(m_clock.elapsed() / 1000.0);
-    if (!alive) {
+    if (!alive)
         m_frames.stop();
-        if (!m_translucent)
-            m_panel->hide();
-        return;
-    }
     reshape();
 }
 
 void ClickOverlay::reshape()
 {
-    if (!m_translucent && m_panel)
-        m_panel->setMask(m_view->paintedRegion());
+    if (m_translucent || !m_panel)
+        return;
+    // Without a compositor an unpainted pixel is black: the window is shaped to the rings.
+    const QRegion painted = m_view->paintedRegion();
+    m_panel->setMask(painted.isEmpty() ? QRegion(0, 0, 1, 1) : painted);
 }

@@ -74,5 +74,6 @@ private:
     ClickRingsView *m_view = nullptr;
     QTimer m_frames;
     QElapsedTimer m_clock;
+    QRect m_area;
     bool m_translucent = false;
 };

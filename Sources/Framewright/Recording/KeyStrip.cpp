@@ -120,11 +120,11 @@ void KeyStrip::paint(
     painter.restore();
 }
 
-KeyStripView::KeyStripView(const RecordingSettings &settings, QSize area, QWidget *parent)
-    : QWidget(parent), m_settings(settings)
+KeyStripView::KeyStripView(const RecordingSettings &settings, QSize area, int lead, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_area(area), m_lead(lead)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(area);
+    setFixedSize(area + QSize(lead, lead));
 }
 
 void KeyStripView::setCaps(const QStringList &caps)
@@ -139,7 +139,8 @@ QRect KeyStripView::stripRect() const
 {
     if (m_caps.isEmpty())
         return {};
-    return KeyStrip::place(KeyStrip::size(m_caps, m_settings), size(), m_settings.keystrokePosition);
+    return KeyStrip::place(KeyStrip::size(m_caps, m_settings), m_area, m_settings.keystrokePosition)
+        .translated(m_lead, m_lead);
 }
 
 void KeyStripView::paintEvent(QPaintEvent *)

@@ -27,13 +27,14 @@ void paint(
 
 } // namespace KeyStrip
 
-// A view as large as an area that shows a strip of caps at its place; empty caps show nothing.
+// A view over an area that shows a strip of caps at its place; empty caps show nothing. The area
+// starts `lead` points in from the view's left and top edges.
 class KeyStripView : public QWidget
 {
     Q_OBJECT
 
 public:
-    KeyStripView(const RecordingSettings &settings, QSize area, QWidget *parent = nullptr);
+    KeyStripView(const RecordingSettings &settings, QSize area, int lead = 0, QWidget *parent = nullptr);
 
     QStringList caps() const { return m_caps; }
     void setCaps(const QStringList &caps);
@@ -45,5 +46,7 @@ protected:
 
 private:
     RecordingSettings m_settings;
+    QSize m_area;
+    int m_lead = 0;
     QStringList m_caps;
 };

@@ -24,17 +24,18 @@ KeystrokeOverlay::KeystrokeOverlay(const QRect &area, const RecordingSettings &s
         steady->start();
         m_clock = [steady] { return steady->elapsed() / 1000.0; };
     }
-    m_view = new KeyStripView(settings, area.size());
+    // One point wider on the left and top: without a compositor the window stays mapped, shaped to
+    // that corner pixel outside the area (where the outline's hairline lies) while no cap shows.
+    const QRect frame = area.adjusted(-1, -1, 0, 0);
+    m_view = new KeyStripView(settings, area.size(), 1);
     m_panel = new HUDPanel(m_view, HUDPanel::statusBar);
     m_panel->setWindowTitle(QStringLiteral("Lumatrope Recording Keystrokes"));
     m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_panel->setWindowFlag(Qt::WindowTransparentForInput);
-    m_panel->setGeometry(area);
+    m_panel->setGeometry(frame);
     m_translucent = m_panel->isTranslucent();
-    // Without a compositor an unpainted window is black: it is shown only while caps are, shaped to
-    // the strip.
-    if (m_translucent)
-        m_panel->orderFrontRegardless();
+    show({});
+    m_panel->orderFrontRegardless();
     m_timer.setInterval(200);
     connect(&m_timer, &QTimer::timeout, this, &KeystrokeOverlay::expire);
     m_timer.start();
@@ -73,11 +74,6 @@ void KeystrokeOverlay::show(const QStringList &caps)
     m_view->setCaps(caps);
     if (m_translucent)
         return;
-    if (caps.isEmpty()) {
-        m_panel->hide();
-        return;
-    }
-    m_panel->setMask(QRegion(m_view->stripRect()));
-    if (!m_panel->isVisible())
-        m_panel->orderFrontRegardless();
+    // Without a compositor an unpainted pixel is black: the window is shaped to the strip.
+    m_panel->setMask(caps.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(m_view->stripRect()));
 }

@@ -87,7 +87,11 @@ TakeControls::TakeControls(const QRect &area, const RecordingOptions &options, P
 
 TakeControls::~TakeControls()
 {
-    delete m_pill.data();
+    if (HUDPanel *pill = m_pill.data()) {
+        pill->removeEventFilter(this);
+        m_pill.clear();
+        delete pill;
+    }
 }
 
 void TakeControls::showPill(const QRect &area, RecordingPillModel &model, const ShortcutStore *shortcuts)
