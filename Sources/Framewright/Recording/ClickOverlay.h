@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Recording/ClickRingStyle.h"
 
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <functional>
 
 class GlobalInputWatch;
-class HUDPanel;
 
 // Draws the rings of a click overlay; the overlay feeds it presses and the time.
 class ClickRingsView : public QWidget

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Recording/KeyStrip.h"
 #include "FramewrightCore/Recording/KeystrokeTrail.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 
 class GlobalInputWatch;
-class HUDPanel;
 
 // The key caps of a take: a click-through window exactly over the recorded area, which lies in the
 // recording, showing the keys pressed anywhere on the screen that the settings want shown. The caps
