@@ -245,7 +245,7 @@ bool closeLaunchLibraryWindow(qint64 pid)
     return gone();
 }
 
-bool chooseFromTrayMenu(qint64 pid, const QStringList &keys)
+std::optional<QString> trayIcon(qint64 pid)
 {
     QString icon;
     const auto findIcon = [&] {
@@ -259,7 +259,24 @@ bool chooseFromTrayMenu(qint64 pid, const QStringList &keys)
         return !icon.isEmpty();
     };
     if (!QTest::qWaitFor(findIcon, 20000))
+        return std::nullopt;
+    return icon;
+}
+
+bool clickTrayIcon(qint64 pid)
+{
+    const std::optional<QString> icon = trayIcon(pid);
+    return icon
+        && xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), *icon, QStringLiteral("8"),
+            QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") });
+}
+
+bool chooseFromTrayMenu(qint64 pid, const QStringList &keys)
+{
+    const std::optional<QString> found = trayIcon(pid);
+    if (!found)
         return false;
+    const QString icon = *found;
     // The menu takes the keyboard once it is up; a click the tray has not passed on yet is repeated.
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {

@@ -83,6 +83,10 @@ QString clipboardText();
 QStringList clipboardFiles();
 // Where a picture appears, pixel for pixel, inside a larger one (a screen grab); none when it does not.
 std::optional<QPoint> locate(const QImage &haystack, const QImage &needle);
+// The process's tray icon (its small visible window), waited for up to 20 s; none without a tray.
+std::optional<QString> trayIcon(qint64 pid);
+// A left click on the process's tray icon.
+bool clickTrayIcon(qint64 pid);
 // Opens the process's tray menu with a click on its icon, presses the keys one after the other (for
 // instance Down twice to reach the second item, Up once for the last) and chooses with Return.
 bool chooseFromTrayMenu(qint64 pid, const QStringList &keys);

@@ -30,13 +30,15 @@ void AppDelegate::createStatusItem()
     m_statusItem->setToolTip(QStringLiteral("Lumatrope"));
     // A click on the icon opens the menu, as the right button does.
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && m_statusMenu)
+        // While a take runs, a click on the icon stops it instead.
+        if (reason == QSystemTrayIcon::Trigger && m_statusMenu && !recorder().isActive())
             m_statusMenu->popup(QCursor::pos());
     });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         SystemLog::warning(QStringLiteral("Lumatrope has no status icon: the desktop offers no system tray. The "
                                           "program keeps running; its hot keys still work."));
     m_statusItem->show();
+    recorder().setStatusItem(m_statusItem);
 }
 
 void AppDelegate::rebuildMenu()

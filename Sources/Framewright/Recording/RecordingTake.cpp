@@ -3,6 +3,7 @@
 #include "Framewright/Recording/CoverPatches.h"
 
 #include "Framewright/Recording/RecordingCountdown.h"
+#include "Framewright/Services/DrawingOverlay.h"
 #include "FramewrightCore/Concurrency/WhenReady.h"
 
 #include <QFile>
@@ -186,6 +187,12 @@ void RecordingTake::startSession()
         return;
     }
     m_session = std::move(std::get<std::unique_ptr<RecordingSession>>(made));
+    // The take records on without its sound; the user only hears of it.
+    connect(m_session.get(), &RecordingSession::microphoneLost, this, [this](const QString &) {
+        if (m_environment.notice)
+            m_environment.notice(QStringLiteral("Microphone disconnected"),
+                QStringLiteral("The recording goes on without its sound."), QStringLiteral("mic.slash"), QString(), {});
+    });
     if (const std::optional<RecordingError> error = m_session->start()) {
         m_session->discardAfterFailedStart();
         reportStartFailure(*error);

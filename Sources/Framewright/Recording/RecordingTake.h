@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <functional>
@@ -107,6 +108,8 @@ public:
     void restartAction() override;
     void stopAction() override;
     void discardAction();
+    void setStatusItem(QSystemTrayIcon *item) override { m_statusItem = item; }
+    QSystemTrayIcon *statusItem() const { return m_statusItem; }
 
     RecordingPillModel &model() { return m_model; }
     RecordingSession *session() const { return m_session.get(); }
@@ -159,4 +162,5 @@ private:
     double m_pausedDuration = 0;
     bool m_active = false;
     std::function<void()> m_onActiveChange;
+    QPointer<QSystemTrayIcon> m_statusItem;
 };

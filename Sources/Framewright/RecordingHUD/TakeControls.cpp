@@ -1,14 +1,134 @@
 #include "Framewright/RecordingHUD/TakeControls.h"
 
+#include "Framewright/Design/Glass.h"
+#include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Theme.h"
+#include "Framewright/Recording/ClickOverlay.h"
+#include "Framewright/Recording/KeystrokeOverlay.h"
 #include "Framewright/Recording/RecordingDim.h"
+#include "Framewright/RecordingHUD/PillPlacement.h"
+#include "Framewright/RecordingHUD/RecordingPill.h"
+#include "Framewright/RecordingHUD/RecordingPillModel.h"
+#include "Framewright/RecordingHUD/RecordingStatusItem.h"
 #include "Framewright/RecordingHUD/RegionOutline.h"
+#include "Platform/Input/GlobalInputWatch.h"
 
-TakeControls::TakeControls(const QRect &area, bool dimOutside, QObject *parent) : QObject(parent)
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+QRect visibleFrame(const QRect &area)
+{
+    QScreen *screen = QGuiApplication::screenAt(area.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : area;
+}
+
+QList<QRect> otherScreens(const QRect &area)
+{
+    QList<QRect> others;
+    QScreen *own = QGuiApplication::screenAt(area.center());
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != own && !screen->geometry().intersects(area))
+            others.append(screen->availableGeometry());
+    }
+    return others;
+}
+
+} // namespace
+
+TakeControls::TakeControls(const QRect &area, bool dimOutside, QObject *parent) : QObject(parent), m_area(area)
 {
     if (dimOutside)
         m_dim = RecordingDim::make(area);
     m_outline = std::make_unique<RegionOutline>(area, Theme::live().resolve());
 }
 
-TakeControls::~TakeControls() = default;
+TakeControls::TakeControls(const QRect &area, const RecordingOptions &options, Parts parts, QObject *parent)
+    : TakeControls(area, options.dimOutside, parent)
+{
+    const RecordingSettings &settings = options.settings;
+    const auto muted = [isDrawing = parts.isDrawing] { return isDrawing && isDrawing(); };
+    if (settings.highlightClicks || settings.showKeystrokes) {
+        m_input = std::make_unique<GlobalInputWatch>();
+        if (!m_input->start())
+            m_input.reset();
+    }
+    if (settings.highlightClicks && m_input) {
+        m_clicks = std::make_unique<ClickOverlay>(area, settings, *m_input);
+        m_clicks->isMuted = muted;
+    }
+    if (settings.showKeystrokes) {
+        if (m_input)
+            m_keystrokes = KeystrokeOverlay::make(area, settings, *m_input);
+        if (m_keystrokes) {
+            m_keystrokes->isMuted = muted;
+        } else if (parts.notice) {
+            // The Unicode ellipsis, as in every "…" title.
+            parts.notice(QStringLiteral("Keystrokes need Accessibility"),
+                QStringLiteral("This recording has no keys. Allow Lumatrope under Accessibility."),
+                QStringLiteral("keyboard"), QStringLiteral("Allow\u2026"), parts.showKeystrokePermission);
+        }
+    }
+    if (options.showControls && parts.model)
+        showPill(area, *parts.model, parts.shortcuts);
+
+    m_status = std::make_unique<RecordingStatusItem>(parts.statusItem, options.showTimeInMenuBar);
+    connect(m_status.get(), &RecordingStatusItem::stopClicked, this, &TakeControls::stopRequested);
+    if (RecordingPillModel *model = parts.model) {
+        const auto tick = [this, model] { m_status->show(RecordingPillModel::clock(model->seconds())); };
+        connect(model, &RecordingPillModel::changed, this, tick);
+        tick();
+    }
+}
+
+TakeControls::~TakeControls()
+{
+    if (HUDPanel *pill = m_pill.data()) {
+        pill->removeEventFilter(this);
+        m_pill.clear();
+        delete pill;
+    }
+}
+
+void TakeControls::showPill(const QRect &area, RecordingPillModel &model, const ShortcutStore *shortcuts)
+{
+    auto *pill = new RecordingPill(model, shortcuts);
+    auto *frame = new GlassFrame(GlassShape::capsule(), pill);
+    m_pill = new HUDPanel(frame, HUDPanel::floating);
+    m_pill->setObjectName(QStringLiteral("RecordingPill"));
+    m_pill->setWindowTitle(QStringLiteral("Lumatrope Recording Pill"));
+    m_pill->refit();
+    const QSize size = m_pill->size();
+    const PillPlacement::Placement placed
+        = PillPlacement::position(area, size, size.height(), visibleFrame(area), otherScreens(area));
+    m_pill->move(placed.origin);
+    m_pill->orderFrontRegardless();
+    m_pillAnchor = QRect(placed.origin, size);
+    m_pill->installEventFilter(this);
+}
+
+bool TakeControls::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pill && m_pill) {
+        if (event->type() == QEvent::Move && m_pill->size() == m_pillAnchor.size())
+            // The user dragged the pill: a later refit centres on where it is now.
+            m_pillAnchor = m_pill->geometry();
+        else if (event->type() == QEvent::Resize)
+            refitPill();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TakeControls::refitPill()
+{
+    if (!m_pill || m_pill->size() == m_pillAnchor.size())
+        return;
+    const QRect fitted = PillPlacement::refit(m_pillAnchor, m_pill->size(), m_area, visibleFrame(m_area));
+    m_pillAnchor = fitted;
+    if (fitted != m_pill->geometry())
+        m_pill->setGeometry(fitted);
+}

@@ -15,6 +15,7 @@
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Recording/ScreenRecordingSession.h"
 #include "Framewright/RecordingHUD/TakeControls.h"
+#include "Framewright/Services/DrawingOverlay.h"
 #include "Framewright/Services/LibraryController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -84,8 +85,29 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
     take.alert = [&environment](const QString &message, const QString &text) { environment.showAlert(message, text); };
     take.ask = ask;
     take.showPermissionWindow = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
-    take.showControls = [](const QRect &area, const RecordingOptions &options) -> std::unique_ptr<QObject> {
-        return std::make_unique<TakeControls>(area, options.dimOutside);
+    // The take exists only once its environment is complete; the controls reach it through this.
+    auto made = std::make_shared<QPointer<RecordingTake>>();
+    take.showControls = [made, &environment, shortcuts = parts.shortcuts](
+                            const QRect &area, const RecordingOptions &options) -> std::unique_ptr<QObject> {
+        RecordingTake *running = *made;
+        TakeControls::Parts controls;
+        controls.model = running ? &running->model() : nullptr;
+        controls.statusItem = running ? running->statusItem() : nullptr;
+        controls.shortcuts = shortcuts;
+        controls.isDrawing = [made] {
+            const RecordingTake *current = *made;
+            return current && current->drawing() && current->drawing()->isDrawing();
+        };
+        controls.notice = [&environment](const QString &title, const QString &message, const QString &symbol,
+                              const QString &actionTitle, std::function<void()> action) {
+            environment.notices().show(title, message, symbol, actionTitle, std::move(action));
+        };
+        controls.showKeystrokePermission
+            = [&environment] { environment.showPermissionWindow(PermissionKind::keystrokes); };
+        auto shown = std::make_unique<TakeControls>(area, options, std::move(controls));
+        if (running)
+            QObject::connect(shown.get(), &TakeControls::stopRequested, running, &RecordingTake::stopAction);
+        return shown;
     };
     take.showDrawing = [&preferences](
                            const QRect &area, const RecordingOptions &options, DrawingCanvas::StillRequest stills) {
@@ -154,8 +176,9 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
     };
     take.reveal = [](const QString &path) { FileManagerReveal::reveal(path); };
 
-    ProgramRecording made;
-    made.take = std::make_unique<RecordingTake>(std::move(take));
+    ProgramRecording recording;
+    recording.take = std::make_unique<RecordingTake>(std::move(take));
+    *made = recording.take.get();
 
     RecordingDelivery::Environment delivery;
     delivery.alert
@@ -173,7 +196,7 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
     delivery.openMedia = [&library](const LibraryItem &item) { library.openMediaPreview(item); };
     auto *deliver = new RecordingDelivery(std::move(delivery), library, parts.quickAccess, preferences, owner);
 
-    made.start = new RecordingStart(
-        RecordingStart::Collaborators { parts.gate, parts.selection, preferences, *deliver, *made.take }, owner);
-    return made;
+    recording.start = new RecordingStart(
+        RecordingStart::Collaborators { parts.gate, parts.selection, preferences, *deliver, *recording.take }, owner);
+    return recording;
 }

@@ -15,6 +15,7 @@ class QObject;
 class QuickAccessPresenter;
 class RecordingStart;
 class RecordingTake;
+class ShortcutStore;
 
 // The program's recording: the take over the real screen recorder, its delivery into the library
 // and the Record Screen start. The start and the delivery live as long as `owner`; the take is
@@ -36,6 +37,7 @@ struct ProgramRecordingParts
     std::shared_ptr<CaptureAppLookup> lookup;
     std::shared_ptr<InterfaceSound> sound;
     std::function<CaptureTitleRecognizer &()> titles;
+    const ShortcutStore *shortcuts = nullptr;
 };
 
 ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObject *owner);

@@ -422,10 +422,11 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     auto areaFlows = std::make_unique<AreaCaptureFlows>(
         collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
     // The take is made now, for Record Screen; the delegate takes it over when it first asks for it.
-    ProgramRecording recording = makeProgramRecording(
-        { environment, *libraryController, *services.quickAccessPresenter, preferences, *services.gate,
-            *selectionController, lookup, sound, [titles]() -> CaptureTitleRecognizer & { return titles->get(); } },
-        areaFlows.get());
+    ProgramRecording recording
+        = makeProgramRecording({ environment, *libraryController, *services.quickAccessPresenter, preferences,
+                                   *services.gate, *selectionController, lookup, sound,
+                                   [titles]() -> CaptureTitleRecognizer & { return titles->get(); }, &shortcuts },
+            areaFlows.get());
     areaFlows->setRecordingStart(recording.start);
     // The record bar and the recording settings form share the inputs; the settings window is made below.
     auto settingsWindow = std::make_shared<SettingsController *>(nullptr);

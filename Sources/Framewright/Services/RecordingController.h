@@ -3,6 +3,7 @@
 #include <functional>
 
 class DrawingOverlay;
+class QSystemTrayIcon;
 
 // The screen recording.
 class RecordingController
@@ -23,4 +24,7 @@ public:
     virtual void pauseAction() = 0;
     virtual void restartAction() = 0;
     virtual void stopAction() = 0;
+
+    // The shell's tray icon, which a take turns into its stop button and clock; none without a tray.
+    virtual void setStatusItem(QSystemTrayIcon *) { }
 };

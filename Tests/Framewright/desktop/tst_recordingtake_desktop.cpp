@@ -167,19 +167,26 @@ private Q_SLOTS:
 
     void quittingMidTakeIsRefused()
     {
-        // Under the harness's compositor the tray passes no click on to the icon while a take runs;
-        // the refusal itself has nothing translucent about it.
-        if (FloatingWindowHints::compositorRunning())
-            QSKIP("The tray icon cannot be clicked under the harness's compositor during a take.");
         const int before = records().size();
+        // While a take runs the tray icon stops it and offers no menu; the library window's Quit
+        // (Ctrl+Q) asks to quit instead. The library window is the program's large window.
+        QString library;
+        const auto libraryShown = [&] {
+            for (const QString &window : visibleWindows(m_program.processId())) {
+                const std::optional<QRect> frame = windowGeometry(window);
+                if (frame && frame->width() > 300)
+                    library = window;
+            }
+            return !library.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(libraryShown(), 20000);
         QVERIFY(openSelection());
         QVERIFY(dragAndConfirm(QPoint(250, 260), QPoint(450, 400), QStringLiteral("Return")));
         QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 10000);
-        // The last item of the tray menu quits; the take refuses it with an alert (a window titled
-        // as the tray icon is).
+        // The take refuses it with an alert (a window titled as the program is).
         const auto titled = [this] { return windowsTitled(m_program.processId(), QStringLiteral("Lumatrope")); };
         const QStringList others = titled();
-        QVERIFY(chooseFromTrayMenu(m_program.processId(), { QStringLiteral("Up") }));
+        QVERIFY(xdotool({ "windowactivate", "--sync", library, "key", "ctrl+q" }));
         QStringList alerts;
         const auto alertShown = [&] {
             alerts = titled();

@@ -1,0 +1,121 @@
+#include "Framewright/Recording/ClickOverlay.h"
+
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/Motion.h"
+#include "Platform/Input/GlobalInputWatch.h"
+
+#include <QCursor>
+#include <QPainter>
+
+ClickRingsView::ClickRingsView(const ClickRingStyle &style, QSize size, QWidget *parent)
+    : QWidget(parent), m_style(style)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(size);
+}
+
+void ClickRingsView::addRing(const QPointF &centre, double now)
+{
+    m_rings.append(Ring { centre, now, m_style.timing(Motion::reduceMotion()) });
+    m_now = now;
+    update();
+}
+
+bool ClickRingsView::advance(double now)
+{
+    m_now = now;
+    m_rings.removeIf([&](const Ring &ring) { return !m_style.frame(now - ring.born, ring.timing); });
+    update();
+    return !m_rings.isEmpty();
+}
+
+QRegion ClickRingsView::paintedRegion() const
+{
+    QRegion region;
+    for (const Ring &ring : m_rings) {
+        const std::optional<ClickRingStyle::Frame> frame = m_style.frame(m_now - ring.born, ring.timing);
+        if (!frame)
+            continue;
+        const double radius = m_style.diameter / 2 * frame->scale;
+        const double half = m_style.lineWidth() * frame->scale / 2 + 2;
+        const auto disc = [&](double r) {
+            return QRegion(
+                QRectF(ring.centre.x() - r, ring.centre.y() - r, 2 * r, 2 * r).toAlignedRect(), QRegion::Ellipse);
+        };
+        QRegion shape = disc(radius + half);
+        if (!m_style.filled && radius - half > 1)
+            shape -= disc(radius - half);
+        region += shape;
+    }
+    return region;
+}
+
+void ClickRingsView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const Ring &ring : std::as_const(m_rings)) {
+        if (const std::optional<ClickRingStyle::Frame> frame = m_style.frame(m_now - ring.born, ring.timing))
+            m_style.paint(painter, ring.centre, *frame);
+    }
+}
+
+ClickOverlay::ClickOverlay(
+    const QRect &area, const RecordingSettings &settings, GlobalInputWatch &input, QObject *parent)
+    : QObject(parent)
+{
+    m_area = area;
+    // One point wider on the left and top: without a compositor the window stays mapped, shaped to
+    // that corner pixel outside the area (where the outline's hairline lies) while no ring shows,
+    // because mapping it for each press would lose the ring's first frames.
+    const QRect frame = area.adjusted(-1, -1, 0, 0);
+    m_view = new ClickRingsView(ClickRingStyle(settings), frame.size());
+    m_panel = new HUDPanel(m_view, HUDPanel::statusBar);
+    m_panel->setWindowTitle(QStringLiteral("Lumatrope Recording Clicks"));
+    m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_panel->setWindowFlag(Qt::WindowTransparentForInput);
+    m_panel->setGeometry(frame);
+    m_translucent = m_panel->isTranslucent();
+    m_clock.start();
+    m_frames.setInterval(16);
+    connect(&m_frames, &QTimer::timeout, this, &ClickOverlay::tick);
+    reshape();
+    m_panel->orderFrontRegardless();
+    connect(&input, &GlobalInputWatch::buttonPressed, this, [this](int, QPoint) { click(QCursor::pos()); });
+}
+
+ClickOverlay::~ClickOverlay()
+{
+    delete m_panel.data();
+}
+
+void ClickOverlay::click(const QPoint &position)
+{
+    if (!m_panel || isMuted())
+        return;
+    if (!m_area.contains(position))
+        return;
+    m_view->addRing(QPointF(position - m_panel->geometry().topLeft()) + QPointF(0.5, 0.5), m_clock.elapsed() / 1000.0);
+    if (!m_frames.isActive())
+        m_frames.start();
+    reshape();
+}
+
+void ClickOverlay::tick()
+{
+    const bool alive = m_view->advance(m_clock.elapsed() / 1000.0);
+    if (!alive)
+        m_frames.stop();
+    reshape();
+}
+
+void ClickOverlay::reshape()
+{
+    if (m_translucent || !m_panel)
+        return;
+    // Without a compositor an unpainted pixel is black: the window is shaped to the rings.
+    const QRegion painted = m_view->paintedRegion();
+    m_panel->setMask(painted.isEmpty() ? QRegion(0, 0, 1, 1) : painted);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class HUDButton;
+class QLabel;
+class QVariantAnimation;
+class RecordingPillModel;
+class ShortcutStore;
+
+// The pulsing red dot of the pill, a hollow ring while paused.
+class RecordingDot : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RecordingDot(QWidget *parent = nullptr);
+
+    bool isPaused() const { return m_paused; }
+    void setPaused(bool paused);
+    // The halo's opacity now: 0.22 at rest, breathing down to 0.08.
+    double haloOpacity() const { return m_halo; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_paused = false;
+    double m_halo = 0.22;
+    QVariantAnimation *m_pulse = nullptr;
+};
+
+// The control pill of a take: the dot, the clock and the Pause or Resume, Restart, Discard, Draw, Clear
+// and Stop buttons. It only shows the model and reports presses through the model's signals; the take
+// writes the new state. A press off the buttons drags the window that hosts it.
+class RecordingPill : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `shortcuts` names the draw and clear shortcuts in the help texts; none leaves them out.
+    RecordingPill(RecordingPillModel &model, const ShortcutStore *shortcuts, QWidget *parent = nullptr);
+
+    HUDButton *pauseButton() const { return m_pause; }
+    HUDButton *stopButton() const { return m_stop; }
+    HUDButton *drawButton() const { return m_draw; }
+    HUDButton *clearButton() const { return m_clear; }
+    QLabel *clockLabel() const { return m_clock; }
+    RecordingDot *dot() const { return m_dot; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void refresh();
+
+    QPointer<RecordingPillModel> m_model;
+    const ShortcutStore *m_shortcuts = nullptr;
+    RecordingDot *m_dot = nullptr;
+    QLabel *m_clock = nullptr;
+    QLabel *m_makingGIF = nullptr;
+    HUDButton *m_pause = nullptr;
+    HUDButton *m_restart = nullptr;
+    HUDButton *m_discard = nullptr;
+    QWidget *m_drawSeparator = nullptr;
+    HUDButton *m_draw = nullptr;
+    HUDButton *m_clear = nullptr;
+    HUDButton *m_stop = nullptr;
+};
