@@ -2,13 +2,12 @@
 
 #include "Framewright/Services/DrawingOverlay.h"
 #include "Framewright/Services/RecordingController.h"
-#include "Framewright/Services/ScrollingController.h"
 
 #include <memory>
 
 class StandInJournal;
 
-// Stand-ins of the recording and the scrolling capture: idle unless a test starts a take.
+// Stand-ins of the recording: idle unless a test starts a take.
 class StandInDrawingOverlay : public DrawingOverlay
 {
 public:
@@ -51,11 +50,4 @@ private:
     Lifecycle m_lifecycle = Lifecycle::idle;
     std::unique_ptr<StandInDrawingOverlay> m_drawing;
     std::function<void()> m_onActiveChange;
-};
-
-class StandInScrollingController : public ScrollingController
-{
-public:
-    bool active = false;
-    bool isActive() const override { return active; }
 };
