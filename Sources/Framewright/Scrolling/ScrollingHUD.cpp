@@ -139,7 +139,6 @@ ScrollingHUD::ScrollingHUD(ScrollingHUDModel *model, QWidget *parent) : QWidget(
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(panelPadding, panelPadding, panelPadding, panelPadding);
     column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *title = new QLabel(QStringLiteral("Scrolling capture"));
     title->setFont(sized(font(), 13, QFont::DemiBold));
@@ -241,7 +240,6 @@ ScrollingHUD::ScrollingHUD(ScrollingHUDModel *model, QWidget *parent) : QWidget(
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->addWidget(glass(m_content, GlassShape::roundedRect(16)));
 
     if (m_model) {
