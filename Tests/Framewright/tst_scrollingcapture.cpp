@@ -3,10 +3,13 @@
 #include "Framewright/Scrolling/ScrollingGeometry.h"
 #include "Framewright/Scrolling/ScrollingHUD.h"
 #include "Framewright/Scrolling/ScrollingHUDModel.h"
+#include "Framewright/Scrolling/ScrollingTips.h"
 #include "Support/SyntheticScrollPage.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPromise>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,6 +97,9 @@ private Q_SLOTS:
     void doneWhoseLastFrameFailsKeepsCapturing();
     void captureFailurePausesUntilRetry();
     void panelFollowsTheModel();
+    void tipsPageThroughAndStart();
+    void tipsEscapeClosesOnce();
+    void tipsSelections();
 };
 
 void TestScrollingCapture::panelPlacement_data()
@@ -399,6 +405,58 @@ void TestScrollingCapture::panelFollowsTheModel()
     QCOMPARE(ScrollingStrip::scrollOffset(100, 1, 196), 0.0);
     QCOMPARE(ScrollingStrip::scrollOffset(1000, 1, 196), 804.0);
     QCOMPARE(ScrollingStrip::scrollOffset(1000, 0.5, 196), 304.0);
+}
+
+void TestScrollingCapture::tipsPageThroughAndStart()
+{
+    int starts = 0;
+    int closes = 0;
+    QPointer<ScrollingTipsPanel> tips = new ScrollingTipsPanel(
+        0, [&starts] { ++starts; }, [&closes] { ++closes; });
+    tips->show();
+    QVERIFY(!tips->backButton()->isVisibleTo(tips));
+    QCOMPARE(tips->mainButton()->text(), QStringLiteral("Next"));
+    // Return turns the pages; Back goes one back.
+    QTest::keyClick(tips, Qt::Key_Return);
+    QTest::keyClick(tips, Qt::Key_Return);
+    QCOMPARE(tips->page(), 2);
+    QVERIFY(tips->backButton()->isVisibleTo(tips));
+    tips->backButton()->click();
+    QCOMPARE(tips->page(), 1);
+    tips->mainButton()->click();
+    tips->mainButton()->click();
+    QCOMPARE(tips->page(), 3);
+    QCOMPARE(tips->mainButton()->text(), QStringLiteral("Start Capture"));
+    QTest::keyClick(tips, Qt::Key_Return);
+    QCOMPARE(starts, 1);
+    QCOMPARE(closes, 0);
+    QTRY_VERIFY(!tips); // closed windows are gone: the next request starts on the first page
+    QCOMPARE(closes, 0);
+}
+
+void TestScrollingCapture::tipsEscapeClosesOnce()
+{
+    int starts = 0;
+    int closes = 0;
+    QPointer<ScrollingTipsPanel> tips = new ScrollingTipsPanel(
+        1, [&starts] { ++starts; }, [&closes] { ++closes; });
+    tips->show();
+    QCOMPARE(tips->page(), 1);
+    QTest::keyClick(tips, Qt::Key_Escape);
+    QCOMPARE(closes, 1);
+    QTRY_VERIFY(!tips);
+    QCOMPARE(closes, 1);
+    QCOMPARE(starts, 0);
+}
+
+void TestScrollingCapture::tipsSelections()
+{
+    const QRectF window = TipScene::drawnWindow();
+    const QRectF scrollBar = TipScene::selection(TipScene::Framing::scrollBar);
+    QCOMPARE(scrollBar.right() - window.right(), 7.0);
+    QCOMPARE(scrollBar.bottom() - window.bottom(), 9.0);
+    QCOMPARE(TipScene::selection(TipScene::Framing::window), window.adjusted(-5, -5, 5, 5));
+    QVERIFY(window.contains(TipScene::selection(TipScene::Framing::content)));
 }
 
 QTEST_MAIN(TestScrollingCapture)
