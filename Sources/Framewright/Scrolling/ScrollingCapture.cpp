@@ -373,8 +373,6 @@ void ScrollingCapture::doneAfterLoop(quint64 id)
             }
             m_exportLastGoodOnly = true;
             m_isFinishing = false;
-            // A capture failure paused the loop; the lost-overlap texts stand for both.
-            m_isPaused = false;
             m_model->setShowsRetry(true);
             updateStatus(QStringLiteral("The last view did not line up. Click Done again to keep what you have, "
                                         "or scroll back slowly."),
