@@ -55,7 +55,9 @@ struct FakePage
             if (jumpAtGrab && grabs == *jumpAtGrab)
                 offset = jumpTo;
             const QImage frame = scene.frame(offset, 0);
-            offset = std::min(offset + handStep, scene.maximumOffset());
+            // The page stands still while the first frame settles, then the hand scrolls.
+            if (grabs > 2)
+                offset = std::min(offset + handStep, scene.maximumOffset());
             return QtFuture::makeReadyFuture(CaptureResult<QImage>(frame));
         };
         env.area = [](const CaptureRegion &region) -> std::optional<QRectF> { return region.rect; };
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void wheelNotches();
 
     void handScrollingStitchesThePage();
+    void theFirstFrameWaitsForTheScreenToSettle();
     void autoScrollStopsAtTheEndOfThePage();
     void autoScrollStopsAfter500Steps();
     void autoScrollWithoutInputShowsTheHint();
@@ -210,6 +213,32 @@ void TestScrollingCapture::handScrollingStitchesThePage()
     QTRY_VERIFY_WITH_TIMEOUT(delivered.has_value(), 20000);
     QCOMPARE(fake.scene.firstMismatch(*delivered, 0, fake.scene.maximumOffset()), -1);
     QVERIFY(!controller.isActive());
+}
+
+void TestScrollingCapture::theFirstFrameWaitsForTheScreenToSettle()
+{
+    FakePage fake;
+    // What the selection overlay left behind, until the page underneath has repainted.
+    fake.jumpAtGrab = 2;
+    fake.jumpTo = 0;
+    ScrollingCapture::Environment environment = fake.environment();
+    int grabs = 0;
+    environment.capture
+        = [&fake, &grabs, capture = environment.capture](const CaptureRegion &region, const QSet<quint32> &excluded) {
+              if (++grabs == 1)
+                  return QtFuture::makeReadyFuture(CaptureResult<QImage>(fake.scene.frame(0, 0).mirrored()));
+              return capture(region, excluded);
+          };
+    ScrollingCapture controller(environment);
+    QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
+    controller.beginCaptureLoop();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.session().hasFrames(), 10000);
+    QVERIFY(grabs >= 3);
+    QVERIFY(!controller.model()->headline());
+    fake.offset = 40;
+    QTRY_COMPARE_WITH_TIMEOUT(controller.session().viewportOffset(), 40, 10000);
+    QVERIFY(!controller.model()->headline());
+    controller.cleanup();
 }
 
 void TestScrollingCapture::autoScrollStopsAtTheEndOfThePage()

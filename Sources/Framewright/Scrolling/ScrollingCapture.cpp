@@ -20,6 +20,7 @@ constexpr qint64 minimumOverlapRows = 8;
 constexpr qint64 maximumOutputPixels = 80'000'000;
 constexpr qint64 previewWidth = 124;
 constexpr int autoScrollStepLimit = 500;
+constexpr int firstFrameTries = 10;
 
 const QString scrollSlowly = QStringLiteral("Scroll slowly. New content is added as it appears.");
 const QString autoScrollOn = QStringLiteral("Auto Scroll is on. New content is added as it appears.");
@@ -79,6 +80,8 @@ bool ScrollingCapture::startSession(const CaptureRegion &region)
     m_minOffset = 0;
     m_lastFrameHeight = 0;
     m_pixelsPerNotch.reset();
+    m_firstFrameTries = 0;
+    m_firstFrameCandidate = QImage();
     m_sinceLastPreview.invalidate();
     showPanel();
     return true;
@@ -208,6 +211,18 @@ void ScrollingCapture::frameCaptured(
         done(false);
         return;
     }
+    // The first frame waits for the screen to settle: the selection overlay has just gone, and the
+    // windows under it may still be repainting. Two equal grabs in a row (or enough tries) will do.
+    if (!m_capture.hasFrames() && m_firstFrameTries < firstFrameTries) {
+        ++m_firstFrameTries;
+        const bool settled = result.value() == m_firstFrameCandidate;
+        m_firstFrameCandidate = result.value();
+        if (!settled) {
+            done(false);
+            return;
+        }
+    }
+    m_firstFrameCandidate = QImage();
     // The next frame is grabbed while this one is stitched.
     if (prefetch && !m_isAutoScrolling && !m_isFinishing && !m_loopCancelled)
         m_pendingFrame = grab();
@@ -464,6 +479,7 @@ void ScrollingCapture::cleanup()
     m_outline.reset();
     m_model = nullptr;
     m_capture = freshSession();
+    m_firstFrameCandidate = QImage();
     m_region.reset();
     m_completion = nullptr;
     if (wasActive)

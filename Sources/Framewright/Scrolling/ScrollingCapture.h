@@ -171,6 +171,8 @@ private:
     std::optional<qreal> m_pixelsPerNotch;
     int m_lastNotches = 1;
     qint64 m_offsetBeforeStep = 0;
+    int m_firstFrameTries = 0;
+    QImage m_firstFrameCandidate;
     bool m_exportLastGoodOnly = false;
     bool m_autoScrollAccessBlocked = false;
     bool m_isActive = false;

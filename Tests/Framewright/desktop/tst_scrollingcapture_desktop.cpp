@@ -188,7 +188,8 @@ private Q_SLOTS:
             samePixels(m_grabber->grabArea(frame, false).image.copy(0, 0, pageWidth, headerHeight), m_page->header));
 
         // Auto Scroll: the switch at the right end of its row, above the buttons. It is off until the
-        // first frame is stitched, so it is clicked until the page starts to move.
+        // first frame is stitched, so it is clicked until the page starts to move; a step is given time
+        // enough that a second click never switches it off again.
         QScrollBar *bar = m_page->area->verticalScrollBar();
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -197,9 +198,9 @@ private Q_SLOTS:
                 if (!now || now->top() != plate.top())
                     return false;
                 const QPoint autoScroll(now->right() - 16 - 19, now->bottom() - 16 - 28 - 6 - 8 - 11);
-                return click(autoScroll) && QTest::qWaitFor([bar] { return bar->value() > 0; }, 2000);
+                return click(autoScroll) && QTest::qWaitFor([bar] { return bar->value() > 0; }, 6000);
             },
-            20000));
+            40000));
         const QPoint before = pointer();
         QTRY_COMPARE_WITH_TIMEOUT(
             m_page->area->verticalScrollBar()->value(), m_page->area->verticalScrollBar()->maximum(), 60000);
