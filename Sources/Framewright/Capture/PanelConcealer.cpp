@@ -60,11 +60,12 @@ std::optional<Hidden> ownWindow(quint32 id)
     return std::nullopt;
 }
 
-// Where a window can show anything, in root pixels: a shaped window (an outline drawn round an area)
-// only on its shape, any other on its whole frame.
+// Where a window can show anything, in root pixels: a click-through shaped window (an outline drawn
+// round an area) only on its shape, any other on its whole frame.
 QList<QRect> paintedRects(const Hidden &own, const QRect &frame)
 {
-    if (!own.widget || own.widget->mask().isEmpty())
+    if (!own.widget || !own.widget->windowFlags().testFlag(Qt::WindowTransparentForInput)
+        || own.widget->mask().isEmpty())
         return { frame };
     const qreal scale = own.widget->devicePixelRatioF();
     QList<QRect> rects;
