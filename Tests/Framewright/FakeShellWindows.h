@@ -6,6 +6,7 @@
 #include "Framewright/Services/LibraryWindowController.h"
 #include "Framewright/Services/PinController.h"
 #include "Framewright/Services/QuickAccessController.h"
+#include "Framewright/Services/ScrollingController.h"
 #include "Framewright/Services/SettingsController.h"
 #include "Framewright/Services/SetupWindowController.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
@@ -173,6 +174,14 @@ private:
 };
 
 // The stand-in services with these fakes in the places of the real windows.
+// A scrolling capture that runs exactly while a test says so.
+class FakeScrolling : public ScrollingController
+{
+public:
+    bool active = false;
+    bool isActive() const override { return active; }
+};
+
 inline AppServices withFakeWindows(AppServices services, StandInJournal &journal)
 {
     services = withFakeSearch(std::move(services), journal);
@@ -185,5 +194,7 @@ inline AppServices withFakeWindows(AppServices services, StandInJournal &journal
     if (!services.captureHistory)
         services.captureHistory = std::make_unique<FakeCaptureHistory>(journal);
     services.quickAccess = std::make_unique<FakeQuickAccessController>(journal);
+    if (!services.makeScrolling)
+        services.makeScrolling = [](CaptureService &) { return std::make_unique<FakeScrolling>(); };
     return services;
 }

@@ -146,7 +146,7 @@ struct ShellFixture
     }
 
     StandInRecordingController &recorder() { return static_cast<StandInRecordingController &>(delegate->recorder()); }
-    StandInScrollingController &scrolling() { return static_cast<StandInScrollingController &>(delegate->scrolling()); }
+    FakeScrolling &scrolling() { return static_cast<FakeScrolling &>(delegate->scrolling()); }
     StandInCaptureFlows &flows() { return *captureFlows; }
     // Holds the screen as a running capture would, until called with false.
     void holdScreen(bool held)

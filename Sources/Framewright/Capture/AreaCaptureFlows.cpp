@@ -135,6 +135,10 @@ void AreaCaptureFlows::startRecording()
 
 void AreaCaptureFlows::startScrolling()
 {
+    if (m_scrollingStart) {
+        m_scrollingStart->startScrolling();
+        return;
+    }
     m_others->startScrolling();
 }
 

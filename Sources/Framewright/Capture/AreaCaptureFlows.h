@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/Capture/RecordingStart.h"
+#include "Framewright/Capture/ScrollingStart.h"
 #include "Framewright/Services/CaptureFlows.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
@@ -53,6 +54,8 @@ public:
     ScreenshotDelivery &delivery() const { return *m_delivery; }
     // Record Screen goes to the start when one is given (it outlives the flows), else to `others`.
     void setRecordingStart(RecordingStart *start) { m_recordingStart = start; }
+    // Scrolling Capture likewise goes to its start when one is given.
+    void setScrollingStart(ScrollingStart *start) { m_scrollingStart = start; }
 
     void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
     void capturePreviousArea() override;
@@ -81,4 +84,5 @@ private:
     std::unique_ptr<ScreenshotDelivery> m_delivery;
     std::unique_ptr<CaptureFlows> m_others;
     QPointer<RecordingStart> m_recordingStart;
+    QPointer<ScrollingStart> m_scrollingStart;
 };

@@ -12,6 +12,8 @@
 #include <QWindow>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPollMs = 5;
@@ -56,6 +58,22 @@ std::optional<Hidden> ownWindow(quint32 id)
         }
     }
     return std::nullopt;
+}
+
+// Where a window can show anything, in root pixels: a click-through shaped window (an outline drawn
+// round an area) only on its shape, any other on its whole frame.
+QList<QRect> paintedRects(const Hidden &own, const QRect &frame)
+{
+    if (!own.widget || !own.widget->windowFlags().testFlag(Qt::WindowTransparentForInput)
+        || own.widget->mask().isEmpty())
+        return { frame };
+    const qreal scale = own.widget->devicePixelRatioF();
+    QList<QRect> rects;
+    for (const QRect &rect : own.widget->mask()) {
+        const QRectF native(rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale);
+        rects.append(native.toAlignedRect().translated(frame.topLeft()));
+    }
+    return rects;
 }
 
 // Watches the vacated places until they settle, then grabs and brings the windows back.
@@ -141,8 +159,11 @@ void PanelConcealer::whileConcealed(
         const std::optional<QRect> frame = m_grabber->windowFrame(id);
         if (!frame)
             continue;
+        const QList<QRect> painted = paintedRects(*own, *frame);
         for (const QRect &area : nativeAreas) {
-            if (frame->intersects(area)) {
+            const bool meets = std::any_of(
+                painted.begin(), painted.end(), [&area](const QRect &rect) { return rect.intersects(area); });
+            if (meets) {
                 own->frame = *frame;
                 hidden.append(*own);
                 break;

@@ -31,10 +31,12 @@
 #include "Framewright/Recording/RecordingInputs.h"
 #include "Framewright/Recording/RecordingSettingsForm.h"
 #include "Framewright/Recording/RecordingTake.h"
+#include "Framewright/Scrolling/ScrollingCapture.h"
 #include "Framewright/Search/LocalScreenshotSearchController.h"
 #include "Framewright/Search/SearchSetup.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/ProgramRecording.h"
+#include "Framewright/Services/ProgramScrolling.h"
 #include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInRecordBarPreviews.h"
@@ -449,6 +451,12 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     services.makeRecorder
         = [take = std::make_shared<std::unique_ptr<RecordingTake>>(std::move(recording.take))](LibraryController &,
               CaptureService &) -> std::unique_ptr<RecordingController> { return std::move(*take); };
+    // The scrolling controller is made now, for Scrolling Capture; the delegate takes it over likewise.
+    ProgramScrolling scrolling = makeProgramScrolling(environment, *capture, display, *selectionController, *areaFlows);
+    areaFlows->setScrollingStart(scrolling.start);
+    services.makeScrolling
+        = [controller = std::make_shared<std::unique_ptr<ScrollingCapture>>(std::move(scrolling.controller))](
+              CaptureService &) -> std::unique_ptr<ScrollingController> { return std::move(*controller); };
     // The window picker and the self-timer wrap the area flows, whose captures they end in.
     const WindowCaptureFlows::Collaborators windowCollaborators { *services.gate, *capture, preferences,
         *services.errors, environment };

@@ -2,11 +2,10 @@
 
 #include "Framewright/Services/DrawingOverlay.h"
 #include "Framewright/Services/RecordingController.h"
-#include "Framewright/Services/ScrollingController.h"
 
 class StandInJournal;
 
-// Stand-ins of the recording and the scrolling capture: idle unless a test starts a take.
+// The stand-in of the recording: idle unless a test starts a take.
 class StandInRecordingController : public RecordingController
 {
 public:
@@ -34,11 +33,4 @@ private:
     Lifecycle m_lifecycle = Lifecycle::idle;
     DrawingOverlay *m_drawing = nullptr;
     std::function<void()> m_onActiveChange;
-};
-
-class StandInScrollingController : public ScrollingController
-{
-public:
-    bool active = false;
-    bool isActive() const override { return active; }
 };

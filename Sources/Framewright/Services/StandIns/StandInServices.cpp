@@ -16,8 +16,6 @@ void addStandInServices(AppServices &services, StandInJournal &journal)
         services.makeRecorder = [&journal](LibraryController &, CaptureService &) {
             return std::make_unique<StandInRecordingController>(journal);
         };
-    if (!services.makeScrolling)
-        services.makeScrolling = [](CaptureService &) { return std::make_unique<StandInScrollingController>(); };
 }
 
 AppServices makeStandInServices(StandInJournal &journal, const QString &libraryRoot, AppEnvironment &environment)

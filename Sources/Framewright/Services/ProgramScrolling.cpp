@@ -1,0 +1,75 @@
+#include "Framewright/Services/ProgramScrolling.h"
+
+#include "Framewright/App/DesktopEnvironment.h"
+#include "Framewright/Capture/AreaCaptureFlows.h"
+#include "Framewright/Capture/CaptureService.h"
+#include "Framewright/Capture/ScrollingStart.h"
+#include "Framewright/Permissions/PermissionWindows.h"
+#include "Framewright/Scrolling/ScrollingCapture.h"
+#include "Framewright/Scrolling/ScrollingTips.h"
+#include "Framewright/Selection/SelectionController.h"
+#include "Platform/Input/WheelScroll.h"
+#include "Platform/Permissions/PermissionProbes.h"
+#include "Platform/Screens/ScreenList.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureService &capture,
+    std::shared_ptr<XcbConnection> display, OverlaySelectionController &selection, AreaCaptureFlows &flows)
+{
+    ScrollingCapture::Environment scrolling;
+    scrolling.capture = [&capture](const CaptureRegion &region, const QSet<quint32> &excluded) {
+        return capture.capture(region, false, excluded, false);
+    };
+    scrolling.area = [](const CaptureRegion &region) -> std::optional<QRectF> {
+        const std::optional<ScreenDescription> screen = ScreenList::find(region.displayID);
+        if (!screen)
+            return std::nullopt;
+        return region.rect.translated(screen->geometry.topLeft());
+    };
+    scrolling.visibleFrame = [](const CaptureRegion &region) -> std::optional<QRectF> {
+        const QScreen *screen = ScreenList::qtScreen(region.displayID);
+        if (!screen)
+            return std::nullopt;
+        return QRectF(screen->availableGeometry());
+    };
+    scrolling.otherScreens = [](const CaptureRegion &region) {
+        QList<QRectF> frames;
+        const QScreen *own = ScreenList::qtScreen(region.displayID);
+        for (const QScreen *screen : QGuiApplication::screens()) {
+            if (screen != own)
+                frames.append(QRectF(screen->availableGeometry()));
+        }
+        return frames;
+    };
+    scrolling.canPostInput = [] { return PermissionProbes::canPostInput(); };
+    auto wheel = std::make_shared<std::unique_ptr<WheelScroll>>();
+    scrolling.scrollDown = [wheel, display](const CaptureRegion &region, int notches) {
+        const std::optional<ScreenDescription> screen = ScreenList::find(region.displayID);
+        if (!screen)
+            return false;
+        if (!*wheel)
+            *wheel = WheelScroll::open(display);
+        if (!*wheel)
+            return false;
+        const QPointF centre = region.rect.center() * screen->scale;
+        const QPoint point
+            = screen->nativeGeometry.topLeft() + QPoint(int(std::lround(centre.x())), int(std::lround(centre.y())));
+        return (*wheel)->scrollDown(point, notches);
+    };
+    scrolling.showAccessibilityWindow
+        = [&environment] { environment.showPermissionWindow(PermissionKind::accessibility); };
+    scrolling.accessibilityWindowIDs
+        = [&environment] { return environment.permissionWindows().windowIDs(PermissionKind::accessibility); };
+
+    ProgramScrolling made;
+    made.controller = std::make_unique<ScrollingCapture>(std::move(scrolling));
+    made.start = new ScrollingStart(flows, *made.controller, environment, &flows);
+    selection.makeTipsPanel = [](int page, std::function<void()> start, std::function<void()> closed) -> QWidget * {
+        return new ScrollingTipsPanel(page, std::move(start), std::move(closed));
+    };
+    return made;
+}
