@@ -239,8 +239,10 @@ bool NoteTextView::addWritten(const QString &written)
     const QString now = CaptureNote::adding(written, old);
     if (now == old)
         return false;
-    const QTextCursor selection = textCursor();
-    const bool atEnd = selection.selectionEnd() >= old.size();
+    // Positions, not a cursor: a cursor would move with the replacement.
+    const int anchor = textCursor().anchor();
+    const int position = textCursor().position();
+    const bool atEnd = std::max(anchor, position) >= old.size();
     replaceRange(0, int(old.size()), now, plainFormat());
     if (atEnd) {
         QTextCursor caret(document());
@@ -249,8 +251,8 @@ bool NoteTextView::addWritten(const QString &written)
         ensureCursorVisible();
     } else {
         QTextCursor restored(document());
-        restored.setPosition(selection.anchor());
-        restored.setPosition(selection.position(), QTextCursor::KeepAnchor);
+        restored.setPosition(anchor);
+        restored.setPosition(position, QTextCursor::KeepAnchor);
         setTextCursor(restored);
     }
     setCurrentCharFormat(plainFormat());
