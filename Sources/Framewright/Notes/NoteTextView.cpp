@@ -92,7 +92,7 @@ NoteTextView::NoteTextView(const QString &text, const QString &placeholder, int 
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(0);
     document()->setUndoRedoEnabled(false);
     setViewportMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
@@ -350,6 +350,9 @@ int NoteTextView::wantedHeight() const
 
 void NoteTextView::reportHeight()
 {
+    // Within the line limit the box grows with the text: only a longer note scrolls.
+    const qreal lines = document()->documentLayout()->documentSize().height();
+    setVerticalScrollBarPolicy(lines > m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     emit heightWanted(wantedHeight());
 }
 
