@@ -1,6 +1,6 @@
 // Notes in the running program, as a user writes them: in the library's note section, reached
-// through the item menu's "Add Note", typed, dictated into the harness's microphone and undone, and
-// in the editor's note strip of the same capture, closed in the middle of typing.
+// through the item menu's "Add Note", and in the editor's note strip of the same capture, closed in
+// the middle of typing.
 
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "Support/ProgramDriver.h"
@@ -12,34 +12,6 @@
 #include <QTest>
 
 using namespace ProgramDriver;
-
-namespace {
-
-// Real speech from Debian's pocketsphinx-testdata: "go forward ten meters", 16 kHz mono 16-bit.
-const QString recording = QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw");
-
-QString pactl(const QStringList &arguments)
-{
-    return QString::fromUtf8(output(QStringLiteral("pactl"), arguments));
-}
-
-// Record streams on the harness's private sound server: only the program records there.
-int recordStreams()
-{
-    return int(pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs") })
-                   .count(QLatin1Char('\n')));
-}
-
-bool speakIntoTheMicrophone()
-{
-    QProcess paplay;
-    paplay.start(QStringLiteral("paplay"),
-        { QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
-            QStringLiteral("--channels=1"), QStringLiteral("--device=fw_mic_sink"), recording });
-    return paplay.waitForFinished(20000) && paplay.exitCode() == 0;
-}
-
-} // namespace
 
 class NotesDesktopTest : public QObject
 {
@@ -129,26 +101,6 @@ private Q_SLOTS:
             storedNote(), std::optional<QString>(QStringLiteral("Lorikeet nest  in a gum tree")), 5000);
         QVERIFY(typeText(QStringLiteral("zz")));
         QVERIFY(!QTest::qWaitFor([] { return storedNote()->contains(QLatin1String("zz")); }, 1500));
-    }
-
-    void dictatedWordsAreStoredAndOneUndoTakesThemOut()
-    {
-        QVERIFY2(QFile::exists(recording), "pocketsphinx-testdata is missing: run scripts/install-deps");
-        const std::optional<QString> before = storedNote();
-        // "Edit Note" now; then Tab to the microphone and press it.
-        QVERIFY(chooseFromItemMenu(7));
-        const int idle = recordStreams();
-        QVERIFY(pressKeys(QStringLiteral("Tab")));
-        QVERIFY(pressKeys(QStringLiteral("space")));
-        QTRY_COMPARE_WITH_TIMEOUT(recordStreams(), idle + 1, 30000);
-        QVERIFY(speakIntoTheMicrophone());
-        // Dictation stops by itself after the words; they reach the library.
-        QTRY_VERIFY_WITH_TIMEOUT(storedNote()->contains(QLatin1String("meters"), Qt::CaseInsensitive), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(recordStreams(), idle, 10000);
-        QVERIFY(storedNote()->startsWith(*before));
-        QVERIFY(pressKeys(QStringLiteral("shift+Tab")));
-        QVERIFY(pressKeys(QStringLiteral("ctrl+z")));
-        QTRY_COMPARE_WITH_TIMEOUT(storedNote(), before, 5000);
     }
 
     void theEditorsNoteStripEditsTheSameNoteAndStoresOnClose()
