@@ -167,6 +167,28 @@ bool xdotool(const QStringList &arguments)
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+bool activate(const QString &window)
+{
+    return xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window })
+        || xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
+}
+
+bool pressKeys(const QString &keys)
+{
+    return xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys });
+}
+
+bool typeText(const QString &text)
+{
+    return xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text });
+}
+
+bool clickAt(QPoint at, int button)
+{
+    return xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+        QStringLiteral("click"), QString::number(button) });
+}
+
 bool pressUntil(const QString &keys, const std::function<bool()> &done, int attempts)
 {
     for (int attempt = 0; attempt < attempts; ++attempt) {

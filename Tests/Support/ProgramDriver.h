@@ -51,6 +51,12 @@ bool fullScreenKeyIsGrabbed();
 bool setShortcut(const QString &action, int keyCode, quint32 modifiers);
 
 bool xdotool(const QStringList &arguments);
+// As a user does: brings a window forward and gives it the keyboard; presses keys ("ctrl+z", "Tab");
+// types text into the window with the keyboard; clicks a point of the screen (button 3: right).
+bool activate(const QString &window);
+bool pressKeys(const QString &keys);
+bool typeText(const QString &text);
+bool clickAt(QPoint at, int button = 1);
 // A window's frame as xdotool reports it (top-left, size in pixels); none when it cannot be read.
 std::optional<QRect> windowGeometry(const QString &window);
 // The atom names of a window's _NET_WM_STATE, and its _NET_WM_DESKTOP (none when unset).

@@ -66,7 +66,14 @@ void MainMenu::fill(QMenuBar *bar)
     };
     MenuWidgets::Validate validate = [this, guard](QAction *action, const MenuCommand &command) {
         if (command.target == MenuCommand::Target::responder) {
-            action->setEnabled(ResponderChain::canPerform(command.responder, guard ? guard->window() : nullptr));
+            QWidget *window = guard ? guard->window() : nullptr;
+            action->setEnabled(ResponderChain::canPerform(command.responder, window));
+            // A responder may name the step it would undo; the entry's own title comes back otherwise.
+            const QVariant own = action->property("fw.ownTitle");
+            if (!own.isValid())
+                action->setProperty("fw.ownTitle", action->text());
+            const QString named = ResponderChain::title(command.responder, window);
+            action->setText(named.isEmpty() ? action->property("fw.ownTitle").toString() : named);
             return;
         }
         if (m_validate)

@@ -136,6 +136,17 @@ bool canPerform(ResponderCommand command, QWidget *window)
     return enabled;
 }
 
+QString title(ResponderCommand command, QWidget *window)
+{
+    const char *method = methodName(command);
+    QObject *target = responder(method, window);
+    QString answer;
+    if (target && target->metaObject()->indexOfMethod("commandTitle(QString)") >= 0)
+        QMetaObject::invokeMethod(
+            target, "commandTitle", Q_RETURN_ARG(QString, answer), Q_ARG(QString, QString::fromLatin1(method)));
+    return answer;
+}
+
 bool perform(ResponderCommand command, QWidget *window)
 {
     switch (command) {

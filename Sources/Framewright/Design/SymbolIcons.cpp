@@ -79,6 +79,11 @@ const QHash<QString, QString> &table()
         { QStringLiteral("lock.fill"), QStringLiteral("object-locked") },
         { QStringLiteral("video.fill"), QStringLiteral("camera-video") },
         { QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("media-playlist-repeat") },
+        { QStringLiteral("mic"), QStringLiteral("audio-input-microphone") },
+        { QStringLiteral("mic.fill"), QStringLiteral("audio-input-microphone") },
+        { QStringLiteral("mic.slash"), QStringLiteral("microphone-sensitivity-muted") },
+        { QStringLiteral("sparkles"), QStringLiteral("tools-wizard") },
+        { QStringLiteral("note.text"), QStringLiteral("story-editor") },
     };
     return names;
 }

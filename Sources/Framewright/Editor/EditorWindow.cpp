@@ -11,6 +11,8 @@
 #include "Framewright/Editor/EditorTextInspector.h"
 #include "Framewright/Editor/EditorWindowLayout.h"
 #include "Framewright/Editor/ImageSavePanel.h"
+#include "Framewright/Notes/CaptureNoteBar.h"
+#include "Framewright/Notes/CaptureNoteBarModel.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Layout/EditorZoom.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -62,7 +64,7 @@ QIcon swatch(const QColor &color, const QPalette &palette)
 } // namespace
 
 EditorWindow::EditorWindow(const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks,
-    PreferencesStore &preferences, QWidget *parent)
+    PreferencesStore &preferences, QWidget *parent, const std::optional<NoteServices> &notes)
     : QMainWindow(parent)
     , m_item(item)
     , m_hooks(std::move(hooks))
@@ -93,6 +95,10 @@ EditorWindow::EditorWindow(const QImage &image, const std::optional<LibraryItem>
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
     columnLayout->addWidget(m_page, 1);
+    if (m_item && notes && notes->library && notes->dictation && notes->writing) {
+        m_noteBar = new CaptureNoteBarModel(*m_item, *notes, this);
+        columnLayout->addWidget(new CaptureNoteBar(*m_noteBar, column));
+    }
     QPointer<EditorWindow> self(this);
     m_bottomBar
         = new EditorBottomBar([self](QWidget *owner) { return self ? self->zoomMenu(owner) : new QMenu(owner); },
@@ -252,6 +258,13 @@ void EditorWindow::buildToolbars()
         words ? QIcon() : SymbolIcons::icon(QStringLiteral("text.viewfinder")), QStringLiteral("Recognise Text"));
     recognize->setToolTip(QStringLiteral("Recognise Text"));
     connect(recognize, &QAction::triggered, this, &EditorWindow::showTextInspector);
+    if (m_noteBar) {
+        QAction *note = m_toolbar->addAction(
+            words ? QIcon() : SymbolIcons::icon(QStringLiteral("note.text")), QStringLiteral("Note"));
+        note->setObjectName(QStringLiteral("editor.note"));
+        note->setToolTip(QStringLiteral("Note"));
+        connect(note, &QAction::triggered, this, &EditorWindow::toggleNote);
+    }
     m_toolbar->addSeparator();
     QAction *saveAs = m_toolbar->addAction(QStringLiteral("Save As…"));
     saveAs->setToolTip(QStringLiteral("Save a copy where you choose (Ctrl+Shift+S)"));
@@ -538,6 +551,8 @@ void EditorWindow::willClose()
     m_closed = true;
     canvas()->endLabel(true);
     saveEdits(false);
+    if (m_noteBar)
+        m_noteBar->close();
     m_flash->stop();
     disconnect(qApp, &QCoreApplication::aboutToQuit, this, &EditorWindow::appWillTerminate);
     qApp->removeEventFilter(this);
@@ -550,6 +565,14 @@ void EditorWindow::appWillTerminate()
 {
     canvas()->endLabel(true);
     saveEdits(true);
+    if (m_noteBar)
+        m_noteBar->close();
+}
+
+void EditorWindow::toggleNote()
+{
+    if (m_noteBar)
+        m_noteBar->toggle();
 }
 
 // --- Clipboard, Save As, drag-out

@@ -6,6 +6,7 @@
 #include "Framewright/Editor/EditorTool.h"
 #include "Framewright/Library/CaptureEditor.h"
 
+#include "Framewright/Notes/NoteServices.h"
 #include <QDateTime>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 
 #include <optional>
 
+class CaptureNoteBarModel;
 class EditorCanvasView;
 class EditorDocumentView;
 class EditorTextInspector;
@@ -36,8 +38,9 @@ class EditorWindow : public QMainWindow, public CaptureEditor
     Q_OBJECT
 
 public:
+    // With note services, a picture of the library gets its note strip and the Note action.
     EditorWindow(const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks,
-        PreferencesStore &preferences, QWidget *parent = nullptr);
+        PreferencesStore &preferences, QWidget *parent = nullptr, const std::optional<NoteServices> &notes = {});
     ~EditorWindow() override;
 
     // CaptureEditor
@@ -52,6 +55,9 @@ public:
     EditorBottomBar *bottomBar() const { return m_bottomBar; }
     EditorTextModel *textModel() const { return m_textModel; }
     EditorTextInspector *inspector() const { return m_inspector; }
+    CaptureNoteBarModel *noteBar() const { return m_noteBar; }
+    // Shows or hides the note strip (the Note action).
+    Q_INVOKABLE void toggleNote();
     QToolBar *editorToolbar() const { return m_toolbar; }
     QToolBar *cropToolbar() const { return m_cropToolbar; }
     // Qt windows have no subtitle: the line under the toolbar takes its place.
@@ -141,6 +147,7 @@ private:
     QSplitter *m_split = nullptr;
     EditorTextModel *m_textModel = nullptr;
     EditorTextInspector *m_inspector = nullptr;
+    CaptureNoteBarModel *m_noteBar = nullptr;
     QToolBar *m_toolbar = nullptr;
     QToolBar *m_cropToolbar = nullptr;
     QLabel *m_subtitle = nullptr;

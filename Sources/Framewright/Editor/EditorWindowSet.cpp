@@ -27,7 +27,7 @@ void EditorWindowSet::setOnWindowMade(std::function<void(QWidget *)> onWindowMad
 std::shared_ptr<CaptureEditor> EditorWindowSet::open(
     const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks)
 {
-    auto *window = new EditorWindow(image, item, std::move(hooks), m_preferences);
+    auto *window = new EditorWindow(image, item, std::move(hooks), m_preferences, nullptr, m_notes);
     m_windows.removeAll(nullptr);
     m_windows.append(window);
     if (m_onWindowMade)
@@ -43,6 +43,12 @@ std::shared_ptr<CaptureEditor> EditorWindowSet::open(
         else
             delete closing;
     });
+}
+
+void EditorWindowSet::setNotes(const NoteServices &notes)
+{
+    m_notes = notes;
+    m_viewers->setNotes(notes);
 }
 
 QList<EditorWindow *> EditorWindowSet::windows() const

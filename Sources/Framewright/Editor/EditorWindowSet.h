@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/Library/CaptureEditor.h"
+#include "Framewright/Notes/NoteServices.h"
 #include "Framewright/Services/EditorWindows.h"
 
 #include <QList>
@@ -33,10 +34,13 @@ public:
         const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks);
     QList<EditorWindow *> windows() const;
     MediaViewerSet &viewers() const { return *m_viewers; }
+    // What the note strips of new editors and viewers work with.
+    void setNotes(const NoteServices &notes);
 
 private:
     PreferencesStore &m_preferences;
     std::function<void(QWidget *)> m_onWindowMade;
     QList<QPointer<EditorWindow>> m_windows;
     std::unique_ptr<MediaViewerSet> m_viewers;
+    std::optional<NoteServices> m_notes;
 };

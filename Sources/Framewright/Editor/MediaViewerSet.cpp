@@ -49,7 +49,7 @@ void MediaViewerSet::show(const LibraryItem &item, LibraryController &library, b
             return;
         }
     }
-    auto *viewer = new MediaViewerWindow(item, library, m_preferences);
+    auto *viewer = new MediaViewerWindow(item, library, m_preferences, nullptr, m_notes);
     m_viewers.append(viewer);
     connect(viewer, &MediaViewerWindow::closed, this, [this, viewer] {
         m_viewers.removeAll(viewer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Notes/NoteServices.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class LibraryController;
 class MediaViewerWindow;
@@ -31,6 +33,8 @@ public:
     void setOnWindowMade(std::function<void(QWidget *)> onWindowMade);
     // Shows the failure alert; the program's is a message box.
     void setAlert(std::function<void(const QString &text)> alert);
+    // What the note strips of new viewers work with; without it a viewer has no note strip.
+    void setNotes(const NoteServices &notes) { m_notes = notes; }
 
     QList<MediaViewerWindow *> windows() const;
 
@@ -40,4 +44,5 @@ private:
     std::function<void(QWidget *)> m_onWindowMade;
     std::function<void(const QString &)> m_alert;
     QList<QPointer<MediaViewerWindow>> m_viewers;
+    std::optional<NoteServices> m_notes;
 };

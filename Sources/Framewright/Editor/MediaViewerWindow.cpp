@@ -6,6 +6,8 @@
 #include "Framewright/Editor/MediaStageView.h"
 #include "Framewright/Editor/MediaViewerLayout.h"
 #include "Framewright/Editor/MoviePlayerView.h"
+#include "Framewright/Notes/CaptureNoteBar.h"
+#include "Framewright/Notes/CaptureNoteBarModel.h"
 #include "Framewright/Services/LibraryController.h"
 
 #include <QCloseEvent>
@@ -17,6 +19,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -24,8 +27,8 @@ constexpr int flashMilliseconds = 2000;
 
 } // namespace
 
-MediaViewerWindow::MediaViewerWindow(
-    const LibraryItem &item, LibraryController &library, PreferencesStore &preferences, QWidget *parent)
+MediaViewerWindow::MediaViewerWindow(const LibraryItem &item, LibraryController &library, PreferencesStore &preferences,
+    QWidget *parent, const std::optional<NoteServices> &notes)
     : QMainWindow(parent)
     , m_item(item)
     , m_library(library)
@@ -39,7 +42,20 @@ MediaViewerWindow::MediaViewerWindow(
     m_path = library.filePath(library.current(item).value_or(item));
 
     m_stage = new MediaStageView(this);
-    setCentralWidget(m_stage);
+    if (notes && notes->dictation && notes->writing) {
+        NoteServices services = *notes;
+        services.library = &library;
+        m_noteBar = new CaptureNoteBarModel(item, services, this);
+        auto *column = new QWidget(this);
+        auto *layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(m_stage, 1);
+        layout->addWidget(new CaptureNoteBar(*m_noteBar, column));
+        setCentralWidget(column);
+    } else {
+        setCentralWidget(m_stage);
+    }
     m_flash = new QTimer(this);
     m_flash->setSingleShot(true);
     m_flash->setInterval(flashMilliseconds);
@@ -55,6 +71,12 @@ MediaViewerWindow::MediaViewerWindow(
 }
 
 MediaViewerWindow::~MediaViewerWindow() = default;
+
+void MediaViewerWindow::toggleNote()
+{
+    if (m_noteBar)
+        m_noteBar->toggle();
+}
 
 void MediaViewerWindow::buildToolbar()
 {
@@ -77,6 +99,9 @@ void MediaViewerWindow::buildToolbar()
     auto *spring = new QWidget(m_toolbar);
     spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolbar->addWidget(spring);
+    if (m_noteBar)
+        add(QStringLiteral("note.text"), QStringLiteral("Note"), QStringLiteral("Note"), &MediaViewerWindow::toggleNote)
+            ->setObjectName(QStringLiteral("viewer.note"));
     add(QStringLiteral("folder"), QStringLiteral("Show in Folder"), QStringLiteral("Show in Folder"),
         &MediaViewerWindow::showInFolder);
     add(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"), QStringLiteral("Copy"), &MediaViewerWindow::copy);
@@ -208,6 +233,8 @@ bool MediaViewerWindow::validateCommand(const QString &method) const
 void MediaViewerWindow::closeEvent(QCloseEvent *event)
 {
     m_flash->stop();
+    if (m_noteBar)
+        m_noteBar->close();
     if (m_movie)
         m_movie->release();
     if (m_gif)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "Framewright/Design/ToolbarLook.h"
+#include "Framewright/Notes/NoteServices.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Library/LibraryMediaInfo.h"
 
 #include <QMainWindow>
 
+#include <optional>
+
+class CaptureNoteBarModel;
 class LibraryController;
 class MediaStageView;
 class MoviePlayerView;
@@ -24,8 +28,9 @@ class MediaViewerWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    MediaViewerWindow(
-        const LibraryItem &item, LibraryController &library, PreferencesStore &preferences, QWidget *parent = nullptr);
+    // With note services the item's note strip lies under the stage, and the toolbar offers the note.
+    MediaViewerWindow(const LibraryItem &item, LibraryController &library, PreferencesStore &preferences,
+        QWidget *parent = nullptr, const std::optional<NoteServices> &notes = {});
     ~MediaViewerWindow() override;
 
     const LibraryItem &item() const { return m_item; }
@@ -38,7 +43,9 @@ public:
     MoviePlayerView *movie() const { return m_movie; }
     QMovie *gif() const { return m_gif; }
     QString subtitle() const;
+    CaptureNoteBarModel *noteBar() const { return m_noteBar; }
 
+    Q_INVOKABLE void toggleNote();
     Q_INVOKABLE void copy();
     Q_INVOKABLE void save();
     Q_INVOKABLE void showInFolder();
@@ -70,4 +77,5 @@ private:
     QToolBar *m_toolbar = nullptr;
     QLabel *m_subtitle = nullptr;
     QTimer *m_flash = nullptr;
+    CaptureNoteBarModel *m_noteBar = nullptr;
 };

@@ -994,15 +994,16 @@ bool CaptureLibrary::moveToTrash(const LibraryItem &item)
     return true;
 }
 
-void CaptureLibrary::setNote(const std::optional<QString> &note, const QUuid &id)
+bool CaptureLibrary::setNote(const std::optional<QString> &note, const QUuid &id)
 {
     const LibraryResult<std::optional<LibraryItem>> stored = m_store.updateNote(note, id);
     if (!stored) {
         fail(QStringLiteral("Lumatrope could not save this note."), stored.error());
-        return;
+        return false;
     }
     if (stored.value())
         postDidChange();
+    return true;
 }
 
 bool CaptureLibrary::searchScreenshot(const LibraryItem &item, std::function<void()> onFinish)

@@ -193,7 +193,7 @@ public:
     void rename(const LibraryItem &item) override;
     // Trashes the stored file, then drops the record; whether the record is gone.
     bool moveToTrash(const LibraryItem &item) override;
-    void setNote(const std::optional<QString> &note, const QUuid &id) override;
+    bool setNote(const std::optional<QString> &note, const QUuid &id) override;
     bool searchScreenshot(const LibraryItem &item, std::function<void()> onFinish = {}) override;
 
     // The words of a store failure for the user.

@@ -151,7 +151,9 @@ public:
     virtual void rename(const LibraryItem &item) = 0;
     // Trashes the stored file, then drops the record; whether the record is gone.
     virtual bool moveToTrash(const LibraryItem &item) = 0;
-    virtual void setNote(const std::optional<QString> &note, const QUuid &id) = 0;
+    // Stores an item's note (none removes it); false when storing failed, after the alert. An item
+    // that is gone stores nothing and is no failure.
+    virtual bool setNote(const std::optional<QString> &note, const QUuid &id) = 0;
     virtual bool searchScreenshot(const LibraryItem &item, std::function<void()> onFinish = {}) = 0;
 
 Q_SIGNALS:

@@ -22,6 +22,9 @@
 #include "Framewright/Library/LibraryTextRecognition.h"
 #include "Framewright/Library/RenameCaptureDialog.h"
 #include "Framewright/Library/Window/LibraryWindowService.h"
+#include "Framewright/Notes/DictationBackend.h"
+#include "Framewright/Notes/NoteServices.h"
+#include "Framewright/Notes/NoteWriterBackend.h"
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Pins/PinBoard.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
@@ -150,8 +153,8 @@ SearchModelStore &modelStore(const ModelStoreHolder &models)
 }
 
 // The web search of captures: the recogniser and its turns are made at the first search.
-std::unique_ptr<LocalScreenshotSearchController> makeScreenshotSearch(
-    const ModelStoreHolder &models, PreferencesStore &preferences)
+// The program's one recogniser, shared by the search and the AI notes; made when first asked for.
+std::function<LocalScreenshotRecognizer &()> makeRecognizer()
 {
     struct Recognition
     {
@@ -159,14 +162,20 @@ std::unique_ptr<LocalScreenshotSearchController> makeScreenshotSearch(
         std::unique_ptr<LocalScreenshotRecognizer> recognizer;
     };
     auto recognition = std::make_shared<Recognition>();
-    LocalScreenshotSearchController::Environment search;
-    search.store = [models]() -> SearchModelStore & { return modelStore(models); };
-    search.recognizer = [recognition]() -> LocalScreenshotRecognizer & {
+    return [recognition]() -> LocalScreenshotRecognizer & {
         if (!recognition->recognizer)
             recognition->recognizer
                 = std::make_unique<LocalScreenshotRecognizer>(SearchSetup::recognizer(&recognition->turns));
         return *recognition->recognizer;
     };
+}
+
+std::unique_ptr<LocalScreenshotSearchController> makeScreenshotSearch(const ModelStoreHolder &models,
+    PreferencesStore &preferences, const std::function<LocalScreenshotRecognizer &()> &recognizer)
+{
+    LocalScreenshotSearchController::Environment search;
+    search.store = [models]() -> SearchModelStore & { return modelStore(models); };
+    search.recognizer = recognizer;
     // xdg-open (or the desktop's opener) gets the address as one argument: no shell sees the words.
     search.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     search.reduceMotion = [] { return Motion::reduceMotion(); };
@@ -222,7 +231,8 @@ SettingsEnvironment settingsEnvironment(PreferencesStore &preferences, DesktopEn
 // The library window over the program's library. Its preview lives as long as the library, which
 // outlives the window.
 std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &library, PreferencesStore &preferences,
-    const ShortcutStore &shortcuts, Thumbnails *thumbnails, QPointer<LocalScreenshotSearchController> search)
+    const ShortcutStore &shortcuts, Thumbnails *thumbnails, QPointer<LocalScreenshotSearchController> search,
+    const NoteServices &notes)
 {
     auto *preview = new CapturePreview(thumbnails, &library);
     LibraryWindow::Environment environment;
@@ -238,6 +248,7 @@ std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &libra
         if (search)
             search->cancel(id);
     };
+    environment.notes = notes;
     return std::make_unique<LibraryWindowService>(
         preferences, shortcuts, *thumbnails, *preview, std::move(environment));
 }
@@ -329,7 +340,8 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
                   QStringLiteral("Show"), [paths] { FileManagerReveal::reveal(paths); });
           };
     const auto models = std::make_shared<std::unique_ptr<SearchModelStore>>();
-    std::unique_ptr<LocalScreenshotSearchController> search = makeScreenshotSearch(models, preferences);
+    const std::function<LocalScreenshotRecognizer &()> recognizer = makeRecognizer();
+    std::unique_ptr<LocalScreenshotSearchController> search = makeScreenshotSearch(models, preferences, recognizer);
     // The library may outlive the search at the end: it then finds no search to start or stop.
     QPointer<LocalScreenshotSearchController> searchController = search.get();
     services.search = std::move(search);
@@ -355,8 +367,16 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     auto *reader = new LibraryTextReader(*libraryController, readerEnvironment, libraryController);
     QObject::connect(power, &LowPowerMode::powerStateChanged, reader, &LibraryTextReader::powerStateChanged);
     services.library = std::move(library);
+    // Notes: dictation and the AI note writer live as long as the library the notes are stored in.
+    NoteServices notes;
+    notes.library = libraryController;
+    notes.dictation = new DictationService(std::make_unique<SystemDictationBackend>(), libraryController);
+    notes.writing = new SearchNoteWriterBackend(
+        searchController.data(), recognizer, [models] { return modelStore(models).directory(); }, libraryController);
+    notes.reduceMotion = [] { return Motion::reduceMotion(); };
+    editorWindows->setNotes(notes);
     services.libraryWindow
-        = makeLibraryWindow(*libraryController, preferences, shortcuts, thumbnails, searchController);
+        = makeLibraryWindow(*libraryController, preferences, shortcuts, thumbnails, searchController, notes);
     *libraryWindowMade = services.libraryWindow.get();
     LibraryWindowController *libraryWindow = services.libraryWindow.get();
 

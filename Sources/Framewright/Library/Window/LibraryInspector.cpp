@@ -6,6 +6,7 @@
 #include "Framewright/Library/Window/LibraryGridLayout.h"
 #include "Framewright/Library/Window/LibraryInspectorFacts.h"
 #include "Framewright/Library/Window/LibraryViewTexts.h"
+#include "Framewright/Notes/LibraryNoteSection.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
@@ -14,7 +15,6 @@
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -131,6 +131,20 @@ void addRows(QVBoxLayout *column, const QList<LibraryInspectorFacts::Row> &rows,
     column->addLayout(grid);
 }
 
+// Whether two lists show the same captures, telling nothing of their notes apart.
+bool sameButNotes(const QList<LibraryItem> &a, const QList<LibraryItem> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        LibraryItem left = a.at(i);
+        left.note = b.at(i).note;
+        if (!(left == b.at(i)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 LibraryInspector::LibraryInspector(LibraryModel &model, Thumbnails &thumbnails, QWidget *parent)
@@ -165,9 +179,12 @@ void LibraryInspector::rebuild(bool force)
         if (m_model.recognizing().contains(item.id))
             recognizing.insert(item.id);
     }
-    if (!force && widget() && items == m_built && recognizing == m_builtRecognizing
-        && m_model.noteRequest() == m_builtNoteRequest)
+    if (!force && widget() && sameButNotes(items, m_built) && recognizing == m_builtRecognizing
+        && m_model.noteRequest() == m_builtNoteRequest) {
+        // A note stored while it is typed changes nothing else here: its section follows the library itself.
+        m_built = items;
         return;
+    }
     m_built = items;
     m_builtRecognizing = recognizing;
     m_builtNoteRequest = m_model.noteRequest();
@@ -253,8 +270,10 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     column->addSpacing(2);
     column->addWidget(label(m_model.when(item.createdAt), 8.5, QFont::Normal, parent, true));
     column->addSpacing(14);
-    column->addWidget(noteSection(item, parent));
-    column->addSpacing(14);
+    if (QWidget *note = noteSection(item, parent)) {
+        column->addWidget(note);
+        column->addSpacing(14);
+    }
     addRows(column, LibraryInspectorFacts::detailRows(item, m_model.library().name(item, item.createdAt).stem, info),
         parent);
     if (item.kind == LibraryMediaKind::image) {
@@ -312,29 +331,21 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     column->addStretch();
 }
 
+void LibraryInspector::setNoteServices(const NoteServices &services)
+{
+    m_notes = services;
+    rebuild(true);
+}
+
 QWidget *LibraryInspector::noteSection(const LibraryItem &item, QWidget *parent)
 {
     const std::optional<LibraryNoteRequest> request
         = m_model.noteRequest() && m_model.noteRequest()->id == item.id ? m_model.noteRequest() : std::nullopt;
-    if (m_noteSection)
-        return m_noteSection(item, m_model.library(), request, parent);
-    // Until the note section lands, a plain field keeps the note.
-    auto *field = new QLineEdit(item.note.value_or(QString()), parent);
-    field->setObjectName(QStringLiteral("inspector.note"));
-    field->setPlaceholderText(QStringLiteral("Add a note"));
-    QPointer<LibraryModel> model(&m_model);
-    const QUuid id = item.id;
-    const QString before = item.note.value_or(QString());
-    connect(field, &QLineEdit::editingFinished, this, [model, field, id, before] {
-        const QString text = field->text().trimmed();
-        if (!model || text == before)
-            return;
-        model->library().setNote(text.isEmpty() ? std::nullopt : std::optional(text), id);
-    });
-    if (request)
-        QMetaObject::invokeMethod(
-            field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
-    return field;
+    if (!m_notes.dictation || !m_notes.writing)
+        return nullptr;
+    NoteServices services = m_notes;
+    services.library = &m_model.library();
+    return new LibraryNoteSection(item, services, request, parent);
 }
 
 QWidget *LibraryInspector::textSection(const LibraryItem &item, QWidget *parent)

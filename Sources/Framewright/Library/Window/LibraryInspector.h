@@ -2,6 +2,7 @@
 
 #include "Framewright/Library/LibraryModel.h"
 #include "Framewright/Library/Window/LibraryItemMenu.h"
+#include "Framewright/Notes/NoteServices.h"
 #include "FramewrightCore/Library/LibraryMediaInfo.h"
 
 #include <QHash>
@@ -26,14 +27,12 @@ class LibraryInspector : public QScrollArea
     Q_OBJECT
 
 public:
-    // The note section of one capture; without it a plain note field stands in.
-    using NoteSectionFactory = std::function<QWidget *(
-        const LibraryItem &, LibraryController &, const std::optional<LibraryNoteRequest> &, QWidget *parent)>;
-
     LibraryInspector(LibraryModel &model, Thumbnails &thumbnails, QWidget *parent = nullptr);
 
     void setSearchHooks(LibraryItemMenu::SearchHooks hooks) { m_search = std::move(hooks); }
-    void setNoteSectionFactory(NoteSectionFactory factory) { m_noteSection = std::move(factory); }
+    // What the note section of a capture works with; without dictation and the note writer the
+    // inspector shows no note section.
+    void setNoteServices(const NoteServices &services);
     void setReduceMotionSource(std::function<bool()> source) { m_reduceMotion = std::move(source); }
 
     // Builds the pane anew for the model's current selection; unless forced, only when what it shows
@@ -53,7 +52,7 @@ private:
     LibraryModel &m_model;
     QPointer<Thumbnails> m_thumbnails;
     LibraryItemMenu::SearchHooks m_search;
-    NoteSectionFactory m_noteSection;
+    NoteServices m_notes;
     std::function<bool()> m_reduceMotion;
     QList<QUuid> m_shown;
     QList<LibraryItem> m_built;

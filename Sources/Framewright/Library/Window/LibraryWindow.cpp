@@ -122,7 +122,7 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
     m_inspector = new LibraryInspector(m_model, m_thumbnails, this);
     m_inspector->setFixedWidth(280);
     m_inspector->setSearchHooks(m_environment.search);
-    m_inspector->setNoteSectionFactory(m_environment.noteSection);
+    m_inspector->setNoteServices(m_environment.notes);
     m_inspector->setReduceMotionSource(m_environment.reduceMotion);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);

@@ -37,7 +37,7 @@ public:
         // Runs a capture from the toolbar and the first-run panel.
         std::function<void(CaptureAction)> capture;
         LibraryItemMenu::SearchHooks search;
-        LibraryInspector::NoteSectionFactory noteSection;
+        NoteServices notes;
         std::function<bool()> reduceMotion;
     };
 

@@ -94,7 +94,7 @@ public:
     void showRecognizedText(const QString &) override { }
     void rename(const LibraryItem &) override { }
     bool moveToTrash(const LibraryItem &) override { return false; }
-    void setNote(const std::optional<QString> &, const QUuid &) override { }
+    bool setNote(const std::optional<QString> &, const QUuid &) override { return true; }
     bool searchScreenshot(const LibraryItem &, std::function<void()>) override { return false; }
 
 private:

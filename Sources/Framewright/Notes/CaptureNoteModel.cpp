@@ -1,0 +1,74 @@
+#include "Framewright/Notes/CaptureNoteModel.h"
+
+#include "Framewright/Notes/NoteSaveTimer.h"
+#include "Framewright/Services/LibraryController.h"
+#include "FramewrightCore/Notes/CaptureNote.h"
+
+CaptureNoteModel::CaptureNoteModel(const QUuid &itemID, const std::optional<QString> &note, LibraryController &library,
+    QObject *parent, NoteSaveTimer *timer)
+    : QObject(parent)
+    , m_itemID(itemID)
+    , m_library(&library)
+    , m_text(note.value_or(QString()))
+    , m_saved(CaptureNote::cleaned(note))
+    , m_timer(timer ? timer : new SystemNoteSaveTimer(this))
+{
+    m_timer->setParent(this);
+    connect(m_timer, &NoteSaveTimer::fired, this, [this] { save(); });
+    connect(&library, &LibraryController::FramewrightLibraryDidChange, this, &CaptureNoteModel::refresh);
+}
+
+CaptureNoteModel::~CaptureNoteModel() = default;
+
+bool CaptureNoteModel::isSavePending() const
+{
+    return m_timer->isActive();
+}
+
+void CaptureNoteModel::edit(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_timer->stop();
+    m_timer->start(saveDelay);
+}
+
+void CaptureNoteModel::save(bool retry)
+{
+    m_timer->stop();
+    const std::optional<QString> cleaned = CaptureNote::cleaned(m_text);
+    if (cleaned == m_saved || !m_library)
+        return;
+    if (!retry && m_failed && *m_failed == cleaned)
+        return;
+    // A failed store keeps what the library holds, so that a later save sends the text again.
+    if (m_library->setNote(cleaned, m_itemID)) {
+        m_saved = cleaned;
+        m_failed.reset();
+    } else {
+        m_failed = cleaned;
+    }
+}
+
+void CaptureNoteModel::refresh()
+{
+    if (m_isEditing || m_timer->isActive() || !m_library)
+        return;
+    // A text the library refused is still the user's work: it waits for the closing save.
+    if (m_failed && *m_failed == CaptureNote::cleaned(m_text))
+        return;
+    const LibraryResult<QList<LibraryItem>> records = m_library->store().load();
+    if (!records)
+        return;
+    for (const LibraryItem &record : records.value()) {
+        if (record.id != m_itemID)
+            continue;
+        if (record.note == CaptureNote::cleaned(m_text))
+            return;
+        m_saved = record.note;
+        m_text = record.note.value_or(QString());
+        emit textReplaced(m_text);
+        return;
+    }
+}
