@@ -293,21 +293,21 @@ bool clickTrayIcon(qint64 pid)
             QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") });
 }
 
+bool openTrayMenu(qint64 pid)
+{
+    // The menu takes the keyboard once it is up; a click the tray has not passed on yet is repeated.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!clickTrayIcon(pid))
+            return false;
+        if (QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000))
+            return true;
+    }
+    return false;
+}
+
 bool chooseFromTrayMenu(qint64 pid, const QStringList &keys)
 {
-    const std::optional<QString> found = trayIcon(pid);
-    if (!found)
-        return false;
-    const QString icon = *found;
-    // The menu takes the keyboard once it is up; a click the tray has not passed on yet is repeated.
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        if (!xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
-                QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }))
-            return false;
-        opened = QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000);
-    }
-    if (!opened)
+    if (!openTrayMenu(pid))
         return false;
     for (const QString &key : keys) {
         if (!xdotool({ QStringLiteral("key"), key }))

@@ -93,6 +93,9 @@ std::optional<QPoint> locate(const QImage &haystack, const QImage &needle);
 std::optional<QString> trayIcon(qint64 pid);
 // A left click on the process's tray icon.
 bool clickTrayIcon(qint64 pid);
+// Opens the process's tray menu with a click on its icon, repeated while the tray has not passed it on;
+// whether the menu came up (it takes the keyboard).
+bool openTrayMenu(qint64 pid);
 // Opens the process's tray menu with a click on its icon, presses the keys one after the other (for
 // instance Down twice to reach the second item, Up once for the last) and chooses with Return.
 bool chooseFromTrayMenu(qint64 pid, const QStringList &keys);

@@ -79,6 +79,11 @@ std::unique_ptr<LiveCameraBubble> RecordBarModel::takeCameraBubble()
     return std::move(m_cameraBubble);
 }
 
+void RecordBarModel::overlayClosed()
+{
+    m_keysPreview.reset();
+}
+
 void RecordBarModel::close()
 {
     m_cameraBubble.reset();

@@ -59,6 +59,8 @@ public:
     QSizeF areaSize() const override { return m_areaSize; }
     void setAreaSize(const QSizeF &size) override;
     void areaChanged(const QRectF &globalArea) override;
+    // The keystroke preview lies over the area and would be recorded; the camera bubble stays for the take.
+    void overlayClosed() override;
 
 Q_SIGNALS:
     void areaSizeChanged(const QSizeF &size);

@@ -2,6 +2,7 @@
 
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Selection/SelectionRecordBar.h"
 #include "Framewright/Selection/SelectionView.h"
 #include "Framewright/Selection/SelectionWindow.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -89,6 +91,7 @@ void OverlaySelectionController::begin(
     if (isSelecting())
         finish(std::nullopt);
     m_completion = std::move(completion);
+    m_recordBar = request.recordBar;
     m_format = RecordingFormat::video;
     m_barFrame.reset();
     m_stills.clear();
@@ -283,6 +286,8 @@ void OverlaySelectionController::finish(const std::optional<CaptureRegion> &regi
         window->deleteLater();
     }
     m_windows.clear();
+    if (SelectionRecordBar *bar = std::exchange(m_recordBar, nullptr))
+        bar->overlayClosed();
     if (!completion)
         return;
     if (region) {

@@ -110,6 +110,7 @@ private:
     std::function<void(std::optional<CaptureRegion>, RecordingFormat)> m_completion;
     RecordingFormat m_format = RecordingFormat::video;
     std::optional<QRectF> m_barFrame;
+    SelectionRecordBar *m_recordBar = nullptr; // the recording selection's bar, until the overlay closes
     QHash<quint32, QImage> m_stills; // frozen stills, kept only in the modes that freeze
     struct FrozenResult
     {

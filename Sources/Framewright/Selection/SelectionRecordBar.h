@@ -27,4 +27,7 @@ public:
     virtual void setAreaSize(const QSizeF &size) = 0;
     // The chosen area in global points (origin at the lower-left corner of the primary display, y upward).
     virtual void areaChanged(const QRectF &globalArea) = 0;
+    // The overlay has gone from the screen: what the bar shows over the area goes with it now, in the
+    // moment the screen is given to settle before the area is recorded.
+    virtual void overlayClosed() { }
 };

@@ -238,8 +238,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!outlineShown(), 10000);
         QVERIFY(nextRecord(before));
         // The shell's menu is back: a click opens it (and takes the keyboard) again.
-        QVERIFY(clickTrayIcon(m_program.processId()));
-        QTRY_VERIFY_WITH_TIMEOUT(!keyboardIsFree(), 5000);
+        QVERIFY(openTrayMenu(m_program.processId()));
         QVERIFY(xdotool({ "key", "Escape" }));
         QTRY_VERIFY_WITH_TIMEOUT(keyboardIsFree(), 5000);
     }
