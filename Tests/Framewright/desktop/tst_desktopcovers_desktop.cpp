@@ -6,6 +6,7 @@
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 
@@ -18,14 +19,15 @@ namespace {
 const QColor wallpaper(QStringLiteral("#204060"));
 
 // Marks a window as the desktop's own (where a file manager draws the desktop icons) before it maps.
+// The type is written on Qt's own connection, after the one Qt writes as it makes the window: on a
+// connection of our own the two could reach the server in either order.
 bool markAsDesktop(QWindow &window)
 {
     window.create();
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
         return false;
-    }
     const auto intern = [c](const char *name) {
         xcb_intern_atom_reply_t *reply
             = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
@@ -37,7 +39,6 @@ bool markAsDesktop(QWindow &window)
     const xcb_atom_t desktop = intern("_NET_WM_WINDOW_TYPE_DESKTOP");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), type, XCB_ATOM_ATOM, 32, 1, &desktop);
     xcb_flush(c);
-    xcb_disconnect(c);
     return true;
 }
 
@@ -97,6 +98,7 @@ private Q_SLOTS:
             QVERIFY(preferences.set(QStringLiteral("desktopWallpaperColor"), wallpaper.name()));
         }
         QVERIFY(startProgram(m_program));
+        QVERIFY(closeLaunchLibraryWindow(m_program.processId()));
     }
 
     void cleanupTestCase()
