@@ -125,13 +125,14 @@ private Q_SLOTS:
     {
         QVERIFY(xdotool({ "key", "ctrl+alt+super+9" }));
         QTRY_VERIFY_WITH_TIMEOUT(desktopCovered(), 5000);
-        // Ordinary windows stay above the covers, and the covers stay while nothing else happens.
-        QVERIFY(windowShown());
+        // Ordinary windows stay above the covers, and the covers stay while nothing else happens. The
+        // window is this process's: it repaints what the covers' mapping exposed once events run.
+        QTRY_VERIFY_WITH_TIMEOUT(windowShown(), 5000);
         QTest::qWait(800);
         QVERIFY(desktopCovered());
         QVERIFY(xdotool({ "key", "ctrl+alt+super+9" }));
         QTRY_VERIFY_WITH_TIMEOUT(desktopShown(), 5000);
-        QVERIFY(windowShown());
+        QTRY_VERIFY_WITH_TIMEOUT(windowShown(), 5000);
     }
 };
 
