@@ -3,7 +3,6 @@
 #include "Framewright/App/EventLoopStallProbe.h"
 #include "Framewright/Library/RecoveredCaptures.h"
 #include "Framewright/Services/ProgramServices.h"
-#include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
@@ -92,10 +91,9 @@ int main(int argc, char *argv[])
                                .arg(preferences.skippedKeys().join(QStringLiteral(", "))));
     PreviousCaptureArea previousArea(preferences);
     ShortcutStore shortcuts(preferences);
-    StandInJournal standIns(true);
     DesktopEnvironment environment;
     AppDelegate delegate(previousArea, preferences, shortcuts,
-        makeProgramServices(standIns, environment, preferences, previousArea, shortcuts), environment);
+        makeProgramServices(environment, preferences, previousArea, shortcuts), environment);
     environment.requestQuit = [&delegate] { delegate.quit(); };
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);

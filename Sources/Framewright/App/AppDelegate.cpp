@@ -3,6 +3,7 @@
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
 #include "Framewright/App/MainMenu.h"
+#include "Framewright/Capture/RecordingStart.h"
 #include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Settings/AppearanceController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
@@ -25,7 +26,7 @@
 namespace {
 
 const QString setupShownKey = QStringLiteral("setupShown");
-const QString lastRecordingRegionKey = QStringLiteral("lastRecordingRegion");
+const QString &lastRecordingRegionKey = RecordingStart::lastRegionKey;
 
 } // namespace
 
@@ -251,17 +252,7 @@ std::optional<CaptureRegion> AppDelegate::previousRegion() const
 
 std::optional<CaptureRegion> AppDelegate::lastRecordingRegion() const
 {
-    const QVariant stored = m_preferences.value(lastRecordingRegionKey);
-    if (stored.typeId() != QMetaType::QByteArray)
-        return std::nullopt;
-    const std::optional<CaptureRegion> region = CaptureRegion::fromJson(stored.toByteArray());
-    if (!region)
-        return std::nullopt;
-    for (const DisplayGeometry &display : ScreenHelpers::displays()) {
-        if (display.displayID == region->displayID)
-            return region;
-    }
-    return std::nullopt;
+    return RecordingStart::storedRegion(m_preferences);
 }
 
 void AppDelegate::setLastRecordingRegion(const std::optional<CaptureRegion> &region)

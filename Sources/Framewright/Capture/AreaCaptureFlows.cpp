@@ -116,12 +116,14 @@ void AreaCaptureFlows::captureFullScreen()
 
 void AreaCaptureFlows::chooseWindow(int timerSeconds, std::function<void()> onEnd)
 {
-    m_others->chooseWindow(timerSeconds, std::move(onEnd));
+    if (m_others)
+        m_others->chooseWindow(timerSeconds, std::move(onEnd));
 }
 
 void AreaCaptureFlows::startTimerCapture(int seconds)
 {
-    m_others->startTimerCapture(seconds);
+    if (m_others)
+        m_others->startTimerCapture(seconds);
 }
 
 void AreaCaptureFlows::startRecording()
@@ -130,7 +132,8 @@ void AreaCaptureFlows::startRecording()
         m_recordingStart->startRecording();
         return;
     }
-    m_others->startRecording();
+    if (m_others)
+        m_others->startRecording();
 }
 
 void AreaCaptureFlows::startScrolling()
@@ -139,25 +142,27 @@ void AreaCaptureFlows::startScrolling()
         m_scrollingStart->startScrolling();
         return;
     }
-    m_others->startScrolling();
+    if (m_others)
+        m_others->startScrolling();
 }
 
 void AreaCaptureFlows::showCaptureBar()
 {
-    m_others->showCaptureBar();
+    if (m_others)
+        m_others->showCaptureBar();
 }
 
 bool AreaCaptureFlows::windowPickerActive() const
 {
-    return m_others->windowPickerActive();
+    return m_others && m_others->windowPickerActive();
 }
 
 bool AreaCaptureFlows::countdownActive() const
 {
-    return m_others->countdownActive();
+    return m_others && m_others->countdownActive();
 }
 
 bool AreaCaptureFlows::captureBarVisible() const
 {
-    return m_others->captureBarVisible();
+    return m_others && m_others->captureBarVisible();
 }

@@ -28,7 +28,8 @@ class QWidget;
 // previous area again, and the whole display under the pointer. Each holds a capture session
 // while it holds the screen, takes the still (the frozen piece of the overlay's still, or a fresh
 // capture once the desktop covers are up) and hands it to the delivery. The flows of later parts of
-// the program (window, self-timer, recording, scrolling, capture bar) go to `others`. GUI thread.
+// the program (window, self-timer, recording, scrolling, capture bar) go to `others`, when given:
+// the program's window flows take them before they reach these. GUI thread.
 class AreaCaptureFlows : public QObject, public CaptureFlows
 {
     Q_OBJECT

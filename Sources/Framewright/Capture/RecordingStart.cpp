@@ -32,7 +32,12 @@ void RecordingStart::endSelection()
 
 std::optional<CaptureRegion> RecordingStart::lastRegion() const
 {
-    const QVariant stored = m_with.preferences.value(lastRegionKey);
+    return storedRegion(m_with.preferences);
+}
+
+std::optional<CaptureRegion> RecordingStart::storedRegion(const PreferencesStore &preferences)
+{
+    const QVariant stored = preferences.value(lastRegionKey);
     if (stored.typeId() != QMetaType::QByteArray)
         return std::nullopt;
     const std::optional<CaptureRegion> region = CaptureRegion::fromJson(stored.toByteArray());

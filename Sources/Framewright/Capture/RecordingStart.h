@@ -28,6 +28,8 @@ class RecordingStart : public QObject
 public:
     // The preference that keeps the last recorded area.
     static inline const QString lastRegionKey = QStringLiteral("lastRecordingRegion");
+    // The stored area of the last take, when its display is still connected.
+    static std::optional<CaptureRegion> storedRegion(const PreferencesStore &preferences);
 
     struct Collaborators
     {

@@ -40,10 +40,8 @@
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/ProgramRecording.h"
 #include "Framewright/Services/ProgramScrolling.h"
-#include "Framewright/Services/StandIns/StandInCapture.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInRecordBarPreviews.h"
-#include "Framewright/Services/StandIns/StandInServices.h"
 #include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Setup/SetupWindows.h"
 #include "Framewright/Shell/CaptureAction.h"
@@ -255,7 +253,7 @@ std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &libra
 
 } // namespace
 
-AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &environment, PreferencesStore &preferences,
+AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStore &preferences,
     PreviousCaptureArea &previousArea, ShortcutStore &shortcuts)
 {
     AppServices services;
@@ -441,8 +439,7 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     QObject::connect(delivery.get(), &ScreenshotDelivery::finished, trim, qOverload<>(&QTimer::start));
     const AreaCaptureFlows::Collaborators collaborators { *services.gate, *selectionController, *capture,
         *services.desktop, preferences, previousArea, *services.errors, environment };
-    auto areaFlows = std::make_unique<AreaCaptureFlows>(
-        collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(journal));
+    auto areaFlows = std::make_unique<AreaCaptureFlows>(collaborators, std::move(delivery), nullptr);
     // The take is made now, for Record Screen; the delegate takes it over when it first asks for it.
     ProgramRecording recording
         = makeProgramRecording({ environment, *libraryController, *services.quickAccessPresenter, preferences,
@@ -518,7 +515,6 @@ AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &env
     services.settings = std::make_unique<SettingsWindowController>(preferences, shortcuts, std::move(settingsParts));
     *settingsWindow = services.settings.get();
 
-    addStandInServices(services, journal);
     *updates = services.updates.get();
     return services;
 }

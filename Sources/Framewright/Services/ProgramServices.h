@@ -6,10 +6,9 @@ class DesktopEnvironment;
 class PreferencesStore;
 class PreviousCaptureArea;
 class ShortcutStore;
-class StandInJournal;
 
 // The services of the running program: the real capture service, area selection, library and area
 // capture flows with the screenshot delivery, and stand-ins (recording into the journal) for the
 // parts of the program that do not exist yet. The library lives in its usual folder.
-AppServices makeProgramServices(StandInJournal &journal, DesktopEnvironment &environment, PreferencesStore &preferences,
+AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStore &preferences,
     PreviousCaptureArea &previousArea, ShortcutStore &shortcuts);
