@@ -233,6 +233,16 @@ private Q_SLOTS:
         drawing = true;
         overlay.handle(shortcut, false);
         QVERIFY(overlay.caps().isEmpty());
+
+        // The program's own hot keys are its own: the key that stops the take is never drawn.
+        drawing = false;
+        const KeyStroke stop { quint16(KeyCode::digit5), QStringLiteral("5"),
+            Modifier::ctrl | Modifier::alt | Modifier::super };
+        overlay.isHotKey = [&](const KeyStroke &stroke) { return stroke == stop; };
+        overlay.handle(stop, false);
+        QVERIFY(overlay.caps().isEmpty());
+        overlay.handle(shortcut, false);
+        QCOMPARE(overlay.caps().size(), 2);
     }
 
     void pillShowsTheModel()

@@ -53,7 +53,7 @@ QStringList KeystrokeOverlay::caps() const
 
 void KeystrokeOverlay::handle(const KeyStroke &stroke, bool repeat)
 {
-    if (repeat || isMuted())
+    if (repeat || isMuted() || isHotKey(stroke))
         return;
     if (!KeystrokeFormatter::shows(stroke, m_keys))
         return;

@@ -15,8 +15,8 @@ class GlobalInputWatch;
 
 // The key caps of a take: a click-through window exactly over the recorded area, which lies in the
 // recording, showing the keys pressed anywhere on the screen that the settings want shown. The caps
-// clear 1.2 s after the last key. Repeats, and keys while `isMuted` answers true (the user draws on
-// the screen), are not shown. Deleting the overlay takes it down.
+// clear 1.2 s after the last key. Repeats, the program's hot keys, and keys while `isMuted` answers true (the user
+// draws on the screen), are not shown. Deleting the overlay takes it down.
 class KeystrokeOverlay : public QObject
 {
     Q_OBJECT
@@ -32,6 +32,9 @@ public:
     ~KeystrokeOverlay() override;
 
     std::function<bool()> isMuted = [] { return false; };
+    // The program's own hot keys: the program takes them, as the desktop takes its own, so they are
+    // not drawn (the key that stops the take would otherwise end the movie).
+    std::function<bool(const KeyStroke &)> isHotKey = [](const KeyStroke &) { return false; };
 
     HUDPanel *window() const { return m_panel; }
     QStringList caps() const;

@@ -11,10 +11,12 @@
 #include "Framewright/RecordingHUD/RecordingPillModel.h"
 #include "Framewright/RecordingHUD/RecordingStatusItem.h"
 #include "Framewright/RecordingHUD/RegionOutline.h"
+#include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Platform/Input/GlobalInputWatch.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 namespace {
@@ -66,6 +68,12 @@ TakeControls::TakeControls(const QRect &area, const RecordingOptions &options, P
             m_keystrokes = KeystrokeOverlay::make(area, settings, *m_input);
         if (m_keystrokes) {
             m_keystrokes->isMuted = muted;
+            if (parts.shortcuts) {
+                m_keystrokes->isHotKey
+                    = [store = QPointer<const ShortcutStore>(parts.shortcuts)](const KeyStroke &stroke) {
+                          return store && store->holds(Shortcut(stroke.keyCode, stroke.modifiers));
+                      };
+            }
         } else if (parts.notice) {
             // The Unicode ellipsis, as in every "…" title.
             parts.notice(QStringLiteral("Keystrokes need Accessibility"),

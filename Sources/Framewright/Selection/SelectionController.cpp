@@ -281,6 +281,8 @@ void OverlaySelectionController::finish(const std::optional<CaptureRegion> &regi
         m_keyWindow->releaseKeyboardGrab();
     m_keyWindow = nullptr;
     for (SelectionWindow *window : std::as_const(m_windows)) {
+        if (region)
+            window->selectionView()->showStillOnly();
         window->releaseKeyboardGrab();
         window->hide();
         window->deleteLater();

@@ -989,6 +989,19 @@ void SelectionView::render()
             size.width(), size.height()));
 }
 
+void SelectionView::showStillOnly()
+{
+    if (m_frozen.isNull())
+        return;
+    m_stillOnly = true;
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            child->hide();
+    }
+    // At once, not on the next turn: the window is unmapped right after this.
+    repaint();
+}
+
 void SelectionView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
@@ -1001,6 +1014,8 @@ void SelectionView::paintEvent(QPaintEvent *event)
         painter.drawImage(
             QRectF(dirty), m_frozen, QRectF(dirty.x() * s, dirty.y() * s, dirty.width() * s, dirty.height() * s));
     }
+    if (m_stillOnly)
+        return;
     for (const QRectF &band : m_layers.dims()) {
         if (band.isEmpty())
             continue;

@@ -113,6 +113,10 @@ public:
 
     // Brings every drawn element and floating piece in line with the state.
     void render();
+    // Shows the still alone, nothing of ours over it, as the overlay goes. Without a compositor the
+    // X server leaves a window's last pixels on screen until the windows beneath repaint, and a
+    // recording that starts meanwhile must find the screen there, not our marks.
+    void showStillOnly();
 
     // Object snapping. Its pixel work arrives with a later change; these keep its place in the flow.
     bool snapping() const;
@@ -185,6 +189,7 @@ private:
     DragState m_drag;
     std::optional<QPointF> m_pointer;
     bool m_shutterStarted = false;
+    bool m_stillOnly = false;
     std::optional<HintState> m_hintState;
     std::optional<bool> m_hintSnapping;
     QString m_hintTitle;

@@ -77,6 +77,8 @@ public:
     // The combinations that this application's own hot keys hold; the desktop key detection sees
     // them grabbed too and leaves them out. Set by the hot-key registration.
     void setOwnGrabs(const QSet<Shortcut> &grabs) { m_ownGrabs = grabs; }
+    // Whether one of this application's hot keys holds the combination now.
+    bool holds(const Shortcut &combination) const { return m_ownGrabs.contains(combination); }
 
     // The warning shown beside the action in the Shortcuts pane, or nothing.
     std::optional<QString> conflict(CaptureAction action) const;

@@ -100,16 +100,33 @@ private:
 
     // Counts the movie's frames that have a pixel far from the surface's grey inside `box` (movie
     // pixels); `light` counts only pixels brighter than the surface.
-    int framesMarked(const QList<QByteArray> &frames, QSize size, const QRect &box) const
+    int framesMarked(const QList<QByteArray> &frames, QSize size, const QRect &box, bool tell = false) const
     {
+        const QRect inside = box & QRect(QPoint(0, 0), size);
         int marked = 0;
-        for (const QByteArray &frame : frames) {
-            bool found = false;
-            for (int y = std::max(0, box.top()); !found && y <= std::min(size.height() - 1, box.bottom()); ++y) {
-                for (int x = std::max(0, box.left()); !found && x <= std::min(size.width() - 1, box.right()); ++x)
-                    found = std::abs(int(quint8(frame.at(y * size.width() + x))) - surfaceGrey()) > 40;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const QByteArray &frame = frames.at(i);
+            QRect where;
+            int count = 0;
+            qint64 greys = 0;
+            for (int y = inside.top(); y <= inside.bottom() && (tell || where.isEmpty()); ++y) {
+                for (int x = inside.left(); x <= inside.right() && (tell || where.isEmpty()); ++x) {
+                    const int grey = quint8(frame.at(y * size.width() + x));
+                    if (std::abs(grey - surfaceGrey()) > 40) {
+                        where |= QRect(x, y, 1, 1);
+                        ++count;
+                        greys += grey;
+                    }
+                }
             }
-            marked += found ? 1 : 0;
+            if (where.isEmpty())
+                continue;
+            ++marked;
+            // Which frame and where tells a stale first frame from a late ring or a window that
+            // strayed into the area.
+            if (tell)
+                qInfo() << "frame" << i << "of" << frames.size() << "has" << count << "marked pixels within" << where
+                        << "of mean grey" << greys / count << "where the surface is" << surfaceGrey();
         }
         return marked;
     }
@@ -175,7 +192,7 @@ private Q_SLOTS:
         const QSize size = m_area.size();
         const QList<QByteArray> frames = MovieProbe::greyFrames(stored(*item), size);
         QVERIFY(frames.size() > 10);
-        QCOMPARE(framesMarked(frames, size, QRect(QPoint(0, 0), size)), 0);
+        QCOMPARE(framesMarked(frames, size, QRect(QPoint(0, 0), size), true), 0);
         QVERIFY(named(QStringLiteral("^Lumatrope Recording")).isEmpty());
     }
 
@@ -222,7 +239,7 @@ private Q_SLOTS:
         // The caps sit at the bottom centre, 24 points in; the ring has gone by then.
         QVERIFY2(framesMarked(frames, size, QRect(60, size.height() - 24 - 40, 80, 40)) > 0, "no caps in the movie");
         // The first and last frames are clean: the ring and the caps come and go.
-        QCOMPARE(framesMarked({ frames.first(), frames.last() }, size, QRect(QPoint(0, 0), size)), 0);
+        QCOMPARE(framesMarked({ frames.first(), frames.last() }, size, QRect(QPoint(0, 0), size), true), 0);
     }
 
     void theTrayIconStopsATake()
