@@ -17,7 +17,7 @@ constexpr quint32 ctrlAltSuper = ModifierKeys::stored(Modifier::ctrl | Modifier:
 
 // The capture history in the real program: its hot key opens the strip with the keyboard, the keys and
 // the pointer bring captures back as cards, a tile's menu copies and trashes, and Escape or a click
-// elsewhere closes it.
+// elsewhere closes it. The strip is glass: run with and without a compositor (FW_COMPOSITOR=1).
 class CaptureHistoryDesktopTest : public QObject
 {
     Q_OBJECT

@@ -42,6 +42,8 @@ void xdotool(const QStringList &arguments)
 
 } // namespace
 
+// Glass panels on a real X server; translucent only where a compositor runs, so run with and without
+// one (FW_COMPOSITOR=1).
 class HUDPanelDesktopTest : public QObject
 {
     Q_OBJECT

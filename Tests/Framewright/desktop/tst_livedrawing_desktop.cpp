@@ -43,7 +43,7 @@ QString point(int v)
 // Drawing on the screen during a take, as a user does it: the real program, the Record Screen hot key
 // over a test window, the Draw on Screen hot key, tools chosen by their letters, drags and typing with
 // xdotool, Escape, Clear Drawings, and the movie read back with FFmpeg. Run with and without a
-// compositor: without one the drawing is a shaped window and takes the pointer by a grab.
+// compositor (FW_COMPOSITOR=1): without one the drawing is a shaped window and takes the pointer by a grab.
 class LiveDrawingDesktopTest : public QObject
 {
     Q_OBJECT

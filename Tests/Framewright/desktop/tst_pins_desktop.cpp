@@ -27,7 +27,7 @@ QStringList at(const QPoint &p)
 
 // Pins in the real program, as a user works with them: a pin-mode capture over a window of one colour,
 // moved, resized and zoomed with the pointer, copied, faded, closed with its keys, and the pin commands
-// of the program.
+// of the program. Pins are translucent: run with and without a compositor (FW_COMPOSITOR=1).
 class PinsDesktopTest : public QObject
 {
     Q_OBJECT
@@ -188,8 +188,9 @@ private Q_SLOTS:
         const QPoint inside(frame.center().x(), frame.bottom() - 30);
         if (FloatingWindowHints::compositorRunning()) {
             // Half the blue over the green beneath.
-            QTRY_VERIFY_WITH_TIMEOUT(
-                std::abs(pixel(inside).green() - 100) <= 6 && std::abs(pixel(inside).blue() - 128) <= 6, 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                std::abs(pixel(inside).green() - 100) <= 6 && std::abs(pixel(inside).blue() - 128) <= 6,
+                qPrintable(pixel(inside).name()), 20000);
         } else {
             // No compositor: the faded image blends with the pin's own plate, never with the window beneath.
             QTRY_VERIFY_WITH_TIMEOUT(pixel(inside).red() > 60, 20000);

@@ -21,7 +21,7 @@ using namespace ProgramDriver;
 
 // The card stack of the real program, as a user meets it: a capture brings a card to the corner of
 // the screen, the stack's hot keys close, bring back, hide and show it, and the card's own buttons act
-// on the library.
+// on the library. Cards are glass: run with and without a compositor (FW_COMPOSITOR=1).
 class QuickAccessStackDesktopTest : public QObject
 {
     Q_OBJECT
@@ -241,13 +241,14 @@ private Q_SLOTS:
             QVERIFY(preferences.set(QStringLiteral("quickAccessCloseAfter"), 5));
         }
         QVERIFY(startProgram(m_program));
-        QVERIFY(capture(QRect(700, 300, 200, 150)));
-        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 20000);
+        // Timed from before the capture: the card comes after it, and seeing it can come late.
         QElapsedTimer shown;
         shown.start();
+        QVERIFY(capture(QRect(700, 300, 200, 150)));
+        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(cardWindows().isEmpty(), 15000);
         // Not before its delay.
-        QVERIFY2(shown.elapsed() >= 4000, qPrintable(QString::number(shown.elapsed())));
+        QVERIFY2(shown.elapsed() >= 5000, qPrintable(QString::number(shown.elapsed())));
     }
 };
 

@@ -11,7 +11,8 @@ using namespace ProgramDriver;
 
 // The capture bar and the record bar as a user meets them: the real program, its All in One and
 // Record Screen hot keys, the keyboard and the pointer through xdotool, and what lands in the stored
-// preferences and the library.
+// preferences and the library. The bars are glass: run with and without a compositor
+// (FW_COMPOSITOR=1).
 class RecordBarDesktopTest : public QObject
 {
     Q_OBJECT

@@ -13,8 +13,8 @@ using namespace ProgramDriver;
 
 // A whole take as a user records one: the real program, its Record Screen hot key, a drag over a
 // window of one known colour, Return (a movie) or Alt+Return (a GIF), the hot key again to stop, and
-// what the library holds afterwards, read back with FFmpeg. Run with and without a compositor: the
-// outline and the dim must never reach into the recorded area.
+// what the library holds afterwards, read back with FFmpeg. Run with and without a compositor
+// (FW_COMPOSITOR=1): the outline and the dim must never reach into the recorded area.
 class RecordingTakeDesktopTest : public QObject
 {
     Q_OBJECT

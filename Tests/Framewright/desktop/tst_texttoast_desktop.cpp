@@ -29,7 +29,7 @@ QImage page(const QString &text)
 
 // The text capture's result in the real program: the toast at the top of the pointer's screen with the
 // text on the clipboard, the "Text" window its Show opens, and the toast's staying while the pointer
-// rests on it.
+// rests on it. The toast is glass: run with and without a compositor (FW_COMPOSITOR=1).
 class TextToastDesktopTest : public QObject
 {
     Q_OBJECT
