@@ -160,6 +160,31 @@ private:
         return xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
             QStringLiteral("click"), QStringLiteral("1") });
     }
+    QString settingsWindow() const
+    {
+        for (const char *pane : { "General", "Shortcuts" }) {
+            const QStringList windows = windowsTitled(m_program.processId(), QString::fromUtf8(pane));
+            if (windows.size() == 1)
+                return windows.first();
+        }
+        return {};
+    }
+    bool keys(const QStringList &strokes)
+    {
+        for (const QString &stroke : strokes) {
+            if (!xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), stroke }))
+                return false;
+        }
+        return true;
+    }
+    // Whether the window shows the page's `part` as the page draws it, within `timeoutMs`.
+    bool showsAsDrawn(const QString &window, const QWidget *part, int timeoutMs, QString *why)
+    {
+        const QRect area = within(part, m_page.get());
+        return QTest::qWaitFor(
+            [&] { return looksTheSame(shown(area.translated(clientArea(window).topLeft())), expected(area), why); },
+            timeoutMs);
+    }
     QImage shown(const QRect &area) { return m_grabber->grabArea(area, false).image; }
     QImage expected(const QRect &area) const
     {
@@ -283,6 +308,63 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows(m_program.processId()).isEmpty(), 30000);
         QTest::qWait(1500);
         QVERIFY(setupWindow().isEmpty());
+    }
+
+    // Help › "Set Up Lumatrope…" in an ordinary window's menu bar (the settings window's) brings the
+    // window back, its switch on as the autostart entry the close button left says.
+    void theHelpMenuShowsItAgain()
+    {
+        QVERIFY(setupWindow().isEmpty());
+        // "Settings…" is the item above "Quit Lumatrope".
+        QVERIFY(chooseFromTrayMenu(m_program.processId(), QStringList(2, QStringLiteral("Up"))));
+        QString settings;
+        QTRY_VERIFY_WITH_TIMEOUT(!(settings = settingsWindow()).isEmpty(), 10000);
+        QVERIFY(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings }));
+        // A click opens the first menu of the bar; Left goes round to the last, Help, and takes its
+        // first item, Set Up Lumatrope….
+        QVERIFY(click(clientArea(settings).topLeft() + QPoint(16, 10)));
+        QVERIFY(keys({ QStringLiteral("Left"), QStringLiteral("Return") }));
+        const QString window = waitForSetupWindow();
+        QVERIFY2(!window.isEmpty(), "Help › Set Up Lumatrope… showed no window");
+        QVERIFY(AutostartEntry::isEnabled());
+        m_model.setOpenAtLogin(true);
+        m_page->layout()->activate();
+        QString why;
+        QVERIFY2(showsAsDrawn(window, m_page->loginSwitch(), 5000, &why), qPrintable(why));
+    }
+
+    // A new Capture Area shortcut, recorded in the settings while the window is open: the caps
+    // follow within about a second.
+    void theCapsFollowANewShortcut()
+    {
+        const QString settings = settingsWindow();
+        QVERIFY(!settings.isEmpty());
+        QVERIFY(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings }));
+        // The sidebar takes the focus from a click below its rows; Shortcuts is its fifth row. Then
+        // the search field, All in One and Capture Area's recorder.
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), settings, QStringLiteral("100"),
+            QStringLiteral("500"), QStringLiteral("click"), QStringLiteral("1") }));
+        QVERIFY(keys({ "Home", "Down", "Down", "Down", "Down" }));
+        QTRY_VERIFY_WITH_TIMEOUT(windowsTitled(m_program.processId(), QStringLiteral("Shortcuts")).size() == 1, 5000);
+        QVERIFY(keys({ "Tab", "Tab", "Tab", "space", "ctrl+alt+super+k" }));
+        QTRY_VERIFY_WITH_TIMEOUT(stored(QStringLiteral("globalShortcuts")).isValid(), 5000);
+
+        const QString window = setupWindow();
+        QVERIFY(!window.isEmpty());
+        QVERIFY(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
+        m_model.setStatus({ true, true, false, { "Ctrl", "Alt", "Super", "K" } });
+        m_page->layout()->activate();
+        QRect caps;
+        for (const SetupKeyCap *cap : m_page->findChildren<SetupKeyCap *>())
+            caps |= within(cap, m_page.get());
+        QString why;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return looksTheSame(
+                             shown(caps.translated(clientArea(window).topLeft())), expected(caps), &why);
+                     },
+                     2500),
+            qPrintable(why));
     }
 };
 
