@@ -231,24 +231,9 @@ void tst_UpdateController::endToEndInstallAndRelaunch()
     const UpdateTestKit::KeyPair key = UpdateTestKit::makeKeyPair(folder.path(), QStringLiteral("release"));
 
     const QString root = folder.filePath(QStringLiteral("install"));
-    QVERIFY(QDir().mkpath(root + QStringLiteral("/versions/1.0.0/bin")));
-    QFile old(root + QStringLiteral("/versions/1.0.0/bin/lumatrope"));
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("#!/bin/sh\n");
-    old.close();
-    QVERIFY(old.setPermissions(old.permissions() | QFile::ExeOwner));
-    QVERIFY(QFile::link(QStringLiteral("versions/1.0.0"), root + QStringLiteral("/current")));
-
+    QVERIFY(UpdateTestKit::makeInstallRoot(root));
     const QByteArray archive = UpdateTestKit::tarGz(UpdateTestKit::releaseMembers(QStringLiteral("1.1.0")));
-    UpdateFeedItem item;
-    item.version = QStringLiteral("1.1.0");
-    item.architecture = QStringLiteral("x86_64");
-    item.archive = server.url(QStringLiteral("/lumatrope-1.1.0.tar.gz"));
-    item.length = archive.size();
-    item.sha256 = QCryptographicHash::hash(archive, QCryptographicHash::Sha256);
-    item.signature = UpdateTestKit::sign(key, UpdateFeed::statement(QStringLiteral("Lumatrope"), item));
-    server.serve(QStringLiteral("/lumatrope-1.1.0.tar.gz"), { 200, archive, {} });
-    server.serve(QStringLiteral("/appcast.xml"), { 200, UpdateFeed::write({ item }), {} });
+    UpdateTestKit::publishRelease(server, key, QStringLiteral("1.1.0"), archive);
 
     UpdaterSettings settings;
     settings.feed = server.url(QStringLiteral("/appcast.xml"));

@@ -1,5 +1,7 @@
 #include "Support/UpdateTestServer.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -96,6 +98,35 @@ sys.stdout.buffer.write(out.getvalue())
     if (!python.waitForFinished(30000) || python.exitCode() != 0)
         return {};
     return python.readAllStandardOutput();
+}
+
+bool makeInstallRoot(const QString &root, const QString &version)
+{
+    const QString bin = root + QStringLiteral("/versions/") + version + QStringLiteral("/bin");
+    if (!QDir().mkpath(bin))
+        return false;
+    QFile program(bin + QStringLiteral("/lumatrope"));
+    if (!program.open(QIODevice::WriteOnly) || program.write("#!/bin/sh\nexit 0\n") < 0)
+        return false;
+    program.close();
+    return program.setPermissions(program.permissions() | QFile::ExeOwner)
+        && QFile::link(QStringLiteral("versions/") + version, root + QStringLiteral("/current"));
+}
+
+UpdateFeedItem publishRelease(
+    UpdateTestServer &server, const KeyPair &key, const QString &version, const QByteArray &archive)
+{
+    const QString path = QStringLiteral("/lumatrope-%1.tar.gz").arg(version);
+    UpdateFeedItem item;
+    item.version = version;
+    item.architecture = QStringLiteral("x86_64");
+    item.archive = server.url(path);
+    item.length = archive.size();
+    item.sha256 = QCryptographicHash::hash(archive, QCryptographicHash::Sha256);
+    item.signature = sign(key, UpdateFeed::statement(QStringLiteral("Lumatrope"), item));
+    server.serve(path, { 200, archive, {} });
+    server.serve(QStringLiteral("/appcast.xml"), { 200, UpdateFeed::write({ item }), {} });
+    return item;
 }
 
 QList<Member> releaseMembers(const QString &version)

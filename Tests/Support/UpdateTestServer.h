@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FramewrightCore/Updates/UpdateFeed.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -75,6 +77,15 @@ struct Member
 
 // A gzip-compressed tar archive of `members` (Python's tarfile writes what tar refuses to).
 QByteArray tarGz(const QList<Member> &members);
+
+// An old version as the install script leaves one: versions/<version>/bin/lumatrope, a script that
+// exits at once, and a `current` link to it.
+bool makeInstallRoot(const QString &root, const QString &version = QStringLiteral("1.0.0"));
+
+// Serves `archive` as the signed x86_64 release `version`, and a feed at /appcast.xml that offers it
+// alone; answers the feed's item.
+UpdateFeedItem publishRelease(
+    UpdateTestServer &server, const KeyPair &key, const QString &version, const QByteArray &archive);
 
 // The members of a well-formed release whose bin/lumatrope is a shell script that appends its
 // arguments, one per line, to the file the environment variable LUMATROPE_TEST_RECORD names.
