@@ -62,6 +62,17 @@ LibrarySectionLayout LibrarySectionLayout::make(const QList<QList<QUuid>> &secti
     const int ordinaryHeight = grid.baseWellHeight() + captionGap + captionHeight;
     int y = 0;
     int row = 0;
+    const auto ordinaryTile = [&](const QList<QUuid> &ids, int section, int index, int column) {
+        LibraryTilePlace tile;
+        tile.id = ids.at(index);
+        tile.section = section;
+        tile.index = index;
+        tile.wellHeight = grid.baseWellHeight();
+        tile.frame = QRect(left + column * step, y, grid.cell, ordinaryHeight);
+        tile.row = row;
+        tile.firstColumn = tile.lastColumn = column;
+        return tile;
+    };
     for (int s = 0; s < sections.size(); ++s) {
         const QList<QUuid> &ids = sections.at(s);
         y += s == 0 ? firstHeadingTop : headingTop;
@@ -87,15 +98,7 @@ LibrarySectionLayout LibrarySectionLayout::make(const QList<QList<QUuid>> &secti
             int rowHeight = hero.frame.height();
             next = 1;
             for (int column = heroSpan; column < n && next < ids.size(); ++column, ++next) {
-                LibraryTilePlace tile;
-                tile.id = ids.at(next);
-                tile.section = s;
-                tile.index = next;
-                tile.wellHeight = grid.baseWellHeight();
-                tile.frame = QRect(left + column * step, y, grid.cell, ordinaryHeight);
-                tile.row = row;
-                tile.firstColumn = tile.lastColumn = column;
-                result.tiles.append(tile);
+                result.tiles.append(ordinaryTile(ids, s, next, column));
                 rowHeight = std::max(rowHeight, ordinaryHeight);
             }
             y += rowHeight;
@@ -104,15 +107,7 @@ LibrarySectionLayout LibrarySectionLayout::make(const QList<QList<QUuid>> &secti
                 y += rowGap;
         }
         for (int column = 0; next < ids.size(); ++next) {
-            LibraryTilePlace tile;
-            tile.id = ids.at(next);
-            tile.section = s;
-            tile.index = next;
-            tile.wellHeight = grid.baseWellHeight();
-            tile.frame = QRect(left + column * step, y, grid.cell, ordinaryHeight);
-            tile.row = row;
-            tile.firstColumn = tile.lastColumn = column;
-            result.tiles.append(tile);
+            result.tiles.append(ordinaryTile(ids, s, next, column));
             if (++column == n || next + 1 == ids.size()) {
                 column = 0;
                 y += ordinaryHeight;
