@@ -96,6 +96,9 @@ private Q_SLOTS:
         QVERIFY(setShortcut(QStringLiteral("togglePins"), int(KeyCode::j), ctrlAltSuper));
         QVERIFY(setShortcut(QStringLiteral("closePins"), int(KeyCode::k), ctrlAltSuper));
         QVERIFY(startProgram(m_program));
+        // The library window that the program opens at launch would lie between a pin and the
+        // window beneath it.
+        QVERIFY(closeLaunchLibraryWindow(m_program.processId()));
     }
 
     void cleanupTestCase()
