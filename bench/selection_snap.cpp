@@ -9,6 +9,7 @@
 #include "Framewright/Selection/SelectionView.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "FramewrightPixels/ObjectSnap/SnapStill.h"
 #include "SyntheticDesktop.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -112,24 +114,51 @@ void hoverRun(const PreferencesStore &preferences, const QImage &still)
     waitFor([&] { return gridReady && searched > 0; }, 20000);
     const double firstMs = msSince(opened);
 
-    // Rests at random positions: the search started at once (the 40 ms rest skipped), and the whole
-    // way from the pointer's arrival with the rest.
+    // Rests at random positions. First the search alone: started at once, the 40 ms rest skipped
+    // (the view's rest timer is the one of 40 ms); then the whole way from the pointer's arrival.
+    QTimer *restTimer = nullptr;
+    for (QTimer *timer : view.findChildren<QTimer *>()) {
+        if (timer->interval() == 40)
+            restTimer = timer;
+    }
     QRandomGenerator random(4096);
+    std::vector<QPointF> points;
+    for (int i = 0; i < positions; ++i)
+        points.emplace_back(random.bounded(viewSize.width()), random.bounded(viewSize.height()));
     std::vector<double> search, rest;
     int found = 0;
-    for (int i = 0; i < positions; ++i) {
-        const QPointF at(random.bounded(viewSize.width()), random.bounded(viewSize.height()));
+    for (const QPointF &at : points) {
+        send(view, QEvent::MouseMove, at, Qt::NoButton);
+        if (restTimer)
+            restTimer->stop();
+        const int before = searched;
         QElapsedTimer timer;
         timer.start();
-        send(view, QEvent::MouseMove, at, Qt::NoButton);
-        const int before = searched;
         view.findHoverObject();
         waitFor([&] { return searched > before; });
         search.push_back(msSince(timer));
-        waitFor([&] { return searched > before + 1; });
-        rest.push_back(msSince(timer));
         found += view.hoverObject() ? 1 : 0;
     }
+    send(view, QEvent::MouseMove, QPointF(1, 1), Qt::NoButton);
+    waitFor([&] { return false; }, 200);
+    for (const QPointF &at : points) {
+        QElapsedTimer timer;
+        timer.start();
+        const int before = searched;
+        send(view, QEvent::MouseMove, at, Qt::NoButton);
+        waitFor([&] { return searched > before; });
+        rest.push_back(msSince(timer));
+    }
+    // The same searches bare, on this thread, for what the view's way around them adds.
+    const std::shared_ptr<const ObjectSnap::SnapStill> still2x = ObjectSnap::SnapStill::make(still, 2);
+    std::vector<double> bare;
+    for (const QPointF &at : points) {
+        QElapsedTimer timer;
+        timer.start();
+        (void)still2x->object(int(at.x() * 2), int((viewSize.height() - at.y()) * 2));
+        bare.push_back(msSince(timer));
+    }
+    const Spread b = spreadOf(bare);
     const Spread s = spreadOf(search);
     const Spread r = spreadOf(rest);
     std::printf("Opening: grid ready after %.1f ms, first outline after %.1f ms (%.1f ms after the grid).\n", gridMs,
@@ -137,6 +166,7 @@ void hoverRun(const PreferencesStore &preferences, const QImage &still)
     std::printf("Hover, %d positions (%d with an object): search to outline median %.2f ms, worst %.2f ms;\n"
                 "  pointer arrival to outline, 40 ms rest included: median %.2f ms, worst %.2f ms.\n",
         positions, found, s.median, s.worst, r.median, r.worst);
+    std::printf("  The same searches bare on one thread: median %.2f ms, worst %.2f ms.\n", b.median, b.worst);
     std::printf("  Target search median < %.0f ms: %s; worst < %.0f ms: %s; first search right after the grid "
                 "(within one worst search): %s.\n",
         searchMedianBudget, verdict(s.median < searchMedianBudget), searchWorstBudget,
@@ -183,8 +213,8 @@ void dragRun(const PreferencesStore &preferences, const QImage &still, const cha
 
     const Spread t = spreadOf(trims);
     const Spread m = spreadOf(moves);
-    std::printf("Trim while dragging on %s: one trim median %.2f ms, worst %.2f ms (%s a frame, so it runs on a "
-                "worker);\n  GUI thread per drag movement median %.2f ms, worst %.2f ms; exact trim shown %.1f ms "
+    std::printf("Trim while dragging on %s: one trim median %.2f ms, worst %.2f ms (%s a frame; it runs on a worker)"
+                ";\n  GUI thread per drag movement median %.2f ms, worst %.2f ms; exact trim shown %.1f ms "
                 "after the pointer stops.\n",
         name, t.median, t.worst, t.worst > frameBudget ? "more than" : "within", m.median, m.worst, settleMs);
     std::printf("  Target GUI thread per movement < %.0f ms: %s.\n", frameBudget, verdict(m.worst < frameBudget));
