@@ -9,12 +9,14 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "Platform/Screens/ScreenList.h"
+#include "Support/CardPicture.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/PatternWindow.h"
 
 #include <QApplication>
 #include <QPromise>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(SelectionMode)
@@ -77,6 +79,22 @@ private:
         QTest::mouseRelease(target, Qt::LeftButton, modifiers, to);
     }
 
+    // Every display's still shows a card on a plain page; answers the card in view pixels.
+    QRect useCardStills()
+    {
+        const QRect card(120, 80, 240, 160);
+        for (auto it = m_stills.begin(); it != m_stills.end(); ++it)
+            it.value() = CardPicture::picture(it.value().size(), card);
+        return card;
+    }
+
+    // A rectangle of the view's widget space in overlay points.
+    static QRectF overlayRect(const QWidget *view, const QRectF &widgetRect)
+    {
+        return QRectF(widgetRect.x(), view->height() - widgetRect.y() - widgetRect.height(), widgetRect.width(),
+            widgetRect.height());
+    }
+
     // Opens a selection and answers the region (or its absence) through the returned slot.
     std::shared_ptr<std::optional<std::optional<CaptureRegion>>> open(SelectionMode mode)
     {
@@ -88,6 +106,11 @@ private:
 private Q_SLOTS:
     void init()
     {
+        // A key event of an earlier case leaves Qt's record of the held modifiers behind (a release of
+        // Ctrl carries Ctrl, as on X11); a view reads that record when it opens.
+        QWidget neutral;
+        QTest::keyRelease(&neutral, Qt::Key_Shift);
+        QCOMPARE(QGuiApplication::queryKeyboardModifiers(), Qt::NoModifier);
         m_isolated = std::make_unique<IsolatedEnvironment>();
         m_preferences = std::make_unique<PreferencesStore>(m_isolated->configHome() + QStringLiteral("/p.json"));
         FramewrightDefaults::registerDefaults(*m_preferences);
@@ -440,6 +463,93 @@ private Q_SLOTS:
         m_controller->select(SelectionMode::record, false, {}, [](std::optional<CaptureRegion>) {});
         QTRY_VERIFY(view());
         QVERIFY(!view()->snapping()); // never in record mode
+    }
+
+    void restingOnAnObjectHighlightsItAndAClickTakesIt()
+    {
+        const QRect card = useCardStills();
+        m_preferences->set(QStringLiteral("screenshotSnapToObjects"), true);
+        auto answer = open(SelectionMode::capture);
+        QTRY_VERIFY(view());
+        SelectionView *v = view();
+        QTRY_VERIFY(v->hasGrid());
+        const QPoint rest = CardPicture::restingPointIn(card);
+        QTest::mouseMove(v, rest);
+        QTRY_VERIFY(v->hoverObject().has_value());
+        COMPARE_RECT(*v->hoverObject(), overlayRect(v, card));
+        QCOMPARE(v->readout()->text(), QStringLiteral("240 × 160"));
+        QVERIFY(v->currentRect().isEmpty());
+
+        // On the plain page there is nothing: the highlight goes and no search brings one back.
+        QSignalSpy searched(v, &SelectionView::hoverSearched);
+        QTest::mouseMove(v, QPoint(card.left() - 40, card.top() + 20));
+        QVERIFY(!v->hoverObject());
+        QVERIFY(searched.wait());
+        QVERIFY(!v->hoverObject());
+
+        QTest::mouseMove(v, rest);
+        QTRY_VERIFY(v->hoverObject().has_value());
+        QTest::mouseClick(v, Qt::LeftButton, {}, rest);
+        QVERIFY(v->shutterStarted());
+        QTRY_VERIFY(answer->has_value());
+        QVERIFY(answer->value().has_value());
+        COMPARE_RECT(answer->value()->rect, QRectF(card));
+    }
+
+    void aClickBeforeTheGridIsServedWhenTheGridArrives()
+    {
+        const QRect card = useCardStills();
+        auto answer = open(SelectionMode::capture); // snapping off: no grid is made yet
+        QTRY_VERIFY(view());
+        SelectionView *v = view();
+        const QPoint rest = CardPicture::restingPointIn(card);
+        QTest::mouseMove(v, rest);
+        QVERIFY(!v->hasGrid());
+        // A fresh Ctrl turns snapping on and starts the grid; the click comes before it is ready
+        // (nothing here lets the worker's answer in).
+        QTest::keyPress(v, Qt::Key_Control);
+        QVERIFY(v->snapping());
+        QTest::mouseClick(v, Qt::LeftButton, Qt::ControlModifier, rest);
+        QVERIFY(!v->hasGrid());
+        QVERIFY(!v->shutterStarted());
+        QTRY_VERIFY(answer->has_value());
+        QVERIFY(answer->value().has_value());
+        COMPARE_RECT(answer->value()->rect, QRectF(card));
+    }
+
+    void aDrawnAreaIsTrimmedToItsContent_data()
+    {
+        QTest::addColumn<bool>("restBeforeRelease");
+        QTest::newRow("the trim arrives while the pointer rests") << true;
+        QTest::newRow("released before the trim arrives") << false;
+    }
+
+    void aDrawnAreaIsTrimmedToItsContent()
+    {
+        QFETCH(bool, restBeforeRelease);
+        const QRect card = useCardStills();
+        m_preferences->set(QStringLiteral("screenshotSnapToObjects"), true);
+        auto answer = open(SelectionMode::capture);
+        QTRY_VERIFY(view());
+        SelectionView *v = view();
+        QTRY_VERIFY(v->hasGrid());
+        const QPoint from = card.topLeft() - QPoint(40, 30);
+        const QPoint to = card.bottomRight() + QPoint(50, 20);
+        QTest::mouseMove(v, from);
+        QTest::mousePress(v, Qt::LeftButton, {}, from);
+        QTest::mouseMove(v, (from + to) / 2);
+        QTest::mouseMove(v, to);
+        if (restBeforeRelease) {
+            // Until the worker answers, the trim of the area drawn before stands in.
+            QTRY_VERIFY(sameRect(v->currentRect(), overlayRect(v, card)));
+            QVERIFY(v->looseRect().has_value());
+            COMPARE_RECT(*v->looseRect(), overlayRect(v, QRectF(QPointF(from), QPointF(to))));
+        }
+        QTest::mouseRelease(v, Qt::LeftButton, {}, to);
+        QVERIFY(v->shutterStarted());
+        QTRY_VERIFY(answer->has_value());
+        QVERIFY(answer->value().has_value());
+        COMPARE_RECT(answer->value()->rect, QRectF(card));
     }
 
     void readoutScaleByModeAndSetting()

@@ -1,5 +1,7 @@
 #include "Framewright/Selection/SelectionTexts.h"
 
+#include "FramewrightCore/Keys/Modifiers.h"
+
 #include <cmath>
 
 namespace SelectionTexts {
@@ -7,6 +9,12 @@ namespace SelectionTexts {
 namespace {
 
 const QString clickAnObject = QStringLiteral(", or click an object");
+
+// Key chips name modifiers as every other key text of the program does.
+QString modifierName(Modifier modifier)
+{
+    return ModifierKeys::names(modifier).value(0);
+}
 
 QString startTitle(SelectionMode mode)
 {
@@ -68,13 +76,14 @@ QList<KeyChip> hintKeys(SelectionMode mode, HintState state, bool snaps, bool sn
     if (state == HintState::adjusting) {
         if (mode == SelectionMode::record)
             return { { QStringLiteral("↩"), QStringLiteral("Record Video") },
-                { QStringLiteral("Alt+↩"), QStringLiteral("Record GIF") },
+                { modifierName(Modifier::alt) + QStringLiteral("+↩"), QStringLiteral("Record GIF") },
                 { QStringLiteral("F"), QStringLiteral("Full Screen") }, escape };
         return { escape };
     }
     QList<KeyChip> keys;
     if (snaps)
-        keys.append({ QStringLiteral("Ctrl"), snapsByDefault ? QStringLiteral("Loose") : QStringLiteral("Snap") });
+        keys.append(
+            { modifierName(Modifier::ctrl), snapsByDefault ? QStringLiteral("Loose") : QStringLiteral("Snap") });
     if (state == HintState::dragging) {
         keys.append({ QStringLiteral("Space"), QStringLiteral("Move") });
         keys.append({ QStringLiteral("Shift"), QStringLiteral("Square") });

@@ -7,11 +7,14 @@
 #include "Framewright/Selection/OverlaySpace.h"
 #include "Framewright/Selection/SelectionAccessories.h"
 #include "Framewright/Selection/SelectionRecordBar.h"
+#include "Framewright/Selection/SnapSpace.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Geometry/Rects.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 #include "FramewrightCore/Settings/StoredValues.h"
+#include "FramewrightPixels/ObjectSnap/SnapStill.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -44,6 +47,10 @@ constexpr int releaseMilliseconds = 90;
 constexpr int reducedMotionFadeMilliseconds = 150;
 constexpr int messageFadeMilliseconds = 400;
 constexpr int restMilliseconds = 600;
+constexpr int hoverRestMilliseconds = 40;
+constexpr int trimTolerance = 13;
+// Ahead of the hover searches, trims and grids waiting in the pool.
+constexpr int clickPriority = 1;
 
 // The modifiers once a modifier key's press or release has taken effect (X11 reports the state from
 // before the event).
@@ -158,6 +165,11 @@ SelectionView::SelectionView(
         if (onStillNeeded)
             onStillNeeded();
     });
+    m_hoverWork = new QTimer(this);
+    m_hoverWork->setSingleShot(true);
+    m_hoverWork->setTimerType(Qt::PreciseTimer);
+    m_hoverWork->setInterval(hoverRestMilliseconds);
+    connect(m_hoverWork, &QTimer::timeout, this, &SelectionView::findHoverObject);
 
     // Children stack in creation order: read-out, loupe, hint, message, confirm bar, tips button.
     m_readout = new SizeReadout(this);
@@ -331,8 +343,9 @@ QRectF SelectionView::keptInside(const QRectF &rect) const
 void SelectionView::drag(const QPointF &to)
 {
     std::function<std::optional<QRectF>(const QRectF &)> snap;
-    if (snapping())
-        snap = [this](const QRectF &r) { return snapped(r); };
+    m_trimDrawn.reset();
+    if (snapping() && m_still)
+        snap = [this](const QRectF &drawn) { return trimmedSoFar(drawn); };
     const DragResult result
         = SelectionEditing::drag(m_drag, to, m_modifiers.testFlag(Qt::ShiftModifier), bounds(), snap);
     m_looseRect = result.loose;
@@ -524,6 +537,10 @@ void SelectionView::mousePressEvent(QMouseEvent *event)
         onBecomeKey();
     noteCommand(m_modifiers);
     m_pendingClick.reset();
+    m_clickLookup.reset();
+    m_hoverWork->stop();
+    m_hoverRequests.invalidate();
+    forgetTrims();
     m_pointer = point;
     m_drag.startPoint = point;
     m_drag.lastPoint = point;
@@ -544,6 +561,8 @@ void SelectionView::mouseReleaseEvent(QMouseEvent *event)
         return;
     m_modifiers = event->modifiers();
     const QPointF point = overlayPoint(event->position());
+    if (m_drag.mode.kind == DragMode::Kind::newArea)
+        settleTrim();
     const DragMode finished = m_drag.mode;
     m_drag.mode = DragMode::none();
     m_drag.spaceHeld = false;
@@ -552,7 +571,7 @@ void SelectionView::mouseReleaseEvent(QMouseEvent *event)
     if (finished.kind == DragMode::Kind::newArea) {
         const QPointF moved = point - m_drag.startPoint;
         const bool click = std::hypot(moved.x(), moved.y()) < 3 && snapping() && Rects::contains(bounds(), point);
-        if (m_hoverFoundAt == point && m_hoverObject) {
+        if (click && m_hoverFoundAt == point && m_hoverObject) {
             m_currentRect = clamped(*m_hoverObject);
         } else {
             if (m_currentRect.width() < SelectionEditing::minimumSide
@@ -759,7 +778,9 @@ bool SelectionView::noteCommand(Qt::KeyboardModifiers modifiers)
     const bool after = snapping();
     if (before == after)
         return false;
+    m_hoverWork->stop();
     m_restWork->stop();
+    m_hoverRequests.invalidate();
     m_hoverObject.reset();
     m_hoverFoundAt.reset();
     if (after) {
@@ -779,23 +800,166 @@ void SelectionView::prepareSnapping()
         onStillNeeded();
 }
 
-void SelectionView::unpackSnapshot()
+SnapSpace SelectionView::snapSpace() const
 {
-    // The pixel grid of the snapshot is built here once object snapping arrives; until then there is
-    // no grid, so nothing is found or trimmed and areas are drawn as dragged.
+    return SnapSpace::of(
+        bounds().size(), m_still ? std::optional<int>(m_still->grid().width()) : std::nullopt, m_scale);
 }
 
-std::optional<QRectF> SelectionView::snapped(const QRectF &) const
+void SelectionView::unpackSnapshot()
 {
+    if (!snapping() || m_snapshot.isNull())
+        return;
+    const qint64 key = m_snapshot.cacheKey();
+    if (m_gridImage == key || m_unpacking == key)
+        return;
+    m_unpacking = key;
+    // The grid in use, if any, serves until the new one is ready.
+    const QImage image = m_snapshot;
+    const qreal scale = SnapSpace::of(bounds().size(), image.width(), m_scale).scale;
+    whenReady(QtConcurrent::run([image, scale] { return ObjectSnap::SnapStill::make(image, scale); }), this,
+        [this, key](std::shared_ptr<const ObjectSnap::SnapStill> still) { gridArrived(key, std::move(still)); });
+}
+
+void SelectionView::gridArrived(qint64 imageKey, std::shared_ptr<const ObjectSnap::SnapStill> still)
+{
+    // A snapshot replaced while its grid was being made is dropped.
+    if (m_unpacking != imageKey)
+        return;
+    m_unpacking.reset();
+    m_still = std::move(still);
+    m_gridImage = imageKey;
+    // Answers worked out on the grid before are out of date.
+    m_hoverRequests.invalidate();
+    forgetTrims();
+    Q_EMIT gridChanged();
+    if (m_pendingClick) {
+        const QPointF click = *std::exchange(m_pendingClick, std::nullopt);
+        if (m_still)
+            takeObject(click);
+    } else if (m_drag.mode.kind == DragMode::Kind::newArea && !m_shutterStarted) {
+        drag(m_drag.lastPoint);
+    } else {
+        findHoverObject();
+    }
+}
+
+std::optional<QRectF> SelectionView::snapped(const QRectF &rect) const
+{
+    if (!snapping() || !m_still)
+        return std::nullopt;
+    const SnapSpace space = snapSpace();
+    const std::optional<PixelRect> trimmed = m_still->trim(space.pixels(rect), trimTolerance);
+    return trimmed ? std::optional<QRectF>(space.points(*trimmed)) : std::nullopt;
+}
+
+std::optional<QRectF> SelectionView::trimmedSoFar(const QRectF &drawn)
+{
+    m_trimDrawn = drawn;
+    if (m_trimmed && m_trimmed->drawn == drawn)
+        return m_trimmed->trimmed;
+    // Trimming a large plain area at 4K takes longer than a frame: a worker does it, and the pointer
+    // moves on meanwhile.
+    if (m_trimWanted != drawn) {
+        m_trimWanted = drawn;
+        askForTrim();
+    }
+    // Until the answer comes the newest one stands in, cut to the area now drawn.
+    if (m_trimmed && m_trimmed->trimmed) {
+        const QRectF inside = m_trimmed->trimmed->intersected(drawn);
+        if (!inside.isEmpty())
+            return inside;
+    }
     return std::nullopt;
+}
+
+void SelectionView::askForTrim()
+{
+    if (!m_still || !m_trimWanted || (m_trimmed && m_trimmed->drawn == *m_trimWanted))
+        return;
+    const std::optional<quint64> ticket = m_trimRequests.ask();
+    if (!ticket)
+        return;
+    const QRectF drawn = *m_trimWanted;
+    const SnapSpace space = snapSpace();
+    const PixelRect pixels = space.pixels(drawn);
+    std::shared_ptr<const ObjectSnap::SnapStill> still = m_still;
+    whenReady(QtConcurrent::run([still, space, pixels]() -> std::optional<QRectF> {
+        const std::optional<PixelRect> trimmed = still->trim(pixels, trimTolerance);
+        return trimmed ? std::optional<QRectF>(space.points(*trimmed)) : std::nullopt;
+    }),
+        this, [this, ticket = *ticket, drawn](const std::optional<QRectF> &trimmed) {
+            trimAnswered(ticket, drawn, trimmed);
+        });
+}
+
+void SelectionView::trimAnswered(quint64 ticket, const QRectF &drawn, const std::optional<QRectF> &trimmed)
+{
+    const bool current = m_trimRequests.isCurrent(ticket);
+    const SerialRequests::Outcome outcome = m_trimRequests.finish(ticket);
+    if (outcome == SerialRequests::Outcome::drop)
+        return;
+    // An answer for an area drawn a moment ago still stands in well until the next one comes.
+    if (current)
+        m_trimmed = Trim { drawn, trimmed };
+    if (outcome == SerialRequests::Outcome::again)
+        askForTrim();
+    if (current && m_drag.mode.kind == DragMode::Kind::newArea && !m_shutterStarted)
+        drag(m_drag.lastPoint);
+}
+
+void SelectionView::settleTrim()
+{
+    // The area the release takes is the exact trim of the last area drawn, not a stand-in.
+    if (!m_trimDrawn || (m_trimmed && m_trimmed->drawn == *m_trimDrawn) || !snapping() || !m_still)
+        return;
+    m_trimmed = Trim { *m_trimDrawn, snapped(*m_trimDrawn) };
+    m_trimWanted = m_trimDrawn;
+    m_trimRequests.invalidate();
+    drag(m_drag.lastPoint);
+}
+
+void SelectionView::forgetTrims()
+{
+    m_trimRequests.invalidate();
+    m_trimWanted.reset();
+    m_trimmed.reset();
+    m_trimDrawn.reset();
 }
 
 void SelectionView::takeObject(const QPointF &point)
 {
-    // Without a grid the click waits for one.
-    m_pendingClick = point;
-    if (snapping())
-        prepareSnapping();
+    if (!m_still) {
+        // The click waits for the grid.
+        m_pendingClick = point;
+        if (snapping())
+            prepareSnapping();
+        return;
+    }
+    const quint64 lookup = ++m_clickSerial;
+    m_clickLookup = lookup;
+    const SnapSpace space = snapSpace();
+    const QPoint pixel = space.pixel(point);
+    std::shared_ptr<const ObjectSnap::SnapStill> still = m_still;
+    // The user waits on a click: it goes ahead of the hover searches and trims queued on the pool.
+    whenReady(
+        QtConcurrent::task([still, space, pixel] { return space.objectRect(still->object(pixel.x(), pixel.y())); })
+            .withPriority(clickPriority)
+            .spawn(),
+        this, [this, lookup](const std::optional<QRectF> &found) { clickAnswered(lookup, found); });
+}
+
+void SelectionView::clickAnswered(quint64 lookup, const std::optional<QRectF> &found)
+{
+    if (m_clickLookup != lookup)
+        return;
+    m_clickLookup.reset();
+    if (!m_drag.mode.isNone() || !m_currentRect.isEmpty() || m_shutterStarted || !found)
+        return;
+    m_currentRect = clamped(*found);
+    render();
+    if (SelectionModes::snaps(m_mode))
+        release();
 }
 
 void SelectionView::pointerMovedForSnapping()
@@ -807,13 +971,47 @@ void SelectionView::pointerMovedForSnapping()
     if (m_drag.mode.isNone() && m_currentRect.isEmpty()) {
         if (m_hoverObject && m_pointer && !Rects::contains(*m_hoverObject, *m_pointer))
             m_hoverObject.reset();
-        findHoverObject();
+        m_hoverWork->start();
     }
 }
 
 void SelectionView::findHoverObject()
 {
-    // Searches the grid for the object under the resting pointer; there is no grid yet.
+    if (!snapping() || !m_drag.mode.isNone() || !m_currentRect.isEmpty() || m_shutterStarted || !m_pointer || !m_still
+        || !Rects::contains(bounds(), *m_pointer))
+        return;
+    // One search at a time: a rest during a search is searched once more when it ends.
+    const std::optional<quint64> ticket = m_hoverRequests.ask();
+    if (!ticket)
+        return;
+    const QPointF at = *m_pointer;
+    const SnapSpace space = snapSpace();
+    const QPoint pixel = space.pixel(at);
+    std::shared_ptr<const ObjectSnap::SnapStill> still = m_still;
+    whenReady(
+        QtConcurrent::run([still, space, pixel] { return space.objectRect(still->object(pixel.x(), pixel.y())); }),
+        this, [this, ticket = *ticket, at](const std::optional<QRectF> &found) { hoverAnswered(ticket, at, found); });
+}
+
+void SelectionView::hoverAnswered(quint64 ticket, const QPointF &at, const std::optional<QRectF> &found)
+{
+    switch (m_hoverRequests.finish(ticket)) {
+    case SerialRequests::Outcome::again:
+        findHoverObject();
+        return;
+    case SerialRequests::Outcome::drop:
+        return;
+    case SerialRequests::Outcome::apply:
+        break;
+    }
+    if (!snapping() || m_pointer != at || !m_drag.mode.isNone() || !m_currentRect.isEmpty() || m_shutterStarted)
+        return;
+    m_hoverFoundAt = at;
+    if (found != m_hoverObject) {
+        m_hoverObject = found;
+        render();
+    }
+    Q_EMIT hoverSearched();
 }
 
 // Drawing.

@@ -4,6 +4,7 @@
 #include "Framewright/Selection/SelectionLayers.h"
 #include "Framewright/Selection/SelectionMode.h"
 #include "Framewright/Selection/SelectionTexts.h"
+#include "FramewrightCore/Concurrency/SerialRequests.h"
 #include "FramewrightCore/Settings/RecordingOptions.h"
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ConfirmBar;
@@ -23,6 +25,11 @@ class ScreenMessage;
 class SelectionRecordBar;
 class SizeReadout;
 class TipsButtonFrame;
+struct SnapSpace;
+
+namespace ObjectSnap {
+class SnapStill;
+}
 
 // The pointer the position over a selection view calls for.
 struct PointerStyle
@@ -118,12 +125,20 @@ public:
     // recording that starts meanwhile must find the screen there, not our marks.
     void showStillOnly();
 
-    // Object snapping. Its pixel work arrives with a later change; these keep its place in the flow.
+    // Object snapping: Ctrl turns it over while held (a key already down when the overlay opened
+    // counts only once released). The pixel grid of the snapshot is built on a worker once per image;
+    // searches and trims run on workers over it and answer here only while still wanted.
     bool snapping() const;
     bool noteCommand(Qt::KeyboardModifiers modifiers);
     void prepareSnapping();
+    // Starts building the grid of the snapshot, unless it is built or being built already.
     void unpackSnapshot();
+    bool hasGrid() const { return m_still != nullptr; }
+    // The rectangle trimmed to its content, or nothing; worked out here and now.
     std::optional<QRectF> snapped(const QRectF &rect) const;
+    // Searches for the object under the resting pointer (one search at a time).
+    void findHoverObject();
+    // Searches for the object under a click and takes it; waits for the grid when there is none yet.
     void takeObject(const QPointF &point);
 
     // For tests and the controller.
@@ -142,6 +157,12 @@ public:
     bool commandStale() const { return m_commandStale; }
 
     static QPoint loupePixel(const QPointF &point, const QSizeF &viewSize, const QSize &imageSize);
+
+Q_SIGNALS:
+    // A grid arrived from the worker (possibly none, for an image without pixels).
+    void gridChanged();
+    // A hover search answered for the resting pointer, whether or not the highlight changed.
+    void hoverSearched();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -168,7 +189,15 @@ private:
     void fadeMessage(bool faded);
     std::optional<QRectF> updateLoupe(const std::optional<QPointF> &point);
     void pointerMovedForSnapping();
-    void findHoverObject();
+    SnapSpace snapSpace() const;
+    void gridArrived(qint64 imageKey, std::shared_ptr<const ObjectSnap::SnapStill> still);
+    void hoverAnswered(quint64 ticket, const QPointF &at, const std::optional<QRectF> &found);
+    void clickAnswered(quint64 lookup, const std::optional<QRectF> &found);
+    std::optional<QRectF> trimmedSoFar(const QRectF &drawn);
+    void askForTrim();
+    void trimAnswered(quint64 ticket, const QRectF &drawn, const std::optional<QRectF> &trimmed);
+    void settleTrim();
+    void forgetTrims();
     void finishRelease(const QRectF &area);
 
     const PreferencesStore &m_preferences;
@@ -201,11 +230,28 @@ private:
     bool m_snapsByDefault = false;
     bool m_commandDown = false;
     bool m_commandStale = false;
+    std::shared_ptr<const ObjectSnap::SnapStill> m_still; // the grid and its searchers, read-only
+    std::optional<qint64> m_gridImage; // the cache key of the image m_still was made from
+    std::optional<qint64> m_unpacking; // the cache key of the image whose grid is being made
+    std::optional<quint64> m_clickLookup;
+    quint64 m_clickSerial = 0;
     std::optional<QPointF> m_pendingClick;
     std::optional<QRectF> m_looseRect;
     std::optional<QRectF> m_hoverObject;
     std::optional<QPointF> m_hoverFoundAt;
+    SerialRequests m_hoverRequests;
+    QTimer *m_hoverWork = nullptr;
     QTimer *m_restWork = nullptr;
+    // Trimming a drawn area: the drawn area last asked for, and the newest answer with the area it was for.
+    struct Trim
+    {
+        QRectF drawn;
+        std::optional<QRectF> trimmed;
+    };
+    SerialRequests m_trimRequests;
+    std::optional<QRectF> m_trimWanted;
+    std::optional<Trim> m_trimmed;
+    std::optional<QRectF> m_trimDrawn; // the drawn area of the latest drag step, while it was trimmed
 
     SelectionLayers m_layers;
     QRectF m_paintedExtent; // overlay points last painted by the layers
