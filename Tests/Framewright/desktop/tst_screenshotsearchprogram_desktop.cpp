@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 
@@ -30,6 +31,21 @@ ModelStoreSetup programModels()
     ModelStoreSetup setup;
     setup.root = Paths::modelFolder();
     return setup;
+}
+
+// A capture of shapes without text: the search finds a subject in it, and the program's background
+// text reader finds no text, so the item menu keeps its entries without "Copy Text".
+QImage capture()
+{
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 60, 40));
+    painter.drawEllipse(QRect(40, 40, 110, 110));
+    painter.setBrush(QColor(40, 110, 190));
+    painter.drawRect(QRect(180, 60, 100, 90));
+    return image;
 }
 
 quint64 activeWindow()
@@ -114,7 +130,7 @@ private Q_SLOTS:
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        QVERIFY(ScreenshotSearchFixture::picture().save(&buffer, "PNG"));
+        QVERIFY(capture().save(&buffer, "PNG"));
         QVERIFY(store.addImage(png, 320, 200, LibraryCaptureSource::area, std::nullopt, QDateTime::currentDateTime()));
 
         // The program looks for its runtime beside itself, as this test's own build does.
@@ -132,10 +148,19 @@ private Q_SLOTS:
         ScreenshotSearchOptions options;
         options.installed = false;
         ScreenshotSearchFixture twin(options);
-        QVERIFY(twin.controller->search(ScreenshotSearchFixture::picture(), nullptr, QUuid::createUuid(), {}));
+        QVERIFY(twin.controller->search(capture(), nullptr, QUuid::createUuid(), {}));
         QTRY_VERIFY(twin.panelShown());
         HUDPanel *panel = twin.controller->panel();
         QVERIFY(QTest::qWaitForWindowExposed(panel));
+        // Measured once the panel has been fitted to its wrapped texts and holds still.
+        QSize last;
+        const auto settled = [&] {
+            const QSize now = panel->size();
+            const bool still = now == last && now == panel->fittingSize();
+            last = now;
+            return still;
+        };
+        QTRY_VERIFY(settled());
         QWidget *link = twin.controller->hud()->wordsLink();
         m_wordsLink = link->mapTo(panel, QPoint(link->width() / 4, link->height() / 2));
         m_offerSize = panel->size();
@@ -143,14 +168,17 @@ private Q_SLOTS:
         QTRY_VERIFY(HUDPanel::visibleWindowIDs().isEmpty());
     }
 
-    void cleanupTestCase() { stop(); }
+    // A slot that failed leaves its program running: the next one starts its own.
+    void cleanup() { endProgram(m_program); }
 
     // Without the model the offer maps and takes the keyboard; Escape ends the search with nothing
-    // opened, no run and the keyboard given back. Typed words go to the engine of the preferences.
+    // opened, no run and the keyboard given back.
     void withoutTheModelTheOfferTakesTheKeyboardAndEscapeEndsIt()
     {
         QVERIFY(setEngine(QStringLiteral("bing")));
         start();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(searchFromItemMenu());
         QTRY_COMPARE_WITH_TIMEOUT(panels().size(), 1, 20000);
         const QString panel = panels().first();
@@ -164,17 +192,29 @@ private Q_SLOTS:
         QVERIFY(m_opener.opened().isEmpty());
         QVERIFY(!standInStarted());
         QVERIFY(!QFile::exists(Paths::modelFolder()) || QDir(Paths::modelFolder()).isEmpty());
+        stop();
     }
 
+    // Without the model, words typed instead go to the engine of the preferences.
     void typedWordsReachTheOpener()
     {
+        QVERIFY(setEngine(QStringLiteral("bing")));
+        start();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(searchFromItemMenu());
         QTRY_COMPARE_WITH_TIMEOUT(panels().size(), 1, 20000);
         const QString panel = panels().first();
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), panel.toULongLong(), 10000);
         // The panel settles at its fitted size; it is the size of the test's own offer panel.
         std::optional<QRect> frame;
-        QTRY_VERIFY_WITH_TIMEOUT((frame = windowGeometry(panel)) && frame->size() == m_offerSize, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT((frame = windowGeometry(panel)) && frame->size() == m_offerSize,
+            qPrintable(QStringLiteral("%1x%2 against %3x%4")
+                           .arg(frame.value_or(QRect()).width())
+                           .arg(frame.value_or(QRect()).height())
+                           .arg(m_offerSize.width())
+                           .arg(m_offerSize.height())),
+            10000);
         QVERIFY(clickAt(frame->topLeft() + m_wordsLink));
         // The words step grows the panel by its field; the field has the keyboard.
         QTRY_VERIFY_WITH_TIMEOUT((frame = windowGeometry(panel)) && frame->size() != m_offerSize, 10000);
@@ -196,13 +236,16 @@ private Q_SLOTS:
         QVERIFY(setEngine(QStringLiteral("duckDuckGo")));
         behave(QStringLiteral("rainbow lorikeet & nest"), 1500);
         start();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(searchFromItemMenu());
         bool panelMapped = false;
         const auto opened = [&] {
             panelMapped = panelMapped || !panels().isEmpty();
             return m_opener.opened().size() == 1;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(opened(), 30000);
+        // Wall-clock deadline: each look at the windows takes its time on a loaded machine.
+        QVERIFY(QTest::qWaitFor(opened, 30000));
         QVERIFY(!panelMapped);
         QCOMPARE(m_opener.opened().first(),
             expected(QStringLiteral("rainbow lorikeet & nest"), ScreenshotSearchProvider::duckDuckGo));
