@@ -4,11 +4,11 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "SyntheticLibrary.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -86,37 +86,6 @@ Measure measure(const std::function<void()> &run)
     return measureInTurn({ run }).first();
 }
 
-QString recognisedText(QRandomGenerator &random)
-{
-    static const QStringList words { QStringLiteral("invoice"), QStringLiteral("total"), QStringLiteral("Straße"),
-        QStringLiteral("meeting"), QStringLiteral("2024-11"), QStringLiteral("café"), QStringLiteral("deploy"),
-        QStringLiteral("error:"), QStringLiteral("\"quoted\"") };
-    QString text;
-    while (text.size() < 300)
-        text += words.at(random.bounded(int(words.size()))) + (random.bounded(8) == 0 ? u'\n' : u' ');
-    return text;
-}
-
-QList<LibraryItem> makeLibrary(int count)
-{
-    QRandomGenerator random(42);
-    QList<LibraryItem> items;
-    items.reserve(count);
-    const QDateTime start(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC);
-    for (int i = 0; i < count; ++i) {
-        const QDateTime at = start.addSecs(qint64(i) * 600);
-        const CaptureFileName name = CaptureFileName::dated(at, QStringLiteral("Window %1").arg(i), QTimeZone::utc());
-        items << LibraryItem(QUuid::createUuid(), LibraryMediaKind::image,
-            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('/')
-                + name.fileName(QStringLiteral("png")),
-            at, 2880, 1800, std::nullopt, recognisedText(random), LibraryCaptureSource::area,
-            CaptureApp(QStringLiteral("Firefox"), QStringLiteral("firefox"),
-                QStringLiteral("Report %1 — Mozilla Firefox").arg(i)),
-            std::nullopt, name);
-    }
-    return items;
-}
-
 void row(const char *what, int records, const Measure &m, double floorMs)
 {
     std::printf("%-34s %8d %10.2f %10.2f %10.2f %12.1f %10s\n", what, records, m.medianMs, m.minMs, m.maxMs,
@@ -142,7 +111,7 @@ int main(int argc, char *argv[])
     constexpr int libraryRecords = 10000;
     const QString root = dir.path() + QLatin1String("/library");
     LibraryHistoryStore store(root);
-    if (!store.save(makeLibrary(libraryRecords)))
+    if (!store.save(SyntheticLibrary::make(libraryRecords)))
         return 2;
     const QByteArray indexBytes = [&] {
         QFile index(store.indexPath());
@@ -186,7 +155,7 @@ int main(int argc, char *argv[])
     // Loads of growing libraries: time per record should stay flat.
     for (int records : { 1250, 2500, 5000, 10000, 20000 }) {
         LibraryHistoryStore sized(dir.path() + QStringLiteral("/sized-%1").arg(records));
-        if (!sized.save(makeLibrary(records)))
+        if (!sized.save(SyntheticLibrary::make(records)))
             return 3;
         qsizetype loaded = 0;
         const Measure load = measure([&] { loaded = sized.load()->size(); });

@@ -3,6 +3,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTest>
@@ -103,6 +104,27 @@ bool startProgram(QProcess &program, const QStringList &arguments, bool keepOutp
     return program.waitForStarted();
 }
 
+QString installProgram(const QString &prefix)
+{
+    const QString bin = prefix + QStringLiteral("/bin");
+    const QString copy = bin + QStringLiteral("/lumatrope");
+    const QString share = prefix + QStringLiteral("/share");
+    if (!QDir().mkpath(bin) || !QDir().mkpath(share) || !QFile::copy(executable(), copy)
+        || !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+        || !QFile::link(QStringLiteral(FW_BINARY_DIR "/share/lumatrope"), share + QStringLiteral("/lumatrope")))
+        return {};
+    return copy;
+}
+
+bool startInstalledProgram(QProcess &program, const QString &executable, const QStringList &arguments)
+{
+    if (!markSetupShown())
+        return false;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(executable, arguments);
+    return program.waitForStarted();
+}
+
 bool stopProgram(QProcess &program)
 {
     ::kill(pid_t(program.processId()), SIGTERM);
@@ -187,6 +209,16 @@ bool clickAt(QPoint at, int button)
 {
     return xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
         QStringLiteral("click"), QString::number(button) });
+}
+
+bool chooseFromContextMenu(QPoint at, int entry)
+{
+    if (!clickAt(at, 3) || !QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000))
+        return false;
+    for (int i = 0; i < entry; ++i)
+        if (!pressKeys(QStringLiteral("Down")))
+            return false;
+    return pressKeys(QStringLiteral("Return")) && QTest::qWaitFor([] { return keyboardIsFree(); }, 5000);
 }
 
 bool pressUntil(const QString &keys, const std::function<bool()> &done, int attempts)

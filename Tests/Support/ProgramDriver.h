@@ -35,6 +35,12 @@ bool markSetupShown();
 // With `keepOutput`, its output (the log of what reached services not built yet among it) is kept to
 // read from the process instead.
 bool startProgram(QProcess &program, const QStringList &arguments = {}, bool keepOutput = false);
+// A private install of the program under `prefix`: a copy of its executable in bin/ and the build's
+// resources beside it, so that a test can lay files where the program looks beside itself (the search
+// runtime in libexec/). Answers the executable's path, or an empty string when it could not be laid out.
+QString installProgram(const QString &prefix);
+// Starts that install as startProgram starts the build's program.
+bool startInstalledProgram(QProcess &program, const QString &executable, const QStringList &arguments = {});
 // Ends a running program as the end of a session does (SIGTERM); answers whether it left within 20 s
 // with exit code 0.
 bool stopProgram(QProcess &program);
@@ -57,6 +63,9 @@ bool activate(const QString &window);
 bool pressKeys(const QString &keys);
 bool typeText(const QString &text);
 bool clickAt(QPoint at, int button = 1);
+// Opens the context menu at a point of the screen with a right click, chooses its nth entry with the
+// keyboard (1: the first) and waits until the menu has given the keyboard back; whether it did.
+bool chooseFromContextMenu(QPoint at, int entry);
 // A window's frame as xdotool reports it (top-left, size in pixels); none when it cannot be read.
 std::optional<QRect> windowGeometry(const QString &window);
 // The atom names of a window's _NET_WM_STATE, and its _NET_WM_DESKTOP (none when unset).

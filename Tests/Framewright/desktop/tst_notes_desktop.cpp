@@ -1,6 +1,6 @@
 // Notes in the running program, as a user writes them: in the library's note section, reached
-// through the item menu's "Add Note", and in the editor's note strip of the same capture, closed in
-// the middle of typing.
+// through the item menu's "Add Note", in the editor's note strip of the same capture, closed in the
+// middle of typing, and dictated into the harness's microphone and undone.
 
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "Support/ProgramDriver.h"
@@ -12,6 +12,42 @@
 #include <QTest>
 
 using namespace ProgramDriver;
+
+namespace {
+
+// Real speech from Debian's pocketsphinx-testdata: "go forward ten meters", 16 kHz mono 16-bit.
+const QString recording = QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw");
+
+// The record streams of clients on the harness's private sound server (the microphone's own remap
+// stream aside): only the program records there.
+int programRecordStreams()
+{
+    const QByteArray streams = output(
+        QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs") });
+    return int(streams.count("protocol-native"));
+}
+
+// A record stream of the program that the server is feeding (not corked): what is played now is heard.
+bool programIsRecording()
+{
+    const QList<QByteArray> blocks
+        = output(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("source-outputs") }).split('#');
+    for (const QByteArray &block : blocks)
+        if (block.contains("protocol-native") && block.contains("Corked: no"))
+            return true;
+    return false;
+}
+
+bool speakIntoTheMicrophone()
+{
+    QProcess paplay;
+    paplay.start(QStringLiteral("paplay"),
+        { QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+            QStringLiteral("--channels=1"), QStringLiteral("--device=fw_mic_sink"), recording });
+    return paplay.waitForFinished(20000) && paplay.exitCode() == 0;
+}
+
+} // namespace
 
 class NotesDesktopTest : public QObject
 {
@@ -129,6 +165,33 @@ private Q_SLOTS:
         QVERIFY(pressKeys(QStringLiteral("ctrl+w")));
         QTRY_VERIFY_WITH_TIMEOUT(windowsTitled(pid, QStringLiteral("Screenshot")).isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(storedNote(), std::optional<QString>(before + QStringLiteral(" seen twice")), 2000);
+    }
+
+    // Last: the note field's microphone, pressed from the keyboard, with real speech played into the
+    // harness's microphone.
+    void dictatedWordsAreStoredAndOneUndoTakesThemOut()
+    {
+        QVERIFY2(QFile::exists(recording), "pocketsphinx-testdata is missing: run scripts/install-deps");
+        const std::optional<QString> before = storedNote();
+        QVERIFY(before && !before->isEmpty());
+        QCOMPARE(programRecordStreams(), 0);
+        QVERIFY(chooseFromItemMenu(7)); // Edit Note: the keyboard goes into the note
+        // The microphone follows the text in the focus chain.
+        QVERIFY(pressKeys(QStringLiteral("Tab")));
+        QVERIFY(pressKeys(QStringLiteral("space")));
+        QTRY_VERIFY_WITH_TIMEOUT(programRecordStreams() == 1 && programIsRecording(), 30000);
+        QVERIFY(speakIntoTheMicrophone());
+        // Dictation stops by itself a few seconds after the words, and they reach the library.
+        QTRY_COMPARE_WITH_TIMEOUT(programRecordStreams(), 0, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(storedNote().value_or(QString()).contains(QLatin1String("meters")),
+            qPrintable(storedNote().value_or(QStringLiteral("(none)"))), 10000);
+        const QString dictated = storedNote().value();
+        QVERIFY2(dictated.startsWith(*before), qPrintable(dictated));
+        // One undo in the text takes the whole dictation out.
+        QVERIFY(pressKeys(QStringLiteral("shift+Tab")));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+z")));
+        QVERIFY(pressKeys(QStringLiteral("Return")));
+        QTRY_COMPARE_WITH_TIMEOUT(storedNote(), before, 5000);
     }
 };
 
