@@ -50,6 +50,10 @@ CameraBubble::CameraBubble(const CaptureDevice &device, const CameraInput &input
     m_panel = new HUDPanel(m_view, level);
     m_panel->setObjectName(QStringLiteral("cameraBubblePanel"));
     m_panel->setWindowTitle(QStringLiteral("Lumatrope Camera Bubble"));
+    // While the area is chosen, the selection covers the display with a window that bypasses the
+    // window manager; a managed window would stay under it whatever its level, so the bubble
+    // bypasses it too and is stacked by our own raising.
+    m_panel->setWindowFlag(Qt::X11BypassWindowManagerHint);
     connect(m_view, &CameraBubbleView::dragged, this, [this](QPointF delta) { drag({ delta.x(), -delta.y() }); });
     connect(m_view, &CameraBubbleView::clicked, this, &CameraBubble::toggleFill);
 

@@ -59,6 +59,8 @@ KeystrokePreview::KeystrokePreview(const QRectF &area, const RecordingSettings &
     m_panel->setWindowTitle(QStringLiteral("Lumatrope Keystroke Preview"));
     m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_panel->setWindowFlag(Qt::WindowTransparentForInput);
+    // Above the selection's own window, which bypasses the window manager.
+    m_panel->setWindowFlag(Qt::X11BypassWindowManagerHint);
     rebuild();
     m_panel->orderFrontRegardless();
 }
