@@ -280,6 +280,38 @@ private Q_SLOTS:
         QVERIFY(!b.window()->isVisible());
     }
 
+    void aCameraThatGoesAwaySaysWhatHappensNext_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("while the area is chosen")
+            << int(RecordBarPreviews::choosingLevel) << QStringLiteral("Camera unavailable")
+            << QStringLiteral("Lumatrope could not use Desk Camera. Choose another camera in the record bar.");
+        QTest::newRow("during the take") << int(HUDPanel::floating) << QStringLiteral("Camera disconnected")
+                                         << QStringLiteral("The recording goes on without the camera.");
+    }
+    void aCameraThatGoesAwaySaysWhatHappensNext()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        Notices notices;
+        // A picture that ends after a few frames, as an unplugged camera does.
+        const CameraInput ending { QByteArrayLiteral("lavfi"),
+            QByteArrayLiteral("testsrc2=size=64x48:rate=30:duration=0.3") };
+        CameraBubble b(device, ending, settings(), area, RecordBarPreviews::choosingLevel, &notices);
+        b.setLevel(level);
+        QSignalSpy ended(&b, &CameraBubble::ended);
+        QVERIFY(ended.wait(10000));
+        QVERIFY(b.picturesShown() > 0);
+        QVERIFY(!b.window()->isVisible());
+        auto *notice = notices.transientPanel()->findChild<NoticeView *>();
+        QVERIFY(notice);
+        QCOMPARE(notice->content().title, title);
+        QCOMPARE(notice->content().message, message);
+    }
+
     void thePreviewsOpenOnlyListedCameras()
     {
         Notices notices;
