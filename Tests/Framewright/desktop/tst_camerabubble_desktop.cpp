@@ -42,7 +42,7 @@ int pixelsNotSurface(const QImage &image, const QRect &rect)
 } // namespace
 
 // The record bar's camera bubble through the real program: a live moving picture in the lower right
-// corner of the area while it is chosen, kept by the take and recorded into its movie; a camera that
+// corner of the area while it is chosen, kept by the take, dragged and recorded into its movie; a camera that
 // cannot be opened leaves the take to record without it.
 class CameraBubbleDesktopTest : public QObject
 {
@@ -144,7 +144,18 @@ private Q_SLOTS:
 
         // The take keeps the very bubble, and the movie shows it where it lies in the area.
         const QString bubbleWindow = bubbles().first();
-        const std::optional<QString> movie = recordTake([&] { QCOMPARE(bubbles(), QStringList { bubbleWindow }); });
+        // The user drags it 100 points to the left during the take.
+        const QPoint centre = m_bubble.center();
+        const std::optional<QString> movie = recordTake([&] {
+            QCOMPARE(bubbles(), QStringList { bubbleWindow });
+            QVERIFY(xdotool({ "mousemove", QString::number(centre.x()), QString::number(centre.y()), "mousedown", "1",
+                "mousemove", QString::number(centre.x() - 10), QString::number(centre.y()), "mousemove",
+                QString::number(centre.x() - 60), QString::number(centre.y()), "mousemove",
+                QString::number(centre.x() - 100), QString::number(centre.y()), "mouseup", "1" }));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::abs(windowGeometry(bubbleWindow).value_or(QRect()).x() - (m_bubble.x() - 100)) <= 3, 5000);
+            QTest::qWait(1000);
+        });
         QVERIFY(movie);
         QTRY_VERIFY_WITH_TIMEOUT(bubbles().isEmpty(), 5000);
         const MovieProbe probe = MovieProbe::read(*movie);
@@ -156,8 +167,9 @@ private Q_SLOTS:
         const QImage early = frames.at(2);
         const QImage late = frames.at(frames.size() - 2);
         QVERIFY(pixelsNotSurface(early, inMovie) > 1200);
-        QVERIFY(pixelsNotSurface(late, inMovie) > 1200);
-        QVERIFY(early.copy(inMovie) != late.copy(inMovie));
+        // At the end it shows where it was dragged, and its first place shows the surface again.
+        QVERIFY(pixelsNotSurface(late, inMovie.translated(-100, 0)) > 1200);
+        QCOMPARE(pixelsNotSurface(late, inMovie), 0);
         // Away from the bubble the area shows the surface.
         QVERIFY(nearColour(late.pixelColor(40, 40), surfaceColour));
     }
