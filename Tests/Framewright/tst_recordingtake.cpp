@@ -8,6 +8,22 @@
 
 namespace {
 
+// A camera bubble that only tells when it ends.
+class EndingBubble : public LiveCameraBubble
+{
+public:
+    explicit EndingBubble(bool &ended) : m_ended(ended) { }
+    ~EndingBubble() override { m_ended = true; }
+    QRectF area() const override { return {}; }
+    void setArea(const QRectF &) override { }
+    void apply(CameraShape, CameraSize, bool) override { }
+    void setLevel(int) override { }
+    QWidget *window() const override { return nullptr; }
+
+private:
+    bool &m_ended;
+};
+
 // What a fake session went through; it outlives the session, which the take deletes at its end.
 struct SessionState
 {
@@ -539,6 +555,46 @@ private Q_SLOTS:
         QCOMPARE(f.sessions.first()->stops, QList<bool> { true });
         QVERIFY(f.handedOver.isEmpty());
         QVERIFY(!QFile::exists(f.sessions.isEmpty() ? QString() : f.folder.filePath("Framewright-0.mp4")));
+    }
+
+    void theCameraBubbleEndsWithTheTakeButOutlivesARestart_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("endsBubble");
+        QTest::newRow("stop") << QStringLiteral("stop") << true;
+        QTest::newRow("discard") << QStringLiteral("discard") << true;
+        QTest::newRow("restart") << QStringLiteral("restart") << false;
+        QTest::newRow("cancelled count") << QStringLiteral("cancel") << true;
+    }
+    void theCameraBubbleEndsWithTheTakeButOutlivesARestart()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, endsBubble);
+        Fixture f;
+        bool ended = false;
+        f.take->adoptCameraBubble(std::make_unique<EndingBubble>(ended));
+        if (ending == QStringLiteral("cancel")) {
+            f.begin(true, RecordingFormat::video, true);
+            f.countdowns.first()->finish(false);
+            QVERIFY(!f.take->isActive());
+        } else {
+            f.begin();
+            QVERIFY(f.waitUntilRecording());
+            if (ending == QStringLiteral("stop"))
+                f.take->stopAction();
+            else if (ending == QStringLiteral("discard"))
+                f.take->discardAction();
+            else
+                f.take->restartAction();
+            if (ending == QStringLiteral("restart")) {
+                QTRY_COMPARE(f.sessions.size(), 2);
+                QVERIFY(f.waitUntilRecording());
+            } else {
+                QVERIFY(f.waitUntilIdle());
+            }
+        }
+        QCOMPARE(ended, endsBubble);
+        QCOMPARE(f.take->cameraBubble() == nullptr, endsBubble);
     }
 
     void theClockShowsWholeSeconds_data()

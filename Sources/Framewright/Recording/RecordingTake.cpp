@@ -119,6 +119,8 @@ void RecordingTake::begin(const CaptureRegion &region, const RecordingOptions &o
             setActive(false);
             if (completed)
                 start(region, options, onFinish);
+            else
+                m_cameraBubble.reset();
         });
     countdown->start(3, *area);
 }
@@ -413,8 +415,10 @@ void RecordingTake::restartAction()
                        std::function<void(bool)> answer) { answer(false); });
     whenStopped([this, region, options, onFinish](const RecordingSession::Result &result) {
         const QList<DrawingCanvas::Cover> covers = canvas() ? canvas()->covers() : QList<DrawingCanvas::Cover>();
+        std::unique_ptr<LiveCameraBubble> bubble = std::move(m_cameraBubble);
         cleanup();
         m_carriedCovers = covers;
+        m_cameraBubble = std::move(bubble);
         if (result.error) {
             fail(result.error->description());
             return;
@@ -453,6 +457,7 @@ void RecordingTake::cleanup()
     m_toolPanel.reset();
     m_drawing.reset();
     m_controls.reset();
+    m_cameraBubble.reset();
     m_model.setDrawing(false);
     m_model.setHasMarks(false);
     m_model.setEnabled(false);

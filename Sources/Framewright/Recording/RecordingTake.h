@@ -4,6 +4,7 @@
 #include "Framewright/Recording/AudioMixdown.h"
 #include "Framewright/Recording/GIFMaker.h"
 #include "Framewright/Recording/LiveDrawingOverlay.h"
+#include "Framewright/Recording/RecordBarPreviews.h"
 #include "Framewright/Recording/RecordingCountdown.h"
 #include "Framewright/Recording/RecordingOptions.h"
 #include "Framewright/Recording/RecordingSession.h"
@@ -111,6 +112,11 @@ public:
     void setStatusItem(QSystemTrayIcon *item) override { m_statusItem = item; }
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
 
+    // The record bar's live camera bubble, handed over before begin: it ends with the take (or a
+    // cancelled count) and is kept across a restart.
+    void adoptCameraBubble(std::unique_ptr<LiveCameraBubble> bubble) { m_cameraBubble = std::move(bubble); }
+    LiveCameraBubble *cameraBubble() const { return m_cameraBubble.get(); }
+
     RecordingPillModel &model() { return m_model; }
     RecordingSession *session() const { return m_session.get(); }
     RecordingCountdown *countdown() const { return m_countdown; }
@@ -149,6 +155,7 @@ private:
     std::unique_ptr<QObject> m_controls;
     std::unique_ptr<LiveDrawingOverlay> m_drawing;
     std::unique_ptr<QWidget> m_toolPanel;
+    std::unique_ptr<LiveCameraBubble> m_cameraBubble;
     // Covers of a restarted take, put back when the next take shows its drawing.
     QList<DrawingCanvas::Cover> m_carriedCovers;
     QTimer m_timer;

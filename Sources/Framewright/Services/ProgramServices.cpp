@@ -31,6 +31,7 @@
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
 #include "Framewright/QuickAccess/TextToastController.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Recording/DesktopRecordBarPreviews.h"
 #include "Framewright/Recording/RecordingInputs.h"
 #include "Framewright/Recording/RecordingSettingsForm.h"
 #include "Framewright/Recording/RecordingTake.h"
@@ -41,7 +42,6 @@
 #include "Framewright/Services/ProgramRecording.h"
 #include "Framewright/Services/ProgramScrolling.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
-#include "Framewright/Services/StandIns/StandInRecordBarPreviews.h"
 #include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Setup/SetupWindows.h"
 #include "Framewright/Shell/CaptureAction.h"
@@ -455,13 +455,17 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         [] { return PermissionKinds::isGranted(PermissionKind::keystrokes); },
         [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); }, &environment.notices() };
     {
-        auto bars = std::make_unique<RecordingStart::RecordBars>(RecordingStart::RecordBars { recordingControls,
-            recordingInputs, std::make_shared<StandInRecordBarPreviews>(),
-            [settingsWindow] {
-                if (*settingsWindow)
-                    (*settingsWindow)->show(SettingsPane::recording);
-            },
-            {} });
+        auto bars = std::make_unique<RecordingStart::RecordBars>(
+            RecordingStart::RecordBars { recordingControls, recordingInputs,
+                std::make_shared<DesktopRecordBarPreviews>(DesktopRecordBarPreviews::system(&environment.notices())),
+                [settingsWindow] {
+                    if (*settingsWindow)
+                        (*settingsWindow)->show(SettingsPane::recording);
+                },
+                [take = QPointer<RecordingTake>(recording.take.get())](std::unique_ptr<LiveCameraBubble> bubble) {
+                    if (take)
+                        take->adoptCameraBubble(std::move(bubble));
+                } });
         recording.start->setRecordBars(std::move(bars));
     }
     const QPointer<RecordingTake> take(recording.take.get());

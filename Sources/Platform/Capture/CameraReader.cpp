@@ -1,0 +1,259 @@
+#include "Platform/Capture/CameraReader.h"
+
+#include <QMetaObject>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libswscale/swscale.h>
+}
+
+// What the reader's thread and its owner share. The owner may go away at any time: it clears
+// `receiver` under the lock, and the thread posts to the receiver only under the same lock, so a
+// posted frame reaches a live reader or, when the reader is deleted before it is delivered, is
+// dropped by Qt with the reader's posted events.
+struct CameraReaderShared
+{
+    std::atomic<bool> stop { false };
+    // One frame at a time waits for the GUI thread; a slow GUI thread drops frames, never piles them up.
+    std::atomic<bool> framePending { false };
+    std::mutex lock;
+    CameraReader *receiver = nullptr;
+    QSize frameSize;
+    bool mirrored = false;
+
+    // Runs call(receiver) on the receiver's thread, when there still is a receiver.
+    template<typename Call> void post(Call call)
+    {
+        const std::lock_guard guard(lock);
+        if (receiver)
+            QMetaObject::invokeMethod(
+                receiver, [target = receiver, call = std::move(call)] { call(target); }, Qt::QueuedConnection);
+    }
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QString errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+int interrupted(void *opaque)
+{
+    return static_cast<CameraReaderShared *>(opaque)->stop.load() ? 1 : 0;
+}
+
+struct Device
+{
+    AVFormatContext *format = nullptr;
+    AVCodecContext *decoder = nullptr;
+    AVPacket *packet = nullptr;
+    AVFrame *frame = nullptr;
+    SwsContext *scaler = nullptr;
+    int stream = -1;
+    AVRational timeBase { 1, 1 };
+
+    ~Device()
+    {
+        sws_freeContext(scaler);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&format);
+    }
+
+    // Nothing when it opened, else the reason.
+    std::optional<QString> open(const CameraInput &input, CameraReaderShared &shared)
+    {
+        static std::once_flag registered;
+        std::call_once(registered, [] { avdevice_register_all(); });
+        const AVInputFormat *inputFormat = av_find_input_format(input.format.constData());
+        if (!inputFormat)
+            return QStringLiteral("FFmpeg has no input device \"%1\".").arg(QString::fromUtf8(input.format));
+        format = avformat_alloc_context();
+        if (!format)
+            return errorText(AVERROR(ENOMEM));
+        format->interrupt_callback = { &interrupted, &shared };
+        // A camera that stops delivering must never hold the thread: reads come back at once and the
+        // loop looks at the stop flag between them.
+        format->flags |= AVFMT_FLAG_NONBLOCK;
+        if (const int result = avformat_open_input(&format, input.url.constData(), inputFormat, nullptr); result < 0)
+            return errorText(result);
+        const AVCodec *codec = nullptr;
+        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (stream < 0 || !codec)
+            return errorText(stream < 0 ? stream : AVERROR_DECODER_NOT_FOUND);
+        decoder = avcodec_alloc_context3(codec);
+        if (!decoder)
+            return errorText(AVERROR(ENOMEM));
+        if (const int result = avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar); result < 0)
+            return errorText(result);
+        decoder->thread_count = 1;
+        if (const int result = avcodec_open2(decoder, codec, nullptr); result < 0)
+            return errorText(result);
+        timeBase = format->streams[stream]->time_base;
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (!packet || !frame)
+            return errorText(AVERROR(ENOMEM));
+        return std::nullopt;
+    }
+
+    // The decoded frame scaled to cover `size` and cut to it, centred.
+    QImage convert(QSize size, bool mirrored)
+    {
+        const int width = frame->width;
+        const int height = frame->height;
+        if (width <= 0 || height <= 0 || size.isEmpty())
+            return {};
+        const double scale = std::max(double(size.width()) / width, double(size.height()) / height);
+        const QSize covering(std::max(size.width(), int(std::ceil(width * scale))),
+            std::max(size.height(), int(std::ceil(height * scale))));
+        scaler = sws_getCachedContext(scaler, width, height, AVPixelFormat(frame->format), covering.width(),
+            covering.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler)
+            return {};
+        QImage scaled(covering, QImage::Format_RGB32);
+        if (scaled.isNull())
+            return {};
+        uint8_t *planes[4] = { scaled.bits(), nullptr, nullptr, nullptr };
+        int strides[4] = { int(scaled.bytesPerLine()), 0, 0, 0 };
+        sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides);
+        QImage cut = scaled.copy((covering.width() - size.width()) / 2, (covering.height() - size.height()) / 2,
+            size.width(), size.height());
+        return mirrored ? cut.mirrored(true, false) : cut;
+    }
+};
+
+// Waits until a frame is due, so that a generated source plays at its own rate; a camera's frames
+// are due as they come. Never waits long for one frame, and wakes up for a stop.
+void pace(CameraReaderShared &shared, std::optional<std::pair<Clock::time_point, int64_t>> &origin, int64_t pts,
+    AVRational timeBase)
+{
+    if (pts == AV_NOPTS_VALUE)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (!origin) {
+        origin = std::make_pair(now, pts);
+        return;
+    }
+    const auto offset = std::chrono::microseconds(av_rescale_q(pts - origin->second, timeBase, { 1, 1000000 }));
+    const Clock::time_point due = std::min(origin->first + offset, now + std::chrono::milliseconds(200));
+    while (!shared.stop && Clock::now() < due)
+        std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(10)));
+}
+
+void read(const std::shared_ptr<CameraReaderShared> &shared, const CameraInput &input)
+{
+    Device device;
+    if (const std::optional<QString> failure = device.open(input, *shared)) {
+        if (!shared->stop)
+            shared->post([reason = *failure](CameraReader *receiver) { Q_EMIT receiver->failed(reason); });
+        return;
+    }
+    bool delivered = false;
+    std::optional<std::pair<Clock::time_point, int64_t>> origin;
+    while (!shared->stop) {
+        const int result = av_read_frame(device.format, device.packet);
+        if (result == AVERROR(EAGAIN)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (result < 0) {
+            if (shared->stop)
+                break;
+            if (delivered)
+                shared->post([](CameraReader *receiver) { Q_EMIT receiver->lost(); });
+            else
+                shared->post([reason = errorText(result)](CameraReader *receiver) { Q_EMIT receiver->failed(reason); });
+            break;
+        }
+        const bool ours = device.packet->stream_index == device.stream;
+        const int sent = ours ? avcodec_send_packet(device.decoder, device.packet) : AVERROR(EAGAIN);
+        av_packet_unref(device.packet);
+        if (sent < 0)
+            continue;
+        while (!shared->stop && avcodec_receive_frame(device.decoder, device.frame) == 0) {
+            pace(*shared, origin, device.frame->best_effort_timestamp, device.timeBase);
+            delivered = true;
+            QSize size;
+            bool mirrored = false;
+            {
+                const std::lock_guard guard(shared->lock);
+                size = shared->frameSize;
+                mirrored = shared->mirrored;
+            }
+            if (shared->framePending.load() || size.isEmpty()) {
+                av_frame_unref(device.frame);
+                continue;
+            }
+            QImage image = device.convert(size, mirrored);
+            av_frame_unref(device.frame);
+            if (image.isNull())
+                continue;
+            shared->framePending = true;
+            shared->post([image = std::move(image), weak = std::weak_ptr(shared)](CameraReader *receiver) {
+                if (const auto alive = weak.lock())
+                    alive->framePending = false;
+                Q_EMIT receiver->frameReady(image);
+            });
+        }
+    }
+}
+
+} // namespace
+
+CameraInput CameraInput::v4l2(const QString &node)
+{
+    return { QByteArrayLiteral("video4linux2"), node.toLocal8Bit() };
+}
+
+CameraReader::CameraReader(CameraInput input, QObject *parent)
+    : QObject(parent), m_shared(std::make_shared<CameraReaderShared>()), m_input(std::move(input))
+{
+    m_shared->receiver = this;
+}
+
+CameraReader::~CameraReader()
+{
+    {
+        const std::lock_guard guard(m_shared->lock);
+        m_shared->receiver = nullptr;
+    }
+    m_shared->stop = true;
+}
+
+void CameraReader::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // The thread owns its share of the state and ends by itself once asked to stop, closing the
+    // device there; nobody waits for it.
+    std::thread([shared = m_shared, input = m_input] { read(shared, input); }).detach();
+}
+
+void CameraReader::setFrameSize(QSize size)
+{
+    const std::lock_guard guard(m_shared->lock);
+    m_shared->frameSize = size;
+}
+
+void CameraReader::setMirrored(bool mirrored)
+{
+    const std::lock_guard guard(m_shared->lock);
+    m_shared->mirrored = mirrored;
+}

@@ -1,0 +1,371 @@
+#include "Framewright/Design/NoticeView.h"
+#include "Framewright/Design/Notices.h"
+#include "Framewright/Recording/CameraBubble.h"
+#include "Framewright/Recording/CameraBubbleView.h"
+#include "Framewright/Recording/CameraCatalogue.h"
+#include "Framewright/Recording/DesktopRecordBarPreviews.h"
+#include "Framewright/Recording/KeyStrip.h"
+#include "Framewright/Recording/KeystrokePreview.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(CameraInput)
+Q_DECLARE_METATYPE(CameraShape)
+Q_DECLARE_METATYPE(CameraSize)
+Q_DECLARE_METATYPE(KeystrokeKeys)
+
+namespace {
+
+// A generated moving picture through the same reading path as a camera.
+const CameraInput moving { QByteArrayLiteral("lavfi"), QByteArrayLiteral("testsrc2=size=160x120:rate=30") };
+// Red on the left half, blue on the right, to tell a mirrored picture.
+const CameraInput halves { QByteArrayLiteral("lavfi"),
+    QByteArrayLiteral("color=c=red:size=64x64:rate=10,pad=w=128:h=64:x=0:y=0:color=blue") };
+const CaptureDevice device { QStringLiteral("cam-1"), QStringLiteral("Desk Camera") };
+// The area in global points with y upwards.
+const QRectF area(100, 100, 400, 300);
+
+RecordingSettings settings(
+    CameraShape shape = CameraShape::circle, CameraSize size = CameraSize::medium, bool mirror = false)
+{
+    RecordingSettings settings;
+    settings.cameraShape = shape;
+    settings.cameraSize = size;
+    settings.mirror = mirror;
+    return settings;
+}
+
+std::unique_ptr<CameraBubble> bubble(
+    const RecordingSettings &with = settings(), const QRectF &in = area, const CameraInput &input = moving)
+{
+    return std::make_unique<CameraBubble>(device, input, with, in, RecordBarPreviews::choosingLevel, nullptr);
+}
+
+void mouse(QWidget *view, QEvent::Type type, QPointF global)
+{
+    QMouseEvent event(type, view->mapFromGlobal(global), global, Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+}
+
+// Presses at `from`, moves through `path` (offsets from the press) and lets go.
+void gesture(CameraBubble &bubble, const QList<QPointF> &path)
+{
+    auto *view = bubble.window()->findChild<CameraBubbleView *>();
+    QVERIFY(view);
+    const QPointF from = view->mapToGlobal(QPointF(view->rect().center()));
+    mouse(view, QEvent::MouseButtonPress, from);
+    QPointF at = from;
+    for (const QPointF &step : path) {
+        at = from + step;
+        mouse(view, QEvent::MouseMove, at);
+    }
+    mouse(view, QEvent::MouseButtonRelease, at);
+}
+
+} // namespace
+
+// The camera bubble over a generated picture, its place and shape inside the area, drags and clicks,
+// the cameras it may open and what it does when a camera cannot be used.
+class CameraBubbleTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theStoredChoicePicksAListedCamera_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("chosen");
+        const QStringList two { QStringLiteral("/dev/v4l/by-id/a"), QStringLiteral("/dev/video2") };
+        QTest::newRow("stored and present") << two << QStringLiteral("/dev/video2") << QStringLiteral("/dev/video2");
+        QTest::newRow("stored but gone") << two << QStringLiteral("/dev/video9") << two.first();
+        QTest::newRow("none stored") << two << QString() << two.first();
+        QTest::newRow("no cameras") << QStringList() << QStringLiteral("/dev/video2") << QString();
+    }
+    void theStoredChoicePicksAListedCamera()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(QString, stored);
+        QFETCH(QString, chosen);
+        QList<VideoDevice> devices;
+        for (const QString &id : ids)
+            devices.append({ id, QStringLiteral("Camera"), QStringLiteral("/dev/video%1").arg(devices.size()) });
+        const QList<CameraEntry> cameras = CameraCatalogue::fromVideoDevices(devices);
+        const std::optional<CameraEntry> entry
+            = CameraCatalogue::choose(cameras, stored.isEmpty() ? std::nullopt : std::optional(stored));
+        QCOMPARE(entry ? entry->device.id : QString(), chosen);
+        if (entry) {
+            // What is opened is the device node the listing found, never the stored text.
+            QCOMPARE(entry->input.format, QByteArrayLiteral("video4linux2"));
+            QCOMPARE(entry->input.url, QStringLiteral("/dev/video%1").arg(ids.indexOf(chosen)).toLocal8Bit());
+        }
+    }
+
+    void theTestSourceIsReadAsDeviceAndInput_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QByteArray>("url");
+        QTest::newRow("lavfi") << QStringLiteral("lavfi:testsrc2=size=320x240:rate=30") << true
+                               << QByteArrayLiteral("lavfi") << QByteArrayLiteral("testsrc2=size=320x240:rate=30");
+        QTest::newRow("v4l2 node") << QStringLiteral("video4linux2:/dev/video7") << true
+                                   << QByteArrayLiteral("video4linux2") << QByteArrayLiteral("/dev/video7");
+        QTest::newRow("no device part") << QStringLiteral(":testsrc") << false << QByteArray() << QByteArray();
+        QTest::newRow("nothing to open") << QStringLiteral("lavfi:") << false << QByteArray() << QByteArray();
+        QTest::newRow("no colon") << QStringLiteral("testsrc2") << false << QByteArray() << QByteArray();
+    }
+    void theTestSourceIsReadAsDeviceAndInput()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, valid);
+        QFETCH(QByteArray, format);
+        QFETCH(QByteArray, url);
+        const std::optional<CameraEntry> camera = CameraCatalogue::testCamera(value);
+        QCOMPARE(bool(camera), valid);
+        if (camera) {
+            QCOMPARE(camera->input.format, format);
+            QCOMPARE(camera->input.url, url);
+        }
+    }
+
+    void theBubbleStartsInTheLowerRightCorner_data()
+    {
+        QTest::addColumn<QRectF>("in");
+        QTest::addColumn<CameraSize>("size");
+        QTest::addColumn<CameraShape>("shape");
+        QTest::addColumn<QRectF>("frame");
+        QTest::addColumn<double>("radius");
+        QTest::newRow("small circle") << area << CameraSize::small << CameraShape::circle << QRectF(380, 124, 96, 96)
+                                      << 48.0;
+        QTest::newRow("medium circle") << area << CameraSize::medium << CameraShape::circle
+                                       << QRectF(348, 124, 128, 128) << 64.0;
+        QTest::newRow("large rounded square")
+            << area << CameraSize::large << CameraShape::roundedSquare << QRectF(300, 124, 176, 176) << 0.22 * 176;
+        QTest::newRow("large in 100 square") << QRectF(100, 100, 100, 100) << CameraSize::large << CameraShape::circle
+                                             << QRectF(124, 124, 52, 52) << 26.0;
+        QTest::newRow("any in 60 square")
+            << QRectF(100, 100, 60, 60) << CameraSize::small << CameraShape::circle << QRectF(104, 124, 32, 32) << 16.0;
+    }
+    void theBubbleStartsInTheLowerRightCorner()
+    {
+        QFETCH(QRectF, in);
+        QFETCH(CameraSize, size);
+        QFETCH(CameraShape, shape);
+        QFETCH(QRectF, frame);
+        QFETCH(double, radius);
+        const auto b = bubble(settings(shape, size), in);
+        QCOMPARE(b->frame(), frame);
+        QCOMPARE(b->cornerRadius(), radius);
+        QCOMPARE(b->rimWidth(), 2.0);
+        QVERIFY(b->window()->isVisible());
+        QCOMPARE(b->window()->windowTitle(), QStringLiteral("Lumatrope Camera Bubble"));
+        // On screen with y downwards from the top of the primary screen.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(b->window()->geometry(),
+            QRect(int(frame.x()), screen.height() - int(frame.y() + frame.height()), int(frame.width()),
+                int(frame.height())));
+    }
+
+    void draggingKeepsTheBubbleInsideAndShapeChangesKeepItsPlace()
+    {
+        const auto b = bubble();
+        b->drag({ -1000, 50 });
+        QCOMPARE(b->frame(), QRectF(100, 174, 128, 128));
+        QCOMPARE(b->anchor()->x(), 0.0);
+        // The shape and mirroring leave it where it was dragged.
+        b->apply(CameraShape::roundedSquare, CameraSize::medium, true);
+        QCOMPARE(b->frame().topLeft(), QPointF(100, 174));
+        QCOMPARE(b->cornerRadius(), 0.22 * 128);
+        // A new area keeps its share of the free room.
+        b->setArea(QRectF(0, 0, 600, 500));
+        QCOMPARE(b->frame().x(), 0.0);
+        // A new size starts again from the corner.
+        b->apply(CameraShape::circle, CameraSize::small, true);
+        QCOMPARE(b->frame(), QRectF(600 - 24 - 96, 24, 96, 96));
+    }
+
+    void clickingFillsTheAreaAndBringsTheBubbleBack()
+    {
+        const auto b = bubble();
+        b->drag({ -100, 40 });
+        const QRectF before = b->frame();
+        b->toggleFill();
+        QCOMPARE(b->frame(), area);
+        QCOMPARE(b->cornerRadius(), 0.0);
+        QCOMPARE(b->rimWidth(), 0.0);
+        b->drag({ 30, 30 });
+        QCOMPARE(b->frame(), area);
+        b->toggleFill();
+        QCOMPARE(b->frame(), before);
+    }
+
+    void aShortPressIsAClickAndALongerOneADrag()
+    {
+        const auto b = bubble();
+        // Never more than 3 points away: a click.
+        gesture(*b, { { 2, 1 }, { 1, 2 } });
+        QVERIFY(b->fillsArea());
+        gesture(*b, {});
+        QVERIFY(!b->fillsArea());
+        QTRY_COMPARE(b->window()->geometry().topLeft(),
+            QPoint(348, QGuiApplication::primaryScreen()->geometry().height() - 124 - 128));
+        // Further: a drag by what the pointer moved past the first report (y downwards on screen).
+        gesture(*b, { { -10, 0 }, { -30, 10 } });
+        QVERIFY(!b->fillsArea());
+        QCOMPARE(b->frame(), QRectF(348 - 30, 124 - 10, 128, 128));
+    }
+
+    void theCameraPictureMovesInTheBubble()
+    {
+        const auto b = bubble();
+        QSignalSpy shown(b.get(), &CameraBubble::pictureShown);
+        QTRY_VERIFY_WITH_TIMEOUT(b->picturesShown() >= 2, 10000);
+        auto *view = b->window()->findChild<CameraBubbleView *>();
+        const QImage first = view->picture();
+        QCOMPARE(first.size(), QSize(128, 128) * b->window()->devicePixelRatio());
+        QTRY_VERIFY_WITH_TIMEOUT(view->picture() != first, 10000);
+        QVERIFY(b->isLive());
+    }
+
+    void mirroringFlipsThePicture_data()
+    {
+        QTest::addColumn<bool>("mirror");
+        QTest::addColumn<QColor>("left");
+        QTest::newRow("as the camera sees") << false << QColor(Qt::red);
+        QTest::newRow("mirrored") << true << QColor(Qt::blue);
+    }
+    void mirroringFlipsThePicture()
+    {
+        QFETCH(bool, mirror);
+        QFETCH(QColor, left);
+        const auto b = bubble(settings(CameraShape::circle, CameraSize::medium, mirror), area, halves);
+        QTRY_VERIFY_WITH_TIMEOUT(b->picturesShown() >= 1, 10000);
+        const QImage picture = b->window()->findChild<CameraBubbleView *>()->picture();
+        const QColor seen = picture.pixelColor(4, picture.height() / 2);
+        QVERIFY2(std::abs(seen.red() - left.red()) < 40 && std::abs(seen.blue() - left.blue()) < 40,
+            qPrintable(seen.name()));
+    }
+
+    void aCameraThatCannotBeUsedClosesTheBubbleAndSaysSoOnce_data()
+    {
+        QTest::addColumn<CameraInput>("input");
+        QTest::newRow("missing device") << CameraInput::v4l2(QStringLiteral("/dev/video-absent"));
+        QTest::newRow("unknown input") << CameraInput { QByteArrayLiteral("no-such-input"), QByteArrayLiteral("x") };
+        QTest::newRow("broken picture") << CameraInput { QByteArrayLiteral("lavfi"), QByteArrayLiteral("nosuchsrc") };
+    }
+    void aCameraThatCannotBeUsedClosesTheBubbleAndSaysSoOnce()
+    {
+        QFETCH(CameraInput, input);
+        Notices notices;
+        CameraBubble b(device, input, settings(), area, RecordBarPreviews::choosingLevel, &notices);
+        QSignalSpy ended(&b, &CameraBubble::ended);
+        QVERIFY(ended.wait(10000));
+        QVERIFY(!b.isLive());
+        QVERIFY(!b.window()->isVisible());
+        QVERIFY(notices.transientPanel());
+        auto *notice = notices.transientPanel()->findChild<NoticeView *>();
+        QVERIFY(notice);
+        QCOMPARE(notice->content().message,
+            QStringLiteral("Lumatrope could not use Desk Camera. Choose another camera in the record bar."));
+        // Later changes do nothing with a closed bubble and say nothing more.
+        b.apply(CameraShape::roundedSquare, CameraSize::large, true);
+        QTest::qWait(100);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!b.window()->isVisible());
+    }
+
+    void aCameraThatGoesAwaySaysWhatHappensNext_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("while the area is chosen")
+            << int(RecordBarPreviews::choosingLevel) << QStringLiteral("Camera unavailable")
+            << QStringLiteral("Lumatrope could not use Desk Camera. Choose another camera in the record bar.");
+        QTest::newRow("during the take") << int(HUDPanel::floating) << QStringLiteral("Camera disconnected")
+                                         << QStringLiteral("The recording goes on without the camera.");
+    }
+    void aCameraThatGoesAwaySaysWhatHappensNext()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        Notices notices;
+        // A picture that ends after a few frames, as an unplugged camera does.
+        const CameraInput ending { QByteArrayLiteral("lavfi"),
+            QByteArrayLiteral("testsrc2=size=64x48:rate=30:duration=0.3") };
+        CameraBubble b(device, ending, settings(), area, RecordBarPreviews::choosingLevel, &notices);
+        b.setLevel(level);
+        QSignalSpy ended(&b, &CameraBubble::ended);
+        QVERIFY(ended.wait(10000));
+        QVERIFY(b.picturesShown() > 0);
+        QVERIFY(!b.window()->isVisible());
+        auto *notice = notices.transientPanel()->findChild<NoticeView *>();
+        QVERIFY(notice);
+        QCOMPARE(notice->content().title, title);
+        QCOMPARE(notice->content().message, message);
+    }
+
+    void thePreviewsOpenOnlyListedCameras()
+    {
+        Notices notices;
+        DesktopRecordBarPreviews::Environment environment;
+        environment.cameras = [] {
+            return QList<CameraEntry> { { device, moving },
+                { { QStringLiteral("cam-2"), QStringLiteral("Other") }, moving } };
+        };
+        environment.cameraAuthorised = [] { return true; };
+        environment.keystrokesAllowed = [] { return false; };
+        environment.notices = &notices;
+        DesktopRecordBarPreviews previews(environment);
+        QCOMPARE(previews.camera(QStringLiteral("cam-2"))->name, QStringLiteral("Other"));
+        QCOMPARE(previews.camera(QStringLiteral("gone"))->id, device.id);
+        auto made = previews.makeCameraBubble(device, settings(), area, RecordBarPreviews::choosingLevel);
+        QVERIFY(made);
+        QVERIFY(made->window()->isVisible());
+        // A device no longer listed makes no bubble, and the user learns why.
+        QVERIFY(!previews.makeCameraBubble({ QStringLiteral("gone"), QStringLiteral("Old Camera") }, settings(), area,
+            RecordBarPreviews::choosingLevel));
+        QVERIFY(notices.transientPanel());
+        QCOMPARE(notices.transientPanel()->findChild<NoticeView *>()->content().message,
+            CameraBubble::unavailableText(QStringLiteral("Old Camera")));
+    }
+
+    void theKeyPreviewShowsSampleCapsWithItsLabel_data()
+    {
+        QTest::addColumn<KeystrokeKeys>("keys");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("shortcuts") << KeystrokeKeys::shortcutsOnly << QStringLiteral("Shortcuts you press show here");
+        QTest::newRow("all keys") << KeystrokeKeys::allKeys << QStringLiteral("The keys you press show here");
+    }
+    void theKeyPreviewShowsSampleCapsWithItsLabel()
+    {
+        QFETCH(KeystrokeKeys, keys);
+        QFETCH(QString, label);
+        RecordingSettings with;
+        with.keystrokeKeys = keys;
+        KeystrokePreview preview(area, with);
+        QWidget *window = preview.window();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->size(), area.size().toSize());
+        auto *strip = window->findChild<KeyStripView *>();
+        QVERIFY(strip);
+        QCOMPARE(strip->caps(), KeystrokePreview::sampleCaps());
+        auto *text = window->findChild<QLabel *>(QStringLiteral("keystrokePreviewLabel"));
+        QCOMPARE(text->text(), label);
+        // Bottom centre: the label above the strip, both inside the area.
+        QVERIFY(text->geometry().bottom() < strip->stripRect().top());
+        QVERIFY(window->rect().contains(text->geometry()));
+        preview.setArea(QRectF(0, 0, 300, 200));
+        QCOMPARE(preview.window()->size(), QSize(300, 200));
+    }
+};
+
+QTEST_MAIN(CameraBubbleTest)
+#include "tst_camerabubble.moc"
