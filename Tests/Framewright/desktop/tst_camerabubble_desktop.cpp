@@ -43,7 +43,8 @@ int pixelsNotSurface(const QImage &image, const QRect &rect)
 
 // The record bar's camera bubble through the real program: a live moving picture in the lower right
 // corner of the area while it is chosen, kept by the take, dragged and recorded into its movie; a camera that
-// cannot be opened leaves the take to record without it.
+// cannot be opened leaves the take to record without it. The bubble is cut round by its alpha under a
+// compositor and by its shape without one: run with and without a compositor (FW_COMPOSITOR=1).
 class CameraBubbleDesktopTest : public QObject
 {
     Q_OBJECT
