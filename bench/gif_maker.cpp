@@ -118,7 +118,9 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir dir;
-    std::printf("%-44s %10s %10s\n", "1920x1080 take at 15 fps to an 800-wide GIF", "seconds", "peak MB");
+    // CPU seconds beside the wall clock: on a busy machine the maker's threads wait for cores, and the
+    // processor time tells what it costs whatever the load.
+    std::printf("%-44s %10s %10s %10s\n", "1920x1080 take at 15 fps to an 800-wide GIF", "seconds", "cpu s", "peak MB");
     for (const int length : { 10, 30 }) {
         const QString movie = writeTake(dir, length);
         if (movie.isEmpty()) {
@@ -126,11 +128,11 @@ int main(int argc, char **argv)
             return 1;
         }
         const Measure::Run make = Measure::median(self, { self, QStringLiteral("--make"), movie }, 3);
-        std::printf("%-44s %10.2f %10.1f%s\n", qPrintable(QStringLiteral("GIF maker, %1 s take").arg(length)),
-            make.wallSeconds, make.peakMegabytes, make.ok ? "" : " (failed)");
+        std::printf("%-44s %10.2f %10.2f %10.1f%s\n", qPrintable(QStringLiteral("GIF maker, %1 s take").arg(length)),
+            make.wallSeconds, make.cpuSeconds, make.peakMegabytes, make.ok ? "" : " (failed)");
         if (length == 30) {
             const double encoder = encoderSeconds(dir, movie);
-            std::printf("%-44s %10.2f %10s\n", "GIFEncoder alone on the decoded frames, 30 s", encoder, "-");
+            std::printf("%-44s %10.2f %10s %10s\n", "GIFEncoder alone on the decoded frames, 30 s", encoder, "-", "-");
             std::printf("%-44s %10.2f\n", "ratio maker / encoder", make.wallSeconds / encoder);
         }
         QFile::remove(movie);

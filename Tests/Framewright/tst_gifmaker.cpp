@@ -8,8 +8,8 @@
 
 namespace {
 
-// Writes a movie of `frames` frames of the size at the frame rate, each a new shade.
-QString writeMovie(const QTemporaryDir &folder, QSize size, int fps, int frames)
+// Writes a movie of `frames` frames of the size at the frame rate, a new shade every `hold` frames.
+QString writeMovie(const QTemporaryDir &folder, QSize size, int fps, int frames, int hold = 1)
 {
     const QString path = folder.filePath(QStringLiteral("Framewright-TAKE.mp4"));
     MovieWriter::Setup setup;
@@ -25,7 +25,7 @@ QString writeMovie(const QTemporaryDir &folder, QSize size, int fps, int frames)
     }
     for (int i = 0; i < frames; ++i) {
         QImage frame(size, QImage::Format_RGB32);
-        frame.fill(QColor(20 * i % 256, 100, 200));
+        frame.fill(QColor(20 * (i / hold) % 256, 100, 200));
         if (!writer->writeFrame(frame, i, &error))
             return {};
     }
@@ -55,13 +55,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("gifFPS");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<double>("duration");
-        QTest::newRow("scaled down") << 10 << std::optional<int>(32) << 10 << QSize(32, 24) << 1.0;
-        QTest::newRow("own width") << 10 << std::optional<int>() << 10 << QSize(64, 48) << 1.0;
-        QTest::newRow("wider than the movie") << 10 << std::optional<int>(800) << 10 << QSize(64, 48) << 1.0;
+        QTest::addColumn<int>("hold");
+        QTest::newRow("scaled down") << 10 << std::optional<int>(32) << 10 << QSize(32, 24) << 1.0 << 1;
+        QTest::newRow("own width") << 10 << std::optional<int>() << 10 << QSize(64, 48) << 1.0 << 1;
+        QTest::newRow("wider than the movie") << 10 << std::optional<int>(800) << 10 << QSize(64, 48) << 1.0 << 1;
         // One frame lasts the movie's length, or one GIF frame when that is longer.
-        QTest::newRow("one frame") << 1 << std::optional<int>() << 5 << QSize(64, 48) << 0.2;
+        QTest::newRow("one frame") << 1 << std::optional<int>() << 5 << QSize(64, 48) << 0.2 << 1;
         // A frame rate below 1 counts as 1 for the last frame.
-        QTest::newRow("no frame rate") << 1 << std::optional<int>() << 0 << QSize(64, 48) << 1.0;
+        QTest::newRow("no frame rate") << 1 << std::optional<int>() << 0 << QSize(64, 48) << 1.0 << 1;
+        // A still screen repeats its picture: the repeats keep their time, scaled or not.
+        QTest::newRow("still runs") << 12 << std::optional<int>() << 10 << QSize(64, 48) << 1.2 << 4;
+        QTest::newRow("still runs scaled") << 12 << std::optional<int>(32) << 10 << QSize(32, 24) << 1.2 << 4;
+        QTest::newRow("still to the end") << 10 << std::optional<int>() << 10 << QSize(64, 48) << 1.0 << 10;
     }
     void makesTheGifBesideTheMovie()
     {
@@ -70,8 +75,9 @@ private Q_SLOTS:
         QFETCH(int, gifFPS);
         QFETCH(QSize, size);
         QFETCH(double, duration);
+        QFETCH(int, hold);
         QTemporaryDir folder;
-        const QString movie = writeMovie(folder, QSize(64, 48), 10, frames);
+        const QString movie = writeMovie(folder, QSize(64, 48), 10, frames, hold);
         QVERIFY(!movie.isEmpty());
         const GIFMaker::Result result = GIFMaker::makeGIF(movie, gifSettings(width, gifFPS)).result();
         const QString *gif = std::get_if<QString>(&result);

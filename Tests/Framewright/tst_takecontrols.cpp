@@ -1,6 +1,7 @@
 #include "Framewright/Design/HUDButton.h"
 #include "Framewright/Recording/ClickOverlay.h"
 #include "Framewright/Recording/ClickRingStyle.h"
+#include "Framewright/Recording/DrawingToolRow.h"
 #include "Framewright/Recording/KeyStrip.h"
 #include "Framewright/Recording/KeystrokeOverlay.h"
 #include "Framewright/RecordingHUD/PillPlacement.h"
@@ -275,6 +276,33 @@ private Q_SLOTS:
         QCOMPARE(stop.size(), 1);
         QCOMPARE(pause.size(), 1);
         QVERIFY(model.isPaused());
+    }
+
+    // Drawing unfolds the tools under the controls, exactly as tall as the placement expects, with
+    // Stop at the trailing edge; ending it folds them away, and the tools follow the controls' enablement.
+    void pillUnfoldsTheToolsWhileDrawing()
+    {
+        RecordingPillModel model;
+        model.setEnabled(true);
+        RecordingPill pill(model, nullptr);
+        pill.setAttribute(Qt::WA_DontShowOnScreen);
+        pill.show();
+        const QSize folded = pill.sizeHint();
+        QVERIFY(!pill.toolRow() || !pill.toolRow()->isVisibleTo(&pill));
+        model.setDrawing(true);
+        QVERIFY(pill.toolRow());
+        QVERIFY(pill.toolRow()->isVisibleTo(&pill));
+        QCOMPARE(pill.sizeHint().height(), folded.height() + RecordingPill::toolsHeight);
+        pill.resize(pill.sizeHint());
+        QCoreApplication::processEvents();
+        QVERIFY(pill.stopButton()->geometry().right()
+            > pill.toolRow()->mapTo(&pill, QPoint(0, 0)).x() + pill.toolRow()->width() - 60);
+        QVERIFY(pill.toolRow()->isEnabled());
+        model.setEnabled(false);
+        QVERIFY(!pill.toolRow()->isEnabled());
+        model.setDrawing(false);
+        QVERIFY(!pill.toolRow()->isVisibleTo(&pill));
+        QCOMPARE(pill.sizeHint(), folded);
     }
 
     void statusItemTexts()

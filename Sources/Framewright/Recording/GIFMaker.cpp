@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 QString GIFMakerError::description() const
@@ -45,7 +46,7 @@ class FrameQueue
 public:
     struct Frame
     {
-        std::vector<quint8> pixels;
+        std::vector<quint8> pixels; // empty for a repeat of the frame before
         double seconds = 0;
     };
 
@@ -169,6 +170,9 @@ Result make(const QString &moviePath, const RecordingSettings &settings)
                 queue.recycle(std::move(frame.pixels));
                 continue;
             }
+            // The same picture again needs no pixels: the encoder side shows the ones it holds.
+            if (step == MovieFrameReader::Step::repeated)
+                queue.recycle(std::exchange(frame.pixels, {}));
             if (!queue.push(std::move(frame)))
                 return;
         }
@@ -183,12 +187,19 @@ Result make(const QString &moviePath, const RecordingSettings &settings)
     // The frame before waits in `pending` until the next frame's time gives its delay.
     std::optional<FrameQueue::Frame> pending;
     while (std::optional<FrameQueue::Frame> frame = queue.pop()) {
+        const bool repeat = frame->pixels.empty();
         if (pending) {
             if (const auto failure = encoder->add(pending->pixels, frame->seconds - pending->seconds)) {
                 stopReader();
                 return abandon(GIFMakerError::failed(encoderReason(*failure)));
             }
+            if (repeat) {
+                pending->seconds = frame->seconds;
+                continue;
+            }
             queue.recycle(std::move(pending->pixels));
+        } else if (repeat) {
+            continue;
         }
         pending = std::move(frame);
     }

@@ -158,11 +158,14 @@ void RecordingTake::start(const CaptureRegion &region, const RecordingOptions &o
         if (m_drawing) {
             m_drawing->canvas()->restore(m_carriedCovers);
             connect(m_drawing.get(), &LiveDrawingOverlay::changed, this, &RecordingTake::showDrawingState);
-            connect(m_drawing.get(), &LiveDrawingOverlay::drawingChanged, this, [this, area = *area](bool drawing) {
-                m_toolPanel.reset();
-                if (drawing && m_environment.showToolPanel)
-                    m_toolPanel = m_environment.showToolPanel(area, m_model);
-            });
+            // The pill unfolds its own tools; a take without a pill shows them in a panel of their own.
+            const bool pillShown = m_controls && options.showControls;
+            connect(m_drawing.get(), &LiveDrawingOverlay::drawingChanged, this,
+                [this, area = *area, pillShown](bool drawing) {
+                    m_toolPanel.reset();
+                    if (drawing && !pillShown && m_environment.showToolPanel)
+                        m_toolPanel = m_environment.showToolPanel(area, m_model);
+                });
             showDrawingState();
         }
     }

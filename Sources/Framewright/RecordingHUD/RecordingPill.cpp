@@ -4,6 +4,7 @@
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
+#include "Framewright/Recording/DrawingToolRow.h"
 #include "Framewright/RecordingHUD/RecordingPillModel.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSpacerItem>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWindow>
 
@@ -103,13 +106,18 @@ void RecordingDot::paintEvent(QPaintEvent *)
     painter.drawEllipse(bounds.adjusted(2, 2, -2, -2));
 }
 
-RecordingPill::RecordingPill(RecordingPillModel &model, const ShortcutStore *shortcuts, QWidget *parent)
+RecordingPill::RecordingPill(
+    RecordingPillModel &model, const ShortcutStore *shortcuts, bool translucent, QWidget *parent)
     : QWidget(parent), m_model(&model), m_shortcuts(shortcuts)
 {
     setObjectName(QStringLiteral("RecordingPill"));
-    auto *row = new QHBoxLayout(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(16, 6, 6, 6);
     row->setSpacing(4);
+    column->addLayout(row);
 
     m_dot = new RecordingDot(this);
     row->addWidget(m_dot);
@@ -148,10 +156,31 @@ RecordingPill::RecordingPill(RecordingPillModel &model, const ShortcutStore *sho
     row->addWidget(m_draw);
     row->addWidget(m_clear);
     row->addWidget(m_drawSeparator);
+    // Pushes Stop to the trailing edge of the unfolded pill; nothing while folded.
+    m_stopSpacer = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addSpacerItem(m_stopSpacer);
     m_stop = button(QStringLiteral("Stop"), QStringLiteral("stop.fill"), this);
     m_stop->setProminent(true);
     m_stop->setToolTip(QStringLiteral("Stop and save the recording"));
     row->addWidget(m_stop);
+
+    // Unfolded while the user draws: a hairline, then the tools.
+    m_hairline = new QWidget(this);
+    m_hairline->setFixedHeight(1);
+    m_hairline->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_hairline->setAutoFillBackground(true);
+    QColor rule = QGuiApplication::palette().color(QPalette::WindowText);
+    rule.setAlphaF(0.1f);
+    QPalette hairlinePalette = m_hairline->palette();
+    hairlinePalette.setColor(QPalette::Window, rule);
+    m_hairline->setPalette(hairlinePalette);
+    column->addWidget(m_hairline);
+    m_tools = new QWidget(this);
+    m_tools->setFixedHeight(toolsHeight - 1);
+    auto *tools = new QHBoxLayout(m_tools);
+    tools->setContentsMargins(6, 0, 6, 0);
+    column->addWidget(m_tools);
+    m_translucent = translucent;
 
     connect(m_pause, &QAbstractButton::clicked, &model, &RecordingPillModel::pausePressed);
     connect(m_restart, &QAbstractButton::clicked, &model, &RecordingPillModel::restartPressed);
@@ -188,6 +217,19 @@ void RecordingPill::refresh()
     m_draw->setVisible(model.showsDraw());
     m_clear->setVisible(model.showsDraw());
     m_drawSeparator->setVisible(model.showsDraw());
+    const bool unfolded = model.isDrawing();
+    // Made on the first unfold: most takes never draw, and a take's start stays light.
+    if (unfolded && !m_toolRow) {
+        m_toolRow = new DrawingToolRow(*m_model, m_translucent, m_tools);
+        m_tools->layout()->addWidget(m_toolRow);
+    }
+    m_hairline->setVisible(unfolded);
+    m_tools->setVisible(unfolded);
+    m_tools->setEnabled(model.isEnabled());
+    m_stopSpacer->changeSize(
+        unfolded ? 12 : 0, 0, unfolded ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (layout())
+        layout()->invalidate();
     m_draw->setOn(model.isDrawing());
     m_draw->setAccessibleDescription(model.isDrawing() ? QStringLiteral("On") : QStringLiteral("Off"));
     m_draw->setToolTip(model.isDrawing()

@@ -3,8 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
+class DrawingToolRow;
 class HUDButton;
 class QLabel;
+class QSpacerItem;
 class QVariantAnimation;
 class RecordingPillModel;
 class ShortcutStore;
@@ -33,15 +35,18 @@ private:
 };
 
 // The control pill of a take: the dot, the clock and the Pause or Resume, Restart, Discard, Draw, Clear
-// and Stop buttons. It only shows the model and reports presses through the model's signals; the take
-// writes the new state. A press off the buttons drags the window that hosts it.
+// and Stop buttons, and while the user draws the drawing tools under them. It only shows the model and
+// reports presses through the model's signals; the take writes the new state. A press off the buttons
+// drags the window that hosts it.
 class RecordingPill : public QWidget
 {
     Q_OBJECT
 
 public:
     // `shortcuts` names the draw and clear shortcuts in the help texts; none leaves them out.
-    RecordingPill(RecordingPillModel &model, const ShortcutStore *shortcuts, QWidget *parent = nullptr);
+    // `translucent`: whether translucent marks can be shown (a compositor runs), for the tool row.
+    RecordingPill(
+        RecordingPillModel &model, const ShortcutStore *shortcuts, bool translucent = true, QWidget *parent = nullptr);
 
     HUDButton *pauseButton() const { return m_pause; }
     HUDButton *stopButton() const { return m_stop; }
@@ -49,6 +54,10 @@ public:
     HUDButton *clearButton() const { return m_clear; }
     QLabel *clockLabel() const { return m_clock; }
     RecordingDot *dot() const { return m_dot; }
+    // Shown only while the user draws; none before the first time.
+    DrawingToolRow *toolRow() const { return m_toolRow; }
+    // How much taller the pill is while the user draws: a hairline and the tool row.
+    static constexpr int toolsHeight = 1 + 46;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -68,4 +77,9 @@ private:
     HUDButton *m_draw = nullptr;
     HUDButton *m_clear = nullptr;
     HUDButton *m_stop = nullptr;
+    QSpacerItem *m_stopSpacer = nullptr;
+    QWidget *m_hairline = nullptr;
+    QWidget *m_tools = nullptr;
+    DrawingToolRow *m_toolRow = nullptr;
+    bool m_translucent = true;
 };

@@ -13,6 +13,7 @@
 #include "Framewright/RecordingHUD/RegionOutline.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Platform/Input/GlobalInputWatch.h"
+#include "Platform/Windows/FloatingWindowHints.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -104,19 +105,37 @@ TakeControls::~TakeControls()
 
 void TakeControls::showPill(const QRect &area, RecordingPillModel &model, const ShortcutStore *shortcuts)
 {
-    auto *pill = new RecordingPill(model, shortcuts);
-    auto *frame = new GlassFrame(GlassShape::capsule(), pill);
-    m_pill = new HUDPanel(frame, HUDPanel::floating);
+    const bool translucent = FloatingWindowHints::compositorRunning();
+    auto *pill = new RecordingPill(model, shortcuts, translucent);
+    // A capsule, and a rounded rectangle while unfolded; the frame reads the shape when it resizes.
+    m_pillFrame = new GlassFrame(GlassShape::custom([this](const QRectF &rect) {
+        return (m_pillUnfolded ? GlassShape::roundedRect(16) : GlassShape::capsule()).path(rect);
+    }),
+        pill);
+    m_pill = new HUDPanel(m_pillFrame, HUDPanel::floating);
     m_pill->setObjectName(QStringLiteral("RecordingPill"));
     m_pill->setWindowTitle(QStringLiteral("Lumatrope Recording Pill"));
     m_pill->refit();
     const QSize size = m_pill->size();
-    const PillPlacement::Placement placed
-        = PillPlacement::position(area, size, size.height(), visibleFrame(area), otherScreens(area));
+    const PillPlacement::Placement placed = PillPlacement::position(
+        area, size, size.height() + RecordingPill::toolsHeight, visibleFrame(area), otherScreens(area));
     m_pill->move(placed.origin);
     m_pill->orderFrontRegardless();
     m_pillAnchor = QRect(placed.origin, size);
     m_pill->installEventFilter(this);
+    connect(&model, &RecordingPillModel::changed, this, [this, model = &model] { foldPill(model->isDrawing()); });
+    foldPill(model.isDrawing());
+}
+
+void TakeControls::foldPill(bool unfolded)
+{
+    if (!m_pill || unfolded == m_pillUnfolded)
+        return;
+    m_pillUnfolded = unfolded;
+    // Above the drawing overlay while the user draws, so that its buttons stay within reach.
+    m_pill->setLevel(unfolded ? HUDPanel::aboveStatusBar : HUDPanel::floating);
+    m_pill->refit();
+    m_pillFrame->update();
 }
 
 bool TakeControls::eventFilter(QObject *watched, QEvent *event)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class ClickOverlay;
+class GlassFrame;
 class GlobalInputWatch;
 class HUDPanel;
 class KeystrokeOverlay;
@@ -67,6 +68,8 @@ protected:
 private:
     void showPill(const QRect &area, RecordingPillModel &model, const ShortcutStore *shortcuts);
     void refitPill();
+    // The pill unfolds its drawing tools while the user draws, and stays above the drawing then.
+    void foldPill(bool unfolded);
 
     std::unique_ptr<RecordingDim> m_dim;
     std::unique_ptr<RegionOutline> m_outline;
@@ -74,6 +77,8 @@ private:
     std::unique_ptr<ClickOverlay> m_clicks;
     std::unique_ptr<KeystrokeOverlay> m_keystrokes;
     QPointer<HUDPanel> m_pill;
+    GlassFrame *m_pillFrame = nullptr;
+    bool m_pillUnfolded = false;
     QRect m_pillAnchor;
     QRect m_area;
     std::unique_ptr<RecordingStatusItem> m_status;

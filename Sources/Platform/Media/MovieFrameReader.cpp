@@ -1,9 +1,14 @@
 #include "Platform/Media/MovieFrameReader.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -16,6 +21,72 @@ QString describe(int code)
     return QString::fromUtf8(text);
 }
 
+// Scaling a large frame down costs about as much as decoding it; a few threads share each frame,
+// as many as the decoder has, not every core of a shared machine.
+constexpr int kThreads = 4;
+
+// What the scaler was made for; another frame size or format makes a new one.
+struct ScalerShape
+{
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    int sourceFormat = AV_PIX_FMT_NONE;
+    QSize target;
+    friend bool operator==(const ScalerShape &, const ScalerShape &) = default;
+};
+
+SwsContext *makeScaler(const ScalerShape &shape)
+{
+    SwsContext *scaler = sws_alloc_context();
+    if (!scaler)
+        return nullptr;
+    // The fourth byte is whatever RGB0 leaves; the GIF writer never reads it.
+    const bool set = av_opt_set_int(scaler, "srcw", shape.sourceWidth, 0) >= 0
+        && av_opt_set_int(scaler, "srch", shape.sourceHeight, 0) >= 0
+        && av_opt_set_int(scaler, "src_format", shape.sourceFormat, 0) >= 0
+        && av_opt_set_int(scaler, "dstw", shape.target.width(), 0) >= 0
+        && av_opt_set_int(scaler, "dsth", shape.target.height(), 0) >= 0
+        && av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_RGB0, 0) >= 0
+        && av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0) >= 0
+        && av_opt_set_int(scaler, "threads", kThreads, 0) >= 0;
+    if (!set || sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    return scaler;
+}
+
+// Whether two decoded frames hold the same picture, byte for byte: a still screen makes long runs of
+// them, and each one compared saves scaling it again.
+bool samePicture(const AVFrame *a, const AVFrame *b)
+{
+    if (a->format != b->format || a->width != b->width || a->height != b->height)
+        return false;
+    const AVPixelFormat format = AVPixelFormat(a->format);
+    const AVPixFmtDescriptor *description = av_pix_fmt_desc_get(format);
+    const int planes = av_pix_fmt_count_planes(format);
+    if (!description || planes <= 0 || (description->flags & AV_PIX_FMT_FLAG_HWACCEL))
+        return false;
+    for (int plane = 0; plane < planes; ++plane) {
+        const int bytes = av_image_get_linesize(format, a->width, plane);
+        const bool chroma = (plane == 1 || plane == 2) && !(description->flags & AV_PIX_FMT_FLAG_RGB);
+        const int rows = chroma ? AV_CEIL_RSHIFT(a->height, description->log2_chroma_h) : a->height;
+        if (bytes <= 0 || !a->data[plane] || !b->data[plane])
+            return false;
+        for (int row = 0; row < rows; ++row) {
+            if (std::memcmp(a->data[plane] + qsizetype(row) * a->linesize[plane],
+                    b->data[plane] + qsizetype(row) * b->linesize[plane], size_t(bytes))
+                != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The caller's buffer stays the caller's: the frame only lends it to the scaler.
+void keepBuffer(void *, uint8_t *)
+{ }
+
 } // namespace
 
 struct MovieFrameReaderState
@@ -25,6 +96,10 @@ struct MovieFrameReaderState
     AVPacket *packet = nullptr;
     AVFrame *frame = nullptr;
     SwsContext *scaler = nullptr;
+    ScalerShape scalerShape;
+    AVFrame *target = nullptr;
+    AVFrame *shown = nullptr; // the decoded picture of the last frame handed out
+    QSize shownSize;
     int stream = -1;
     AVRational timeBase { 1, 1 };
     double duration = 0;
@@ -35,6 +110,8 @@ struct MovieFrameReaderState
     ~MovieFrameReaderState()
     {
         sws_freeContext(scaler);
+        av_frame_free(&target);
+        av_frame_free(&shown);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&decoder);
@@ -69,7 +146,7 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString &path, QS
     if (!s.decoder || avcodec_parameters_to_context(s.decoder, s.format->streams[s.stream]->codecpar) < 0)
         return fail(QStringLiteral("The video could not be decoded."));
     // Decoding a large take is most of a GIF's making: a few threads, not every core of a shared machine.
-    s.decoder->thread_count = 4;
+    s.decoder->thread_count = kThreads;
     s.decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (const int code = avcodec_open2(s.decoder, codec, nullptr); code < 0)
         return fail(describe(code));
@@ -81,7 +158,9 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString &path, QS
         s.duration = double(s.format->duration) / AV_TIME_BASE;
     s.packet = av_packet_alloc();
     s.frame = av_frame_alloc();
-    if (!s.packet || !s.frame)
+    s.target = av_frame_alloc();
+    s.shown = av_frame_alloc();
+    if (!s.packet || !s.frame || !s.target || !s.shown)
         return fail(QStringLiteral("Out of memory."));
     return reader;
 }
@@ -150,16 +229,38 @@ MovieFrameReader::Step MovieFrameReader::next(QSize size, std::span<quint8> rgba
         av_frame_unref(s.frame);
         return Step::skipped;
     }
-    // The fourth byte is whatever RGB0 leaves; the GIF writer never reads it.
-    s.scaler = sws_getCachedContext(s.scaler, s.frame->width, s.frame->height, AVPixelFormat(s.frame->format),
-        size.width(), size.height(), AV_PIX_FMT_RGB0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (s.shownSize == size && samePicture(s.frame, s.shown)) {
+        av_frame_unref(s.frame);
+        return Step::repeated;
+    }
+    const ScalerShape shape { s.frame->width, s.frame->height, s.frame->format, size };
+    if (!s.scaler || !(shape == s.scalerShape)) {
+        sws_freeContext(s.scaler);
+        s.scaler = makeScaler(shape);
+        s.scalerShape = shape;
+    }
     if (!s.scaler) {
         av_frame_unref(s.frame);
         return Step::skipped;
     }
-    uint8_t *target[4] = { rgba.data(), nullptr, nullptr, nullptr };
-    int stride[4] = { size.width() * 4, 0, 0, 0 };
-    const int rows = sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, s.frame->height, target, stride);
+    // The scaled rows go straight into the caller's buffer; the scaler splits them among its threads.
+    AVFrame *target = s.target;
+    target->buf[0] = av_buffer_create(rgba.data(), size_t(needed), keepBuffer, nullptr, 0);
+    if (!target->buf[0]) {
+        av_frame_unref(s.frame);
+        return Step::skipped;
+    }
+    target->data[0] = rgba.data();
+    target->linesize[0] = size.width() * 4;
+    target->width = size.width();
+    target->height = size.height();
+    target->format = AV_PIX_FMT_RGB0;
+    const int scaled = sws_scale_frame(s.scaler, target, s.frame);
+    av_frame_unref(target);
+    av_frame_unref(s.shown);
+    s.shownSize = QSize();
+    if (scaled >= 0 && av_frame_ref(s.shown, s.frame) >= 0)
+        s.shownSize = size;
     av_frame_unref(s.frame);
-    return rows > 0 ? Step::frame : Step::skipped;
+    return scaled >= 0 ? Step::frame : Step::skipped;
 }

@@ -10,13 +10,15 @@
 struct MovieFrameReaderState;
 
 // Reads the picture of a movie frame after frame, in order, each frame scaled into a buffer the
-// caller keeps and reuses. Nothing but the decoder's own frame is held between calls, so a long movie
-// costs no more memory than a short one. Used by one thread at a time.
+// caller keeps and reuses. Nothing but the decoder's own frames (a few in flight and the last one
+// shown) is held between calls, so a long movie costs no more memory than a short one. Used by one
+// thread at a time.
 class MovieFrameReader
 {
 public:
     enum class Step {
         frame, // the buffer holds the next frame
+        repeated, // the next frame shows exactly the picture of the last `frame`; the buffer is unchanged
         skipped, // a frame could not be turned into pixels; the buffer is unchanged
         end, // the movie has no more frames
         failed, // reading or decoding failed

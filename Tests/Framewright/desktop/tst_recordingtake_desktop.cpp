@@ -1,3 +1,5 @@
+#include "FramewrightCore/Keys/KeyCode.h"
+#include "FramewrightCore/Keys/Modifiers.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Windows/FloatingWindowHints.h"
@@ -72,11 +74,12 @@ private:
     }
 
     // No frame shows the outline's or the dim's pixels: every pixel stays near the surface's grey.
-    void verifyCleanFrames(const QString &path, QSize size)
+    void verifyCleanFrames(const QString &path, QSize size, std::optional<QColor> colour = std::nullopt)
     {
         const QList<QByteArray> frames = MovieProbe::greyFrames(path, size);
         QVERIFY(!frames.isEmpty());
-        const int grey = qRound(0.299 * m_colour.red() + 0.587 * m_colour.green() + 0.114 * m_colour.blue());
+        const QColor shown = colour.value_or(m_colour);
+        const int grey = qRound(0.299 * shown.red() + 0.587 * shown.green() + 0.114 * shown.blue());
         for (const QByteArray &frame : { frames.first(), frames.last() }) {
             for (int i = 0; i < frame.size(); ++i) {
                 const int value = quint8(frame.at(i));
@@ -99,6 +102,9 @@ private Q_SLOTS:
         m_surface->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_surface.get()));
         QVERIFY(markSetupShown());
+        // Restart Recording has no key of its own until the user gives it one.
+        QVERIFY(setShortcut(QStringLiteral("restartRecording"), int(KeyCode::r),
+            ModifierKeys::stored(Modifier::ctrl | Modifier::alt | Modifier::super)));
         {
             PreferencesStore preferences(PreferencesStore::standardFilePath());
             QVERIFY(preferences.set(QStringLiteral("recordingDimOutside"), true));
@@ -202,6 +208,47 @@ private Q_SLOTS:
         QVERIFY(pressUntil(
             QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 30000);
+    }
+
+    void restartKeepsOnlyTheNewTake()
+    {
+        const int before = records().size();
+        QVERIFY(openSelection());
+        QVERIFY(dragAndConfirm(QPoint(250, 260), QPoint(450, 400), QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 10000);
+        // The first take records the surface's own colour for a while ...
+        QTest::qWait(1500);
+        // ... then another colour covers the area, so a frame of the first take would give itself away.
+        const QColor later(200, 170, 60);
+        PatternWindow cover(PatternWindow::solid(m_surfaceFrame.size(), later), Qt::X11BypassWindowManagerHint);
+        cover.setPosition(m_surfaceFrame.topLeft());
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+
+        QStringList asked;
+        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+r"), [&] {
+            asked = alerts(m_program.processId());
+            return !asked.isEmpty();
+        }));
+        QVERIFY(dismiss(asked.first()));
+        QElapsedTimer second;
+        second.start();
+        QTRY_VERIFY_WITH_TIMEOUT(alerts(m_program.processId()).isEmpty(), 10000);
+        // The new take runs in the same area; the old one never reaches the library.
+        QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 10000);
+        QTest::qWait(1500);
+        QVERIFY(pressUntil(
+            QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
+        const double secondLength = second.elapsed() / 1000.0;
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 30000);
+        const LibraryItem item = records().first();
+        QCOMPARE(item.kind, LibraryMediaKind::movie);
+        const MovieProbe movie = MovieProbe::read(stored(item));
+        QVERIFY2(movie.ok, qPrintable(movie.error));
+        QCOMPARE(movie.streams.first().size, QSize(200, 140));
+        QVERIFY2(movie.duration > 0.5 && movie.duration < secondLength + 0.5,
+            qPrintable(QStringLiteral("%1 s, the new take lasted %2 s").arg(movie.duration).arg(secondLength)));
+        verifyCleanFrames(stored(item), QSize(200, 140), later);
     }
 
     void theCountdownComesFirstAndEscapeEndsIt()
