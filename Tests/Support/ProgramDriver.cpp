@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/CoachTip.h"
 
 #include <QFile>
 #include <QHash>
@@ -50,6 +51,20 @@ bool markSetupShown()
         && preferences.set(QStringLiteral("whatsNewLastSeenVersion"), QStringLiteral(FW_PROGRAM_VERSION));
 }
 
+bool markCoachTipsShown()
+{
+    PreferencesStore preferences(PreferencesStore::standardFilePath());
+    return preferences.set(CoachTipSettings::shownKey(CoachTip::captureBar), true)
+        && preferences.set(CoachTipSettings::shownKey(CoachTip::quickAccess), true);
+}
+
+bool forgetCoachTips()
+{
+    PreferencesStore preferences(PreferencesStore::standardFilePath());
+    return preferences.remove(QStringList {
+        CoachTipSettings::shownKey(CoachTip::captureBar), CoachTipSettings::shownKey(CoachTip::quickAccess) });
+}
+
 QString executable()
 {
     return QStringLiteral(FW_BINARY_DIR "/bin/lumatrope");
@@ -96,7 +111,7 @@ bool fullScreenKeyIsGrabbed()
 
 bool startProgram(QProcess &program, const QStringList &arguments, bool keepOutput)
 {
-    if (!markSetupShown())
+    if (!markSetupShown() || !markCoachTipsShown())
         return false;
     program.setProcessChannelMode(keepOutput ? QProcess::MergedChannels : QProcess::ForwardedChannels);
     program.start(executable(), arguments);

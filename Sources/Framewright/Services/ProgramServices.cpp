@@ -5,6 +5,7 @@
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Capture/CaptureBar.h"
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
+#include "Framewright/Capture/CoachTips.h"
 #include "Framewright/Capture/DesktopCovers.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Capture/WallpaperPicture.h"
@@ -481,12 +482,16 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         WindowCaptureFlows::x11Environment(
             *capture, preferences, display, [lookup](quint32 windowID) { return lookup->appForWindow(windowID); }),
         std::move(areaFlows));
+    auto *tipClock = new TimerNoticeClock();
+    auto *coachTips = new CoachTips({ preferences, shortcuts, *tipClock }, windowFlows.get());
+    tipClock->setParent(coachTips);
     auto *captureBar = new CaptureBarController(
         { preferences, shortcuts, *services.gate, [take] { return take && take->isActive(); },
             [settingsWindow] {
                 if (*settingsWindow)
                     (*settingsWindow)->show(std::nullopt);
-            } },
+            },
+            coachTips },
         *windowFlows, windowFlows.get());
     windowFlows->setCaptureBar(captureBar);
     services.flows = std::move(windowFlows);
