@@ -14,6 +14,7 @@
 #include "FramewrightCore/Settings/CaptureOptions.h"
 #include "FramewrightCore/Settings/StoredValues.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -195,8 +196,15 @@ void CaptureBarController::show()
     m_bar->setSelected(std::nullopt);
     m_bar->setTimer(m_timerSeconds);
     m_panel->setLevel(HUDPanel::floating);
-    place(ScreenHelpers::pointerScreen());
+    QScreen *screen = ScreenHelpers::pointerScreen();
+    place(screen);
     m_panel->makeKeyAndOrderFront();
+    // Under a compositor the glass makes room for its shadow only as it is first shown: the bar takes
+    // that size now and is placed again before anything is drawn, so that it is not cut off on the
+    // right and the tip that points at it finds the capsule where it stays.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (m_panel->fittingSize() != m_panel->size())
+        place(screen);
     // Every showing starts from the first tool, whatever had the focus last time.
     if (HUDButton *first = m_bar->tool(CaptureAction::area))
         first->setFocus(Qt::OtherFocusReason);
