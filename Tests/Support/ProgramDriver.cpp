@@ -43,19 +43,20 @@ qint64 monotonicNs()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-bool markSetupShown()
-{
-    PreferencesStore preferences(PreferencesStore::standardFilePath());
-    // A user past the first start has seen this version's notes too, or What's New would open.
-    return preferences.set(QStringLiteral("setupShown"), true)
-        && preferences.set(QStringLiteral("whatsNewLastSeenVersion"), QStringLiteral(FW_PROGRAM_VERSION));
-}
-
 bool markCoachTipsShown()
 {
     PreferencesStore preferences(PreferencesStore::standardFilePath());
     return preferences.set(CoachTipSettings::shownKey(CoachTip::captureBar), true)
         && preferences.set(CoachTipSettings::shownKey(CoachTip::quickAccess), true);
+}
+
+bool markSetupShown()
+{
+    PreferencesStore preferences(PreferencesStore::standardFilePath());
+    // A user past the first start has seen this version's notes too, or What's New would open.
+    return preferences.set(QStringLiteral("setupShown"), true)
+        && preferences.set(QStringLiteral("whatsNewLastSeenVersion"), QStringLiteral(FW_PROGRAM_VERSION))
+        && markCoachTipsShown();
 }
 
 bool forgetCoachTips()
@@ -111,7 +112,7 @@ bool fullScreenKeyIsGrabbed()
 
 bool startProgram(QProcess &program, const QStringList &arguments, bool keepOutput)
 {
-    if (!markSetupShown() || !markCoachTipsShown())
+    if (!markSetupShown())
         return false;
     program.setProcessChannelMode(keepOutput ? QProcess::MergedChannels : QProcess::ForwardedChannels);
     program.start(executable(), arguments);

@@ -122,7 +122,8 @@ private:
 
 // The quick-access stack with its clock, its large preview and the thumbnails of restored recordings.
 std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &environment, LibraryController &library,
-    const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound, Thumbnails *thumbnails)
+    const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound, Thumbnails *thumbnails,
+    CoachTips *coachTips)
 {
     auto *clock = new TimerNoticeClock();
     auto *preview = new CapturePreview(thumbnails);
@@ -135,9 +136,11 @@ std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &
     stack.preview = preview;
     stack.thumbnails = thumbnails;
     stack.grabKeys = true;
+    stack.coachTips = coachTips;
     auto controller = std::make_unique<QuickAccessStackController>(library, preferences, std::move(stack));
     clock->setParent(controller.get());
     preview->setParent(controller.get());
+    coachTips->setParent(controller.get());
     return controller;
 }
 
@@ -391,7 +394,11 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         environment.showNotice(title, message, symbol);
     };
     deliveryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
-    auto quickAccess = makeQuickAccess(environment, *libraryController, preferences, sound, thumbnails);
+    // One callout at a time for the tips of the quick-access stack and the capture bar.
+    auto *tipClock = new TimerNoticeClock();
+    auto *coachTips = new CoachTips({ preferences, shortcuts, *tipClock });
+    tipClock->setParent(coachTips);
+    auto quickAccess = makeQuickAccess(environment, *libraryController, preferences, sound, thumbnails, coachTips);
     services.quickAccessPresenter = std::make_unique<StackPresenter>(*quickAccess);
     services.quickAccess = std::move(quickAccess);
     deliveryEnvironment.quickAccess = services.quickAccessPresenter.get();
@@ -482,9 +489,6 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         WindowCaptureFlows::x11Environment(
             *capture, preferences, display, [lookup](quint32 windowID) { return lookup->appForWindow(windowID); }),
         std::move(areaFlows));
-    auto *tipClock = new TimerNoticeClock();
-    auto *coachTips = new CoachTips({ preferences, shortcuts, *tipClock }, windowFlows.get());
-    tipClock->setParent(coachTips);
     auto *captureBar = new CaptureBarController(
         { preferences, shortcuts, *services.gate, [take] { return take && take->isActive(); },
             [settingsWindow] {
