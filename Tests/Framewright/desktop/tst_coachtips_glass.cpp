@@ -145,6 +145,38 @@ private Q_SLOTS:
         QVERIFY(closeCaptureBar());
     }
 
+    // One callout at a time: the bar's tip takes the place of the first card's.
+    void theFirstCardBringsItsTipAndTheBarsReplacesIt()
+    {
+        QVERIFY(start(true));
+        // A capture of the next press may hide the tip for its grab: its place is read while it shows.
+        std::optional<QRect> cardTip;
+        const auto tipShows = [this, &cardTip] {
+            const QStringList tips = tip();
+            cardTip = tips.isEmpty() ? std::nullopt : windowGeometry(tips.first());
+            return cardTip.has_value();
+        };
+        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+3"), tipShows));
+        QCOMPARE(stored(QStringLiteral("coachTipShown.quickAccess")), QVariant(true));
+        // Over the card in the lower left corner.
+        QVERIFY2(cardTip->center().x() < 520 && cardTip->center().y() > 540,
+            qPrintable(QStringLiteral("%1, %2").arg(cardTip->center().x()).arg(cardTip->center().y())));
+
+        QVERIFY(openCaptureBar());
+        const auto overTheBar = [this] {
+            const QStringList tips = tip();
+            const QStringList bars = captureBar();
+            const std::optional<QRect> bar = bars.isEmpty() ? std::nullopt : windowGeometry(bars.first());
+            const std::optional<QRect> callout = tips.size() == 1 ? windowGeometry(tips.first()) : std::nullopt;
+            return bar && callout && std::abs(callout->left() + 12 + 140 - bar->center().x()) <= 2;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(overTheBar(), 10000);
+        QCOMPARE(stored(shownKey), QVariant(true));
+        // Closing the bar takes its own tip, and no other comes back.
+        QVERIFY(closeCaptureBar());
+        QTRY_VERIFY_WITH_TIMEOUT(tip().isEmpty(), 5000);
+    }
+
     void theTipDoesNotComeBackAfterARestart()
     {
         QVERIFY(stored(shownKey).toBool());
