@@ -1,11 +1,19 @@
+#include "Framewright/Capture/CoachTipCallout.h"
+#include "Framewright/Capture/CoachTipView.h"
+#include "Framewright/Capture/CoachTips.h"
+#include "Framewright/Design/HUDPanel.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
+#include "Framewright/QuickAccess/QuickAccessPlacement.h"
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
 #include "Framewright/QuickAccess/ShutterFlight.h"
 #include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/StandIns/StandInLibrary.h"
+#include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/CoachTip.h"
+#include "FramewrightCore/Settings/QuickAccessSettings.h"
 #include "ManualClock.h"
 
 #include <QBuffer>
@@ -101,6 +109,9 @@ private:
     StandInJournal m_journal;
     std::unique_ptr<FakeLibrary> m_library;
     ManualClock m_clock;
+    ManualClock m_tipClock;
+    std::unique_ptr<ShortcutStore> m_shortcuts;
+    std::unique_ptr<CoachTips> m_tips;
     std::unique_ptr<QuickAccessStackController> m_stack;
     bool m_option = false;
     int m_deleteSounds = 0;
@@ -131,6 +142,12 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_preferences = std::make_unique<PreferencesStore>(m_dir->filePath("preferences.json"));
+        // A user past the first card, unless a test says otherwise.
+        QVERIFY(m_preferences->set(CoachTipSettings::shownKey(CoachTip::quickAccess), true));
+        m_shortcuts = std::make_unique<ShortcutStore>(
+            *m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        m_tipClock = ManualClock();
+        m_tips = std::make_unique<CoachTips>(CoachTips::Environment { *m_preferences, *m_shortcuts, m_tipClock });
         m_library = std::make_unique<FakeLibrary>(m_journal, m_dir->filePath("Library"));
         m_library->exportFolder = m_dir->filePath("Exports");
         QVERIFY(QDir().mkpath(m_library->exportFolder));
@@ -163,14 +180,34 @@ private Q_SLOTS:
             return write(path, data, error);
         };
         environment.flightWindow = false;
+        environment.coachTips = m_tips.get();
         m_stack = std::make_unique<QuickAccessStackController>(*m_library, *m_preferences, environment);
     }
     void cleanup()
     {
         m_stack.reset();
+        m_tips.reset();
+        m_shortcuts.reset();
         m_library.reset();
         m_preferences.reset();
         m_dir.reset();
+    }
+
+    void theFirstCardEverBringsItsTipWhichLeavesWithTheCard()
+    {
+        QVERIFY(m_preferences->remove(CoachTipSettings::shownKey(CoachTip::quickAccess)));
+        QuickAccessCard *first = screenshot();
+        QCOMPARE(m_tips->current(), std::optional<CoachTip>(CoachTip::quickAccess));
+        // The pointer stands over the front card's middle.
+        const QuickAccessSettings settings(m_preferences->completeView());
+        const QRectF card = QuickAccessPlacement::frontCard(
+            QuickAccessLayout(settings.size), QGuiApplication::primaryScreen(), settings.edge);
+        const CoachTipCallout *callout = m_tips->callout();
+        QVERIFY(std::abs(callout->panel()->x() + 12 + callout->view()->notchX() - card.center().x()) <= 1);
+        m_stack->dismiss(first, true);
+        QVERIFY(!m_tips->current());
+        screenshot();
+        QVERIFY(!m_tips->current());
     }
 
     void aFourthCardPushesTheOldestOut()

@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/CoachTip.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,12 +44,27 @@ qint64 monotonicNs()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+bool markCoachTipsShown()
+{
+    PreferencesStore preferences(PreferencesStore::standardFilePath());
+    return preferences.set(CoachTipSettings::shownKey(CoachTip::captureBar), true)
+        && preferences.set(CoachTipSettings::shownKey(CoachTip::quickAccess), true);
+}
+
 bool markSetupShown()
 {
     PreferencesStore preferences(PreferencesStore::standardFilePath());
     // A user past the first start has seen this version's notes too, or What's New would open.
     return preferences.set(QStringLiteral("setupShown"), true)
-        && preferences.set(QStringLiteral("whatsNewLastSeenVersion"), QStringLiteral(FW_PROGRAM_VERSION));
+        && preferences.set(QStringLiteral("whatsNewLastSeenVersion"), QStringLiteral(FW_PROGRAM_VERSION))
+        && markCoachTipsShown();
+}
+
+bool forgetCoachTips()
+{
+    PreferencesStore preferences(PreferencesStore::standardFilePath());
+    return preferences.remove(QStringList {
+        CoachTipSettings::shownKey(CoachTip::captureBar), CoachTipSettings::shownKey(CoachTip::quickAccess) });
 }
 
 QString executable()

@@ -26,10 +26,14 @@ qint64 monotonicNs();
 QString executable();
 QString libraryRoot();
 
-// Writes a profile in which the first-run setup window has been shown, so that a start of the
-// program on it opens no window of its own (neither the setup window nor What's New). Every test that starts the
-// program calls it first, except the tests of the setup window.
+// Writes a profile in which the first-run setup window has been shown, so that a start of the program on it opens no
+// window of its own (neither the setup window nor What's New, nor a coach tip: markCoachTipsShown). Every test that
+// starts the program calls it first, except the tests of the setup window.
 bool markSetupShown();
+// Writes a profile in which every one-time coach tip has been shown, so that none comes up over what a test clicks;
+// forgetCoachTips makes them due again (while the program is not running: it writes its preferences whole).
+bool markCoachTipsShown();
+bool forgetCoachTips();
 // Starts the program on a profile past its first start (markSetupShown), its output forwarded to the
 // test's; answers whether it started.
 // With `keepOutput`, its output (the log of what reached services not built yet among it) is kept to

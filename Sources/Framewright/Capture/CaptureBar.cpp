@@ -1,6 +1,7 @@
 #include "Framewright/Capture/CaptureBar.h"
 
 #include "Framewright/App/CaptureGate.h"
+#include "Framewright/Capture/CoachTips.h"
 #include "Framewright/Capture/WindowCaptureFlows.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDButton.h"
@@ -13,6 +14,7 @@
 #include "FramewrightCore/Settings/CaptureOptions.h"
 #include "FramewrightCore/Settings/StoredValues.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -103,11 +105,11 @@ CaptureBar::CaptureBar(const ShortcutStore &shortcuts, QWidget *parent) : QWidge
     layout->addWidget(m_close);
     row->setFixedHeight(barHeight);
 
-    auto *glass = new GlassFrame(GlassShape::capsule(), row);
-    glass->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    m_glass = new GlassFrame(GlassShape::capsule(), row);
+    m_glass->layout()->setSizeConstraint(QLayout::SetFixedSize);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(transparentMargin, transparentMargin, transparentMargin, transparentMargin);
-    outer->addWidget(glass);
+    outer->addWidget(m_glass);
     outer->setSizeConstraint(QLayout::SetFixedSize);
     setTimer(0);
 }
@@ -124,6 +126,12 @@ void CaptureBar::setSelected(std::optional<CaptureAction> action)
 {
     for (const auto &[tool, button] : std::as_const(m_tools))
         button->setOn(action == tool);
+}
+
+QRect CaptureBar::capsuleOnScreen() const
+{
+    const QRect plate = m_glass->plateRect();
+    return QRect(m_glass->mapToGlobal(plate.topLeft()), plate.size());
 }
 
 HUDButton *CaptureBar::tool(CaptureAction action) const
@@ -188,11 +196,21 @@ void CaptureBarController::show()
     m_bar->setSelected(std::nullopt);
     m_bar->setTimer(m_timerSeconds);
     m_panel->setLevel(HUDPanel::floating);
-    place(ScreenHelpers::pointerScreen());
+    QScreen *screen = ScreenHelpers::pointerScreen();
+    place(screen);
     m_panel->makeKeyAndOrderFront();
+    // Under a compositor the glass makes room for its shadow only as it is first shown: the bar takes
+    // that size now and is placed again before anything is drawn, so that it is not cut off on the
+    // right and the tip that points at it finds the capsule where it stays.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (m_panel->fittingSize() != m_panel->size())
+        place(screen);
     // Every showing starts from the first tool, whatever had the focus last time.
     if (HUDButton *first = m_bar->tool(CaptureAction::area))
         first->setFocus(Qt::OtherFocusReason);
+    // The tip's title names the All in One shortcut: without one there is nothing to tell.
+    if (m_environment.coachTips && m_environment.shortcuts.shortcut(CaptureAction::allInOne))
+        m_environment.coachTips->showOnce(CoachTip::captureBar, QRectF(m_bar->capsuleOnScreen()));
     Q_EMIT shown();
 }
 
@@ -215,6 +233,8 @@ void CaptureBarController::close()
     if (m_picking && m_flows.picker())
         m_flows.picker()->finish(WindowPickerChoice::cancel());
     m_picking = false;
+    if (m_environment.coachTips)
+        m_environment.coachTips->dismiss(CoachTip::captureBar);
     if (m_bar)
         m_bar->setSelected(std::nullopt);
     if (m_panel)

@@ -12,6 +12,8 @@
 #include <optional>
 
 class CaptureGate;
+class CoachTips;
+class GlassFrame;
 class HUDButton;
 
 class PreferencesStore;
@@ -33,6 +35,8 @@ public:
     HUDButton *timerButton() const { return m_timer; }
     HUDButton *optionsButton() const { return m_options; }
     HUDButton *closeButton() const { return m_close; }
+    // The glass capsule without the clear margin round it, in Qt's desktop coordinates.
+    QRect capsuleOnScreen() const;
 
 Q_SIGNALS:
     void toolClicked(CaptureAction action);
@@ -45,6 +49,7 @@ private:
     HUDButton *m_timer = nullptr;
     HUDButton *m_options = nullptr;
     HUDButton *m_close = nullptr;
+    GlassFrame *m_glass = nullptr;
 };
 
 // Shows the capture bar near the bottom of the pointer's screen and starts what is clicked on it:
@@ -68,6 +73,8 @@ public:
         std::function<bool()> captureRunning;
         // The settings window at the pane last shown.
         std::function<void()> openSettings;
+        // Points a new user at the bar the first time it opens; none shows no tip.
+        CoachTips *coachTips = nullptr;
     };
 
     CaptureBarController(Environment environment, WindowCaptureFlows &flows, QObject *parent = nullptr);

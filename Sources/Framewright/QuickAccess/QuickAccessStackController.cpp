@@ -1,5 +1,6 @@
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
 
+#include "Framewright/Capture/CoachTips.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Design/NoticeClock.h"
@@ -210,6 +211,12 @@ void QuickAccessStackController::show(QuickAccessCard *card, QScreen *screen, Qu
     if (on)
         highlight(card);
     watchPointer();
+    // The first card a user ever sees says what a card offers.
+    if (m_environment.coachTips && screen) {
+        const QuickAccessSettings settings(m_preferences.completeView());
+        m_environment.coachTips->showOnce(CoachTip::quickAccess,
+            QuickAccessPlacement::frontCard(QuickAccessLayout(settings.size), screen, settings.edge));
+    }
 }
 
 void QuickAccessStackController::applySettings()
@@ -752,6 +759,8 @@ void QuickAccessStackController::dismiss(QuickAccessCard *card, bool remember)
 {
     if (!card)
         return;
+    if (m_environment.coachTips)
+        m_environment.coachTips->dismiss(CoachTip::quickAccess);
     cancelTimer(card);
     if (previewShows(card))
         m_environment.preview->close();

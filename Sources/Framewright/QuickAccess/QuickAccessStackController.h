@@ -26,6 +26,7 @@
 class CapturePreview;
 class GlobalHotKeyGrabber;
 class LibraryController;
+class CoachTips;
 class NoticeClock;
 class PreferencesStore;
 class QScreen;
@@ -59,6 +60,7 @@ public:
         std::function<bool(const QString &from, const QString &to, QString *error)> copyFile;
         CapturePreview *preview = nullptr; // the large preview; none in tests that do not need it
         Thumbnails *thumbnails = nullptr; // first frames of restored recordings
+        CoachTips *coachTips = nullptr; // the tip over the first card a user sees; none in tests
         // Space and Escape are taken through passive grabs on the root window while the stack is
         // hovered, so the user's window keeps the focus; without them the panel takes the focus.
         bool grabKeys = false;

@@ -5,6 +5,7 @@
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Capture/CaptureBar.h"
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
+#include "Framewright/Capture/CoachTips.h"
 #include "Framewright/Capture/DesktopCovers.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Capture/WallpaperPicture.h"
@@ -121,7 +122,8 @@ private:
 
 // The quick-access stack with its clock, its large preview and the thumbnails of restored recordings.
 std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &environment, LibraryController &library,
-    const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound, Thumbnails *thumbnails)
+    const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound, Thumbnails *thumbnails,
+    CoachTips *coachTips)
 {
     auto *clock = new TimerNoticeClock();
     auto *preview = new CapturePreview(thumbnails);
@@ -134,9 +136,11 @@ std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &
     stack.preview = preview;
     stack.thumbnails = thumbnails;
     stack.grabKeys = true;
+    stack.coachTips = coachTips;
     auto controller = std::make_unique<QuickAccessStackController>(library, preferences, std::move(stack));
     clock->setParent(controller.get());
     preview->setParent(controller.get());
+    coachTips->setParent(controller.get());
     return controller;
 }
 
@@ -390,7 +394,11 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         environment.showNotice(title, message, symbol);
     };
     deliveryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
-    auto quickAccess = makeQuickAccess(environment, *libraryController, preferences, sound, thumbnails);
+    // One callout at a time for the tips of the quick-access stack and the capture bar.
+    auto *tipClock = new TimerNoticeClock();
+    auto *coachTips = new CoachTips({ preferences, shortcuts, *tipClock });
+    tipClock->setParent(coachTips);
+    auto quickAccess = makeQuickAccess(environment, *libraryController, preferences, sound, thumbnails, coachTips);
     services.quickAccessPresenter = std::make_unique<StackPresenter>(*quickAccess);
     services.quickAccess = std::move(quickAccess);
     deliveryEnvironment.quickAccess = services.quickAccessPresenter.get();
@@ -490,7 +498,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
             [settingsWindow] {
                 if (*settingsWindow)
                     (*settingsWindow)->show(std::nullopt);
-            } },
+            },
+            coachTips },
         *windowFlows, windowFlows.get());
     windowFlows->setCaptureBar(captureBar);
     services.flows = std::move(windowFlows);

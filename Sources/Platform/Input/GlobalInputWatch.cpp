@@ -66,7 +66,7 @@ bool GlobalInputWatch::available()
     return connection && xinput(connection->get());
 }
 
-bool GlobalInputWatch::start()
+bool GlobalInputWatch::start(Events events)
 {
     if (m_notifier)
         return true;
@@ -90,8 +90,10 @@ bool GlobalInputWatch::start()
     // The master devices only: a press reaches them once, whichever physical device made it.
     mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
     mask.head.mask_len = 1;
-    mask.bits = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS
-        | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+    mask.bits = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+    // Keys are read only by those who show them.
+    if (events == Events::buttonsAndKeys)
+        mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
     xcb_input_xi_select_events(c, m_connection->root(), 1, &mask.head);
     xcb_flush(c);
 

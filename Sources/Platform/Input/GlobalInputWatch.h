@@ -27,8 +27,10 @@ public:
     // Whether the session lets the program watch input at all (an X server with XInput 2).
     static bool available();
 
+    enum class Events { buttonsAndKeys, buttons };
+
     // False when the display or XInput 2 is missing.
-    bool start();
+    bool start(Events events = Events::buttonsAndKeys);
     void stop();
     bool isActive() const { return m_notifier != nullptr; }
 
