@@ -366,6 +366,23 @@ private Q_SLOTS:
         QCOMPARE(button->text(), QStringLiteral("Nothing"));
     }
 
+    void theDragHandleSitsInTheMiddleOfTheBar()
+    {
+        EditorFixture editor(*m_preferences);
+        editor.window->resize(900, 600);
+        EditorBottomBar *bar = editor.window->bottomBar();
+        QTRY_COMPARE(bar->width(), editor.window->centralWidget()->width());
+        QTRY_VERIFY(qAbs(bar->dragSource()->geometry().center().x() - bar->width() / 2) <= 1);
+        QAbstractButton *zoom = nullptr;
+        for (QToolButton *button : bar->findChildren<QToolButton *>()) {
+            if (button->accessibleName() == QStringLiteral("Zoom"))
+                zoom = button;
+        }
+        QVERIFY(zoom);
+        QCOMPARE(zoom->geometry().left(), 10);
+        QCOMPARE(bar->searchButton()->window(), editor.window.get());
+    }
+
     // --- Pure parts
 
     void fittedContentSize_data()

@@ -193,7 +193,8 @@ EditorBottomBar::EditorBottomBar(
         const QSize size = menu->sizeHint();
         menu->popup(m_zoom->mapToGlobal(QPoint(0, -6 - size.height())));
     });
-    row->addWidget(m_zoom, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    // Absolute: the button runs right to left inside, so that its chevron follows the text.
+    row->addWidget(m_zoom, 0, 0, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
 
     m_drag = new EditorDragSource(std::move(makeFile), this);
     row->addWidget(m_drag, 0, 1, Qt::AlignCenter);

@@ -49,15 +49,17 @@ private:
     }
 
     static QString storedPath(const LibraryItem &item) { return LibraryHistoryStore(libraryRoot()).filePath(item); }
-
-    QImage storedNow() const
+    // The capture's file as the library now names it (an edit may rename it).
+    QString storedPathNow() const
     {
         for (const LibraryItem &item : records(libraryRoot())) {
             if (m_item && item.id == m_item->id)
-                return QImage(storedPath(item)).convertToFormat(QImage::Format_RGB32);
+                return storedPath(item);
         }
         return {};
     }
+
+    QImage storedNow() const { return QImage(storedPathNow()).convertToFormat(QImage::Format_RGB32); }
 
     static bool drag(QPoint from, QPoint to, int steps = 2)
     {
@@ -230,9 +232,9 @@ private Q_SLOTS:
         QVERIFY(other);
         QVERIFY(activate(m_editor));
         // "Drag Me" sits in the middle of the bar along the editor's lower edge.
-        const std::optional<QRect> frame = windowGeometry(m_editor);
-        QVERIFY(frame);
-        const QPoint handle(frame->center().x(), frame->bottom() - 26);
+        const std::optional<QRect> area = clientArea(m_editor);
+        QVERIFY(area);
+        const QPoint handle(area->center().x(), area->bottom() - 26);
         QVERIFY(drag(handle, QPoint(90, 90), 8));
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += other->readAllStandardOutput()).contains("dropped "), 20000);
@@ -258,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(answerSaveDialog({}, QStringLiteral("Library copy.png")));
         const QString path = QDir(m_exports.path()).filePath(QStringLiteral("Library copy.png"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(fileBytes(path), fileBytes(storedPath(*m_item)), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fileBytes(path), fileBytes(storedPathNow()), 10000);
         QVERIFY(QFile::remove(path));
     }
 };
