@@ -134,7 +134,7 @@ std::optional<QRect> windowGeometry(const QString &window)
         values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
-std::optional<QRect> clientArea(const QString &window)
+std::optional<QRect> ownArea(const QString &window)
 {
     // "  Absolute upper-left X:  407", "  Width: 1110"
     QHash<QString, int> values;

@@ -232,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(other);
         QVERIFY(activate(m_editor));
         // "Drag Me" sits in the middle of the bar along the editor's lower edge.
-        const std::optional<QRect> area = clientArea(m_editor);
+        const std::optional<QRect> area = ownArea(m_editor);
         QVERIFY(area);
         const QPoint handle(area->center().x(), area->bottom() - 26);
         QVERIFY(drag(handle, QPoint(90, 90), 8));
