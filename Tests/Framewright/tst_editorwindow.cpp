@@ -7,6 +7,7 @@
 #include "Framewright/Editor/EditorWindow.h"
 #include "Framewright/Editor/EditorWindowLayout.h"
 #include "Framewright/Editor/ImageSavePanel.h"
+#include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Text/RecognizedTextLines.h"
 #include "Support/IsolatedEnvironment.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QUuid>
 
 #include <utime.h>
@@ -49,6 +51,53 @@ LibraryItem anItem()
     return item;
 }
 
+// The program's web search as the editor sees it: one search at a time, for the capture it names;
+// the test ends it and gives it an outcome.
+class FakeSearch : public ScreenshotSearchController
+{
+public:
+    std::optional<QUuid> running;
+    std::optional<Outcome> last;
+    QList<QUuid> cancelled;
+
+    bool search(const QImage &, QWidget *, const std::optional<QUuid> &sourceID, std::function<void()>) override
+    {
+        if (running)
+            return false;
+        running = sourceID;
+        Q_EMIT searchingChanged(true);
+        return true;
+    }
+    void cancel() override { finish(std::nullopt); }
+    void cancel(const QUuid &sourceID) override
+    {
+        cancelled.append(sourceID);
+        if (running == sourceID)
+            finish(std::nullopt);
+    }
+    bool isSearching(const std::optional<QUuid> &sourceID) const override { return running && running == sourceID; }
+    bool isSearching() const override { return running.has_value(); }
+    std::optional<Outcome> outcome(const std::optional<QUuid> &sourceID) const override
+    {
+        return last && last->sourceID == sourceID ? last : std::nullopt;
+    }
+    void prepareForNote(const QUuid &, const QImage &, QWidget *, std::function<void(const NoteReadiness &)>) override
+    { }
+    void cancelNote(const QUuid &) override { }
+
+    void finish(const std::optional<Outcome> &outcome)
+    {
+        const std::optional<QUuid> ended = running;
+        running.reset();
+        if (outcome)
+            last = outcome;
+        Q_EMIT searchingChanged(false);
+        Q_EMIT outcomeChanged();
+        Q_EMIT stateChanged();
+        Q_UNUSED(ended);
+    }
+};
+
 } // namespace
 
 // One editor window with hooks that record what leaves it.
@@ -60,19 +109,27 @@ struct EditorFixture
     std::vector<std::unique_ptr<QPromise<QString>>> readings;
     std::unique_ptr<EditorWindow> window;
 
-    EditorFixture(PreferencesStore &preferences, bool canSave = true)
+    EditorFixture(PreferencesStore &preferences, bool canSave = true, FakeSearch *search = nullptr)
     {
         CaptureEditorHooks hooks;
+        const LibraryItem item = anItem();
+        hooks.searchID = item.id;
+        if (search) {
+            hooks.onSearch = [search, id = item.id](const QImage &image, std::function<void()> onFinish) {
+                return search->search(image, nullptr, id, std::move(onFinish));
+            };
+        }
         if (canSave)
             hooks.onSave = [this](const EditorSave &save) { saves.append(save); };
         hooks.onClose = [this](CaptureEditor *) { ++closes; };
-        hooks.onOCR = [this](const QImage &, const std::optional<LibraryItem> &item) {
-            recognisedWith = item;
+        hooks.onOCR = [this](const QImage &, const std::optional<LibraryItem> &edited) {
+            recognisedWith = edited;
             readings.push_back(std::make_unique<QPromise<QString>>());
             readings.back()->start();
             return readings.back()->future();
         };
-        window = std::make_unique<EditorWindow>(picture(400, 300), anItem(), hooks, preferences);
+        window = std::make_unique<EditorWindow>(picture(400, 300), item, hooks, preferences);
+        window->setSearch(search);
         window->show();
         QApplication::setActiveWindow(window.get());
     }
@@ -262,6 +319,68 @@ private Q_SLOTS:
         QCOMPARE(reader.size(), QSize(400, 300));
         QCOMPARE(editor.window->subtitle(), QStringLiteral("Saved to ") + QFileInfo(folder.path()).fileName());
         QVERIFY(m_preferences->remove(QStringLiteral("exportDirectory")));
+    }
+
+    void theSearchButtonFollowsThisCapturesSearch()
+    {
+        FakeSearch search;
+        EditorFixture editor(*m_preferences, true, &search);
+        QToolButton *button = editor.window->bottomBar()->searchButton();
+        const QUuid id = editor.window->item()->id;
+        QCOMPARE(button->text(), QStringLiteral("Search this"));
+
+        // A search of another capture leaves it plain, and a press then starts none of its own.
+        const QUuid other = QUuid::createUuid();
+        QVERIFY(search.search(QImage(), nullptr, other, {}));
+        QCOMPARE(button->text(), QStringLiteral("Search this"));
+        search.finish(ScreenshotSearchController::Outcome {
+            other, QStringLiteral("No words found"), QStringLiteral("No words") });
+        QCOMPARE(button->text(), QStringLiteral("Search this"));
+
+        // Its own search shows as running; a second press stops it.
+        button->click();
+        QCOMPARE(search.running, std::optional<QUuid>(id));
+        QCOMPARE(button->text(), QStringLiteral("Searching…"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Searching. Click to stop."));
+        QCOMPARE(button->accessibleName(), QStringLiteral("Searching"));
+        button->click();
+        QVERIFY(!search.running);
+        QCOMPARE(search.cancelled, QList<QUuid>({ id }));
+        QCOMPARE(button->text(), QStringLiteral("Search this"));
+
+        // An outcome of its own names itself in short, under the plain name.
+        button->click();
+        search.finish(ScreenshotSearchController::Outcome {
+            id, QStringLiteral("Nothing to search for"), QStringLiteral("Nothing") });
+        QCOMPARE(button->text(), QStringLiteral("Nothing"));
+        QCOMPARE(button->accessibleName(), QStringLiteral("Search this"));
+
+        // A crop changes the pixels: a search of the old ones stops.
+        button->click();
+        QVERIFY(search.running);
+        editor.window->cropImage();
+        QVERIFY(!editor.window->bottomBar()->isActive());
+        editor.window->page()->cropView()->setCropRect(QRectF(10, 10, 100, 80));
+        editor.window->applyCrop();
+        QVERIFY(!search.running);
+        QCOMPARE(button->text(), QStringLiteral("Nothing"));
+    }
+
+    void theDragHandleSitsInTheMiddleOfTheBar()
+    {
+        EditorFixture editor(*m_preferences);
+        editor.window->resize(900, 600);
+        EditorBottomBar *bar = editor.window->bottomBar();
+        QTRY_COMPARE(bar->width(), editor.window->centralWidget()->width());
+        QTRY_VERIFY(qAbs(bar->dragSource()->geometry().center().x() - bar->width() / 2) <= 1);
+        QAbstractButton *zoom = nullptr;
+        for (QToolButton *button : bar->findChildren<QToolButton *>()) {
+            if (button->accessibleName() == QStringLiteral("Zoom"))
+                zoom = button;
+        }
+        QVERIFY(zoom);
+        QCOMPARE(zoom->geometry().left(), 10);
+        QCOMPARE(bar->searchButton()->window(), editor.window.get());
     }
 
     // --- Pure parts

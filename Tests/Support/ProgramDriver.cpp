@@ -172,6 +172,22 @@ std::optional<QRect> windowGeometry(const QString &window)
         values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
+std::optional<QRect> ownArea(const QString &window)
+{
+    // "  Absolute upper-left X:  407", "  Width: 1110"
+    QHash<QString, int> values;
+    for (const QByteArray &line : output(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window }).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            values.insert(QString::fromLatin1(line.left(colon).trimmed()), line.mid(colon + 1).trimmed().toInt());
+    }
+    if (!values.contains(QStringLiteral("Width")))
+        return std::nullopt;
+    return QRect(values.value(QStringLiteral("Absolute upper-left X")),
+        values.value(QStringLiteral("Absolute upper-left Y")), values.value(QStringLiteral("Width")),
+        values.value(QStringLiteral("Height")));
+}
+
 QStringList windowStates(const QString &window)
 {
     // "_NET_WM_STATE(ATOM) = _NET_WM_STATE_ABOVE, _NET_WM_STATE_STICKY"

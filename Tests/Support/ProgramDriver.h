@@ -72,6 +72,9 @@ bool clickAt(QPoint at, int button = 1);
 bool chooseFromContextMenu(QPoint at, int entry);
 // A window's frame as xdotool reports it (top-left, size in pixels); none when it cannot be read.
 std::optional<QRect> windowGeometry(const QString &window);
+// A window's own area on the screen as xwininfo reports it, without the window manager's frame; none
+// when it cannot be read.
+std::optional<QRect> ownArea(const QString &window);
 // The atom names of a window's _NET_WM_STATE, and its _NET_WM_DESKTOP (none when unset).
 QStringList windowStates(const QString &window);
 std::optional<quint32> windowDesktop(const QString &window);

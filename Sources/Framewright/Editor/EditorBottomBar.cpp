@@ -1,5 +1,6 @@
 #include "Framewright/Editor/EditorBottomBar.h"
 
+#include "Framewright/Design/Intelligence.h"
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Editor/EditorWindowLayout.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
@@ -128,6 +130,33 @@ QToolButton *barButton(
     return button;
 }
 
+// The search symbol drawn once into an icon, so that the button lays it out like the other symbols.
+QIcon searchThisIcon(const QPalette &palette)
+{
+    SearchThisSymbol symbol;
+    symbol.setPalette(palette);
+    symbol.resize(16, 16);
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap picture(QSize(16, 16) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    symbol.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return QIcon(picture);
+}
+
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedSize(1, 18);
+    line->setAutoFillBackground(true);
+    QPalette shade = line->palette();
+    QColor ink = shade.color(QPalette::WindowText);
+    ink.setAlphaF(0.12);
+    shade.setColor(QPalette::Window, ink);
+    line->setPalette(shade);
+    return line;
+}
+
 } // namespace
 
 EditorBottomBar::EditorBottomBar(
@@ -137,8 +166,12 @@ EditorBottomBar::EditorBottomBar(
     setFixedHeight(EditorWindowLayout::bottomBarHeight);
     setAutoFillBackground(false);
 
-    auto *row = new QHBoxLayout(this);
+    // Three columns, the outer two stretching alike, so that the drag handle sits in the bar's middle
+    // whatever the two sides hold.
+    auto *row = new QGridLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
+    row->setColumnStretch(0, 1);
+    row->setColumnStretch(2, 1);
 
     m_zoom = new QToolButton(this);
     m_zoom->setText(QStringLiteral("100%"));
@@ -160,32 +193,52 @@ EditorBottomBar::EditorBottomBar(
         const QSize size = menu->sizeHint();
         menu->popup(m_zoom->mapToGlobal(QPoint(0, -6 - size.height())));
     });
-    row->addWidget(m_zoom);
-    row->addStretch(1);
+    // Absolute: the button runs right to left inside, so that its chevron follows the text.
+    row->addWidget(m_zoom, 0, 0, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
 
     m_drag = new EditorDragSource(std::move(makeFile), this);
-    row->addWidget(m_drag);
-    row->addStretch(1);
+    row->addWidget(m_drag, 0, 1, Qt::AlignCenter);
 
     m_buttons = new QWidget(this);
     auto *buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(0);
+    m_search = barButton(QString(), QString(), QString(), QString(), m_buttons);
+    m_search->setObjectName(QStringLiteral("editor.search"));
+    m_search->setIcon(searchThisIcon(palette()));
+    setSearchState(false, std::nullopt);
+    connect(m_search, &QToolButton::clicked, this, &EditorBottomBar::searchRequested);
     QToolButton *pin = barButton(QStringLiteral("Pin"), QStringLiteral("Pin to Screen"), QStringLiteral("pin"),
         QStringLiteral("Pin to Screen"), m_buttons);
     connect(pin, &QToolButton::clicked, this, &EditorBottomBar::pinRequested);
     QToolButton *copy = barButton(QStringLiteral("Copy"), QStringLiteral("Copy"), QStringLiteral("doc.on.doc"),
         QStringLiteral("Copy (Ctrl+C)"), m_buttons);
     connect(copy, &QToolButton::clicked, this, &EditorBottomBar::copyRequested);
+    buttons->addWidget(m_search);
+    buttons->addWidget(divider(m_buttons));
     buttons->addWidget(pin);
+    buttons->addWidget(divider(m_buttons));
     buttons->addWidget(copy);
-    row->addWidget(m_buttons);
+    row->addWidget(m_buttons, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void EditorBottomBar::setZoomText(const QString &text)
 {
     m_zoom->setText(text);
     m_zoom->setAccessibleDescription(text);
+}
+
+void EditorBottomBar::setSearchState(bool searching, const std::optional<QString> &outcome)
+{
+    if (searching) {
+        m_search->setText(QStringLiteral("Searching…"));
+        m_search->setAccessibleName(QStringLiteral("Searching"));
+        m_search->setToolTip(QStringLiteral("Searching. Click to stop."));
+        return;
+    }
+    m_search->setText(outcome && !outcome->isEmpty() ? *outcome : QStringLiteral("Search this"));
+    m_search->setAccessibleName(QStringLiteral("Search this"));
+    m_search->setToolTip(QStringLiteral("Search the web for this screenshot"));
 }
 
 QString EditorBottomBar::zoomText() const

@@ -47,7 +47,8 @@ private:
 };
 
 // The strip along the editor's lower edge: the zoom button at the left, the drag handle in the
-// middle, Pin and Copy at the right. It holds no editing logic: it reports clicks and asks the window.
+// middle, the web search, Pin and Copy at the right. It holds no editing logic: it reports clicks and
+// asks the window.
 class EditorBottomBar : public QWidget
 {
     Q_OBJECT
@@ -63,8 +64,13 @@ public:
     void setActive(bool active);
     bool isActive() const { return m_active; }
     EditorDragSource *dragSource() const { return m_drag; }
+    // The web search of this capture: running, or ended with a short outcome, or neither.
+    void setSearchState(bool searching, const std::optional<QString> &outcome);
+    QToolButton *searchButton() const { return m_search; }
 
 Q_SIGNALS:
+    // The search button: starts the web search, or stops the one that runs.
+    void searchRequested();
     void pinRequested();
     void copyRequested();
 
@@ -75,6 +81,7 @@ private:
     std::function<QMenu *(QWidget *parent)> m_zoomMenu;
     QToolButton *m_zoom = nullptr;
     EditorDragSource *m_drag = nullptr;
+    QToolButton *m_search = nullptr;
     QWidget *m_buttons = nullptr;
     bool m_active = true;
 };

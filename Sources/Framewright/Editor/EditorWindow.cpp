@@ -13,6 +13,7 @@
 #include "Framewright/Editor/ImageSavePanel.h"
 #include "Framewright/Notes/CaptureNoteBar.h"
 #include "Framewright/Notes/CaptureNoteBarModel.h"
+#include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Layout/EditorZoom.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -111,6 +112,7 @@ EditorWindow::EditorWindow(const QImage &image, const std::optional<LibraryItem>
     columnLayout->addWidget(m_bottomBar);
     column->setMinimumWidth(360);
     connect(m_bottomBar, &EditorBottomBar::copyRequested, this, &EditorWindow::copy);
+    connect(m_bottomBar, &EditorBottomBar::searchRequested, this, &EditorWindow::toggleSearch);
     connect(m_bottomBar, &EditorBottomBar::pinRequested, this, [this] {
         if (const std::optional<QImage> rendered = canvas()->renderedImage(); rendered && m_hooks.onPin)
             m_hooks.onPin(*rendered);
@@ -329,6 +331,40 @@ bool EditorWindow::searchScreenshot(std::function<void()> onFinish)
     return m_hooks.onSearch(*rendered, std::move(onFinish));
 }
 
+void EditorWindow::setSearch(ScreenshotSearchController *search)
+{
+    if (m_search)
+        disconnect(m_search, nullptr, this, nullptr);
+    m_search = search;
+    if (m_search) {
+        connect(m_search, &ScreenshotSearchController::searchingChanged, this, &EditorWindow::refreshSearchButton);
+        connect(m_search, &ScreenshotSearchController::stateChanged, this, &EditorWindow::refreshSearchButton);
+        connect(m_search, &ScreenshotSearchController::outcomeChanged, this, &EditorWindow::refreshSearchButton);
+    }
+    refreshSearchButton();
+}
+
+void EditorWindow::toggleSearch()
+{
+    if (m_search && !m_hooks.searchID.isNull() && m_search->isSearching(m_hooks.searchID)) {
+        m_search->cancel(m_hooks.searchID);
+        return;
+    }
+    searchScreenshot({});
+}
+
+void EditorWindow::refreshSearchButton()
+{
+    // A search of another capture leaves this button as it was.
+    if (!m_search || m_hooks.searchID.isNull()) {
+        m_bottomBar->setSearchState(false, std::nullopt);
+        return;
+    }
+    const std::optional<ScreenshotSearchController::Outcome> outcome = m_search->outcome(m_hooks.searchID);
+    m_bottomBar->setSearchState(
+        m_search->isSearching(m_hooks.searchID), outcome ? std::optional<QString>(outcome->shortText) : std::nullopt);
+}
+
 // --- State
 
 QString EditorWindow::subtitle() const
@@ -410,6 +446,9 @@ void EditorWindow::imageDidChange()
         m_flash->stop();
         refreshSubtitle();
     }
+    // A search of the old pixels no longer answers for what the window shows.
+    if (m_item && m_search && !m_hooks.searchID.isNull())
+        m_search->cancel(m_hooks.searchID);
     ++m_ocrRevision;
     m_textModel->setText(std::nullopt);
     if (isInspectorShown())

@@ -20,6 +20,7 @@ class EditorDocumentView;
 class EditorTextInspector;
 class EditorTextModel;
 class PreferencesStore;
+class ScreenshotSearchController;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -49,6 +50,11 @@ public:
     void bringForward() override;
     // Searches the web for the picture with its edits.
     bool searchScreenshot(std::function<void()> onFinish) override;
+    // The program's web search, which the search button follows and stops; none leaves the button
+    // in its plain state.
+    void setSearch(ScreenshotSearchController *search);
+    // The search button: stops this capture's running search, else starts one.
+    void toggleSearch();
 
     EditorCanvasView *canvas() const;
     EditorDocumentView *page() const { return m_page; }
@@ -133,6 +139,7 @@ private:
     QString standardSubtitle() const;
     QString resolvedExportName(const QString &extension) const;
     void updateToolActions();
+    void refreshSearchButton();
 
     std::optional<LibraryItem> m_item;
     CaptureEditorHooks m_hooks;
@@ -157,6 +164,7 @@ private:
     QAction *m_redoAction = nullptr;
     QMenu *m_redactMenu = nullptr;
     QPointer<QMessageBox> m_prompt;
+    QPointer<ScreenshotSearchController> m_search;
 
     QTimer *m_autosave = nullptr;
     QTimer *m_flash = nullptr;

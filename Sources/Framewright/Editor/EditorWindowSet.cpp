@@ -2,6 +2,7 @@
 
 #include "Framewright/Editor/EditorWindow.h"
 #include "Framewright/Editor/MediaViewerSet.h"
+#include "Framewright/Services/ScreenshotSearchController.h"
 
 EditorWindowSet::EditorWindowSet(PreferencesStore &preferences, Thumbnails *thumbnails)
     : m_preferences(preferences), m_viewers(std::make_unique<MediaViewerSet>(preferences, thumbnails))
@@ -28,6 +29,7 @@ std::shared_ptr<CaptureEditor> EditorWindowSet::open(
     const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks)
 {
     auto *window = new EditorWindow(image, item, std::move(hooks), m_preferences, nullptr, m_notes);
+    window->setSearch(m_search);
     m_windows.removeAll(nullptr);
     m_windows.append(window);
     if (m_onWindowMade)
@@ -49,6 +51,11 @@ void EditorWindowSet::setNotes(const NoteServices &notes)
 {
     m_notes = notes;
     m_viewers->setNotes(notes);
+}
+
+void EditorWindowSet::setSearch(ScreenshotSearchController *search)
+{
+    m_search = search;
 }
 
 QList<EditorWindow *> EditorWindowSet::windows() const

@@ -13,6 +13,7 @@
 class EditorWindow;
 class MediaViewerSet;
 class PreferencesStore;
+class ScreenshotSearchController;
 class Thumbnails;
 
 // The open editor windows: it makes and shows them for the library, which owns them as CaptureEditors,
@@ -36,6 +37,8 @@ public:
     MediaViewerSet &viewers() const { return *m_viewers; }
     // What the note strips of new editors and viewers work with.
     void setNotes(const NoteServices &notes);
+    // The web search the search buttons of new editors follow.
+    void setSearch(ScreenshotSearchController *search);
 
 private:
     PreferencesStore &m_preferences;
@@ -43,4 +46,5 @@ private:
     QList<QPointer<EditorWindow>> m_windows;
     std::unique_ptr<MediaViewerSet> m_viewers;
     std::optional<NoteServices> m_notes;
+    QPointer<ScreenshotSearchController> m_search;
 };

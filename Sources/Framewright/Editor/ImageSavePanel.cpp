@@ -51,7 +51,10 @@ ImageSavePanel::ImageSavePanel(const QString &directory, const QString &baseName
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     row->addStretch();
-    row->addWidget(new QLabel(QStringLiteral("Format:"), accessory));
+    // Alt+F reaches the menu from the keyboard; none of the dialog's own labels takes that letter.
+    auto *formatLabel = new QLabel(QStringLiteral("&Format:"), accessory);
+    formatLabel->setBuddy(m_formatMenu);
+    row->addWidget(formatLabel);
     row->addWidget(m_formatMenu);
     row->addStretch();
     column->addLayout(row);

@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QImage>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -52,4 +53,6 @@ struct CaptureEditorHooks
     std::function<void(CaptureEditor *)> onClose;
     // Searches the web for the picture as it now looks; whether a search started.
     std::function<bool(const QImage &, std::function<void()> onFinish)> onSearch;
+    // The capture those searches run for, to follow and stop them by; null when none is given.
+    QUuid searchID;
 };

@@ -428,8 +428,8 @@ void CaptureLibrary::openEditor(const QImage &image, const std::optional<Library
             self->closeEditor(editor);
     };
     // A picture with no record still needs one source for its search to be found and stopped by.
-    hooks.onSearch = [self, source = item ? item->id : QUuid::createUuid()](
-                         const QImage &picture, std::function<void()> onFinish) {
+    hooks.searchID = item ? item->id : QUuid::createUuid();
+    hooks.onSearch = [self, source = hooks.searchID](const QImage &picture, std::function<void()> onFinish) {
         return self && self->m_environment.search && self->m_environment.search(picture, source, std::move(onFinish));
     };
     std::shared_ptr<CaptureEditor> editor = m_environment.makeEditor(image, item, std::move(hooks));

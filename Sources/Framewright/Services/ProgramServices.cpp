@@ -377,6 +377,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         searchController.data(), recognizer, [models] { return modelStore(models).directory(); }, libraryController);
     notes.reduceMotion = [] { return Motion::reduceMotion(); };
     editorWindows->setNotes(notes);
+    editorWindows->setSearch(searchController.data());
     services.libraryWindow
         = makeLibraryWindow(*libraryController, preferences, shortcuts, thumbnails, searchController, notes);
     *libraryWindowMade = services.libraryWindow.get();
