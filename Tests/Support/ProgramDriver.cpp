@@ -264,6 +264,20 @@ bool pressUntil(const QString &keys, const std::function<bool()> &done, int atte
     return false;
 }
 
+bool openSelectionOverlay(qint64 pid, const QString &keys)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const auto covered = [&] {
+        for (const QString &window : visibleWindows(pid)) {
+            const std::optional<QRect> frame = windowGeometry(window);
+            if (frame && frame->contains(screen))
+                return true;
+        }
+        return false;
+    };
+    return pressUntil(keys, [] { return !keyboardIsFree(); }) && QTest::qWaitFor(covered, 10000);
+}
+
 QByteArray output(const QString &program, const QStringList &arguments)
 {
     QProcess process;

@@ -83,6 +83,10 @@ bool keyboardIsFree();
 // Presses the keys until the condition holds within a second of a press (the program grabs its hot
 // keys a moment after it starts); whether it came to hold.
 bool pressUntil(const QString &keys, const std::function<bool()> &done, int attempts = 20);
+// Presses `keys` until the program's selection overlay holds the keyboard, then waits until it covers
+// the screen: the keyboard is taken before the overlay maps, and a drag before then would land on the
+// window beneath.
+bool openSelectionOverlay(qint64 pid, const QString &keys);
 QByteArray output(const QString &program, const QStringList &arguments);
 // The clipboard's image as another program reads it (image/png), or a null image.
 QImage clipboardImage();

@@ -132,7 +132,7 @@ private Q_SLOTS:
     void drawingDuringATakeReachesTheMovie()
     {
         const int before = records().size();
-        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+5"), [] { return !keyboardIsFree(); }));
+        QVERIFY(openSelectionOverlay(m_program.processId(), QStringLiteral("ctrl+alt+super+5")));
         QVERIFY(drag({ m_area.topLeft(), m_area.topLeft() + QPoint(m_area.width(), m_area.height()) }));
         QVERIFY(xdotool({ "key", "Return" }));
         QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 10000);

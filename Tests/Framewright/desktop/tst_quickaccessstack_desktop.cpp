@@ -57,7 +57,7 @@ private:
 
     bool capture(const QRect &area)
     {
-        if (!pressUntil(QStringLiteral("ctrl+alt+super+4"), [] { return !keyboardIsFree(); }))
+        if (!openSelectionOverlay(m_program.processId(), QStringLiteral("ctrl+alt+super+4")))
             return false;
         const QPoint middle = area.center();
         return xdotool({ "mousemove", QString::number(area.left()), QString::number(area.top()), "mousedown", "1",

@@ -51,7 +51,7 @@ private:
     // The recording selection with an area of 400 × 300 dragged out, the record bar under it.
     bool openRecordBar()
     {
-        if (!pressUntil(QStringLiteral("ctrl+alt+super+5"), [] { return !keyboardIsFree(); }))
+        if (!openSelectionOverlay(m_program.processId(), QStringLiteral("ctrl+alt+super+5")))
             return false;
         return xdotool({ "mousemove", "300", "300", "mousedown", "1", "mousemove", "500", "450", "mousemove", "700",
             "600", "mouseup", "1" });

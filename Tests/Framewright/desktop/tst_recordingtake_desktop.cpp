@@ -36,10 +36,7 @@ private:
     }
 
     // Opens the recording selection with the hot key (registered a moment after the start).
-    bool openSelection()
-    {
-        return pressUntil(QStringLiteral("ctrl+alt+super+5"), [] { return !keyboardIsFree(); });
-    }
+    bool openSelection() { return openSelectionOverlay(m_program.processId(), QStringLiteral("ctrl+alt+super+5")); }
 
     bool dragAndConfirm(QPoint from, QPoint to, const QString &confirm)
     {

@@ -55,7 +55,7 @@ private:
         // Above the library window that the program opens at launch.
         if (!xdotool({ "windowactivate", "--sync", QString::number(m_surface->winId()) }))
             return false;
-        if (!pressUntil(QStringLiteral("ctrl+alt+super+5"), [] { return !keyboardIsFree(); }))
+        if (!openSelectionOverlay(m_program.processId(), QStringLiteral("ctrl+alt+super+5")))
             return false;
         if (!xdotool({ "mousemove", "250", "260", "mousedown", "1", "mousemove", "350", "330", "mousemove", "450",
                 "400", "mouseup", "1" }))
