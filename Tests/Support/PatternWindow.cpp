@@ -1,6 +1,7 @@
 #include "Support/PatternWindow.h"
 
 #include <QPainter>
+#include <QTest>
 
 QImage PatternWindow::pattern(const QSize &size)
 {
@@ -59,4 +60,15 @@ bool samePixels(const QImage &a, const QImage &b, QString *difference)
         }
     }
     return true;
+}
+
+std::unique_ptr<PatternWindow> PatternWindow::showSolid(
+    const QRect &frame, const QColor &color, Qt::WindowFlags extraFlags)
+{
+    auto window = std::make_unique<PatternWindow>(solid(frame.size(), color), extraFlags);
+    window->setPosition(frame.topLeft());
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
 }

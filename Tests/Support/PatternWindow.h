@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QRasterWindow>
 
+#include <memory>
+
 // A frameless top-level window that paints a known picture, so that a capture can be compared with
 // what it drew pixel for pixel.
 class PatternWindow : public QRasterWindow
@@ -14,6 +16,9 @@ public:
     static QImage solid(const QSize &size, const QColor &color);
 
     explicit PatternWindow(const QImage &picture, Qt::WindowFlags extraFlags = {});
+    // A window of one colour over `frame`, shown and exposed; none when it never was.
+    static std::unique_ptr<PatternWindow> showSolid(
+        const QRect &frame, const QColor &color, Qt::WindowFlags extraFlags = {});
     const QImage &picture() const { return m_picture; }
 
 protected:

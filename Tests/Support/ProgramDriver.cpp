@@ -278,6 +278,14 @@ bool openSelectionOverlay(qint64 pid, const QString &keys)
     return pressUntil(keys, [] { return !keyboardIsFree(); }) && QTest::qWaitFor(covered, 10000);
 }
 
+bool quietRecordings()
+{
+    PreferencesStore preferences(PreferencesStore::standardFilePath());
+    return preferences.set(QStringLiteral("recordingCursor"), false)
+        && preferences.set(QStringLiteral("recordingAudio"), false)
+        && preferences.set(QStringLiteral("recordingMicrophone"), false);
+}
+
 QByteArray output(const QString &program, const QStringList &arguments)
 {
     QProcess process;

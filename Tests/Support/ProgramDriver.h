@@ -87,6 +87,8 @@ bool pressUntil(const QString &keys, const std::function<bool()> &done, int atte
 // the screen: the keyboard is taken before the overlay maps, and a drag before then would land on the
 // window beneath.
 bool openSelectionOverlay(qint64 pid, const QString &keys);
+// Preferences for takes whose movies hold the screen alone: no pointer, no sound.
+bool quietRecordings();
 QByteArray output(const QString &program, const QStringList &arguments);
 // The clipboard's image as another program reads it (image/png), or a null image.
 QImage clipboardImage();

@@ -104,16 +104,11 @@ private Q_SLOTS:
     {
         m_grabber = XcbScreenGrabber::create();
         QVERIFY(m_grabber);
-        m_surface = std::make_unique<PatternWindow>(
-            PatternWindow::solid(m_surfaceFrame.size(), surfaceColour), Qt::X11BypassWindowManagerHint);
-        m_surface->setPosition(m_surfaceFrame.topLeft());
-        m_surface->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_surface.get()));
+        m_surface = PatternWindow::showSolid(m_surfaceFrame, surfaceColour, Qt::X11BypassWindowManagerHint);
+        QVERIFY(m_surface);
         QVERIFY(markSetupShown());
+        QVERIFY(quietRecordings());
         PreferencesStore preferences(PreferencesStore::standardFilePath());
-        QVERIFY(preferences.set(QStringLiteral("recordingCursor"), false));
-        QVERIFY(preferences.set(QStringLiteral("recordingAudio"), false));
-        QVERIFY(preferences.set(QStringLiteral("recordingMicrophone"), false));
         QVERIFY(preferences.set(QStringLiteral("recordingCountdown"), false));
         QVERIFY(preferences.set(QStringLiteral("recordingCamera"), true));
         QVERIFY(preferences.set(QStringLiteral("recordingCameraSize"), QStringLiteral("medium")));

@@ -95,9 +95,14 @@ private Q_SLOTS:
         QCOMPARE(strip().size(), 1);
         QVERIFY(closeAllCards());
         QCOMPARE(strip().size(), 1);
-        QVERIFY(xdotool({ "mousemove", QString::number(tile(0).x()), QString::number(tile(0).y()), "sleep", "0.3",
-            "click", "--repeat", "2", "--delay", "80", "1" }));
-        QTRY_VERIFY_WITH_TIMEOUT(cardsShown(), 20000);
+        // Two clicks that a busy machine delivered too far apart are two single clicks: try again.
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            QVERIFY(xdotool({ "mousemove", QString::number(tile(0).x()), QString::number(tile(0).y()), "sleep", "0.3",
+                "click", "--repeat", "2", "--delay", "80", "1" }));
+            shown = QTest::qWaitFor([this] { return cardsShown(); }, 7000);
+        }
+        QVERIFY(shown);
         QVERIFY(closeAllCards());
     }
 

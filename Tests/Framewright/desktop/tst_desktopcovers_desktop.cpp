@@ -80,11 +80,8 @@ private Q_SLOTS:
         m_desktop->setPosition(0, 0);
         m_desktop->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_desktop.get()));
-        m_window = std::make_unique<PatternWindow>(
-            PatternWindow::solid(m_windowFrame.size(), Qt::darkYellow), Qt::X11BypassWindowManagerHint);
-        m_window->setPosition(m_windowFrame.topLeft());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window = PatternWindow::showSolid(m_windowFrame, Qt::darkYellow, Qt::X11BypassWindowManagerHint);
+        QVERIFY(m_window);
         QTRY_VERIFY(desktopShown());
         QTRY_VERIFY(windowShown());
         {

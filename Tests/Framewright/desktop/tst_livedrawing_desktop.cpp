@@ -111,11 +111,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_surface.get()));
         QVERIFY(markSetupShown());
         {
+            QVERIFY(quietRecordings());
             PreferencesStore preferences(PreferencesStore::standardFilePath());
             QVERIFY(preferences.set(QStringLiteral("recordingDimOutside"), false));
-            QVERIFY(preferences.set(QStringLiteral("recordingCursor"), false));
-            QVERIFY(preferences.set(QStringLiteral("recordingAudio"), false));
-            QVERIFY(preferences.set(QStringLiteral("recordingMicrophone"), false));
             // Marks stay until cleared, so the frames can be read at leisure.
             QVERIFY(preferences.set(QStringLiteral("recordingDrawingFadeDelay"), qint64(0)));
         }

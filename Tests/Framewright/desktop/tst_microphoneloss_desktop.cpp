@@ -56,15 +56,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_surface = std::make_unique<PatternWindow>(
-            PatternWindow::solid(m_surfaceFrame.size(), QColor(90, 120, 150)), Qt::X11BypassWindowManagerHint);
-        m_surface->setPosition(m_surfaceFrame.topLeft());
-        m_surface->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_surface.get()));
+        m_surface = PatternWindow::showSolid(m_surfaceFrame, QColor(90, 120, 150), Qt::X11BypassWindowManagerHint);
+        QVERIFY(m_surface);
         QVERIFY(markSetupShown());
+        QVERIFY(quietRecordings());
         PreferencesStore preferences(PreferencesStore::standardFilePath());
-        QVERIFY(preferences.set(QStringLiteral("recordingCursor"), false));
-        QVERIFY(preferences.set(QStringLiteral("recordingAudio"), false));
         QVERIFY(preferences.set(QStringLiteral("recordingCountdown"), false));
         QVERIFY(preferences.set(QStringLiteral("recordingMicrophone"), true));
         QVERIFY(preferences.set(QStringLiteral("recordingMicrophoneID"), QStringLiteral("fw_mic")));

@@ -85,11 +85,8 @@ private Q_SLOTS:
         m_beneath->setPosition(300, 150);
         m_beneath->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_beneath.get()));
-        m_source = std::make_unique<PatternWindow>(
-            PatternWindow::solid(m_sourceFrame.size(), capturedColor), Qt::X11BypassWindowManagerHint);
-        m_source->setPosition(m_sourceFrame.topLeft());
-        m_source->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_source.get()));
+        m_source = PatternWindow::showSolid(m_sourceFrame, capturedColor, Qt::X11BypassWindowManagerHint);
+        QVERIFY(m_source);
 
         QVERIFY(setShortcut(QStringLiteral("pin"), int(KeyCode::p), ctrlAltSuper));
         QVERIFY(setShortcut(QStringLiteral("pinLast"), int(KeyCode::l), ctrlAltSuper));

@@ -93,21 +93,16 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_surface = std::make_unique<PatternWindow>(
-            PatternWindow::solid(m_surfaceFrame.size(), m_colour), Qt::X11BypassWindowManagerHint);
-        m_surface->setPosition(m_surfaceFrame.topLeft());
-        m_surface->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_surface.get()));
+        m_surface = PatternWindow::showSolid(m_surfaceFrame, m_colour, Qt::X11BypassWindowManagerHint);
+        QVERIFY(m_surface);
         QVERIFY(markSetupShown());
         // Restart Recording has no key of its own until the user gives it one.
         QVERIFY(setShortcut(QStringLiteral("restartRecording"), int(KeyCode::r),
             ModifierKeys::stored(Modifier::ctrl | Modifier::alt | Modifier::super)));
         {
+            QVERIFY(quietRecordings());
             PreferencesStore preferences(PreferencesStore::standardFilePath());
             QVERIFY(preferences.set(QStringLiteral("recordingDimOutside"), true));
-            QVERIFY(preferences.set(QStringLiteral("recordingCursor"), false));
-            QVERIFY(preferences.set(QStringLiteral("recordingAudio"), false));
-            QVERIFY(preferences.set(QStringLiteral("recordingMicrophone"), false));
         }
         QVERIFY(startProgram(m_program));
         QVERIFY(xdotool({ "mousemove", "900", "900" }));

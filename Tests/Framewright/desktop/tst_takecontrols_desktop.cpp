@@ -134,19 +134,14 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_surface = std::make_unique<PatternWindow>(
-            PatternWindow::solid(m_surfaceFrame.size(), m_colour), Qt::FramelessWindowHint);
-        m_surface->setPosition(m_surfaceFrame.topLeft());
-        m_surface->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_surface.get()));
+        m_surface = PatternWindow::showSolid(m_surfaceFrame, m_colour, Qt::FramelessWindowHint);
+        QVERIFY(m_surface);
         QTRY_COMPARE(m_surface->geometry(), m_surfaceFrame);
         QVERIFY(markSetupShown());
         {
+            QVERIFY(quietRecordings());
             PreferencesStore preferences(PreferencesStore::standardFilePath());
             QVERIFY(preferences.set(QStringLiteral("recordingDimOutside"), true));
-            QVERIFY(preferences.set(QStringLiteral("recordingCursor"), false));
-            QVERIFY(preferences.set(QStringLiteral("recordingAudio"), false));
-            QVERIFY(preferences.set(QStringLiteral("recordingMicrophone"), false));
             QVERIFY(preferences.set(QStringLiteral("recordingHighlightClicks"), true));
             QVERIFY(preferences.set(QStringLiteral("recordingShowKeystrokes"), true));
         }
