@@ -7,6 +7,7 @@
 #include "Framewright/Editor/EditorWindow.h"
 #include "Framewright/Editor/EditorWindowLayout.h"
 #include "Framewright/Editor/ImageSavePanel.h"
+#include "Framewright/Search/SearchGlow.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Text/RecognizedTextLines.h"
@@ -328,11 +329,16 @@ private Q_SLOTS:
         QToolButton *button = editor.window->bottomBar()->searchButton();
         const QUuid id = editor.window->item()->id;
         QCOMPARE(button->text(), QStringLiteral("Search this"));
+        // The ring round the picture: a sibling of the canvas, 3 points beyond it.
+        const SearchGlow *glow = editor.window->page()->page()->findChild<SearchGlow *>();
+        QVERIFY(glow);
+        QVERIFY(!glow->isActive());
 
         // A search of another capture leaves it plain, and a press then starts none of its own.
         const QUuid other = QUuid::createUuid();
         QVERIFY(search.search(QImage(), nullptr, other, {}));
         QCOMPARE(button->text(), QStringLiteral("Search this"));
+        QVERIFY(!glow->isActive());
         search.finish(ScreenshotSearchController::Outcome {
             other, QStringLiteral("No words found"), QStringLiteral("No words") });
         QCOMPARE(button->text(), QStringLiteral("Search this"));
@@ -341,10 +347,12 @@ private Q_SLOTS:
         button->click();
         QCOMPARE(search.running, std::optional<QUuid>(id));
         QCOMPARE(button->text(), QStringLiteral("Searching…"));
+        QVERIFY(glow->isActive());
         QCOMPARE(button->toolTip(), QStringLiteral("Searching. Click to stop."));
         QCOMPARE(button->accessibleName(), QStringLiteral("Searching"));
         button->click();
         QVERIFY(!search.running);
+        QVERIFY(!glow->isActive());
         QCOMPARE(search.cancelled, QList<QUuid>({ id }));
         QCOMPARE(button->text(), QStringLiteral("Search this"));
 

@@ -13,6 +13,7 @@
 #include "Framewright/Editor/ImageSavePanel.h"
 #include "Framewright/Notes/CaptureNoteBar.h"
 #include "Framewright/Notes/CaptureNoteBarModel.h"
+#include "Framewright/Search/SearchGlow.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Layout/EditorZoom.h"
@@ -340,6 +341,13 @@ void EditorWindow::setSearch(ScreenshotSearchController *search)
         connect(m_search, &ScreenshotSearchController::searchingChanged, this, &EditorWindow::refreshSearchButton);
         connect(m_search, &ScreenshotSearchController::stateChanged, this, &EditorWindow::refreshSearchButton);
         connect(m_search, &ScreenshotSearchController::outcomeChanged, this, &EditorWindow::refreshSearchButton);
+    }
+    // The ring runs round the picture while this capture is searched, 3 points beyond the page.
+    delete m_searchGlow.data();
+    if (m_search && !m_hooks.searchID.isNull()) {
+        m_searchGlow = new SearchGlow(
+            m_page->canvas(), GlassShape::roundedRect(4), [id = m_hooks.searchID] { return std::optional(id); }, 2.5,
+            *m_search);
     }
     refreshSearchButton();
 }

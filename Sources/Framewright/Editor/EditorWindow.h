@@ -16,6 +16,7 @@
 
 class CaptureNoteBarModel;
 class EditorCanvasView;
+class SearchGlow;
 class EditorDocumentView;
 class EditorTextInspector;
 class EditorTextModel;
@@ -165,6 +166,7 @@ private:
     QMenu *m_redactMenu = nullptr;
     QPointer<QMessageBox> m_prompt;
     QPointer<ScreenshotSearchController> m_search;
+    QPointer<SearchGlow> m_searchGlow;
 
     QTimer *m_autosave = nullptr;
     QTimer *m_flash = nullptr;
