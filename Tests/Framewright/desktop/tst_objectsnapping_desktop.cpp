@@ -50,6 +50,8 @@ private:
             QVERIFY(preferences.set(QStringLiteral("screenshotSnapToObjects"), snapsByDefault));
         }
         QVERIFY(startProgram(m_program));
+        // The library window that the program opens at launch can be raised over the test's window.
+        QVERIFY(closeLaunchLibraryWindow(m_program.processId()));
     }
 
     // Presses the Capture Area hot key until the overlay comes up (the program registers its hot keys
