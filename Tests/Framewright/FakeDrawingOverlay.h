@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Framewright/Services/DrawingOverlay.h"
-#include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/StandIns/StandInJournal.h"
 
 // A drawing overlay that only notes what it is asked: "drawing.begin", "drawing.end", "drawing.clear".
 class FakeDrawingOverlay : public DrawingOverlay

@@ -9,8 +9,8 @@
 #include "Framewright/Services/ScrollingController.h"
 #include "Framewright/Services/SettingsController.h"
 #include "Framewright/Services/SetupWindowController.h"
-#include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Settings/SettingsPanes.h"
+#include "Framewright/StandIns/StandInJournal.h"
 
 #include <memory>
 

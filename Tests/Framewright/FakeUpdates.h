@@ -4,10 +4,10 @@
 // update is ever found unless a test sets the state. Header only.
 
 #include "Framewright/Services/AppServices.h"
-#include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Services/UpdateAnnouncer.h"
 #include "Framewright/Services/UpdateController.h"
 #include "Framewright/Services/WhatsNewWindow.h"
+#include "Framewright/StandIns/StandInJournal.h"
 
 class FakeUpdateController : public UpdateController
 {

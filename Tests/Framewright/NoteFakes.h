@@ -6,8 +6,8 @@
 
 #include "Framewright/Notes/NoteSaveTimer.h"
 #include "Framewright/Notes/NoteWriterBackend.h"
-#include "Framewright/Services/StandIns/StandInJournal.h"
-#include "Framewright/Services/StandIns/StandInLibrary.h"
+#include "Framewright/StandIns/StandInJournal.h"
+#include "Framewright/StandIns/StandInLibrary.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include <QBuffer>

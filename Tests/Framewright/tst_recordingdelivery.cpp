@@ -1,7 +1,7 @@
 #include "Framewright/Capture/QuickAccessPresenter.h"
 #include "Framewright/Capture/RecordingDelivery.h"
-#include "Framewright/Services/StandIns/StandInJournal.h"
-#include "Framewright/Services/StandIns/StandInLibrary.h"
+#include "Framewright/StandIns/StandInJournal.h"
+#include "Framewright/StandIns/StandInLibrary.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
 

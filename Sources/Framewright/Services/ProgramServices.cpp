@@ -42,7 +42,6 @@
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Services/ProgramRecording.h"
 #include "Framewright/Services/ProgramScrolling.h"
-#include "Framewright/Services/StandIns/StandInJournal.h"
 #include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Setup/SetupWindows.h"
 #include "Framewright/Shell/CaptureAction.h"

@@ -1,6 +1,6 @@
-#include "Framewright/Services/StandIns/StandInLibrary.h"
+#include "Framewright/StandIns/StandInLibrary.h"
 
-#include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/StandIns/StandInJournal.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
 #include <QImageReader>

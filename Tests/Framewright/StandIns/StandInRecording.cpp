@@ -1,6 +1,6 @@
-#include "Framewright/Services/StandIns/StandInRecording.h"
+#include "Framewright/StandIns/StandInRecording.h"
 
-#include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/StandIns/StandInJournal.h"
 
 void StandInRecordingController::pauseAction()
 {

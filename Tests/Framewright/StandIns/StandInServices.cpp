@@ -1,8 +1,8 @@
-#include "Framewright/Services/StandIns/StandInServices.h"
+#include "Framewright/StandIns/StandInServices.h"
 
-#include "Framewright/Services/StandIns/StandInCapture.h"
-#include "Framewright/Services/StandIns/StandInLibrary.h"
-#include "Framewright/Services/StandIns/StandInRecording.h"
+#include "Framewright/StandIns/StandInCapture.h"
+#include "Framewright/StandIns/StandInLibrary.h"
+#include "Framewright/StandIns/StandInRecording.h"
 
 void addStandInServices(AppServices &services, StandInJournal &journal)
 {

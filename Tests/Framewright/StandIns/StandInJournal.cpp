@@ -1,4 +1,4 @@
-#include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/StandIns/StandInJournal.h"
 
 #include "Platform/Log/SystemLog.h"
 

@@ -1,8 +1,8 @@
-#include "Framewright/Services/StandIns/StandInCapture.h"
+#include "Framewright/StandIns/StandInCapture.h"
 
 #include "Framewright/Capture/PanelConcealer.h"
 #include "Framewright/Capture/ScreenContentList.h"
-#include "Framewright/Services/StandIns/StandInJournal.h"
+#include "Framewright/StandIns/StandInJournal.h"
 #include "Platform/Capture/ScreenGrabber.h"
 
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
