@@ -4,11 +4,8 @@
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Recording/CameraBubbleView.h"
+#include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Recording/CameraBubbleLayout.h"
-#include "Platform/Screens/GlobalCoordinates.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace {
 
@@ -16,17 +13,6 @@ constexpr int motionMs = 250;
 constexpr double circleShare = 0.5;
 constexpr double roundedSquareShare = 0.22;
 constexpr double rim = 2;
-
-QRectF primaryGeometry()
-{
-    QScreen *primary = QGuiApplication::primaryScreen();
-    return primary ? QRectF(primary->geometry()) : QRectF();
-}
-
-QRect toQt(const QRectF &modelRect)
-{
-    return GlobalCoordinates::fromModel(modelRect, primaryGeometry()).toRect();
-}
 
 } // namespace
 
@@ -146,7 +132,7 @@ void CameraBubble::drag(QPointF delta)
         m_motion->stop();
     m_frame = CameraBubbleLayout::keptInside(m_frame.translated(delta), m_area);
     m_anchor = CameraBubbleLayout::anchor(m_frame, m_area);
-    m_panel->move(toQt(m_frame).topLeft());
+    m_panel->move(ScreenHelpers::fromModel(m_frame).topLeft());
 }
 
 void CameraBubble::place(bool animated)
@@ -174,7 +160,7 @@ void CameraBubble::showFrame(const QRectF &frame, bool animated)
         return;
     if (m_motion)
         m_motion->stop();
-    const QRect target = toQt(frame);
+    const QRect target = ScreenHelpers::fromModel(frame);
     if (!animated || !m_panel->isVisible()) {
         m_panel->setGeometry(target);
         return;

@@ -2,22 +2,14 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Recording/KeyStrip.h"
-#include "Platform/Screens/GlobalCoordinates.h"
+#include "Framewright/Shell/ScreenHelpers.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 namespace {
 
 constexpr int labelHeight = 22;
 constexpr int labelGap = 6;
-
-QRect toQt(const QRectF &modelRect)
-{
-    QScreen *primary = QGuiApplication::primaryScreen();
-    return (primary ? GlobalCoordinates::fromModel(modelRect, QRectF(primary->geometry())) : modelRect).toRect();
-}
 
 bool atTop(KeystrokePosition position)
 {
@@ -93,7 +85,7 @@ void KeystrokePreview::rebuild()
 {
     if (!m_panel)
         return;
-    const QRect frame = toQt(m_area);
+    const QRect frame = ScreenHelpers::fromModel(m_area);
     auto *view = new KeyStripView(m_settings, frame.size());
     view->setObjectName(QStringLiteral("keystrokePreview"));
     view->setCaps(sampleCaps());

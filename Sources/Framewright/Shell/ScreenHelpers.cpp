@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "Platform/Screens/DisplayIdentifier.h"
+#include "Platform/Screens/GlobalCoordinates.h"
 #include "Platform/Screens/ScreenList.h"
 
 #include <QCursor>
@@ -49,6 +50,12 @@ QList<DisplayGeometry> displays()
 QScreen *screenForDisplayID(quint32 id)
 {
     return ScreenList::qtScreen(id);
+}
+
+QRect fromModel(const QRectF &modelRect)
+{
+    QScreen *primary = QGuiApplication::primaryScreen();
+    return (primary ? GlobalCoordinates::fromModel(modelRect, QRectF(primary->geometry())) : modelRect).toRect();
 }
 
 } // namespace ScreenHelpers

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QtGlobal>
 
 struct CaptureRegion;
@@ -31,5 +32,8 @@ quint32 displayID(const QScreen *screen);
 // The connected screen with that display identifier; null when none has it (a disconnected
 // display). A capture area's screen is the screen of its displayID.
 QScreen *screenForDisplayID(quint32 displayID);
+// A rectangle of the model's global space (origin at the primary screen's lower left, y up) in Qt's
+// desktop coordinates, whole points; the rectangle as given when there is no screen.
+QRect fromModel(const QRectF &modelRect);
 
 } // namespace ScreenHelpers
