@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,12 +14,29 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace Measure {
+
+// Milliseconds of `repeats` runs of each operation, one run of each in turn, so that they all share
+// the machine's moods (other programs, the disk's own caching) alike.
+inline QList<QList<double>> millisecondsInTurn(const QList<std::function<void()>> &runs, int repeats)
+{
+    QList<QList<double>> times(runs.size());
+    for (int i = 0; i < repeats; ++i) {
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            runs.at(r)();
+            times[r] << double(timer.nsecsElapsed()) / 1e6;
+        }
+    }
+    return times;
+}
 
 struct Run
 {

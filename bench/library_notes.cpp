@@ -5,6 +5,7 @@
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Notes/CaptureNoteModel.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Measure.h"
 #include "SyntheticLibrary.h"
 
 #include <QApplication>
@@ -33,15 +34,7 @@ struct Timing
 // Runs each operation in turn, `repeats` times, so that they share the machine's moods alike.
 QList<Timing> measureInTurn(const QList<std::function<void()>> &runs)
 {
-    QList<QList<double>> times(runs.size());
-    for (int i = 0; i < repeats; ++i) {
-        for (qsizetype r = 0; r < runs.size(); ++r) {
-            QElapsedTimer timer;
-            timer.start();
-            runs.at(r)();
-            times[r] << double(timer.nsecsElapsed()) / 1e6;
-        }
-    }
+    QList<QList<double>> times = Measure::millisecondsInTurn(runs, repeats);
     QList<Timing> result;
     for (QList<double> &list : times) {
         std::sort(list.begin(), list.end());

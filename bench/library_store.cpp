@@ -4,6 +4,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "Measure.h"
 #include "SyntheticLibrary.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,7 @@ void resetPeak()
         clear.write("5");
 }
 
-struct Measure
+struct Measured
 {
     double medianMs = 0;
     double minMs = 0;
@@ -49,7 +50,7 @@ struct Measure
     double peakGrowthMiB = 0;
 };
 
-Measure summarise(QList<double> times, double peakGrowth)
+Measured summarise(QList<double> times, double peakGrowth)
 {
     std::sort(times.begin(), times.end());
     return { times.at(times.size() / 2), times.first(), times.last(), peakGrowth };
@@ -59,18 +60,10 @@ Measure summarise(QList<double> times, double peakGrowth)
 // moods (other programs, the disk's own caching) alike. Then runs each once more for its peak
 // memory, after handing freed memory back to the system so that the peak counts what the run
 // itself touches (the timed runs keep the warm heap a long-running program has).
-QList<Measure> measureInTurn(const QList<std::function<void()>> &runs)
+QList<Measured> measureInTurn(const QList<std::function<void()>> &runs)
 {
-    QList<QList<double>> times(runs.size());
-    for (int i = 0; i < repeats; ++i) {
-        for (qsizetype r = 0; r < runs.size(); ++r) {
-            QElapsedTimer timer;
-            timer.start();
-            runs.at(r)();
-            times[r] << timer.nsecsElapsed() / 1e6;
-        }
-    }
-    QList<Measure> result;
+    const QList<QList<double>> times = Measure::millisecondsInTurn(runs, repeats);
+    QList<Measured> result;
     for (qsizetype r = 0; r < runs.size(); ++r) {
         malloc_trim(0);
         const double before = statusMiB("VmRSS:");
@@ -81,12 +74,12 @@ QList<Measure> measureInTurn(const QList<std::function<void()>> &runs)
     return result;
 }
 
-Measure measure(const std::function<void()> &run)
+Measured measure(const std::function<void()> &run)
 {
     return measureInTurn({ run }).first();
 }
 
-void row(const char *what, int records, const Measure &m, double floorMs)
+void row(const char *what, int records, const Measured &m, double floorMs)
 {
     std::printf("%-34s %8d %10.2f %10.2f %10.2f %12.1f %10s\n", what, records, m.medianMs, m.minMs, m.maxMs,
         m.peakGrowthMiB, floorMs > 0 ? qPrintable(QString::number(m.medianMs / floorMs, 'f', 2)) : "");
@@ -122,7 +115,7 @@ int main(int argc, char *argv[])
     const QString floorPath = dir.path() + QLatin1String("/floor.json");
     const QByteArray png(64 * 1024, '\x5a');
     int added = 0;
-    const QList<Measure> pair = measureInTurn({
+    const QList<Measured> pair = measureInTurn({
         [&] { (void)AtomicFile::write(floorPath, indexBytes); },
         [&] {
             if (store.addImage(
@@ -130,18 +123,18 @@ int main(int argc, char *argv[])
                 ++added;
         },
     });
-    const Measure &floor = pair.at(0);
-    const Measure &addition = pair.at(1);
-    const Measure plain = measure([&] {
+    const Measured &floor = pair.at(0);
+    const Measured &addition = pair.at(1);
+    const Measured plain = measure([&] {
         QFile file(floorPath + QLatin1String(".plain"));
         file.open(QIODevice::WriteOnly);
         file.write(indexBytes);
     });
-    const Measure check = measure([&] { (void)LibraryIndexDocument::parse(indexBytes); });
+    const Measured check = measure([&] { (void)LibraryIndexDocument::parse(indexBytes); });
     const LibraryIndexDocument document = LibraryIndexDocument::parse(indexBytes).value();
     const LibraryItem newItem(
         QUuid::createUuid(), LibraryMediaKind::image, QStringLiteral("A/b.png"), QDateTime::currentDateTimeUtc());
-    const Measure rewrite = measure([&] { (void)document.write({ newItem }, [](QByteArrayView) { return true; }); });
+    const Measured rewrite = measure([&] { (void)document.write({ newItem }, [](QByteArrayView) { return true; }); });
 
     row("write index bytes once (floor)", libraryRecords, floor, floor.medianMs);
     row("  same, without fsync", libraryRecords, plain, floor.medianMs);
@@ -158,7 +151,7 @@ int main(int argc, char *argv[])
         if (!sized.save(SyntheticLibrary::make(records)))
             return 3;
         qsizetype loaded = 0;
-        const Measure load = measure([&] { loaded = sized.load()->size(); });
+        const Measured load = measure([&] { loaded = sized.load()->size(); });
         const double bytes = QFileInfo(sized.indexPath()).size();
         std::printf("%-34s %8d %10.2f %10.2f %10.2f %12.1f %10s   %.2f µs/record, %.1f MiB index\n", "load library",
             int(loaded), load.medianMs, load.minMs, load.maxMs, load.peakGrowthMiB, "", load.medianMs * 1000 / records,
