@@ -1,7 +1,10 @@
 #include "Support/PatternWindow.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
+
+#include <xcb/xcb.h>
 
 QImage PatternWindow::pattern(const QSize &size)
 {
@@ -70,5 +73,14 @@ std::unique_ptr<PatternWindow> PatternWindow::showSolid(
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
+    // The server fills what a closing window of the program uncovers at once, as it does for most X
+    // programs. Otherwise the stale pixels would last until this process repaints, which it cannot
+    // while a test waits on xdotool, and a recording would catch them.
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        const QColor rgb = color.toRgb();
+        const uint32_t pixel = uint32_t(rgb.red()) << 16 | uint32_t(rgb.green()) << 8 | uint32_t(rgb.blue());
+        xcb_change_window_attributes(x11->connection(), xcb_window_t(window->winId()), XCB_CW_BACK_PIXEL, &pixel);
+        xcb_flush(x11->connection());
+    }
     return window;
 }

@@ -302,17 +302,38 @@ QImage clipboardImage()
         "PNG");
 }
 
+namespace {
+
+// xdotool's search walks the window tree and gives up on an X error when a window it was looking at
+// goes away meanwhile (a transition closing, a frame the window manager drops). That says nothing
+// of the windows asked for: search again.
+QStringList searchWindows(const QStringList &arguments)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), QStringList { QStringLiteral("search") } + arguments);
+        if (!search.waitForFinished(10000)) {
+            search.kill();
+            search.waitForFinished();
+            continue;
+        }
+        if (search.exitCode() != 0 && search.readAllStandardError().contains("X Error"))
+            continue;
+        QStringList windows;
+        for (const QByteArray &line : search.readAllStandardOutput().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                windows.append(QString::fromLatin1(line.trimmed()));
+        }
+        return windows;
+    }
+    return {};
+}
+
+} // namespace
+
 QStringList visibleWindows(qint64 pid)
 {
-    QStringList windows;
-    const QList<QByteArray> lines = output(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid) })
-                                        .split('\n');
-    for (const QByteArray &line : lines) {
-        if (!line.trimmed().isEmpty())
-            windows.append(QString::fromLatin1(line.trimmed()));
-    }
-    return windows;
+    return searchWindows({ QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid) });
 }
 
 namespace {
@@ -404,16 +425,8 @@ bool chooseFromTrayMenu(qint64 pid, const QStringList &keys)
 
 QStringList windowsNamed(qint64 pid, const QString &name)
 {
-    QStringList windows;
-    const QList<QByteArray> lines = output(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-            QString::number(pid), QStringLiteral("--name"), name })
-                                        .split('\n');
-    for (const QByteArray &line : lines) {
-        if (!line.trimmed().isEmpty())
-            windows.append(QString::fromLatin1(line.trimmed()));
-    }
-    return windows;
+    return searchWindows({ QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+        QString::number(pid), QStringLiteral("--name"), name });
 }
 
 QStringList windowsTitled(qint64 pid, const QString &title)
