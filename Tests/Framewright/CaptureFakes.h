@@ -23,6 +23,7 @@ public:
     QList<quint32> windows;
     GrabError failWith = GrabError::None;
     QSet<int> failingTogether; // indexes of grabAreasTogether that fail
+    int togetherCalls = 0; // grabs that would hold the whole server
     QHash<quint32, QRect> frames;
     bool background = false;
 
@@ -48,6 +49,7 @@ public:
     }
     QList<GrabResult> grabAreasTogether(const QList<QRect> &list, bool withCursor) override
     {
+        ++togetherCalls;
         QList<GrabResult> results;
         for (qsizetype i = 0; i < list.size(); ++i) {
             results.append(grabArea(list[i], withCursor));

@@ -188,11 +188,13 @@ private Q_SLOTS:
     void warmUpAndDesktopPicture()
     {
         m_service->warmUp().waitForFinished();
-        // A tiny grab, then every display together as the first overlay will grab them.
+        // A tiny grab, then every display as the first overlay will grab them, but one at a time: a
+        // warm-up holds no server grab.
         QList<QRect> expected { QRect(0, 0, 2, 2) };
         for (const ScreenDescription &display : m_source->content.displays)
             expected.append(display.nativeGeometry);
         QCOMPARE(m_grabber->areas, expected);
+        QCOMPARE(m_grabber->togetherCalls, 0);
         m_source->content.displays.clear();
         m_list->screenConfigurationChanged();
         m_service->warmUp().waitForFinished();

@@ -187,9 +187,13 @@ QFuture<void> CaptureService::warmUp()
     std::shared_ptr<ScreenGrabber> grabber = m_environment.grabber;
     return m_environment.concealer->onGrabThread([grabber, first, areas] {
         grabber->grabArea(QRect(first.topLeft(), QSize(2, 2)), false);
-        // The first overlay grabs every display together: doing it once now sizes the shared-memory
-        // segments and has the server write into them, so the first real grab finds them ready.
-        const QList<GrabResult> grabs = grabber->grabAreasTogether(areas, false);
+        // The first overlay grabs every display: doing it once now sizes the shared-memory segments
+        // and has the server write into them, so the first real grab finds them ready. One display at
+        // a time, not together: a warm-up has no reason to hold the whole server, which would freeze
+        // every other program on the display if this one were stopped meanwhile.
+        QList<GrabResult> grabs;
+        for (const QRect &area : areas)
+            grabs.append(grabber->grabArea(area, false));
         // The encoder's threads and buffers are made by a first encoding of a whole display.
         if (!grabs.isEmpty() && grabs.first().ok()) {
             QImage still = grabs.first().image.copy();
