@@ -277,6 +277,28 @@ private Q_SLOTS:
         QCOMPARE(recordBar->microphoneToggle()->isOn(), on);
     }
 
+    void theBarRemembersWhereItLastStood()
+    {
+        Fixture f;
+        RecordBarModel model(f.parts(), nullptr);
+        QWidget overlay;
+        overlay.setGeometry(100, 50, 800, 600);
+        std::unique_ptr<QWidget> bar(model.makeBar({}, {}, {}));
+        bar->setParent(&overlay);
+        bar->move(40, 300);
+        QVERIFY(!model.barFrame());
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QCOMPARE(model.barFrame(), QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
+        bar->move(60, 320);
+        QCOMPARE(model.barFrame(), QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
+        // The overlay hides the bar as the take starts; the pill still folds out of its last place.
+        const std::optional<QRect> shown = model.barFrame();
+        bar->hide();
+        bar->move(0, 0);
+        QCOMPARE(model.barFrame(), shown);
+    }
+
     void choosingFromTheMenusStoresTheKeys()
     {
         Fixture f;

@@ -98,6 +98,8 @@ struct Fixture
 {
     QTemporaryDir folder;
     QStringList log;
+    // What each take's controls were given to fold out of.
+    QList<std::optional<QRect>> folds;
     QList<QStringList> alerts;
     QList<QStringList> notices;
     std::function<void()> lastNoticeAction;
@@ -151,6 +153,7 @@ struct Fixture
         e.showPermissionWindow = [this](PermissionKind) { log.append(QStringLiteral("permission window")); };
         e.showControls = [this](const QRect &, const RecordingOptions &) {
             log.append(QStringLiteral("controls"));
+            folds.append(take->takeFoldFrom());
             return std::make_unique<QObject>();
         };
         e.mixdown = [this](const QString &, int) { return mixFailure; };
@@ -529,6 +532,29 @@ private Q_SLOTS:
         f.take->stopAction();
         QVERIFY(f.waitUntilIdle());
         QCOMPARE(f.handedOver, QStringList { QStringLiteral("Framewright-1.mp4") });
+    }
+
+    void thePillFoldsOutOfTheBarOnce()
+    {
+        Fixture f;
+        const QRect bar(300, 500, 420, 44);
+        f.take->setFoldFrom(bar);
+        f.begin();
+        QVERIFY(f.waitUntilRecording());
+        f.take->restartAction();
+        QTRY_COMPARE(f.folds.size(), 2);
+        // A restart keeps the pill where it is: there is no bar to fold out of.
+        QCOMPARE(f.folds, (QList<std::optional<QRect>> { bar, std::nullopt }));
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+
+        // A cancelled count leaves nothing for the next take.
+        f.take->setFoldFrom(bar);
+        f.begin(true, RecordingFormat::video, true);
+        f.countdowns.first()->finish(false);
+        f.begin();
+        QVERIFY(f.waitUntilRecording());
+        QCOMPARE(f.folds.last(), std::nullopt);
     }
 
     void aStopDuringTheRestartQuestionWins()

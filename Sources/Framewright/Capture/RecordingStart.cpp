@@ -72,9 +72,12 @@ void RecordingStart::startRecording()
         busy->end();
         // The live camera bubble outlives the bar: the take records that very window.
         std::unique_ptr<LiveCameraBubble> bubble;
+        std::optional<QRect> foldFrom;
         if (bar) {
-            if (choice)
+            if (choice) {
                 bubble = bar->takeCameraBubble();
+                foldFrom = bar->barFrame();
+            }
             bar->close();
             bar->deleteLater();
         }
@@ -89,6 +92,8 @@ void RecordingStart::startRecording()
             bubble->setLevel(HUDPanel::floating);
             self->m_bars->handBubbleToTake(std::move(bubble));
         }
+        // The pill unfolds from where the bar stood.
+        with.take.setFoldFrom(foldFrom);
         const RecordingOptions options(RecordingSettings(with.preferences.completeView()), choice->format);
         const QPointer<RecordingDelivery> delivery(&with.delivery);
         const CaptureRegion region = choice->region;

@@ -89,6 +89,7 @@ void run(const QRect &from, QWidget *target)
     auto *view = new FoldView(start, frame.size());
     QPointer<HUDPanel> panel = new HUDPanel(view, HUDPanel::floating);
     panel->setObjectName(QStringLiteral("FoldPanel"));
+    panel->setWindowTitle(QStringLiteral("Lumatrope Recording Fold"));
     panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     panel->setWindowFlag(Qt::WindowTransparentForInput);
     panel->setGeometry(frame);

@@ -3,6 +3,8 @@
 #include "Framewright/Recording/RecordBar.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 
+#include <QEvent>
+
 namespace {
 
 std::optional<CaptureDevice> chosen(
@@ -102,7 +104,25 @@ std::function<void()> RecordBarModel::beforePermissionWindow()
 QWidget *RecordBarModel::makeBar(
     std::function<void(RecordingFormat)> record, std::function<void(QSizeF)> resize, std::function<void()> fillDisplay)
 {
-    return new RecordBar(*this, std::move(record), std::move(resize), std::move(fillDisplay));
+    auto *bar = new RecordBar(*this, std::move(record), std::move(resize), std::move(fillDisplay));
+    bar->installEventFilter(this);
+    return bar;
+}
+
+bool RecordBarModel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The overlay hides the bar before the take starts, so its place is kept while it is still shown.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (auto *bar = qobject_cast<QWidget *>(watched); bar && bar->isVisible())
+            m_barFrame = QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void RecordBarModel::setAreaSize(const QSizeF &size)

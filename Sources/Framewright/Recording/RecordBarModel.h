@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 
@@ -45,6 +46,9 @@ public:
     LiveKeysPreview *keysPreview() const { return m_keysPreview.get(); }
     // Hands the live bubble over; the model holds none afterwards.
     std::unique_ptr<LiveCameraBubble> takeCameraBubble();
+    // Where the bar last stood on the screen (Qt desktop coordinates), for the take's controls to
+    // unfold from; none before it was shown.
+    std::optional<QRect> barFrame() const { return m_barFrame; }
     // Ends both previews it still holds and stops following the settings.
     void close();
 
@@ -61,6 +65,9 @@ public:
     void areaChanged(const QRectF &globalArea) override;
     // The keystroke preview lies over the area and would be recorded; the camera bubble stays for the take.
     void overlayClosed() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     void areaSizeChanged(const QSizeF &size);
@@ -83,5 +90,6 @@ private:
     std::unique_ptr<LiveCameraBubble> m_cameraBubble;
     std::optional<QString> m_cameraDeviceID;
     std::unique_ptr<LiveKeysPreview> m_keysPreview;
+    std::optional<QRect> m_barFrame;
     QMetaObject::Connection m_settingsWatch;
 };

@@ -117,10 +117,12 @@ void RecordingTake::begin(const CaptureRegion &region, const RecordingOptions &o
             if (m_countdown == countdown)
                 m_countdown = nullptr;
             setActive(false);
-            if (completed)
+            if (completed) {
                 start(region, options, onFinish);
-            else
+            } else {
                 m_cameraBubble.reset();
+                m_foldFrom.reset();
+            }
         });
     countdown->start(3, *area);
 }
@@ -461,6 +463,7 @@ void RecordingTake::cleanup()
     m_drawing.reset();
     m_controls.reset();
     m_cameraBubble.reset();
+    m_foldFrom.reset();
     m_model.setDrawing(false);
     m_model.setHasMarks(false);
     m_model.setEnabled(false);

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 
 // One screen recording at a time, from the request to the hand-over of the finished movie or GIF:
@@ -117,6 +118,11 @@ public:
     void adoptCameraBubble(std::unique_ptr<LiveCameraBubble> bubble) { m_cameraBubble = std::move(bubble); }
     LiveCameraBubble *cameraBubble() const { return m_cameraBubble.get(); }
 
+    // The record bar's last frame (Qt desktop coordinates): the next take's pill folds out of it.
+    void setFoldFrom(std::optional<QRect> frame) { m_foldFrom = frame; }
+    // Answers the frame once; a restarted take's pill just appears.
+    std::optional<QRect> takeFoldFrom() { return std::exchange(m_foldFrom, std::nullopt); }
+
     RecordingPillModel &model() { return m_model; }
     RecordingSession *session() const { return m_session.get(); }
     RecordingCountdown *countdown() const { return m_countdown; }
@@ -156,6 +162,7 @@ private:
     std::unique_ptr<LiveDrawingOverlay> m_drawing;
     std::unique_ptr<QWidget> m_toolPanel;
     std::unique_ptr<LiveCameraBubble> m_cameraBubble;
+    std::optional<QRect> m_foldFrom;
     // Covers of a restarted take, put back when the next take shows its drawing.
     QList<DrawingCanvas::Cover> m_carriedCovers;
     QTimer m_timer;

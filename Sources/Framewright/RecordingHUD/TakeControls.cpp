@@ -4,6 +4,7 @@
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Recording/ClickOverlay.h"
+#include "Framewright/Recording/FoldTransition.h"
 #include "Framewright/Recording/KeystrokeOverlay.h"
 #include "Framewright/Recording/RecordingDim.h"
 #include "Framewright/RecordingHUD/PillPlacement.h"
@@ -83,7 +84,7 @@ TakeControls::TakeControls(const QRect &area, const RecordingOptions &options, P
         }
     }
     if (options.showControls && parts.model)
-        showPill(area, *parts.model, parts.shortcuts);
+        showPill(area, *parts.model, parts.shortcuts, parts.foldFrom);
 
     m_status = std::make_unique<RecordingStatusItem>(parts.statusItem, options.showTimeInMenuBar);
     connect(m_status.get(), &RecordingStatusItem::stopClicked, this, &TakeControls::stopRequested);
@@ -103,7 +104,8 @@ TakeControls::~TakeControls()
     }
 }
 
-void TakeControls::showPill(const QRect &area, RecordingPillModel &model, const ShortcutStore *shortcuts)
+void TakeControls::showPill(
+    const QRect &area, RecordingPillModel &model, const ShortcutStore *shortcuts, const std::optional<QRect> &foldFrom)
 {
     const bool translucent = FloatingWindowHints::compositorRunning();
     auto *pill = new RecordingPill(model, shortcuts, translucent);
@@ -121,6 +123,8 @@ void TakeControls::showPill(const QRect &area, RecordingPillModel &model, const 
         area, size, size.height() + RecordingPill::toolsHeight, visibleFrame(area), otherScreens(area));
     m_pill->move(placed.origin);
     m_pill->orderFrontRegardless();
+    if (foldFrom)
+        FoldTransition::run(*foldFrom, m_pill);
     m_pillAnchor = QRect(placed.origin, size);
     m_pill->installEventFilter(this);
     connect(&model, &RecordingPillModel::changed, this, [this, model = &model] { foldPill(model->isDrawing()); });

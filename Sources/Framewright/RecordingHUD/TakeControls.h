@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ClickOverlay;
 class GlassFrame;
@@ -45,6 +46,8 @@ public:
             const QString &actionTitle, std::function<void()> action)>
             notice;
         std::function<void()> showKeystrokePermission;
+        // Where the record bar stood (Qt desktop coordinates): the pill folds out of it.
+        std::optional<QRect> foldFrom;
     };
 
     TakeControls(const QRect &area, const RecordingOptions &options, Parts parts, QObject *parent = nullptr);
@@ -66,7 +69,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void showPill(const QRect &area, RecordingPillModel &model, const ShortcutStore *shortcuts);
+    void showPill(const QRect &area, RecordingPillModel &model, const ShortcutStore *shortcuts,
+        const std::optional<QRect> &foldFrom);
     void refitPill();
     // The pill unfolds its drawing tools while the user draws, and stays above the drawing then.
     void foldPill(bool unfolded);

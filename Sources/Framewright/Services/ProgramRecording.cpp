@@ -94,6 +94,8 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
         controls.model = running ? &running->model() : nullptr;
         controls.statusItem = running ? running->statusItem() : nullptr;
         controls.shortcuts = shortcuts;
+        if (running)
+            controls.foldFrom = running->takeFoldFrom();
         controls.isDrawing = [made] {
             const RecordingTake *current = *made;
             return current && current->drawing() && current->drawing()->isDrawing();

@@ -6,6 +6,7 @@
 #include "Support/MovieProbe.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
+#include "Support/WindowBirths.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -134,14 +135,25 @@ private Q_SLOTS:
         QVERIFY(windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Recording")).isEmpty());
     }
 
-    void theDimShowsOnlyWithACompositor()
+    void theDimAndTheFoldShowOnlyWithACompositor()
     {
+        // The fold from the record bar into the pill lasts under half a second: too short for a
+        // search by name, so every window made meanwhile is watched from its birth.
+        WindowBirths births;
+        QVERIFY(births.isWatching());
+        const QRegularExpression foldName(QStringLiteral("^Lumatrope Recording Fold$"));
+
         const int before = records().size();
         QVERIFY(openSelection());
         QVERIFY(dragAndConfirm(QPoint(260, 260), QPoint(460, 400), QStringLiteral("Return")));
         QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 10000);
         const bool dimmed = !windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Recording Dim$")).isEmpty();
         QCOMPARE(dimmed, FloatingWindowHints::compositorRunning());
+        // With a compositor the fold comes and goes; without one the pill just appears.
+        QCOMPARE(
+            QTest::qWaitFor([&] { return births.seen(foldName); }, 3000), FloatingWindowHints::compositorRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(m_program.processId(), foldName.pattern()).isEmpty(), 5000);
+        QVERIFY(!windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Recording Pill$")).isEmpty());
         QVERIFY(pressUntil(
             QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 30000);
