@@ -18,6 +18,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/RecordingSettings.h"
+#include "Measure.h"
 #include "Platform/Windows/FloatingWindowHints.h"
 #include "Support/MovieProbe.h"
 #include "Support/ProgramDriver.h"
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +51,8 @@ constexpr int rounds = 3;
 constexpr int block = 60; // the frame number's 16 bits, a 4 × 4 square of blocks at the area's top left
 const QRect area(0, 0, 1920, 1080);
 const QRect counterBlocks(0, 0, 4 * block, 4 * block);
+// The picture the desktop tests put in place of a camera, through lavfi.
+constexpr char generatedCamera[] = "testsrc2=size=320x240:rate=30";
 // A machine busier than this shares its cores with the takes: their figures are partial.
 constexpr double quietLoad = 2.0;
 
@@ -91,7 +95,8 @@ private:
 struct Row
 {
     const char *name;
-    bool overlays; // click rings, keystrokes and the camera bubble
+    bool ringsAndKeys; // click rings and keystrokes
+    bool camera; // the camera bubble
     bool drawing; // pen strokes with Draw on Screen on, instead of the clicks and keys
 };
 
@@ -135,10 +140,10 @@ bool configure(const Row &row)
         { Key::countdown, false },
         { Key::dimOutside, false },
         { Key::videoFPS, qint64(fps) },
-        { Key::highlightClicks, row.overlays },
-        { Key::showKeystrokes, row.overlays },
+        { Key::highlightClicks, row.ringsAndKeys },
+        { Key::showKeystrokes, row.ringsAndKeys },
         { Key::keystrokeKeys, QStringLiteral("allKeys") },
-        { Key::camera, row.overlays },
+        { Key::camera, row.camera },
         { Key::cameraSize, QStringLiteral("medium") },
     });
 }
@@ -246,7 +251,7 @@ Take record(const Row &row)
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(CameraCatalogue::testSourceVariable),
-        QStringLiteral("lavfi:testsrc2=size=320x240:rate=30"));
+        QStringLiteral("lavfi:") + QString::fromLatin1(generatedCamera));
     program.setProcessEnvironment(environment);
     if (!startProgram(program))
         return failed("program did not start");
@@ -271,7 +276,7 @@ Take record(const Row &row)
         take.failure = QStringLiteral("drawing did not come on");
     if (!row.drawing)
         clickAndType(clock);
-    if (row.overlays && windowsNamed(pid, QStringLiteral("^Lumatrope Camera Bubble$")).isEmpty())
+    if (row.camera && windowsNamed(pid, QStringLiteral("^Lumatrope Camera Bubble$")).isEmpty())
         take.failure = QStringLiteral("no camera bubble");
     waitUntil(clock, takeSeconds * 1000);
     take.cpuSeconds = cpuSeconds(pid) - cpuFrom;
@@ -306,6 +311,8 @@ const char *verdict(bool met)
 
 int main(int argc, char **argv)
 {
+    if (Measure::isMeasureRequest(argc, argv))
+        return Measure::measureChild(argv);
     QGuiApplication app(argc, argv);
     if (argc == 2 && QByteArray(argv[1]) == "--counter") {
         CountingWindow window;
@@ -332,9 +339,10 @@ int main(int argc, char **argv)
     });
 
     const std::vector<Row> rows {
-        { "overlays off", false, false },
-        { "rings, keys, camera on", true, false },
-        { "drawing, overlays off", false, true },
+        { "overlays off", false, false, false },
+        { "rings, keys, camera on", true, true, false },
+        { "rings, keys on", true, false, false },
+        { "drawing, overlays off", false, false, true },
     };
     const int gridSlots = takeSeconds * fps;
     std::printf("compositor: %s; screen %dx%d; %d rounds of %d s takes of a %dx%d area at %d fps\n",
@@ -355,47 +363,57 @@ int main(int argc, char **argv)
         }
     }
 
-    const auto medianOf = [&](size_t r, double Take::*field) {
+    enum { without, all, ringsAndKeys, drawing };
+    // One figure of each measured take of a row.
+    const auto figures = [&](int r, const std::function<double(const Take &)> &of) {
         std::vector<double> values;
-        for (const Take &take : takes[r]) {
+        for (const Take &take : takes[size_t(r)]) {
             if (take.onTime >= 0)
-                values.push_back(take.*field);
-        }
-        return median(values);
-    };
-    const auto onTime = [&](size_t r) {
-        std::vector<double> values;
-        for (const Take &take : takes[r]) {
-            if (take.onTime >= 0)
-                values.push_back(take.onTime);
+                values.push_back(of(take));
         }
         return values;
     };
-    const double offCpu = medianOf(0, &Take::cpuSeconds), onCpu = medianOf(1, &Take::cpuSeconds);
-    const std::vector<double> offFrames = onTime(0);
-    const double off = median(offFrames), on = median(onTime(1)), drawn = median(onTime(2));
+    const auto cpu = [&](int r) { return median(figures(r, [](const Take &take) { return take.cpuSeconds; })); };
+    const auto onTime = [&](int r) { return figures(r, [](const Take &take) { return double(take.onTime); }); };
+    const std::vector<double> plain = onTime(without);
+    const double plainFrames = median(plain), allFrames = median(onTime(all)), drawnFrames = median(onTime(drawing));
     // Frames lost at random to a busy machine are no fault of the overlays: the tolerance is the
     // spread of the takes without them, at least 1 % of the frames.
-    const double spread = offFrames.empty()
+    const double spread = plain.empty()
         ? 0
-        : *std::max_element(offFrames.begin(), offFrames.end()) - *std::min_element(offFrames.begin(), offFrames.end());
+        : *std::max_element(plain.begin(), plain.end()) - *std::min_element(plain.begin(), plain.end());
     const double tolerance = std::max(spread, gridSlots / 100.0);
-    const double lost = off > 0 ? (off - drawn) / off * 100 : -1;
+    const double lost = plainFrames > 0 ? (plainFrames - drawnFrames) / plainFrames * 100 : -1;
+    const auto more = [&](double seconds) { return (seconds / cpu(without) - 1) * 100; };
+    // What the generated camera picture costs by itself: the program generates it where a real
+    // camera's frames would be read and decoded.
+    const Measure::Run generated = Measure::run(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("ffmpeg"), QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+            QStringLiteral("-i"), QString::fromLatin1(generatedCamera), QStringLiteral("-t"),
+            QString::number(takeSeconds), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-") });
 
-    std::printf("\n%-44s %10s %10s  %-34s %s\n", "median of the rounds", "without", "with", "target", "");
-    std::printf("%-44s %10.2f %10.2f  %-34s %s\n", "CPU s over the take, rings+keys+camera", offCpu, onCpu,
-        "at most 10 % more", verdict(offCpu > 0 && onCpu <= offCpu * 1.10));
-    std::printf("%-44s %10.0f %10.0f  %-34s %s\n", "frames on time of 300 slots, rings+keys+camera", off, on,
-        qPrintable(QStringLiteral("the same, within %1 frames").arg(tolerance)), verdict(on >= off - tolerance));
-    std::printf("%-44s %10.0f %10.0f  %-34s %s\n", "frames on time of 300 slots, drawing", off, drawn,
+    std::printf("\n%-46s %8s %8s  %-32s %s\n", "median of the rounds", "without", "with", "target", "");
+    std::printf("%-46s %8.2f %8.2f  %-32s %s\n", "CPU s of the take, rings+keys+camera", cpu(without), cpu(all),
+        qPrintable(QStringLiteral("at most 10 % more (%1 %)").arg(more(cpu(all)), 0, 'f', 0)),
+        verdict(more(cpu(all)) <= 10));
+    std::printf("%-46s %8.0f %8.0f  %-32s %s\n", "frames on time of 300, rings+keys+camera", plainFrames, allFrames,
+        qPrintable(QStringLiteral("the same, within %1 frames").arg(tolerance)),
+        verdict(allFrames >= plainFrames - tolerance));
+    std::printf("%-46s %8.0f %8.0f  %-32s %s\n", "frames on time of 300, drawing", plainFrames, drawnFrames,
         qPrintable(QStringLiteral("at most 2 % lost (%1 %)").arg(lost, 0, 'f', 1)), verdict(lost >= 0 && lost <= 2));
-    std::printf("%-44s %10s %10.2f  %-34s %s\n", "CPU s over the take, drawing", "", medianOf(2, &Take::cpuSeconds),
-        "(reported)", "");
+    std::printf("%-46s %8.2f %8.2f  %-32s\n", "CPU s of the take, rings+keys only", cpu(without), cpu(ringsAndKeys),
+        qPrintable(QStringLiteral("(reported: %1 % more)").arg(more(cpu(ringsAndKeys)), 0, 'f', 0)));
+    std::printf("%-46s %8.2f %8.2f  %-32s\n", "CPU s of the take, drawing", cpu(without), cpu(drawing),
+        qPrintable(QStringLiteral("(reported: %1 % more)").arg(more(cpu(drawing)), 0, 'f', 0)));
+    std::printf("%-46s %8s %8.2f  %-32s\n", "CPU s of the generated camera picture alone", "", generated.cpuSeconds,
+        "(reported: ffmpeg, in real time)");
     if (busy)
         std::printf("partial: the load average was above %.0f at the start of some takes; the machine was shared.\n",
             quietLoad);
+    std::printf("partial: the camera is a generated picture (%s) read through the camera's own path; its\n"
+                "making is in the program's CPU, where a real camera's reading and decoding would be.\n",
+        generatedCamera);
     std::printf(
-        "The camera is a generated 320x240 picture at 30 fps (lavfi testsrc2) read through the camera's own\n"
-        "path: a real camera's decoding costs differ. The takes without drawing carry the same clicks and keys.\n");
+        "The takes without drawing all carry the same clicks and keys; the drawing takes only their strokes.\n");
     return 0;
 }
