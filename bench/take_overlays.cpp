@@ -47,7 +47,7 @@ namespace {
 
 constexpr int takeSeconds = 10;
 constexpr int fps = 30;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 constexpr int block = 60; // the frame number's 16 bits, a 4 × 4 square of blocks at the area's top left
 const QRect area(0, 0, 1920, 1080);
 const QRect counterBlocks(0, 0, 4 * block, 4 * block);
@@ -383,7 +383,7 @@ int main(int argc, char **argv)
         ? 0
         : *std::max_element(plain.begin(), plain.end()) - *std::min_element(plain.begin(), plain.end());
     const double tolerance = std::max(spread, gridSlots / 100.0);
-    const double lost = plainFrames > 0 ? (plainFrames - drawnFrames) / plainFrames * 100 : -1;
+    const double lost = plainFrames > 0 ? (plainFrames - drawnFrames) / plainFrames * 100 : 100;
     const auto more = [&](double seconds) { return (seconds / cpu(without) - 1) * 100; };
     // What the generated camera picture costs by itself: the program generates it where a real
     // camera's frames would be read and decoded.
@@ -400,7 +400,8 @@ int main(int argc, char **argv)
         qPrintable(QStringLiteral("the same, within %1 frames").arg(tolerance)),
         verdict(allFrames >= plainFrames - tolerance));
     std::printf("%-46s %8.0f %8.0f  %-32s %s\n", "frames on time of 300, drawing", plainFrames, drawnFrames,
-        qPrintable(QStringLiteral("at most 2 % lost (%1 %)").arg(lost, 0, 'f', 1)), verdict(lost >= 0 && lost <= 2));
+        qPrintable(QStringLiteral("at most 2 % lost (%1 %)").arg(lost, 0, 'f', 1)),
+        verdict(plainFrames > 0 && lost <= 2));
     std::printf("%-46s %8.2f %8.2f  %-32s\n", "CPU s of the take, rings+keys only", cpu(without), cpu(ringsAndKeys),
         qPrintable(QStringLiteral("(reported: %1 % more)").arg(more(cpu(ringsAndKeys)), 0, 'f', 0)));
     std::printf("%-46s %8.2f %8.2f  %-32s\n", "CPU s of the take, drawing", cpu(without), cpu(drawing),
