@@ -404,6 +404,8 @@ int main(int argc, char **argv)
         verdict(plainFrames > 0 && lost <= 2));
     std::printf("%-46s %8.2f %8.2f  %-32s\n", "CPU s of the take, rings+keys only", cpu(without), cpu(ringsAndKeys),
         qPrintable(QStringLiteral("(reported: %1 % more)").arg(more(cpu(ringsAndKeys)), 0, 'f', 0)));
+    std::printf("%-46s %8.0f %8.0f  %-32s\n", "frames on time of 300, rings+keys only", plainFrames,
+        median(onTime(ringsAndKeys)), "(reported)");
     std::printf("%-46s %8.2f %8.2f  %-32s\n", "CPU s of the take, drawing", cpu(without), cpu(drawing),
         qPrintable(QStringLiteral("(reported: %1 % more)").arg(more(cpu(drawing)), 0, 'f', 0)));
     std::printf("%-46s %8s %8.2f  %-32s\n", "CPU s of the generated camera picture alone", "", generated.cpuSeconds,
