@@ -7,8 +7,9 @@
 //  - Overlays off while pen strokes are dragged over the area with Draw on Screen on, beside the take
 //    without drawing: the frames lost to drawing.
 // Every distinct frame number in the movie's first ten seconds is a frame grabbed on time (a late grab
-// filled with a repeat is not). The rows take turns, round after round, so they share the machine's
-// moods alike; each figure is the median of its row.
+// filled with a repeat is not). The rows take turns, round after round, and each take is set beside
+// the take without overlays of its own round, as the machine's load drifts; the medians of the rounds
+// are reported.
 //
 // Runs inside the desktop harness, on a screen larger than the area so that the pill and the drawing
 // tools stay out of it, with a compositor as most desktops have:
@@ -37,7 +38,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <unistd.h>
 #include <vector>
 
@@ -48,6 +48,9 @@ namespace {
 constexpr int takeSeconds = 10;
 constexpr int fps = 30;
 constexpr int rounds = 5;
+constexpr int gridSlots = takeSeconds * fps;
+// A take without overlays loses a frame or two at random even on a quiet machine: 1 % of the frames.
+constexpr double frameTolerance = gridSlots / 100.0;
 constexpr int block = 60; // the frame number's 16 bits, a 4 × 4 square of blocks at the area's top left
 const QRect area(0, 0, 1920, 1080);
 const QRect counterBlocks(0, 0, 4 * block, 4 * block);
@@ -302,6 +305,39 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// A row beside the takes without overlays of the same rounds: the machine's load drifts from round
+// to round, and weighs on the two takes of one round alike.
+struct Comparison
+{
+    double cpuWithout = -1;
+    double cpuWith = -1;
+    double cpuMore = 100; // per cent
+    double framesWithout = -1;
+    double framesWith = -1;
+    double framesLost = gridSlots;
+};
+
+Comparison compare(const std::vector<Take> &without, const std::vector<Take> &with)
+{
+    std::vector<double> cpuWithout, cpuWith, cpuMore, framesWithout, framesWith, lost;
+    for (size_t i = 0; i < std::min(without.size(), with.size()); ++i) {
+        const Take &a = without[i];
+        const Take &b = with[i];
+        if (a.onTime < 0 || b.onTime < 0 || a.cpuSeconds <= 0)
+            continue;
+        cpuWithout.push_back(a.cpuSeconds);
+        cpuWith.push_back(b.cpuSeconds);
+        cpuMore.push_back((b.cpuSeconds / a.cpuSeconds - 1) * 100);
+        framesWithout.push_back(a.onTime);
+        framesWith.push_back(b.onTime);
+        lost.push_back(a.onTime - b.onTime);
+    }
+    if (lost.empty())
+        return {};
+    return { median(cpuWithout), median(cpuWith), median(cpuMore), median(framesWithout), median(framesWith),
+        median(lost) };
+}
+
 const char *verdict(bool met)
 {
     return met ? "met" : "NOT met";
@@ -344,7 +380,6 @@ int main(int argc, char **argv)
         { "rings, keys on", true, false, false },
         { "drawing, overlays off", false, false, true },
     };
-    const int gridSlots = takeSeconds * fps;
     std::printf("compositor: %s; screen %dx%d; %d rounds of %d s takes of a %dx%d area at %d fps\n",
         FloatingWindowHints::compositorRunning() ? "yes" : "no (overlays are shaped, translucent marks solid)",
         screen.width(), screen.height(), rounds, takeSeconds, area.width(), area.height(), fps);
@@ -364,27 +399,19 @@ int main(int argc, char **argv)
     }
 
     enum { without, all, ringsAndKeys, drawing };
-    // One figure of each measured take of a row.
-    const auto figures = [&](int r, const std::function<double(const Take &)> &of) {
-        std::vector<double> values;
-        for (const Take &take : takes[size_t(r)]) {
-            if (take.onTime >= 0)
-                values.push_back(of(take));
-        }
-        return values;
-    };
-    const auto cpu = [&](int r) { return median(figures(r, [](const Take &take) { return take.cpuSeconds; })); };
-    const auto onTime = [&](int r) { return figures(r, [](const Take &take) { return double(take.onTime); }); };
-    const std::vector<double> plain = onTime(without);
-    const double plainFrames = median(plain), allFrames = median(onTime(all)), drawnFrames = median(onTime(drawing));
-    // Frames lost at random to a busy machine are no fault of the overlays: the tolerance is the
-    // spread of the takes without them, at least 1 % of the frames.
+    const Comparison withAll = compare(takes[without], takes[all]);
+    const Comparison withRingsAndKeys = compare(takes[without], takes[ringsAndKeys]);
+    const Comparison withDrawing = compare(takes[without], takes[drawing]);
+    const double drawingLost
+        = withDrawing.framesWithout > 0 ? withDrawing.framesLost / withDrawing.framesWithout * 100 : 100;
+    std::vector<double> plain;
+    for (const Take &take : takes[without]) {
+        if (take.onTime >= 0)
+            plain.push_back(take.onTime);
+    }
     const double spread = plain.empty()
         ? 0
         : *std::max_element(plain.begin(), plain.end()) - *std::min_element(plain.begin(), plain.end());
-    const double tolerance = std::max(spread, gridSlots / 100.0);
-    const double lost = plainFrames > 0 ? (plainFrames - drawnFrames) / plainFrames * 100 : 100;
-    const auto more = [&](double seconds) { return (seconds / cpu(without) - 1) * 100; };
     // What the generated camera picture costs by itself: the program generates it where a real
     // camera's frames would be read and decoded.
     const Measure::Run generated = Measure::run(QCoreApplication::applicationFilePath(),
@@ -392,24 +419,31 @@ int main(int argc, char **argv)
             QStringLiteral("-i"), QString::fromLatin1(generatedCamera), QStringLiteral("-t"),
             QString::number(takeSeconds), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-") });
 
-    std::printf("\n%-46s %8s %8s  %-32s %s\n", "median of the rounds", "without", "with", "target", "");
-    std::printf("%-46s %8.2f %8.2f  %-32s %s\n", "CPU s of the take, rings+keys+camera", cpu(without), cpu(all),
-        qPrintable(QStringLiteral("at most 10 % more (%1 %)").arg(more(cpu(all)), 0, 'f', 0)),
-        verdict(more(cpu(all)) <= 10));
-    std::printf("%-46s %8.0f %8.0f  %-32s %s\n", "frames on time of 300, rings+keys+camera", plainFrames, allFrames,
-        qPrintable(QStringLiteral("the same, within %1 frames").arg(tolerance)),
-        verdict(allFrames >= plainFrames - tolerance));
-    std::printf("%-46s %8.0f %8.0f  %-32s %s\n", "frames on time of 300, drawing", plainFrames, drawnFrames,
-        qPrintable(QStringLiteral("at most 2 % lost (%1 %)").arg(lost, 0, 'f', 1)),
-        verdict(plainFrames > 0 && lost <= 2));
-    std::printf("%-46s %8.2f %8.2f  %-32s\n", "CPU s of the take, rings+keys only", cpu(without), cpu(ringsAndKeys),
-        qPrintable(QStringLiteral("(reported: %1 % more)").arg(more(cpu(ringsAndKeys)), 0, 'f', 0)));
-    std::printf("%-46s %8.0f %8.0f  %-32s\n", "frames on time of 300, rings+keys only", plainFrames,
-        median(onTime(ringsAndKeys)), "(reported)");
-    std::printf("%-46s %8.2f %8.2f  %-32s\n", "CPU s of the take, drawing", cpu(without), cpu(drawing),
-        qPrintable(QStringLiteral("(reported: %1 % more)").arg(more(cpu(drawing)), 0, 'f', 0)));
-    std::printf("%-46s %8s %8.2f  %-32s\n", "CPU s of the generated camera picture alone", "", generated.cpuSeconds,
-        "(reported: ffmpeg, in real time)");
+    const auto line = [](const char *what, double withoutFigure, double withFigure, const QString &change,
+                          const char *target, const char *met) {
+        std::printf(
+            "%-40s %8.2f %8.2f %10s  %-22s %s\n", what, withoutFigure, withFigure, qPrintable(change), target, met);
+    };
+    const auto percent = [](double value) { return QStringLiteral("%1 %").arg(value, 0, 'f', 1); };
+    const auto frames = [](double value) { return QStringLiteral("%1 lost").arg(value); };
+    std::printf("\nmedians of the rounds; the change is the median of each round's pair\n");
+    std::printf("%-40s %8s %8s %10s  %-22s\n", "", "without", "with", "change", "target");
+    line("CPU s of the take, rings+keys+camera", withAll.cpuWithout, withAll.cpuWith, percent(withAll.cpuMore),
+        "at most 10 % more", verdict(withAll.cpuMore <= 10));
+    line("frames on time, rings+keys+camera", withAll.framesWithout, withAll.framesWith, frames(withAll.framesLost),
+        "the same, within 3", verdict(withAll.framesLost <= frameTolerance));
+    line("frames on time, drawing", withDrawing.framesWithout, withDrawing.framesWith, percent(drawingLost),
+        "at most 2 % lost", verdict(drawingLost <= 2));
+    line("CPU s of the take, rings+keys only", withRingsAndKeys.cpuWithout, withRingsAndKeys.cpuWith,
+        percent(withRingsAndKeys.cpuMore), "(reported)", "");
+    line("frames on time, rings+keys only", withRingsAndKeys.framesWithout, withRingsAndKeys.framesWith,
+        frames(withRingsAndKeys.framesLost), "(reported)", "");
+    line("CPU s of the take, drawing", withDrawing.cpuWithout, withDrawing.cpuWith, percent(withDrawing.cpuMore),
+        "(reported)", "");
+    line("CPU s of the generated camera alone", 0, generated.cpuSeconds, QString(), "(reported: ffmpeg)", "");
+    // When the takes without overlays spread further than the tolerance, the load decides.
+    std::printf("frames on time: the takes without overlays spread over %.0f frames%s\n", spread,
+        spread > frameTolerance ? ", more than the tolerance: partial" : "");
     if (busy)
         std::printf("partial: the load average was above %.0f at the start of some takes; the machine was shared.\n",
             quietLoad);
