@@ -419,28 +419,31 @@ int main(int argc, char **argv)
             QStringLiteral("-i"), QString::fromLatin1(generatedCamera), QStringLiteral("-t"),
             QString::number(takeSeconds), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-") });
 
-    const auto line = [](const char *what, double withoutFigure, double withFigure, const QString &change,
-                          const char *target, const char *met) {
-        std::printf(
-            "%-40s %8.2f %8.2f %10s  %-22s %s\n", what, withoutFigure, withFigure, qPrintable(change), target, met);
+    const auto line = [](const char *what, const QString &withoutFigure, const QString &withFigure,
+                          const QString &change, const char *target, const char *met) {
+        std::printf("%-40s %8s %8s %10s  %-22s %s\n", what, qPrintable(withoutFigure), qPrintable(withFigure),
+            qPrintable(change), target, met);
     };
+    const auto seconds = [](double value) { return QString::number(value, 'f', 2); };
+    const auto count = [](double value) { return QString::number(value, 'f', 0); };
     const auto percent = [](double value) { return QStringLiteral("%1 %").arg(value, 0, 'f', 1); };
     const auto frames = [](double value) { return QStringLiteral("%1 lost").arg(value); };
     std::printf("\nmedians of the rounds; the change is the median of each round's pair\n");
     std::printf("%-40s %8s %8s %10s  %-22s\n", "", "without", "with", "change", "target");
-    line("CPU s of the take, rings+keys+camera", withAll.cpuWithout, withAll.cpuWith, percent(withAll.cpuMore),
-        "at most 10 % more", verdict(withAll.cpuMore <= 10));
-    line("frames on time, rings+keys+camera", withAll.framesWithout, withAll.framesWith, frames(withAll.framesLost),
-        "the same, within 3", verdict(withAll.framesLost <= frameTolerance));
-    line("frames on time, drawing", withDrawing.framesWithout, withDrawing.framesWith, percent(drawingLost),
-        "at most 2 % lost", verdict(drawingLost <= 2));
-    line("CPU s of the take, rings+keys only", withRingsAndKeys.cpuWithout, withRingsAndKeys.cpuWith,
+    line("CPU s of the take, rings+keys+camera", seconds(withAll.cpuWithout), seconds(withAll.cpuWith),
+        percent(withAll.cpuMore), "at most 10 % more", verdict(withAll.cpuMore <= 10));
+    line("frames on time, rings+keys+camera", count(withAll.framesWithout), count(withAll.framesWith),
+        frames(withAll.framesLost), "the same, within 3", verdict(withAll.framesLost <= frameTolerance));
+    line("frames on time, drawing", count(withDrawing.framesWithout), count(withDrawing.framesWith),
+        percent(drawingLost), "at most 2 % lost", verdict(drawingLost <= 2));
+    line("CPU s of the take, rings+keys only", seconds(withRingsAndKeys.cpuWithout), seconds(withRingsAndKeys.cpuWith),
         percent(withRingsAndKeys.cpuMore), "(reported)", "");
-    line("frames on time, rings+keys only", withRingsAndKeys.framesWithout, withRingsAndKeys.framesWith,
+    line("frames on time, rings+keys only", count(withRingsAndKeys.framesWithout), count(withRingsAndKeys.framesWith),
         frames(withRingsAndKeys.framesLost), "(reported)", "");
-    line("CPU s of the take, drawing", withDrawing.cpuWithout, withDrawing.cpuWith, percent(withDrawing.cpuMore),
-        "(reported)", "");
-    line("CPU s of the generated camera alone", 0, generated.cpuSeconds, QString(), "(reported: ffmpeg)", "");
+    line("CPU s of the take, drawing", seconds(withDrawing.cpuWithout), seconds(withDrawing.cpuWith),
+        percent(withDrawing.cpuMore), "(reported)", "");
+    line("CPU s of the generated camera alone", QString(), seconds(generated.cpuSeconds), QString(),
+        "(reported: ffmpeg)", "");
     // When the takes without overlays spread further than the tolerance, the load decides.
     std::printf("frames on time: the takes without overlays spread over %.0f frames%s\n", spread,
         spread > frameTolerance ? ", more than the tolerance: partial" : "");
