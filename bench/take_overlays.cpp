@@ -427,7 +427,9 @@ int main(int argc, char **argv)
     const auto seconds = [](double value) { return QString::number(value, 'f', 2); };
     const auto count = [](double value) { return QString::number(value, 'f', 0); };
     const auto percent = [](double value) { return QStringLiteral("%1 %").arg(value, 0, 'f', 1); };
-    const auto frames = [](double value) { return QStringLiteral("%1 lost").arg(value); };
+    const auto frames = [](double value) {
+        return value < 0 ? QStringLiteral("%1 more").arg(-value) : QStringLiteral("%1 lost").arg(value);
+    };
     std::printf("\nmedians of the rounds; the change is the median of each round's pair\n");
     std::printf("%-40s %8s %8s %10s  %-22s\n", "", "without", "with", "change", "target");
     line("CPU s of the take, rings+keys+camera", seconds(withAll.cpuWithout), seconds(withAll.cpuWith),
