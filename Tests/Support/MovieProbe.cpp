@@ -104,6 +104,21 @@ QList<QByteArray> MovieProbe::greyFrames(const QString &path, QSize size)
     return frames;
 }
 
+QList<QByteArray> MovieProbe::greyFrames(const QString &path, const QRect &part)
+{
+    const QByteArray raw = run(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+            QStringLiteral("0:v"), QStringLiteral("-vsync"), QStringLiteral("passthrough"), QStringLiteral("-vf"),
+            QStringLiteral("crop=%1:%2:%3:%4").arg(part.width()).arg(part.height()).arg(part.x()).arg(part.y()),
+            QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"),
+            QStringLiteral("-") });
+    QList<QByteArray> frames;
+    const qsizetype frameBytes = qsizetype(part.width()) * part.height();
+    for (qsizetype at = 0; frameBytes > 0 && at + frameBytes <= raw.size(); at += frameBytes)
+        frames.append(raw.mid(at, frameBytes));
+    return frames;
+}
+
 QList<QImage> MovieProbe::colourFrames(const QString &path, QSize size)
 {
     const QByteArray raw = run(QStringLiteral("ffmpeg"),

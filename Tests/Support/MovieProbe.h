@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,9 @@ struct MovieProbe
     static QStringList videoPackets(const QString &path);
     // The video decoded to 8-bit grey frames of the movie's size.
     static QList<QByteArray> greyFrames(const QString &path, QSize size);
+    // One part of the video decoded to 8-bit grey frames of the part's size: a long movie's frames
+    // whole would not fit in memory.
+    static QList<QByteArray> greyFrames(const QString &path, const QRect &part);
     // The video decoded to 24-bit RGB frames of the movie's size.
     static QList<QImage> colourFrames(const QString &path, QSize size);
     // The power of one frequency in a stretch of samples (Goertzel), for telling tones apart.
