@@ -1,0 +1,435 @@
+// The scrolling capture's whole road, driven from outside as a user drives it: the real program's hot
+// key, a drag over a 1920 x 1080 window whose page really scrolls, Auto Scroll switched on in the
+// panel, the program's own wheel steps down to the end of the page, Done, and the tall image in the
+// library. Measured:
+//  - frames stitched per second during Auto Scroll (one grab and one stitch follow every wheel step;
+//    the steps are timed here, where the wheel lands), raw and with the controller's fixed settle
+//    after each step taken out;
+//  - the floor: one grab of the same region through the same capture service plus one stitch step of
+//    the same size, timed alone in a loop in this process on the same display (before and after the
+//    road, no program running);
+//  - the longest time the program's GUI thread is kept from its events during the run (its own stall
+//    probe);
+//  - whether the stored image is the page pixel for pixel.
+//
+// The region must fit with the panel beside it (as in use; a panel over the region would be taken off
+// the screen for every grab), so the screen is larger than the region:
+//   FW_SCREEN=2560x1440x24 Tests/harness/run-desktop build/release/bin/bench_scrolling_road
+
+#include "Framewright/Capture/CaptureService.h"
+#include "Framewright/Design/Glass.h"
+#include "Framewright/Scrolling/ScrollingCapture.h"
+#include "Framewright/Scrolling/ScrollingGeometry.h"
+#include "FramewrightCore/Keys/KeyCode.h"
+#include "FramewrightCore/Keys/Modifiers.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/Screens/ScreenList.h"
+#include "Platform/Windows/FloatingWindowHints.h"
+#include "Support/ProgramDriver.h"
+#include "Support/SyntheticScrollPage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using namespace ProgramDriver;
+
+namespace {
+
+constexpr quint32 ctrlAltSuper = ModifierKeys::stored(Modifier::ctrl | Modifier::alt | Modifier::super);
+constexpr int regionWidth = 1920;
+constexpr int regionHeight = 1080;
+constexpr int headerHeight = 64;
+constexpr int footerHeight = 40;
+constexpr int viewportHeight = regionHeight - headerHeight - footerHeight;
+constexpr int pageHeight = 12000;
+constexpr int floorSteps = 30;
+// Wheel events of one step arrive together; steps are the controller's settle apart.
+constexpr qint64 stepGapNs = 150'000'000;
+const QPoint regionAt(40, 80);
+const QString panelTitle = QStringLiteral("Lumatrope Scrolling Capture");
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+QImage band(int height, quint64 seed)
+{
+    const SyntheticScroll::Section section = SyntheticScroll::textSection(regionWidth, 0, height, seed, true);
+    QImage image(regionWidth, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        SyntheticScroll::renderSectionRow(section, regionWidth, y, reinterpret_cast<QRgb *>(image.scanLine(y)));
+    return image;
+}
+
+QLabel *picture(const QImage &image)
+{
+    auto *label = new QLabel;
+    label->setPixmap(QPixmap::fromImage(image));
+    label->setFixedSize(image.size());
+    label->setContentsMargins(0, 0, 0, 0);
+    return label;
+}
+
+// A tall page that really scrolls under the wheel, between a header and a footer that stay put, the
+// whole window exactly the region.
+class ScrollPageWindow : public QWidget
+{
+public:
+    ScrollPageWindow()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+        , header(band(headerHeight, 31))
+        , footer(band(footerHeight, 32))
+        , page(SyntheticScroll::Page(regionWidth, pageHeight, 9)
+                   .rows(0, pageHeight)
+                   .convertToFormat(QImage::Format_RGB32))
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(picture(header));
+        area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setWidget(picture(page));
+        area->setFixedSize(regionWidth, viewportHeight);
+        column->addWidget(area);
+        column->addWidget(picture(footer));
+        setFixedSize(regionWidth, regionHeight);
+    }
+
+    QImage expected() const
+    {
+        QImage all(regionWidth, headerHeight + page.height() + footerHeight, QImage::Format_RGB32);
+        QPainter painter(&all);
+        painter.drawImage(0, 0, header);
+        painter.drawImage(0, headerHeight, page);
+        painter.drawImage(0, headerHeight + page.height(), footer);
+        return all;
+    }
+
+    QScrollBar *bar() const { return area->verticalScrollBar(); }
+
+    QImage header;
+    QImage footer;
+    QImage page;
+    QScrollArea *area = nullptr;
+};
+
+struct Floor
+{
+    std::vector<double> grabMs;
+    std::vector<double> stitchMs;
+    std::vector<double> totalMs;
+};
+
+// Grab plus one stitch step, the page moved by `step` rows between rounds (the move and its repaint
+// are not timed).
+void measureFloor(
+    ScrollPageWindow &window, CaptureService &service, const CaptureRegion &region, int step, Floor &floor)
+{
+    window.bar()->setValue(0);
+    QTest::qWait(100);
+    ScrollCaptureSession session = ScrollingCapture::freshSession();
+    QFuture<CaptureResult<QImage>> first = service.capture(region, false, {}, false);
+    if (!first.result().ok())
+        return;
+    session.ingest(first.result().value());
+    for (int i = 0; i < floorSteps && window.bar()->value() < window.bar()->maximum(); ++i) {
+        window.bar()->setValue(window.bar()->value() + step);
+        QTest::qWait(60);
+        QElapsedTimer timer;
+        timer.start();
+        QFuture<CaptureResult<QImage>> frame = service.capture(region, false, {}, false);
+        const CaptureResult<QImage> result = frame.result();
+        const double grabbed = double(timer.nsecsElapsed()) / 1e6;
+        if (!result.ok())
+            return;
+        try {
+            session.ingest(result.value());
+        } catch (const ScrollMatcherException &) {
+            std::printf("  (floor: a frame did not line up)\n");
+            return;
+        }
+        const double total = double(timer.nsecsElapsed()) / 1e6;
+        floor.grabMs.push_back(grabbed);
+        floor.stitchMs.push_back(total - grabbed);
+        floor.totalMs.push_back(total);
+    }
+}
+
+struct WheelArrival
+{
+    qint64 ns;
+    int value;
+};
+
+// The steps: wheel arrivals grouped, each step's first arrival and the value after its last.
+std::vector<WheelArrival> steps(const std::vector<WheelArrival> &arrivals)
+{
+    std::vector<WheelArrival> grouped;
+    for (const WheelArrival &arrival : arrivals) {
+        if (grouped.empty() || arrival.ns - grouped.back().ns > stepGapNs)
+            grouped.push_back(arrival);
+        else
+            grouped.back().value = arrival.value;
+    }
+    return grouped;
+}
+
+std::optional<QRect> panelPlate(qint64 pid)
+{
+    const QStringList panels = windowsTitled(pid, panelTitle);
+    if (panels.size() != 1)
+        return std::nullopt;
+    const std::optional<QRect> frame = windowGeometry(panels.first());
+    if (!frame)
+        return std::nullopt;
+    return frame->marginsRemoved(GlassBackground::shadowMargins(FloatingWindowHints::compositorRunning()));
+}
+
+bool click(const QPoint &at)
+{
+    return xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+        QStringLiteral("click"), QStringLiteral("1") });
+}
+
+void printLoad(const char *when, double load)
+{
+    std::printf("load average (1 min) %-28s %5.2f%s\n", when, load, load > 2 ? "  (over 2: figures partial)" : "");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    std::vector<double> loads { loadAverage() };
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    if (available.width() < regionAt.x() + regionWidth + 400 || available.height() < regionAt.y() + regionHeight) {
+        std::printf("The screen is too small for a %d x %d region with the panel beside it; run with\n"
+                    "FW_SCREEN=2560x1440x24.\n",
+            regionWidth, regionHeight);
+        return 2;
+    }
+    auto grabber = XcbScreenGrabber::create();
+    if (!grabber) {
+        std::printf("No X server.\n");
+        return 1;
+    }
+
+    ScrollPageWindow window;
+    window.move(regionAt);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)
+        || !QTest::qWaitFor(
+            [&] {
+                const GrabResult grab = grabber->grabArea(QRect(regionAt, QSize(regionWidth, headerHeight)), false);
+                return grab.ok() && grab.image.convertToFormat(QImage::Format_RGB32) == window.header;
+            },
+            10000)) {
+        std::printf("The page did not come on screen.\n");
+        return 1;
+    }
+
+    const QList<ScreenDescription> displays = ScreenList::current();
+    if (displays.isEmpty()) {
+        std::printf("No display.\n");
+        return 1;
+    }
+    const ScreenDescription &display = displays.first();
+    const CaptureRegion region(
+        display.displayID, QRectF(QPointF(regionAt - display.geometry.topLeft()), QSizeF(regionWidth, regionHeight)));
+    CaptureService service(CaptureService::x11Environment());
+
+    // The floor's step: what the controller's steps move this page once it has learnt a notch.
+    const int pixelsPerNotch = QApplication::wheelScrollLines() * window.bar()->singleStep();
+    const int floorStep = ScrollingGeometry::wheelNotches(regionHeight, qreal(pixelsPerNotch)) * pixelsPerNotch;
+    Floor floor;
+    measureFloor(window, service, region, floorStep, floor);
+    loads.push_back(loadAverage());
+
+    // The road.
+    window.bar()->setValue(0);
+    std::vector<WheelArrival> arrivals;
+    QObject::connect(window.bar(), &QScrollBar::valueChanged, &window, [&arrivals](int value) {
+        arrivals.push_back({ monotonicNs(), value });
+    });
+    QTemporaryDir scratch;
+    const QString probe = scratch.filePath(QStringLiteral("stalls.txt"));
+    if (!setShortcut(QStringLiteral("scrolling"), int(KeyCode::s), ctrlAltSuper)) {
+        std::printf("Could not set the hot key.\n");
+        return 1;
+    }
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FRAMEWRIGHT_STALL_PROBE"), probe);
+    program.setProcessEnvironment(environment);
+    if (!startProgram(program)) {
+        std::printf("The program did not start.\n");
+        return 1;
+    }
+    const QRect frame(regionAt, window.size());
+    const auto overlayShown = [&] {
+        const GrabResult grab = grabber->grabArea(QRect(frame.topLeft() + QPoint(5, 5), QSize(1, 1)), false);
+        return grab.ok() && grab.image.pixel(0, 0) != window.header.pixel(5, 5);
+    };
+    const auto fail = [&program](const char *what) {
+        std::printf("The road stopped: %s.\n", what);
+        endProgram(program);
+        return 1;
+    };
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("2300"), QStringLiteral("1300") });
+    if (!pressUntil(QStringLiteral("ctrl+alt+super+s"), overlayShown)
+        || !QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000))
+        return fail("no selection overlay");
+    const QPoint end = frame.topLeft() + QPoint(frame.width(), frame.height());
+    // The drag runs while this process keeps painting its page.
+    QProcess drag;
+    drag.start(QStringLiteral("xdotool"),
+        { "mousemove", QString::number(frame.x()), QString::number(frame.y()), "mousedown", "1", "mousemove",
+            QString::number(frame.center().x()), QString::number(frame.center().y()), "mousemove",
+            QString::number(end.x()), QString::number(end.y()), "mouseup", "1", "key", "Return" });
+    if (!QTest::qWaitFor([&drag] { return drag.state() == QProcess::NotRunning; }, 10000) || drag.exitCode() != 0)
+        return fail("the drag did not run");
+    const qint64 sessionFrom = monotonicNs();
+    if (!QTest::qWaitFor([&] { return panelPlate(program.processId()).has_value(); }, 10000))
+        return fail("no scrolling panel");
+    const QRect plate = *panelPlate(program.processId());
+
+    // Auto Scroll, clicked until the page starts to move (it is off until the first frame is stitched).
+    QScrollBar *bar = window.bar();
+    const bool started = QTest::qWaitFor(
+        [&] {
+            const std::optional<QRect> now = panelPlate(program.processId());
+            if (!now || now->top() != plate.top())
+                return false;
+            const QPoint autoScroll(now->right() - 16 - 19, now->bottom() - 16 - 28 - 6 - 8 - 11);
+            return click(autoScroll) && QTest::qWaitFor([bar] { return bar->value() > 0; }, 6000);
+        },
+        40000);
+    if (!started)
+        return fail("Auto Scroll did not start");
+    if (!QTest::qWaitFor([bar] { return bar->value() == bar->maximum(); }, 180000))
+        return fail("the page was not scrolled to its end");
+    const qint64 endReached = monotonicNs();
+    const std::vector<WheelArrival> road = steps(arrivals);
+    // Done, once Auto Scroll has found the end (its last steps move nothing).
+    QTest::qWait(3000);
+    const std::optional<QRect> last = panelPlate(program.processId());
+    const qsizetype before = records().size();
+    if (!last || !click(QPoint(last->right() - 16 - 14, last->bottom() - 16 - 14))
+        || !QTest::qWaitFor([before] { return records().size() > before; }, 60000))
+        return fail("Done gave no capture");
+    const qint64 sessionTo = monotonicNs();
+    const LibraryItem item = records().constLast();
+    const QImage stored
+        = QImage(LibraryHistoryStore(libraryRoot()).filePath(item)).convertToFormat(QImage::Format_RGB32);
+    const bool exact = stored == window.expected();
+    stopProgram(program);
+    loads.push_back(loadAverage());
+
+    // The floor again, the program gone.
+    measureFloor(window, service, region, floorStep, floor);
+    loads.push_back(loadAverage());
+
+    // One stitched frame follows every step; the last step's frame lands after endReached.
+    std::vector<double> intervals;
+    std::vector<double> shifts;
+    for (size_t i = 1; i < road.size(); ++i) {
+        intervals.push_back(double(road[i].ns - road[i - 1].ns) / 1e6);
+        shifts.push_back(double(road[i].value - road[i - 1].value));
+    }
+    const QList<Stall> all = stalls(probe);
+    const double runStall = road.empty() ? -1 : longestStallMs(all, road.front().ns, endReached);
+    const double sessionStall = longestStallMs(all, sessionFrom, sessionTo);
+
+    const int settle = ScrollingCapture::Environment {}.settleMs;
+    const double floorMs = median(floor.totalMs);
+    const double floorFps = floorMs > 0 ? 1000.0 / floorMs : 0;
+    const double runSeconds = road.size() > 1 ? double(road.back().ns - road.front().ns) / 1e9 : 0;
+    const double rawFps = runSeconds > 0 ? double(road.size() - 1) / runSeconds : 0;
+    const double stepMs = median(intervals);
+    const double workMs = stepMs - settle;
+    const double workFps = workMs > 0 ? 1000.0 / workMs : 0;
+    const double rawRatio = floorFps > 0 ? rawFps / floorFps : 0;
+    const double workRatio = floorFps > 0 ? workFps / floorFps : 0;
+    const double highestLoad = *std::max_element(loads.begin(), loads.end());
+
+    std::printf("Scrolling capture road: %d x %d region, page of %d rows, the real program driven from outside\n",
+        regionWidth, regionHeight, pageHeight);
+    std::printf("(%u hardware threads)\n", std::thread::hardware_concurrency());
+    printLoad("at start", loads[0]);
+    printLoad("after the first floor", loads[1]);
+    printLoad("after the road", loads[2]);
+    printLoad("after the second floor", loads[3]);
+    std::printf(
+        "\nFloor: CaptureService grab of the region + one stitch step of %d rows, in this process\n", floorStep);
+    std::printf("  rounds %zu   grab median %.1f ms   stitch median %.1f ms   together median %.1f ms (p90 %.1f)"
+                "   = %.1f frames/s\n",
+        floor.totalMs.size(), median(floor.grabMs), median(floor.stitchMs), floorMs, percentile(floor.totalMs, 0.9),
+        floorFps);
+    std::printf("\nAuto Scroll down to the end of the page: %zu steps in %.2f s, median shift %.0f rows\n", road.size(),
+        runSeconds, median(shifts));
+    std::printf("  step to step median %.1f ms (p90 %.1f), of which the controller's settle %d ms\n", stepMs,
+        percentile(intervals, 0.9), settle);
+    std::printf("  stored image %d x %d, the page pixel for pixel: %s\n", stored.width(), stored.height(),
+        exact ? "yes" : "NO");
+    std::printf("\n%-46s %10s %10s  %s\n", "", "frames/s", "of floor", "target: at least 80 % of the floor");
+    std::printf("%-46s %10.2f %9.0f %%  %s\n", "raw (settle included)", rawFps, rawRatio * 100,
+        rawRatio >= 0.8 ? "met" : "not met: the fixed settle bounds it");
+    std::printf("%-46s %10.2f %9.0f %%  %s\n", "settle excluded (step minus settle)", workFps, workRatio * 100,
+        workRatio >= 0.8 ? "met" : "NOT met");
+    std::printf("The target reads against the settle-excluded figure: the settle is a fixed wait for the page to\n"
+                "come to rest after a wheel step, not work of the road; the raw figure can never come near a\n"
+                "floor with no settle at all.\n");
+    std::printf("\n%-46s %10.1f ms  %s\n", "longest GUI stall, first step to page end", runStall,
+        runStall >= 0 && runStall <= 16 ? "met (never over 16 ms)" : "NOT met (over 16 ms)");
+    std::printf("%-46s %10.1f ms  %s\n", "longest GUI stall, whole session (incl. Done)", sessionStall,
+        sessionStall <= 16 ? "met" : "over 16 ms");
+    if (highestLoad > 2)
+        std::printf("\nPARTIAL: the machine's load reached %.2f while measuring; both the floor and the road\n"
+                    "shared the processors with other work.\n",
+            highestLoad);
+    return exact ? 0 : 1;
+}
