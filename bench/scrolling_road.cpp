@@ -231,6 +231,24 @@ bool click(const QPoint &at)
         QStringLiteral("click"), QStringLiteral("1") });
 }
 
+// The first pixel that differs ("x, y"), or nothing when the two are the same.
+std::optional<QPoint> firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return QPoint(-1, -1);
+    const QImage ca = a.convertToFormat(QImage::Format_RGB32);
+    const QImage cb = b.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < ca.height(); ++y) {
+        const auto *ra = reinterpret_cast<const QRgb *>(ca.constScanLine(y));
+        const auto *rb = reinterpret_cast<const QRgb *>(cb.constScanLine(y));
+        for (int x = 0; x < ca.width(); ++x) {
+            if ((ra[x] | 0xff000000u) != (rb[x] | 0xff000000u))
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
 void printLoad(const char *when, double load)
 {
     std::printf("load average (1 min) %-28s %5.2f%s\n", when, load, load > 2 ? "  (over 2: figures partial)" : "");
@@ -358,6 +376,7 @@ int main(int argc, char **argv)
     QTest::qWait(3000);
     const std::optional<QRect> last = panelPlate(program.processId());
     const qsizetype before = records().size();
+    const qint64 doneAt = monotonicNs();
     if (!last || !click(QPoint(last->right() - 16 - 14, last->bottom() - 16 - 14))
         || !QTest::qWaitFor([before] { return records().size() > before; }, 60000))
         return fail("Done gave no capture");
@@ -365,8 +384,9 @@ int main(int argc, char **argv)
     const LibraryItem item = records().constLast();
     const QImage stored
         = QImage(LibraryHistoryStore(libraryRoot()).filePath(item)).convertToFormat(QImage::Format_RGB32);
-    const bool exact = stored == window.expected();
-    stopProgram(program);
+    const std::optional<QPoint> difference = firstDifference(stored, window.expected());
+    if (!stopProgram(program))
+        endProgram(program);
     loads.push_back(loadAverage());
 
     // The floor again, the program gone.
@@ -381,8 +401,16 @@ int main(int argc, char **argv)
         shifts.push_back(double(road[i].value - road[i - 1].value));
     }
     const QList<Stall> all = stalls(probe);
-    const double runStall = road.empty() ? -1 : longestStallMs(all, road.front().ns, endReached);
-    const double sessionStall = longestStallMs(all, sessionFrom, sessionTo);
+    const qint64 firstStep = road.empty() ? endReached : road.front().ns;
+    const double openingStall = longestStallMs(all, sessionFrom, firstStep);
+    const double runStall = road.empty() ? -1 : longestStallMs(all, firstStep, endReached);
+    const double lastStepsStall = longestStallMs(all, endReached, doneAt);
+    const double doneStall = longestStallMs(all, doneAt, sessionTo);
+    int runStallsOver16 = 0;
+    for (const Stall &stall : all) {
+        if (stall.startNs + stall.lengthNs >= firstStep && stall.startNs <= endReached && stall.lengthNs > 16'000'000)
+            ++runStallsOver16;
+    }
 
     const int settle = ScrollingCapture::Environment {}.settleMs;
     const double floorMs = median(floor.totalMs);
@@ -413,8 +441,11 @@ int main(int argc, char **argv)
         runSeconds, median(shifts));
     std::printf("  step to step median %.1f ms (p90 %.1f), of which the controller's settle %d ms\n", stepMs,
         percentile(intervals, 0.9), settle);
-    std::printf("  stored image %d x %d, the page pixel for pixel: %s\n", stored.width(), stored.height(),
-        exact ? "yes" : "NO");
+    if (difference)
+        std::printf("  stored image %d x %d, NOT the page pixel for pixel: first difference at (%d, %d)\n",
+            stored.width(), stored.height(), difference->x(), difference->y());
+    else
+        std::printf("  stored image %d x %d, the page pixel for pixel\n", stored.width(), stored.height());
     std::printf("\n%-46s %10s %10s  %s\n", "", "frames/s", "of floor", "target: at least 80 % of the floor");
     std::printf("%-46s %10.2f %9.0f %%  %s\n", "raw (settle included)", rawFps, rawRatio * 100,
         rawRatio >= 0.8 ? "met" : "not met: the fixed settle bounds it");
@@ -423,13 +454,17 @@ int main(int argc, char **argv)
     std::printf("The target reads against the settle-excluded figure: the settle is a fixed wait for the page to\n"
                 "come to rest after a wheel step, not work of the road; the raw figure can never come near a\n"
                 "floor with no settle at all.\n");
-    std::printf("\n%-46s %10.1f ms  %s\n", "longest GUI stall, first step to page end", runStall,
-        runStall >= 0 && runStall <= 16 ? "met (never over 16 ms)" : "NOT met (over 16 ms)");
-    std::printf("%-46s %10.1f ms  %s\n", "longest GUI stall, whole session (incl. Done)", sessionStall,
-        sessionStall <= 16 ? "met" : "over 16 ms");
+    std::printf("\nLongest GUI-thread stall of the program (its stall probe)      target: never over 16 ms\n");
+    std::printf("%-46s %10.1f ms  %s (%d stalls over 16 ms in %zu steps)\n", "while Auto Scroll runs to the page end",
+        runStall, runStall >= 0 && runStall <= 16 ? "met" : "NOT met", runStallsOver16, road.size());
+    std::printf("%-46s %10.1f ms  %s\n", "selection's end to the first step", openingStall,
+        openingStall <= 16 ? "met" : "NOT met");
+    std::printf("%-46s %10.1f ms  %s\n", "Auto Scroll's last steps (nothing moves)", lastStepsStall,
+        lastStepsStall <= 16 ? "met" : "NOT met");
+    std::printf("%-46s %10.1f ms  %s\n", "Done to the library record", doneStall, doneStall <= 16 ? "met" : "NOT met");
     if (highestLoad > 2)
         std::printf("\nPARTIAL: the machine's load reached %.2f while measuring; both the floor and the road\n"
                     "shared the processors with other work.\n",
             highestLoad);
-    return exact ? 0 : 1;
+    return difference ? 1 : 0;
 }
