@@ -59,6 +59,7 @@ constexpr int footerHeight = 40;
 constexpr int viewportHeight = regionHeight - headerHeight - footerHeight;
 constexpr int pageHeight = 12000;
 constexpr int floorSteps = 30;
+constexpr int defaultRounds = 3;
 // Wheel events of one step arrive together; steps are the controller's settle apart.
 constexpr qint64 stepGapNs = 150'000'000;
 const QPoint regionAt(40, 80);
@@ -249,9 +250,98 @@ std::optional<QPoint> firstDifference(const QImage &a, const QImage &b)
     return std::nullopt;
 }
 
-void printLoad(const char *when, double load)
+struct Road
 {
-    std::printf("load average (1 min) %-28s %5.2f%s\n", when, load, load > 2 ? "  (over 2: figures partial)" : "");
+    QString failure;
+    std::vector<WheelArrival> steps;
+    qint64 sessionFrom = 0;
+    qint64 endReached = 0;
+    qint64 doneAt = 0;
+    qint64 sessionTo = 0;
+    QSize stored;
+    std::optional<QPoint> difference;
+};
+
+// One scrolling capture as a user makes it, from the hot key to the record in the library; the wheel
+// steps are read from `arrivals`, which the page's scroll bar fills.
+Road driveRoad(
+    ScrollPageWindow &window, QProcess &program, XcbScreenGrabber &grabber, const std::vector<WheelArrival> &arrivals)
+{
+    Road road;
+    const QRect frame(regionAt, window.size());
+    const auto overlayShown = [&] {
+        const GrabResult grab = grabber.grabArea(QRect(frame.topLeft() + QPoint(5, 5), QSize(1, 1)), false);
+        return grab.ok() && grab.image.pixel(0, 0) != window.header.pixel(5, 5);
+    };
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("2300"), QStringLiteral("1300") });
+    if (!pressUntil(QStringLiteral("ctrl+alt+super+s"), overlayShown)
+        || !QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000)) {
+        road.failure = QStringLiteral("no selection overlay");
+        return road;
+    }
+    const QPoint end = frame.topLeft() + QPoint(frame.width(), frame.height());
+    // The drag runs while this process keeps painting its page.
+    QProcess drag;
+    drag.start(QStringLiteral("xdotool"),
+        { "mousemove", QString::number(frame.x()), QString::number(frame.y()), "mousedown", "1", "mousemove",
+            QString::number(frame.center().x()), QString::number(frame.center().y()), "mousemove",
+            QString::number(end.x()), QString::number(end.y()), "mouseup", "1", "key", "Return" });
+    if (!QTest::qWaitFor([&drag] { return drag.state() == QProcess::NotRunning; }, 10000) || drag.exitCode() != 0) {
+        road.failure = QStringLiteral("the drag did not run");
+        return road;
+    }
+    road.sessionFrom = monotonicNs();
+    const qint64 pid = program.processId();
+    if (!QTest::qWaitFor([pid] { return panelPlate(pid).has_value(); }, 10000)) {
+        road.failure = QStringLiteral("no scrolling panel");
+        return road;
+    }
+    const QRect plate = *panelPlate(pid);
+
+    // Auto Scroll, clicked until the page starts to move (it is off until the first frame is stitched).
+    QScrollBar *bar = window.bar();
+    const bool started = QTest::qWaitFor(
+        [&] {
+            const std::optional<QRect> now = panelPlate(pid);
+            if (!now || now->top() != plate.top())
+                return false;
+            const QPoint autoScroll(now->right() - 16 - 19, now->bottom() - 16 - 28 - 6 - 8 - 11);
+            return click(autoScroll) && QTest::qWaitFor([bar] { return bar->value() > 0; }, 6000);
+        },
+        40000);
+    if (!started) {
+        road.failure = QStringLiteral("Auto Scroll did not start");
+        return road;
+    }
+    if (!QTest::qWaitFor([bar] { return bar->value() == bar->maximum(); }, 180000)) {
+        road.failure = QStringLiteral("the page was not scrolled to its end");
+        return road;
+    }
+    road.endReached = monotonicNs();
+    road.steps = steps(arrivals);
+    // Done, once Auto Scroll has found the end (its last steps move nothing).
+    QTest::qWait(3000);
+    const std::optional<QRect> last = panelPlate(pid);
+    const qsizetype before = records().size();
+    road.doneAt = monotonicNs();
+    if (!last || !click(QPoint(last->right() - 16 - 14, last->bottom() - 16 - 14))
+        || !QTest::qWaitFor([before] { return records().size() > before; }, 60000)) {
+        road.failure = QStringLiteral("Done gave no capture");
+        return road;
+    }
+    road.sessionTo = monotonicNs();
+    if (!QTest::qWaitFor([pid] { return windowsTitled(pid, panelTitle).isEmpty(); }, 10000)) {
+        road.failure = QStringLiteral("the panel stayed after Done");
+        return road;
+    }
+    QList<LibraryItem> items = records();
+    // The newest record is this road's.
+    std::sort(items.begin(), items.end(),
+        [](const LibraryItem &a, const LibraryItem &b) { return a.createdAt < b.createdAt; });
+    const QImage stored = QImage(LibraryHistoryStore(libraryRoot()).filePath(items.constLast()));
+    road.stored = stored.size();
+    road.difference = firstDifference(stored, window.expected());
+    return road;
 }
 
 } // namespace
@@ -261,6 +351,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IONBF, 0);
     std::vector<double> loads { loadAverage() };
+    // --rounds N: how many roads (each about 25 s).
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
+    const int rounds = roundsAt >= 0 ? std::max(1, arguments.value(roundsAt + 1).toInt()) : defaultRounds;
 
     QScreen *screen = QGuiApplication::primaryScreen();
     const QRect available = screen->availableGeometry();
@@ -304,15 +398,7 @@ int main(int argc, char **argv)
     const int pixelsPerNotch = QApplication::wheelScrollLines() * window.bar()->singleStep();
     const int floorStep = ScrollingGeometry::wheelNotches(regionHeight, qreal(pixelsPerNotch)) * pixelsPerNotch;
     Floor floor;
-    measureFloor(window, service, region, floorStep, floor);
-    loads.push_back(loadAverage());
 
-    // The road.
-    window.bar()->setValue(0);
-    std::vector<WheelArrival> arrivals;
-    QObject::connect(window.bar(), &QScrollBar::valueChanged, &window, [&arrivals](int value) {
-        arrivals.push_back({ monotonicNs(), value });
-    });
     QTemporaryDir scratch;
     const QString probe = scratch.filePath(QStringLiteral("stalls.txt"));
     if (!setShortcut(QStringLiteral("scrolling"), int(KeyCode::s), ctrlAltSuper)) {
@@ -327,96 +413,69 @@ int main(int argc, char **argv)
         std::printf("The program did not start.\n");
         return 1;
     }
-    const QRect frame(regionAt, window.size());
-    const auto overlayShown = [&] {
-        const GrabResult grab = grabber->grabArea(QRect(frame.topLeft() + QPoint(5, 5), QSize(1, 1)), false);
-        return grab.ok() && grab.image.pixel(0, 0) != window.header.pixel(5, 5);
-    };
-    const auto fail = [&program](const char *what) {
-        std::printf("The road stopped: %s.\n", what);
-        endProgram(program);
-        return 1;
-    };
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("2300"), QStringLiteral("1300") });
-    if (!pressUntil(QStringLiteral("ctrl+alt+super+s"), overlayShown)
-        || !QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000))
-        return fail("no selection overlay");
-    const QPoint end = frame.topLeft() + QPoint(frame.width(), frame.height());
-    // The drag runs while this process keeps painting its page.
-    QProcess drag;
-    drag.start(QStringLiteral("xdotool"),
-        { "mousemove", QString::number(frame.x()), QString::number(frame.y()), "mousedown", "1", "mousemove",
-            QString::number(frame.center().x()), QString::number(frame.center().y()), "mousemove",
-            QString::number(end.x()), QString::number(end.y()), "mouseup", "1", "key", "Return" });
-    if (!QTest::qWaitFor([&drag] { return drag.state() == QProcess::NotRunning; }, 10000) || drag.exitCode() != 0)
-        return fail("the drag did not run");
-    const qint64 sessionFrom = monotonicNs();
-    if (!QTest::qWaitFor([&] { return panelPlate(program.processId()).has_value(); }, 10000))
-        return fail("no scrolling panel");
-    const QRect plate = *panelPlate(program.processId());
-
-    // Auto Scroll, clicked until the page starts to move (it is off until the first frame is stitched).
-    QScrollBar *bar = window.bar();
-    const bool started = QTest::qWaitFor(
-        [&] {
-            const std::optional<QRect> now = panelPlate(program.processId());
-            if (!now || now->top() != plate.top())
-                return false;
-            const QPoint autoScroll(now->right() - 16 - 19, now->bottom() - 16 - 28 - 6 - 8 - 11);
-            return click(autoScroll) && QTest::qWaitFor([bar] { return bar->value() > 0; }, 6000);
-        },
-        40000);
-    if (!started)
-        return fail("Auto Scroll did not start");
-    if (!QTest::qWaitFor([bar] { return bar->value() == bar->maximum(); }, 180000))
-        return fail("the page was not scrolled to its end");
-    const qint64 endReached = monotonicNs();
-    const std::vector<WheelArrival> road = steps(arrivals);
-    // Done, once Auto Scroll has found the end (its last steps move nothing).
+    // Past its warm-up grabs.
     QTest::qWait(3000);
-    const std::optional<QRect> last = panelPlate(program.processId());
-    const qsizetype before = records().size();
-    const qint64 doneAt = monotonicNs();
-    if (!last || !click(QPoint(last->right() - 16 - 14, last->bottom() - 16 - 14))
-        || !QTest::qWaitFor([before] { return records().size() > before; }, 60000))
-        return fail("Done gave no capture");
-    const qint64 sessionTo = monotonicNs();
-    const LibraryItem item = records().constLast();
-    const QImage stored
-        = QImage(LibraryHistoryStore(libraryRoot()).filePath(item)).convertToFormat(QImage::Format_RGB32);
-    const std::optional<QPoint> difference = firstDifference(stored, window.expected());
+    std::vector<WheelArrival> arrivals;
+    QObject::connect(window.bar(), &QScrollBar::valueChanged, &window, [&arrivals](int value) {
+        arrivals.push_back({ monotonicNs(), value });
+    });
+
+    // Rounds of the floor and the road in turn, so that both meet the shared machine's moods alike;
+    // one program serves every road. The floor is taken while the program idles.
+    std::vector<Road> roads;
+    for (int round = 0; round < rounds; ++round) {
+        measureFloor(window, service, region, floorStep, floor);
+        loads.push_back(loadAverage());
+        window.bar()->setValue(0);
+        QTest::qWait(100);
+        arrivals.clear();
+        const Road road = driveRoad(window, program, *grabber, arrivals);
+        loads.push_back(loadAverage());
+        if (!road.failure.isEmpty()) {
+            std::printf("The road stopped: %s.\n", qPrintable(road.failure));
+            endProgram(program);
+            return 1;
+        }
+        roads.push_back(road);
+    }
     if (!stopProgram(program))
         endProgram(program);
-    loads.push_back(loadAverage());
-
-    // The floor again, the program gone.
     measureFloor(window, service, region, floorStep, floor);
     loads.push_back(loadAverage());
 
-    // One stitched frame follows every step; the last step's frame lands after endReached.
+    // One stitched frame follows every step.
+    const QList<Stall> all = stalls(probe);
     std::vector<double> intervals;
     std::vector<double> shifts;
-    for (size_t i = 1; i < road.size(); ++i) {
-        intervals.push_back(double(road[i].ns - road[i - 1].ns) / 1e6);
-        shifts.push_back(double(road[i].value - road[i - 1].value));
-    }
-    const QList<Stall> all = stalls(probe);
-    const qint64 firstStep = road.empty() ? endReached : road.front().ns;
-    const double openingStall = longestStallMs(all, sessionFrom, firstStep);
-    const double runStall = road.empty() ? -1 : longestStallMs(all, firstStep, endReached);
-    const double lastStepsStall = longestStallMs(all, endReached, doneAt);
-    const double doneStall = longestStallMs(all, doneAt, sessionTo);
+    std::vector<double> rawRates;
+    double openingStall = 0, runStall = 0, lastStepsStall = 0, doneStall = 0;
     int runStallsOver16 = 0;
-    for (const Stall &stall : all) {
-        if (stall.startNs + stall.lengthNs >= firstStep && stall.startNs <= endReached && stall.lengthNs > 16'000'000)
-            ++runStallsOver16;
+    size_t stepCount = 0;
+    for (const Road &road : roads) {
+        const std::vector<WheelArrival> &steps = road.steps;
+        stepCount += steps.size();
+        for (size_t i = 1; i < steps.size(); ++i) {
+            intervals.push_back(double(steps[i].ns - steps[i - 1].ns) / 1e6);
+            shifts.push_back(double(steps[i].value - steps[i - 1].value));
+        }
+        if (steps.size() > 1)
+            rawRates.push_back(double(steps.size() - 1) / (double(steps.back().ns - steps.front().ns) / 1e9));
+        const qint64 firstStep = steps.front().ns;
+        openingStall = std::max(openingStall, longestStallMs(all, road.sessionFrom, firstStep));
+        runStall = std::max(runStall, longestStallMs(all, firstStep, road.endReached));
+        lastStepsStall = std::max(lastStepsStall, longestStallMs(all, road.endReached, road.doneAt));
+        doneStall = std::max(doneStall, longestStallMs(all, road.doneAt, road.sessionTo));
+        for (const Stall &stall : all) {
+            if (stall.startNs + stall.lengthNs >= firstStep && stall.startNs <= road.endReached
+                && stall.lengthNs > 16'000'000)
+                ++runStallsOver16;
+        }
     }
 
     const int settle = ScrollingCapture::Environment {}.settleMs;
     const double floorMs = median(floor.totalMs);
     const double floorFps = floorMs > 0 ? 1000.0 / floorMs : 0;
-    const double runSeconds = road.size() > 1 ? double(road.back().ns - road.front().ns) / 1e9 : 0;
-    const double rawFps = runSeconds > 0 ? double(road.size() - 1) / runSeconds : 0;
+    const double rawFps = median(rawRates);
     const double stepMs = median(intervals);
     const double workMs = stepMs - settle;
     const double workFps = workMs > 0 ? 1000.0 / workMs : 0;
@@ -426,37 +485,45 @@ int main(int argc, char **argv)
 
     std::printf("Scrolling capture road: %d x %d region, page of %d rows, the real program driven from outside\n",
         regionWidth, regionHeight, pageHeight);
-    std::printf("(%u hardware threads)\n", std::thread::hardware_concurrency());
-    printLoad("at start", loads[0]);
-    printLoad("after the first floor", loads[1]);
-    printLoad("after the road", loads[2]);
-    printLoad("after the second floor", loads[3]);
+    std::printf("(%u hardware threads; %d rounds of floor then road, then the floor once more)\n",
+        std::thread::hardware_concurrency(), rounds);
+    std::printf("load average (1 min) at start %.2f, after each floor and road:", loads.front());
+    for (size_t i = 1; i < loads.size(); ++i)
+        std::printf(" %.2f", loads[i]);
+    std::printf("\n");
     std::printf(
         "\nFloor: CaptureService grab of the region + one stitch step of %d rows, in this process\n", floorStep);
     std::printf("  rounds %zu   grab median %.1f ms   stitch median %.1f ms   together median %.1f ms (p90 %.1f)"
                 "   = %.1f frames/s\n",
         floor.totalMs.size(), median(floor.grabMs), median(floor.stitchMs), floorMs, percentile(floor.totalMs, 0.9),
         floorFps);
-    std::printf("\nAuto Scroll down to the end of the page: %zu steps in %.2f s, median shift %.0f rows\n", road.size(),
-        runSeconds, median(shifts));
+    std::printf("\nAuto Scroll down to the end of the page, %zu roads: %zu steps, median shift %.0f rows\n",
+        roads.size(), stepCount, median(shifts));
     std::printf("  step to step median %.1f ms (p90 %.1f), of which the controller's settle %d ms\n", stepMs,
         percentile(intervals, 0.9), settle);
-    if (difference)
-        std::printf("  stored image %d x %d, NOT the page pixel for pixel: first difference at (%d, %d)\n",
-            stored.width(), stored.height(), difference->x(), difference->y());
-    else
-        std::printf("  stored image %d x %d, the page pixel for pixel\n", stored.width(), stored.height());
-    std::printf("\n%-46s %10s %10s  %s\n", "", "frames/s", "of floor", "target: at least 80 % of the floor");
-    std::printf("%-46s %10.2f %9.0f %%  %s\n", "raw (settle included)", rawFps, rawRatio * 100,
+    bool allExact = true;
+    for (const Road &road : roads) {
+        allExact = allExact && !road.difference;
+        if (road.difference)
+            std::printf("  stored image %d x %d, NOT the page pixel for pixel: first difference at (%d, %d)\n",
+                road.stored.width(), road.stored.height(), road.difference->x(), road.difference->y());
+        else
+            std::printf(
+                "  stored image %d x %d, the page pixel for pixel\n", road.stored.width(), road.stored.height());
+    }
+    std::printf("\n%-46s %10s %10s  %s\n", "frames stitched per second", "frames/s", "of floor",
+        "target: at least 80 % of the floor");
+    std::printf("%-46s %10.2f %9.0f %%  %s\n", "raw (settle included), median of the roads", rawFps, rawRatio * 100,
         rawRatio >= 0.8 ? "met" : "not met: the fixed settle bounds it");
-    std::printf("%-46s %10.2f %9.0f %%  %s\n", "settle excluded (step minus settle)", workFps, workRatio * 100,
+    std::printf("%-46s %10.2f %9.0f %%  %s\n", "settle excluded (median step minus settle)", workFps, workRatio * 100,
         workRatio >= 0.8 ? "met" : "NOT met");
     std::printf("The target reads against the settle-excluded figure: the settle is a fixed wait for the page to\n"
-                "come to rest after a wheel step, not work of the road; the raw figure can never come near a\n"
-                "floor with no settle at all.\n");
+                "come to rest after a wheel step, not work of the road; with it, no road can come near a floor\n"
+                "that has none (at most %.0f %% here).\n",
+        floorMs > 0 ? 100.0 * floorMs / (settle + floorMs) : 0);
     std::printf("\nLongest GUI-thread stall of the program (its stall probe)      target: never over 16 ms\n");
     std::printf("%-46s %10.1f ms  %s (%d stalls over 16 ms in %zu steps)\n", "while Auto Scroll runs to the page end",
-        runStall, runStall >= 0 && runStall <= 16 ? "met" : "NOT met", runStallsOver16, road.size());
+        runStall, runStall <= 16 ? "met" : "NOT met", runStallsOver16, stepCount);
     std::printf("%-46s %10.1f ms  %s\n", "selection's end to the first step", openingStall,
         openingStall <= 16 ? "met" : "NOT met");
     std::printf("%-46s %10.1f ms  %s\n", "Auto Scroll's last steps (nothing moves)", lastStepsStall,
@@ -466,5 +533,5 @@ int main(int argc, char **argv)
         std::printf("\nPARTIAL: the machine's load reached %.2f while measuring; both the floor and the road\n"
                     "shared the processors with other work.\n",
             highestLoad);
-    return difference ? 1 : 0;
+    return allExact ? 0 : 1;
 }
