@@ -40,6 +40,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -154,11 +155,52 @@ public:
     QScrollArea *area = nullptr;
 };
 
+// The control for the program's stall probe: the same probe on this process's own event loop, which
+// has next to nothing to do while the program scrolls. Stalls seen by both at once are the machine's
+// (other work holding the processors), not the program's.
+class Heartbeat : public QObject
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = monotonicNs();
+            if (now - m_last - 2'000'000 >= 4'000'000)
+                m_stalls.append({ m_last, now - m_last });
+            m_last = now;
+        });
+        m_last = monotonicNs();
+        m_timer.start();
+    }
+    const QList<Stall> &stalls() const { return m_stalls; }
+
+private:
+    QTimer m_timer;
+    qint64 m_last = 0;
+    QList<Stall> m_stalls;
+};
+
+int stallsOver(const QList<Stall> &stalls, qint64 fromNs, qint64 toNs, qint64 limitNs)
+{
+    return int(std::count_if(stalls.begin(), stalls.end(), [&](const Stall &stall) {
+        return stall.startNs + stall.lengthNs >= fromNs && stall.startNs <= toNs && stall.lengthNs > limitNs;
+    }));
+}
+
 struct Floor
 {
     std::vector<double> grabMs;
     std::vector<double> stitchMs;
     std::vector<double> totalMs;
+
+    void add(const Floor &other)
+    {
+        grabMs.insert(grabMs.end(), other.grabMs.begin(), other.grabMs.end());
+        stitchMs.insert(stitchMs.end(), other.stitchMs.begin(), other.stitchMs.end());
+        totalMs.insert(totalMs.end(), other.totalMs.begin(), other.totalMs.end());
+    }
 };
 
 // Grab plus one stitch step, the page moved by `step` rows between rounds (the move and its repaint
@@ -260,6 +302,7 @@ struct Road
     qint64 sessionTo = 0;
     QSize stored;
     std::optional<QPoint> difference;
+    double floorMs = -1; // the floor measured just before
 };
 
 // One scrolling capture as a user makes it, from the hot key to the record in the library; the wheel
@@ -296,14 +339,17 @@ Road driveRoad(
         road.failure = QStringLiteral("no scrolling panel");
         return road;
     }
-    const QRect plate = *panelPlate(pid);
 
     // Auto Scroll, clicked until the page starts to move (it is off until the first frame is stitched).
     QScrollBar *bar = window.bar();
+    std::optional<QRect> standing;
     const bool started = QTest::qWaitFor(
         [&] {
+            // The panel grows downward as its read-outs appear; it is clicked where it stands still.
             const std::optional<QRect> now = panelPlate(pid);
-            if (!now || now->top() != plate.top())
+            const bool still = now && now == standing;
+            standing = now;
+            if (!still)
                 return false;
             const QPoint autoScroll(now->right() - 16 - 19, now->bottom() - 16 - 28 - 6 - 8 - 11);
             return click(autoScroll) && QTest::qWaitFor([bar] { return bar->value() > 0; }, 6000);
@@ -321,11 +367,20 @@ Road driveRoad(
     road.steps = steps(arrivals);
     // Done, once Auto Scroll has found the end (its last steps move nothing).
     QTest::qWait(3000);
-    const std::optional<QRect> last = panelPlate(pid);
     const qsizetype before = records().size();
     road.doneAt = monotonicNs();
-    if (!last || !click(QPoint(last->right() - 16 - 14, last->bottom() - 16 - 14))
-        || !QTest::qWaitFor([before] { return records().size() > before; }, 60000)) {
+    bool clicked = false;
+    const bool recorded = QTest::qWaitFor(
+        [&] {
+            if (!clicked) {
+                // Done, the bottom-right button; the window list is read again where a reading fails.
+                const std::optional<QRect> last = panelPlate(pid);
+                clicked = last && click(QPoint(last->right() - 16 - 14, last->bottom() - 16 - 14));
+            }
+            return records().size() > before;
+        },
+        60000);
+    if (!recorded) {
         road.failure = QStringLiteral("Done gave no capture");
         return road;
     }
@@ -351,10 +406,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IONBF, 0);
     std::vector<double> loads { loadAverage() };
-    // --rounds N: how many roads (each about 25 s).
+    // --rounds N: how many roads (each about 25 s); --same-program: one program for all of them.
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
     const int rounds = roundsAt >= 0 ? std::max(1, arguments.value(roundsAt + 1).toInt()) : defaultRounds;
+    const bool sameProgram = arguments.contains(QStringLiteral("--same-program"));
 
     QScreen *screen = QGuiApplication::primaryScreen();
     const QRect available = screen->availableGeometry();
@@ -405,40 +461,50 @@ int main(int argc, char **argv)
         std::printf("Could not set the hot key.\n");
         return 1;
     }
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FRAMEWRIGHT_STALL_PROBE"), probe);
-    program.setProcessEnvironment(environment);
-    if (!startProgram(program)) {
-        std::printf("The program did not start.\n");
-        return 1;
-    }
-    // Past its warm-up grabs.
-    QTest::qWait(3000);
     std::vector<WheelArrival> arrivals;
     QObject::connect(window.bar(), &QScrollBar::valueChanged, &window, [&arrivals](int value) {
         arrivals.push_back({ monotonicNs(), value });
     });
 
-    // Rounds of the floor and the road in turn, so that both meet the shared machine's moods alike;
-    // one program serves every road. The floor is taken while the program idles.
+    // Rounds of the floor and the road in turn, so that both meet the shared machine's moods alike.
+    // Every road has a program of its own: a program that kept the last road's capture would be
+    // reading its text in the background meanwhile (--same-program shows that case). The floor is
+    // taken while the program idles.
     std::vector<Road> roads;
+    const Heartbeat heartbeat;
+    QProcess program;
+    program.setProcessEnvironment(environment);
     for (int round = 0; round < rounds; ++round) {
-        measureFloor(window, service, region, floorStep, floor);
+        if (program.state() == QProcess::NotRunning) {
+            if (!startProgram(program)) {
+                std::printf("The program did not start.\n");
+                return 1;
+            }
+            // Past its warm-up grabs.
+            QTest::qWait(3000);
+        }
+        Floor before;
+        measureFloor(window, service, region, floorStep, before);
+        floor.add(before);
         loads.push_back(loadAverage());
         window.bar()->setValue(0);
         QTest::qWait(100);
         arrivals.clear();
-        const Road road = driveRoad(window, program, *grabber, arrivals);
+        Road road = driveRoad(window, program, *grabber, arrivals);
+        road.floorMs = median(before.totalMs);
         loads.push_back(loadAverage());
         if (!road.failure.isEmpty()) {
-            std::printf("The road stopped: %s.\n", qPrintable(road.failure));
+            std::printf("Road %d stopped: %s.\n", round + 1, qPrintable(road.failure));
             endProgram(program);
             return 1;
         }
         roads.push_back(road);
+        if (!sameProgram && !stopProgram(program))
+            endProgram(program);
     }
-    if (!stopProgram(program))
+    if (program.state() != QProcess::NotRunning && !stopProgram(program))
         endProgram(program);
     measureFloor(window, service, region, floorStep, floor);
     loads.push_back(loadAverage());
@@ -448,28 +514,45 @@ int main(int argc, char **argv)
     std::vector<double> intervals;
     std::vector<double> shifts;
     std::vector<double> rawRates;
-    double openingStall = 0, runStall = 0, lastStepsStall = 0, doneStall = 0;
-    int runStallsOver16 = 0;
+    double openingStall = 0, runStall = 0, lastStepsStall = 0, doneStall = 0, controlStall = 0;
+    double openingControl = 0, doneControl = 0;
+    int runStallsOver16 = 0, controlOver16 = 0;
     size_t stepCount = 0;
+    QStringList perRoad;
     for (const Road &road : roads) {
         const std::vector<WheelArrival> &steps = road.steps;
         stepCount += steps.size();
+        std::vector<double> own;
         for (size_t i = 1; i < steps.size(); ++i) {
-            intervals.push_back(double(steps[i].ns - steps[i - 1].ns) / 1e6);
+            own.push_back(double(steps[i].ns - steps[i - 1].ns) / 1e6);
             shifts.push_back(double(steps[i].value - steps[i - 1].value));
         }
-        if (steps.size() > 1)
-            rawRates.push_back(double(steps.size() - 1) / (double(steps.back().ns - steps.front().ns) / 1e9));
+        intervals.insert(intervals.end(), own.begin(), own.end());
+        const double rate
+            = steps.size() > 1 ? double(steps.size() - 1) / (double(steps.back().ns - steps.front().ns) / 1e9) : 0;
+        rawRates.push_back(rate);
         const qint64 firstStep = steps.front().ns;
+        const double stall = longestStallMs(all, firstStep, road.endReached);
+        const int over = stallsOver(all, firstStep, road.endReached, 16'000'000);
+        const double control = longestStallMs(heartbeat.stalls(), firstStep, road.endReached);
+        const int controlOver = stallsOver(heartbeat.stalls(), firstStep, road.endReached, 16'000'000);
         openingStall = std::max(openingStall, longestStallMs(all, road.sessionFrom, firstStep));
-        runStall = std::max(runStall, longestStallMs(all, firstStep, road.endReached));
+        runStall = std::max(runStall, stall);
         lastStepsStall = std::max(lastStepsStall, longestStallMs(all, road.endReached, road.doneAt));
         doneStall = std::max(doneStall, longestStallMs(all, road.doneAt, road.sessionTo));
-        for (const Stall &stall : all) {
-            if (stall.startNs + stall.lengthNs >= firstStep && stall.startNs <= road.endReached
-                && stall.lengthNs > 16'000'000)
-                ++runStallsOver16;
-        }
+        controlStall = std::max(controlStall, control);
+        openingControl = std::max(openingControl, longestStallMs(heartbeat.stalls(), road.sessionFrom, firstStep));
+        doneControl = std::max(doneControl, longestStallMs(heartbeat.stalls(), road.doneAt, road.sessionTo));
+        runStallsOver16 += over;
+        controlOver16 += controlOver;
+        const double work = median(own) - ScrollingCapture::Environment {}.settleMs;
+        perRoad << QString::asprintf(
+            "  road: %zu steps, step median %.1f ms (%.2f frames/s); without the settle %.1f ms, "
+            "the floor just before %.1f ms: %.0f %%",
+            steps.size(), median(own), rate, work, road.floorMs, work > 0 ? 100.0 * road.floorMs / work : 0);
+        perRoad << QString::asprintf("        longest GUI stall %.1f ms (%d over 16 ms); this process's at the same "
+                                     "moments %.1f ms (%d)",
+            stall, over, control, controlOver);
     }
 
     const int settle = ScrollingCapture::Environment {}.settleMs;
@@ -485,8 +568,9 @@ int main(int argc, char **argv)
 
     std::printf("Scrolling capture road: %d x %d region, page of %d rows, the real program driven from outside\n",
         regionWidth, regionHeight, pageHeight);
-    std::printf("(%u hardware threads; %d rounds of floor then road, then the floor once more)\n",
-        std::thread::hardware_concurrency(), rounds);
+    std::printf("(%u hardware threads; %d rounds of floor then road, then the floor once more; %s)\n",
+        std::thread::hardware_concurrency(), rounds,
+        sameProgram ? "one program for every road" : "a fresh program for every road");
     std::printf("load average (1 min) at start %.2f, after each floor and road:", loads.front());
     for (size_t i = 1; i < loads.size(); ++i)
         std::printf(" %.2f", loads[i]);
@@ -501,6 +585,8 @@ int main(int argc, char **argv)
         roads.size(), stepCount, median(shifts));
     std::printf("  step to step median %.1f ms (p90 %.1f), of which the controller's settle %d ms\n", stepMs,
         percentile(intervals, 0.9), settle);
+    for (const QString &line : perRoad)
+        std::printf("%s\n", qPrintable(line));
     bool allExact = true;
     for (const Road &road : roads) {
         allExact = allExact && !road.difference;
@@ -524,11 +610,14 @@ int main(int argc, char **argv)
     std::printf("\nLongest GUI-thread stall of the program (its stall probe)      target: never over 16 ms\n");
     std::printf("%-46s %10.1f ms  %s (%d stalls over 16 ms in %zu steps)\n", "while Auto Scroll runs to the page end",
         runStall, runStall <= 16 ? "met" : "NOT met", runStallsOver16, stepCount);
-    std::printf("%-46s %10.1f ms  %s\n", "selection's end to the first step", openingStall,
-        openingStall <= 16 ? "met" : "NOT met");
+    std::printf("%-46s %10.1f ms  (%d over 16 ms; the control: this process's idle event loop)\n",
+        "  the same moments in this process", controlStall, controlOver16);
+    std::printf("%-46s %10.1f ms  %s (this process's: %.1f ms)\n", "selection's end to the first step", openingStall,
+        openingStall <= 16 ? "met" : "NOT met", openingControl);
     std::printf("%-46s %10.1f ms  %s\n", "Auto Scroll's last steps (nothing moves)", lastStepsStall,
         lastStepsStall <= 16 ? "met" : "NOT met");
-    std::printf("%-46s %10.1f ms  %s\n", "Done to the library record", doneStall, doneStall <= 16 ? "met" : "NOT met");
+    std::printf("%-46s %10.1f ms  %s (this process's: %.1f ms)\n", "Done to the library record", doneStall,
+        doneStall <= 16 ? "met" : "NOT met", doneControl);
     if (highestLoad > 2)
         std::printf("\nPARTIAL: the machine's load reached %.2f while measuring; both the floor and the road\n"
                     "shared the processors with other work.\n",
