@@ -515,7 +515,6 @@ int main(int argc, char **argv)
     std::vector<double> shifts;
     std::vector<double> rawRates;
     double openingStall = 0, runStall = 0, lastStepsStall = 0, doneStall = 0, controlStall = 0;
-    double openingControl = 0, doneControl = 0;
     int runStallsOver16 = 0, controlOver16 = 0;
     size_t stepCount = 0;
     QStringList perRoad;
@@ -541,8 +540,6 @@ int main(int argc, char **argv)
         lastStepsStall = std::max(lastStepsStall, longestStallMs(all, road.endReached, road.doneAt));
         doneStall = std::max(doneStall, longestStallMs(all, road.doneAt, road.sessionTo));
         controlStall = std::max(controlStall, control);
-        openingControl = std::max(openingControl, longestStallMs(heartbeat.stalls(), road.sessionFrom, firstStep));
-        doneControl = std::max(doneControl, longestStallMs(heartbeat.stalls(), road.doneAt, road.sessionTo));
         runStallsOver16 += over;
         controlOver16 += controlOver;
         const double work = median(own) - ScrollingCapture::Environment {}.settleMs;
@@ -603,6 +600,15 @@ int main(int argc, char **argv)
         rawRatio >= 0.8 ? "met" : "not met: the fixed settle bounds it");
     std::printf("%-46s %10.2f %9.0f %%  %s\n", "settle excluded (median step minus settle)", workFps, workRatio * 100,
         workRatio >= 0.8 ? "met" : "NOT met");
+    // Other work on the machine only ever lengthens a round, so the quickest tenth of each side is the
+    // nearest this machine comes to an idle one.
+    const double quickFloorMs = percentile(floor.totalMs, 0.1);
+    const double quickWorkMs = percentile(intervals, 0.1) - settle;
+    const double quickRatio = quickWorkMs > 0 ? quickFloorMs / quickWorkMs : 0;
+    std::printf("%-46s %10.2f %9.0f %%  %s\n", "settle excluded, quickest tenth of each side",
+        quickWorkMs > 0 ? 1000.0 / quickWorkMs : 0, quickRatio * 100, quickRatio >= 0.8 ? "met" : "NOT met");
+    std::printf(
+        "  (quickest tenth: the floor %.1f ms, a step without the settle %.1f ms)\n", quickFloorMs, quickWorkMs);
     std::printf("The target reads against the settle-excluded figure: the settle is a fixed wait for the page to\n"
                 "come to rest after a wheel step, not work of the road; with it, no road can come near a floor\n"
                 "that has none (at most %.0f %% here).\n",
@@ -612,12 +618,11 @@ int main(int argc, char **argv)
         runStall, runStall <= 16 ? "met" : "NOT met", runStallsOver16, stepCount);
     std::printf("%-46s %10.1f ms  (%d over 16 ms; the control: this process's idle event loop)\n",
         "  the same moments in this process", controlStall, controlOver16);
-    std::printf("%-46s %10.1f ms  %s (this process's: %.1f ms)\n", "selection's end to the first step", openingStall,
-        openingStall <= 16 ? "met" : "NOT met", openingControl);
+    std::printf("%-46s %10.1f ms  %s\n", "selection's end to the first step", openingStall,
+        openingStall <= 16 ? "met" : "NOT met");
     std::printf("%-46s %10.1f ms  %s\n", "Auto Scroll's last steps (nothing moves)", lastStepsStall,
         lastStepsStall <= 16 ? "met" : "NOT met");
-    std::printf("%-46s %10.1f ms  %s (this process's: %.1f ms)\n", "Done to the library record", doneStall,
-        doneStall <= 16 ? "met" : "NOT met", doneControl);
+    std::printf("%-46s %10.1f ms  %s\n", "Done to the library record", doneStall, doneStall <= 16 ? "met" : "NOT met");
     if (highestLoad > 2)
         std::printf("\nPARTIAL: the machine's load reached %.2f while measuring; both the floor and the road\n"
                     "shared the processors with other work.\n",
