@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -40,8 +41,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cstdio>
@@ -189,14 +192,41 @@ int stallsOver(const QList<Stall> &stalls, qint64 fromNs, qint64 toNs, qint64 li
     }));
 }
 
+// Waits on the event loop alone: QTest's waits sleep between their looks, which would delay this
+// process's view of the wheel steps and its heartbeat by up to 10 ms.
+bool waitLive(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    look.setInterval(2);
+    QElapsedTimer waited;
+    waited.start();
+    bool reached = false;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        reached = done();
+        if (reached || waited.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    look.start();
+    loop.exec();
+    return reached;
+}
+
 struct Floor
 {
     std::vector<double> grabMs;
     std::vector<double> stitchMs;
     std::vector<double> totalMs;
+    // The same two steps handed between threads as the controller hands them: the grab's future
+    // continued on this thread, the stitch on a pool of its own, its end continued here again.
+    std::vector<double> threadedMs;
 
     void add(const Floor &other)
     {
+        threadedMs.insert(threadedMs.end(), other.threadedMs.begin(), other.threadedMs.end());
         grabMs.insert(grabMs.end(), other.grabMs.begin(), other.grabMs.end());
         stitchMs.insert(stitchMs.end(), other.stitchMs.begin(), other.stitchMs.end());
         totalMs.insert(totalMs.end(), other.totalMs.begin(), other.totalMs.end());
@@ -235,6 +265,48 @@ void measureFloor(
         floor.grabMs.push_back(grabbed);
         floor.stitchMs.push_back(total - grabbed);
         floor.totalMs.push_back(total);
+    }
+
+    window.bar()->setValue(0);
+    QTest::qWait(100);
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    session = ScrollingCapture::freshSession();
+    QFuture<CaptureResult<QImage>> start = service.capture(region, false, {}, false);
+    if (!start.result().ok())
+        return;
+    session.ingest(start.result().value());
+    for (int i = 0; i < floorSteps && window.bar()->value() < window.bar()->maximum(); ++i) {
+        window.bar()->setValue(window.bar()->value() + step);
+        QTest::qWait(60);
+        QEventLoop loop;
+        bool stitched = false;
+        QElapsedTimer timer;
+        timer.start();
+        service.capture(region, false, {}, false).then(&window, [&](const CaptureResult<QImage> &result) {
+            if (!result.ok()) {
+                loop.quit();
+                return;
+            }
+            QtConcurrent::run(&pool, [copy = session, image = result.value()]() mutable {
+                std::optional<ScrollCaptureSession> out;
+                try {
+                    copy.ingest(image);
+                    out = std::move(copy);
+                } catch (const ScrollMatcherException &) { }
+                return out;
+            }).then(&window, [&](const std::optional<ScrollCaptureSession> &next) {
+                if (next) {
+                    session = *next;
+                    stitched = true;
+                }
+                loop.quit();
+            });
+        });
+        loop.exec();
+        if (!stitched)
+            return;
+        floor.threadedMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 }
 
@@ -359,14 +431,14 @@ Road driveRoad(
         road.failure = QStringLiteral("Auto Scroll did not start");
         return road;
     }
-    if (!QTest::qWaitFor([bar] { return bar->value() == bar->maximum(); }, 180000)) {
+    if (!waitLive([bar] { return bar->value() == bar->maximum(); }, 180000)) {
         road.failure = QStringLiteral("the page was not scrolled to its end");
         return road;
     }
     road.endReached = monotonicNs();
     road.steps = steps(arrivals);
     // Done, once Auto Scroll has found the end (its last steps move nothing).
-    QTest::qWait(3000);
+    waitLive([] { return false; }, 3000);
     const qsizetype before = records().size();
     road.doneAt = monotonicNs();
     bool clicked = false;
@@ -578,6 +650,8 @@ int main(int argc, char **argv)
                 "   = %.1f frames/s\n",
         floor.totalMs.size(), median(floor.grabMs), median(floor.stitchMs), floorMs, percentile(floor.totalMs, 0.9),
         floorFps);
+    std::printf("  the same handed between threads as the controller does: median %.1f ms (quickest tenth %.1f)\n",
+        median(floor.threadedMs), percentile(floor.threadedMs, 0.1));
     std::printf("\nAuto Scroll down to the end of the page, %zu roads: %zu steps, median shift %.0f rows\n",
         roads.size(), stepCount, median(shifts));
     std::printf("  step to step median %.1f ms (p90 %.1f), of which the controller's settle %d ms\n", stepMs,
