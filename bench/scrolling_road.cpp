@@ -6,15 +6,17 @@
 //    the steps are timed here, where the wheel lands), raw and with the controller's fixed settle
 //    after each step taken out;
 //  - the floor: one grab of the same region through the same capture service plus one stitch step of
-//    the same size, timed alone in a loop in this process on the same display (before and after the
-//    road, no program running);
+//    the same size, timed alone in a loop in this process on the same display while the program
+//    idles, before every road and once after the last; also the same handed between threads as the
+//    controller hands them;
 //  - the longest time the program's GUI thread is kept from its events during the run (its own stall
-//    probe);
-//  - whether the stored image is the page pixel for pixel.
+//    probe), beside the same probe on this process's idle event loop as the control;
+//  - whether every stored image is the page pixel for pixel.
 //
 // The region must fit with the panel beside it (as in use; a panel over the region would be taken off
-// the screen for every grab), so the screen is larger than the region:
-//   FW_SCREEN=2560x1440x24 Tests/harness/run-desktop build/release/bin/bench_scrolling_road
+// the screen for every grab), so the screen is larger than the region (make bench gives it 3840 x 2160):
+//   FW_SCREEN=2560x1440x24 Tests/harness/run-desktop build/release/bin/bench_scrolling_road [--rounds N]
+//       [--same-program]
 
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Design/Glass.h"
