@@ -7,6 +7,7 @@
 // Runs inside the desktop harness:
 //   Tests/harness/run-desktop build/release/bin/bench_screen_recording
 
+#include "FrameCounter.h"
 #include "Framewright/Recording/ScreenRecordingSession.h"
 #include "Measure.h"
 #include "Platform/Audio/PcmClip.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -34,26 +34,13 @@ namespace {
 
 constexpr int seconds = 10;
 constexpr int fps = 60;
-constexpr int block = 60; // 16 blocks in a 4 × 4 square at the top left
 const QRect flashSquare(300, 20, 200, 200);
 
-// Moving content over the whole screen, the frame number as blocks and the flash square.
-class CountingScreen : public QRasterWindow
+// The frame counter over the whole screen, with the flash square.
+class CountingScreen : public FrameCounter
 {
 public:
-    CountingScreen()
-    {
-        setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
-        setGeometry(0, 0, 1920, 1080);
-        m_tick.setTimerType(Qt::PreciseTimer);
-        m_tick.setInterval(4);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            ++m_number;
-            update(QRect(0, 0, 4 * block, 4 * block));
-            update(band(m_number - 1).united(band(m_number)));
-        });
-        m_tick.start();
-    }
+    CountingScreen() : FrameCounter(QRect(0, 0, 1920, 1080), 4, Qt::WindowStaysOnTopHint) { }
     void flash(bool on)
     {
         m_flash = on;
@@ -64,20 +51,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(QRect(QPoint(0, 0), size()), QColor(40, 60, 90));
-        painter.fillRect(band(m_number), QColor(220, 140, 40));
-        for (int bit = 0; bit < 16; ++bit)
-            painter.fillRect(
-                (bit % 4) * block, (bit / 4) * block, block, block, (m_number >> bit) & 1 ? Qt::white : Qt::black);
+        paintFrame(painter);
         painter.fillRect(flashSquare, m_flash ? Qt::white : Qt::black);
     }
 
 private:
-    // A bar that sweeps across the screen, so the encoder has motion to code.
-    static QRect band(int number) { return QRect((number * 6) % 1920, 300, 320, 600); }
-
-    QTimer m_tick;
-    int m_number = 0;
     bool m_flash = false;
 };
 
@@ -122,12 +100,7 @@ Analysis analyse(const QString &path)
         const double time = index < times.size() ? times[index] : -1;
         if (time >= seconds)
             break;
-        int number = 0;
-        for (int bit = 0; bit < 16; ++bit) {
-            if (pixels[((bit / 4) * block + block / 2) * width + (bit % 4) * block + block / 2] > 128)
-                number |= 1 << bit;
-        }
-        numbers.insert(number);
+        numbers.insert(FrameCounter::read(pixels, width));
         ++a.frames;
         if (a.flashAt < 0 && pixels[flashSquare.center().y() * width + flashSquare.center().x()] > 128)
             a.flashAt = time;

@@ -28,8 +28,9 @@
 #include "Platform/Capture/XcbScreenGrabber.h"
 #include "Platform/Screens/ScreenList.h"
 #include "Platform/Windows/FloatingWindowHints.h"
+#include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
-#include "Support/SyntheticScrollPage.h"
+#include "Support/ScrollPageWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,70 +96,6 @@ double loadAverage()
         return -1;
     return file.readAll().split(' ').value(0).toDouble();
 }
-
-QImage band(int height, quint64 seed)
-{
-    const SyntheticScroll::Section section = SyntheticScroll::textSection(regionWidth, 0, height, seed, true);
-    QImage image(regionWidth, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        SyntheticScroll::renderSectionRow(section, regionWidth, y, reinterpret_cast<QRgb *>(image.scanLine(y)));
-    return image;
-}
-
-QLabel *picture(const QImage &image)
-{
-    auto *label = new QLabel;
-    label->setPixmap(QPixmap::fromImage(image));
-    label->setFixedSize(image.size());
-    label->setContentsMargins(0, 0, 0, 0);
-    return label;
-}
-
-// A tall page that really scrolls under the wheel, between a header and a footer that stay put, the
-// whole window exactly the region.
-class ScrollPageWindow : public QWidget
-{
-public:
-    ScrollPageWindow()
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
-        , header(band(headerHeight, 31))
-        , footer(band(footerHeight, 32))
-        , page(SyntheticScroll::Page(regionWidth, pageHeight, 9)
-                   .rows(0, pageHeight)
-                   .convertToFormat(QImage::Format_RGB32))
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        column->addWidget(picture(header));
-        area = new QScrollArea;
-        area->setFrameShape(QFrame::NoFrame);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setWidget(picture(page));
-        area->setFixedSize(regionWidth, viewportHeight);
-        column->addWidget(area);
-        column->addWidget(picture(footer));
-        setFixedSize(regionWidth, regionHeight);
-    }
-
-    QImage expected() const
-    {
-        QImage all(regionWidth, headerHeight + page.height() + footerHeight, QImage::Format_RGB32);
-        QPainter painter(&all);
-        painter.drawImage(0, 0, header);
-        painter.drawImage(0, headerHeight, page);
-        painter.drawImage(0, headerHeight + page.height(), footer);
-        return all;
-    }
-
-    QScrollBar *bar() const { return area->verticalScrollBar(); }
-
-    QImage header;
-    QImage footer;
-    QImage page;
-    QScrollArea *area = nullptr;
-};
 
 // The control for the program's stall probe: the same probe on this process's own event loop, which
 // has next to nothing to do while the program scrolls. Stalls seen by both at once are the machine's
@@ -348,24 +285,6 @@ bool click(const QPoint &at)
         QStringLiteral("click"), QStringLiteral("1") });
 }
 
-// The first pixel that differs ("x, y"), or nothing when the two are the same.
-std::optional<QPoint> firstDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return QPoint(-1, -1);
-    const QImage ca = a.convertToFormat(QImage::Format_RGB32);
-    const QImage cb = b.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < ca.height(); ++y) {
-        const auto *ra = reinterpret_cast<const QRgb *>(ca.constScanLine(y));
-        const auto *rb = reinterpret_cast<const QRgb *>(cb.constScanLine(y));
-        for (int x = 0; x < ca.width(); ++x) {
-            if ((ra[x] | 0xff000000u) != (rb[x] | 0xff000000u))
-                return QPoint(x, y);
-        }
-    }
-    return std::nullopt;
-}
-
 struct Road
 {
     QString failure;
@@ -375,7 +294,8 @@ struct Road
     qint64 doneAt = 0;
     qint64 sessionTo = 0;
     QSize stored;
-    std::optional<QPoint> difference;
+    // Empty when the stored image is the page pixel for pixel.
+    QString difference;
     double floorMs = -1; // the floor measured just before
 };
 
@@ -469,7 +389,8 @@ Road driveRoad(
         [](const LibraryItem &a, const LibraryItem &b) { return a.createdAt < b.createdAt; });
     const QImage stored = QImage(LibraryHistoryStore(libraryRoot()).filePath(items.constLast()));
     road.stored = stored.size();
-    road.difference = firstDifference(stored, window.expected());
+    if (!samePixels(stored, window.expected(), &road.difference) && road.difference.isEmpty())
+        road.difference = QStringLiteral("differs");
     return road;
 }
 
@@ -500,7 +421,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    ScrollPageWindow window;
+    ScrollPageWindow window({ regionWidth, headerHeight, viewportHeight, footerHeight, pageHeight });
     window.move(regionAt);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)
@@ -662,10 +583,10 @@ int main(int argc, char **argv)
         std::printf("%s\n", qPrintable(line));
     bool allExact = true;
     for (const Road &road : roads) {
-        allExact = allExact && !road.difference;
-        if (road.difference)
-            std::printf("  stored image %d x %d, NOT the page pixel for pixel: first difference at (%d, %d)\n",
-                road.stored.width(), road.stored.height(), road.difference->x(), road.difference->y());
+        allExact = allExact && road.difference.isEmpty();
+        if (!road.difference.isEmpty())
+            std::printf("  stored image %d x %d, NOT the page pixel for pixel: %s\n", road.stored.width(),
+                road.stored.height(), qPrintable(road.difference));
         else
             std::printf(
                 "  stored image %d x %d, the page pixel for pixel\n", road.stored.width(), road.stored.height());

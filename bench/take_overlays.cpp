@@ -15,6 +15,7 @@
 // tools stay out of it, with a compositor as most desktops have:
 //   FW_SCREEN=2560x1440x24 FW_COMPOSITOR=1 Tests/harness/run-desktop build/release/bin/bench_take_overlays
 
+#include "FrameCounter.h"
 #include "Framewright/Recording/CameraCatalogue.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -29,7 +30,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
@@ -51,49 +51,12 @@ constexpr int rounds = 5;
 constexpr int gridSlots = takeSeconds * fps;
 // A take without overlays loses a frame or two at random even on a quiet machine: 1 % of the frames.
 constexpr double frameTolerance = gridSlots / 100.0;
-constexpr int block = 60; // the frame number's 16 bits, a 4 × 4 square of blocks at the area's top left
 const QRect area(0, 0, 1920, 1080);
-const QRect counterBlocks(0, 0, 4 * block, 4 * block);
+const QRect counterBlocks = FrameCounter::blocks();
 // The picture the desktop tests put in place of a camera, through lavfi.
 constexpr char generatedCamera[] = "testsrc2=size=320x240:rate=30";
 // A machine busier than this shares its cores with the takes: their figures are partial.
 constexpr double quietLoad = 2.0;
-
-// The frame number as blocks, many times a frame, and a bar sweeping across for the encoder to code.
-class CountingWindow : public QRasterWindow
-{
-public:
-    CountingWindow()
-    {
-        setFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        setGeometry(area);
-        m_tick.setTimerType(Qt::PreciseTimer);
-        m_tick.setInterval(10);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            ++m_number;
-            update(counterBlocks);
-            update(band(m_number - 1).united(band(m_number)));
-        });
-        m_tick.start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(QRect(QPoint(0, 0), size()), QColor(40, 60, 90));
-        painter.fillRect(band(m_number), QColor(220, 140, 40));
-        for (int bit = 0; bit < 16; ++bit)
-            painter.fillRect(
-                (bit % 4) * block, (bit / 4) * block, block, block, (m_number >> bit) & 1 ? Qt::white : Qt::black);
-    }
-
-private:
-    static QRect band(int number) { return QRect((number * 6) % area.width(), 300, 320, 600); }
-
-    QTimer m_tick;
-    int m_number = 0;
-};
 
 struct Row
 {
@@ -229,12 +192,7 @@ void countFrames(const QString &path, Take &take)
     QSet<int> numbers;
     for (qsizetype i = 0; i < frames.size() && i < times.size() && times.at(i) - times.first() < takeSeconds; ++i) {
         const auto *pixels = reinterpret_cast<const uchar *>(frames.at(i).constData());
-        int value = 0;
-        for (int bit = 0; bit < 16; ++bit) {
-            if (pixels[((bit / 4) * block + block / 2) * counterBlocks.width() + (bit % 4) * block + block / 2] > 128)
-                value |= 1 << bit;
-        }
-        numbers.insert(value);
+        numbers.insert(FrameCounter::read(pixels, counterBlocks.width()));
         ++take.frames;
     }
     take.onTime = int(numbers.size());
@@ -351,7 +309,7 @@ int main(int argc, char **argv)
         return Measure::measureChild(argv);
     QGuiApplication app(argc, argv);
     if (argc == 2 && QByteArray(argv[1]) == "--counter") {
-        CountingWindow window;
+        FrameCounter window(area, 10);
         window.show();
         return app.exec();
     }

@@ -6,7 +6,7 @@
 #include "Platform/Windows/FloatingWindowHints.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
-#include "Support/SyntheticScrollPage.h"
+#include "Support/ScrollPageWindow.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -26,65 +26,6 @@ constexpr int headerHeight = 40;
 constexpr int viewportHeight = 280;
 constexpr int footerHeight = 30;
 const QString panelTitle = QStringLiteral("Lumatrope Scrolling Capture");
-
-QImage band(int height, quint64 seed)
-{
-    const SyntheticScroll::Section section = SyntheticScroll::textSection(pageWidth, 0, height, seed, true);
-    QImage image(pageWidth, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        SyntheticScroll::renderSectionRow(section, pageWidth, y, reinterpret_cast<QRgb *>(image.scanLine(y)));
-    return image;
-}
-
-QLabel *picture(const QImage &image)
-{
-    auto *label = new QLabel;
-    label->setPixmap(QPixmap::fromImage(image));
-    label->setFixedSize(image.size());
-    label->setContentsMargins(0, 0, 0, 0);
-    return label;
-}
-
-// A page that really scrolls under the wheel, between a header and a footer that stay put.
-class ScrollPageWindow : public QWidget
-{
-public:
-    ScrollPageWindow()
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
-        , header(band(headerHeight, 31))
-        , footer(band(footerHeight, 32))
-        , page(SyntheticScroll::Page(pageWidth, 1300, 9).rows(0, 1300).convertToFormat(QImage::Format_RGB32))
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        column->addWidget(picture(header));
-        area = new QScrollArea;
-        area->setFrameShape(QFrame::NoFrame);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setWidget(picture(page));
-        area->setFixedSize(pageWidth, viewportHeight);
-        column->addWidget(area);
-        column->addWidget(picture(footer));
-        setFixedSize(pageWidth, headerHeight + viewportHeight + footerHeight);
-    }
-
-    QImage expected() const
-    {
-        QImage all(pageWidth, headerHeight + page.height() + footerHeight, QImage::Format_RGB32);
-        QPainter painter(&all);
-        painter.drawImage(0, 0, header);
-        painter.drawImage(0, headerHeight, page);
-        painter.drawImage(0, headerHeight + page.height(), footer);
-        return all;
-    }
-
-    QImage header;
-    QImage footer;
-    QImage page;
-    QScrollArea *area = nullptr;
-};
 
 } // namespace
 
@@ -148,7 +89,8 @@ private Q_SLOTS:
     {
         m_grabber = XcbScreenGrabber::create();
         QVERIFY(m_grabber);
-        m_page = std::make_unique<ScrollPageWindow>();
+        m_page = std::make_unique<ScrollPageWindow>(
+            ScrollPageWindow::Layout { pageWidth, headerHeight, viewportHeight, footerHeight, 1300 });
         m_page->move(m_pageAt);
         m_page->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
