@@ -39,14 +39,9 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-QString libraryRoot()
-{
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright");
-}
-
 qsizetype recordCount()
 {
-    return records(libraryRoot()).size();
+    return records().size();
 }
 
 struct Program
@@ -159,7 +154,7 @@ int main(int argc, char **argv)
     // work ends when every capture has its text.
     const bool allRead = waitFor(
         [] {
-            const QList<LibraryItem> items = records(libraryRoot());
+            const QList<LibraryItem> items = records();
             return std::none_of(items.begin(), items.end(), [](const LibraryItem &item) { return item.awaitsText(); });
         },
         240000);
