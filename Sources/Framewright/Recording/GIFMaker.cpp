@@ -245,8 +245,12 @@ Result make(const QString &moviePath, const RecordingSettings &settings)
     GIFEncoder::EncoderError encoderError { GIFEncoder::EncoderError::Kind::cannotCreate, path };
     std::unique_ptr<GIFEncoder> encoder = GIFEncoder::create(path, size.width(), size.height(),
         GIFEncoderOptions(settings.gifOptimise, std::clamp(settings.gifQuality, 0.0, 1.0)), &encoderError);
-    if (!encoder)
+    if (!encoder) {
+        // The file may exist already when writing its header failed: nothing of it stays.
+        if (encoderError.kind == GIFEncoder::EncoderError::Kind::cannotWrite)
+            QFile::remove(path);
         return GIFMakerError::failed(encoderReason(encoderError));
+    }
     // No partial GIF is ever left behind.
     const auto abandon = [&encoder, &path](GIFMakerError error) -> Result {
         encoder.reset();
