@@ -7,9 +7,8 @@
 #include <optional>
 #include <span>
 
-struct MovieFrameReaderState;
-
 struct AVFrame;
+struct MovieFrameReaderState;
 
 // Reads the picture of a movie frame after frame, in order, each frame scaled into a buffer the
 // caller keeps and reuses. Nothing but the decoder's own frames (a few in flight and the last one
