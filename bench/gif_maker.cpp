@@ -1,10 +1,13 @@
 // Turning a 1920 × 1080 GIF take's movie (15 frames a second, a window moving over a desktop) into
 // an 800-pixel-wide GIF: the whole GIF maker (decode, scale, encode) beside our encoder alone on the
-// same decoded frames, and the maker's peak memory for takes of 10 and 30 seconds, which should be
-// the same.
+// same decoded frames, both timed in this process in turn, and the maker's processor time and peak
+// memory in a process of its own for takes of 10 and 30 seconds, whose memory should be the same.
+// The reading side alone (decoding and scaling on one thread) shows what the maker overlaps with its
+// encoding.
 //
 // Usage: bench_gif_maker
-// (internally also: bench_gif_maker --make <movie>)
+// (internally also: bench_gif_maker --make <movie>, --read <movie>; and, to keep a take for a
+// profiler: bench_gif_maker --take <movie> <seconds>)
 
 #include "Framewright/Recording/GIFMaker.h"
 #include "FramewrightCore/Gif/GIFEncoder.h"
@@ -16,11 +19,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -104,6 +110,47 @@ double encoderSeconds(const QTemporaryDir &dir, const QString &movie)
     return double(nanoseconds) / 1e9;
 }
 
+// The maker's reading side alone: every frame decoded and scaled, nothing encoded.
+int readAll(const QString &movie)
+{
+    std::unique_ptr<MovieFrameReader> reader = MovieFrameReader::open(movie);
+    if (!reader)
+        return 1;
+    const QSize size = RecordingOutputSize::gif(reader->naturalSize(), 800);
+    std::vector<quint8> frame(size_t(size.width()) * size_t(size.height()) * 4);
+    double seconds = 0;
+    for (;;) {
+        const MovieFrameReader::Step step = reader->next(size, frame, &seconds);
+        if (step == MovieFrameReader::Step::end)
+            return 0;
+        if (step == MovieFrameReader::Step::failed)
+            return 1;
+    }
+}
+
+double makerSeconds(const QString &movie)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const GIFMaker::Result result = GIFMaker::make(movie, settings());
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    QFile::remove(GIFMaker::gifPath(movie));
+    return std::holds_alternative<QString>(result) ? seconds : -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The machine is shared: every figure goes with the load it was taken under.
+QString load()
+{
+    double averages[3] = {};
+    return getloadavg(averages, 3) == 3 ? QString::number(averages[0], 'f', 1) : QStringLiteral("?");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,28 +162,53 @@ int main(int argc, char **argv)
         const GIFMaker::Result result = GIFMaker::make(QString::fromLocal8Bit(argv[2]), settings());
         return std::holds_alternative<QString>(result) ? 0 : 1;
     }
+    if (argc == 3 && QByteArray(argv[1]) == "--read")
+        return readAll(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && QByteArray(argv[1]) == "--take") {
+        QGuiApplication app(argc, argv);
+        QTemporaryDir dir;
+        const QString movie = writeTake(dir, QByteArray(argv[3]).toInt());
+        return !movie.isEmpty() && QFile::rename(movie, QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath())
+            ? 0
+            : 1;
+    }
     QGuiApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir dir;
     // CPU seconds beside the wall clock: on a busy machine the maker's threads wait for cores, and the
     // processor time tells what it costs whatever the load.
-    std::printf("%-44s %10s %10s %10s\n", "1920x1080 take at 15 fps to an 800-wide GIF", "seconds", "cpu s", "peak MB");
+    std::printf("load average at the start: %s\n", qPrintable(load()));
+    std::printf("%-48s %10s %10s %10s\n", "1920x1080 take at 15 fps to an 800-wide GIF", "seconds", "cpu s", "peak MB");
+    const auto row = [](const QString &name, const Measure::Run &run) {
+        std::printf("%-48s %10.2f %10.2f %10.1f%s\n", qPrintable(name), run.wallSeconds, run.cpuSeconds,
+            run.peakMegabytes, run.ok ? "" : " (failed)");
+    };
     for (const int length : { 10, 30 }) {
         const QString movie = writeTake(dir, length);
         if (movie.isEmpty()) {
             std::printf("could not write the %d s take\n", length);
             return 1;
         }
-        const Measure::Run make = Measure::median(self, { self, QStringLiteral("--make"), movie }, 3);
-        std::printf("%-44s %10.2f %10.2f %10.1f%s\n", qPrintable(QStringLiteral("GIF maker, %1 s take").arg(length)),
-            make.wallSeconds, make.cpuSeconds, make.peakMegabytes, make.ok ? "" : " (failed)");
+        row(QStringLiteral("GIF maker, %1 s take, own process").arg(length),
+            Measure::median(self, { self, QStringLiteral("--make"), movie }, 3));
         if (length == 30) {
-            const double encoder = encoderSeconds(dir, movie);
-            std::printf("%-44s %10.2f %10s %10s\n", "GIFEncoder alone on the decoded frames, 30 s", encoder, "-", "-");
-            std::printf("%-44s %10.2f\n", "ratio maker / encoder", make.wallSeconds / encoder);
+            row(QStringLiteral("Reading side alone (decode, scale), own process"),
+                Measure::median(self, { self, QStringLiteral("--read"), movie }, 3));
+            // In turn, so that both share the machine's moods alike; a process's start is no part of either.
+            std::vector<double> maker;
+            std::vector<double> encoder;
+            for (int i = 0; i < 3; ++i) {
+                maker.push_back(makerSeconds(movie));
+                encoder.push_back(encoderSeconds(dir, movie));
+            }
+            std::printf("%-48s %10.2f\n", "GIF maker, 30 s take, in this process", median(maker));
+            std::printf("%-48s %10.2f\n", "GIFEncoder alone on the decoded frames, 30 s", median(encoder));
+            std::printf(
+                "%-48s %10.2f  (target 1.2 at most)\n", "ratio maker / encoder", median(maker) / median(encoder));
         }
         QFile::remove(movie);
         QFile::remove(GIFMaker::gifPath(movie));
     }
+    std::printf("load average at the end: %s\n", qPrintable(load()));
     return 0;
 }

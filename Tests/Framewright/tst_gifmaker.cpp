@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 // Writes a movie of `frames` frames of the size at the frame rate, a new shade every `hold` frames.
@@ -39,6 +42,35 @@ RecordingSettings gifSettings(std::optional<int> width, int fps)
     settings.gifFPS = fps;
     return settings;
 }
+
+// A disk that fills up: files this process writes cannot grow beyond `bytes` while it lives (root
+// included), and a write past that fails instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        m_set = getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        m_set = m_set && setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old {};
+    bool m_set = false;
+    void (*m_signal)(int) = SIG_DFL;
+};
 
 } // namespace
 
@@ -89,6 +121,80 @@ private Q_SLOTS:
         QCOMPARE(probe.streams.first().codec, QStringLiteral("gif"));
         QCOMPARE(probe.streams.first().size, size);
         QVERIFY2(std::abs(probe.duration - duration) < 0.051, qPrintable(QString::number(probe.duration)));
+    }
+
+    // Decoding, scaling and encoding overlap; every picture still reaches the GIF in the movie's
+    // order, shown from its own time until the next one's.
+    void picturesKeepTheirOrderAndTimes_data()
+    {
+        QTest::addColumn<std::optional<int>>("width");
+        QTest::addColumn<bool>("optimise");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("own size") << std::optional<int>() << true << QSize(64, 48);
+        QTest::newRow("scaled") << std::optional<int>(32) << true << QSize(32, 24);
+        QTest::newRow("every frame whole") << std::optional<int>() << false << QSize(64, 48);
+    }
+    void picturesKeepTheirOrderAndTimes()
+    {
+        QFETCH(std::optional<int>, width);
+        QFETCH(bool, optimise);
+        QFETCH(QSize, size);
+        QTemporaryDir folder;
+        // Ten pictures of 0.3 s: a new shade every third frame at 10 frames a second.
+        const QString movie = writeMovie(folder, QSize(64, 48), 10, 30, 3);
+        QVERIFY(!movie.isEmpty());
+        RecordingSettings settings = gifSettings(width, 10);
+        settings.gifOptimise = optimise;
+        const GIFMaker::Result result = GIFMaker::make(movie, settings);
+        const QString *gif = std::get_if<QString>(&result);
+        QVERIFY(gif);
+        const MovieProbe probe = MovieProbe::read(*gif);
+        QVERIFY2(probe.ok, qPrintable(probe.error));
+        const QList<QImage> frames = MovieProbe::colourFrames(*gif, size);
+        QCOMPARE(frames.size(), probe.videoTimes.size());
+        // Repeats of a picture may stay apart or be merged; the runs of one shade are what is seen.
+        QList<int> shades;
+        QList<double> starts;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const int red = qRed(frames.at(i).pixel(size.width() / 2, size.height() / 2));
+            if (shades.isEmpty() || std::abs(red - shades.last()) > 8) {
+                shades.append(red);
+                starts.append(probe.videoTimes.at(i));
+            }
+        }
+        QCOMPARE(shades.size(), 10);
+        for (qsizetype k = 0; k < shades.size(); ++k) {
+            QVERIFY2(std::abs(shades.at(k) - 20 * int(k)) <= 8, qPrintable(QString::number(shades.at(k))));
+            QVERIFY2(std::abs(starts.at(k) - 0.3 * double(k)) < 0.011, qPrintable(QString::number(starts.at(k))));
+        }
+        QVERIFY2(std::abs(probe.duration - 3.0) < 0.051, qPrintable(QString::number(probe.duration)));
+    }
+
+    // A write failing, as on a full disk, at the GIF's header or halfway through: the conversion
+    // stops with its threads and leaves no partial GIF.
+    void aFailingWriteLeavesNoGif_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("header") << 8;
+        QTest::newRow("halfway") << 4096;
+    }
+    void aFailingWriteLeavesNoGif()
+    {
+        QFETCH(int, bytes);
+        QTemporaryDir folder;
+        const QString movie = writeMovie(folder, QSize(64, 48), 10, 100);
+        QVERIFY(!movie.isEmpty());
+        GIFMaker::Result result;
+        {
+            const FileSizeLimit limit { rlim_t(bytes) };
+            QVERIFY(limit.isSet());
+            result = GIFMaker::make(movie, gifSettings(std::nullopt, 10));
+        }
+        const GIFMakerError *error = std::get_if<GIFMakerError>(&result);
+        QVERIFY(error);
+        QCOMPARE(error->reason(), QStringLiteral("The GIF file could not be written."));
+        QVERIFY(!QFile::exists(GIFMaker::gifPath(movie)));
+        QVERIFY(QFile::exists(movie));
     }
 
     void failuresLeaveNoGif_data()

@@ -8,9 +8,12 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,90 +41,186 @@ QString encoderReason(const GIFEncoder::EncoderError &error)
     return {};
 }
 
-// Decoded frames handed from the reading thread to the encoding one. The reader runs ahead by at
-// most `capacity` frames, so memory stays the same for a take of any length, and both stages run at
-// once: the GIF takes little longer than its encoding alone.
-class FrameQueue
+// The three stages of a conversion, each on a thread of its own: decoding the movie, scaling its
+// pictures, encoding the GIF. The stages hand each other one thing at a time, and the GIF's pixels
+// live in two buffers only: the frame the encoder holds until the next frame's time gives its delay,
+// and the frame being scaled. The scaler tells the encoder a frame's time before it scales the frame,
+// so the encoder writes the frame before while the next one is scaled.
+class FramePipe
 {
 public:
-    struct Frame
+    struct Event
     {
-        std::vector<quint8> pixels; // empty for a repeat of the frame before
+        enum class Kind {
+            time, // the next frame starts here; with `repeat` it shows the picture before again
+            pixels, // the picture of the frame last timed is ready in `buffer`
+            end, // no more frames: the movie's end, or, with `error`, a failure
+        };
+        Kind kind = Kind::end;
         double seconds = 0;
+        bool repeat = false;
+        int buffer = -1;
+        std::optional<QString> error;
     };
 
-    explicit FrameQueue(size_t bytes) : m_bytes(bytes) { }
-
-    // A buffer to decode into: a returned one when there is one.
-    std::vector<quint8> buffer()
+    explicit FramePipe(size_t frameBytes)
     {
-        std::lock_guard lock(m_mutex);
-        if (m_free.empty())
-            return std::vector<quint8>(m_bytes);
-        std::vector<quint8> reused = std::move(m_free.back());
-        m_free.pop_back();
-        return reused;
-    }
-    void recycle(std::vector<quint8> pixels)
-    {
-        std::lock_guard lock(m_mutex);
-        m_free.push_back(std::move(pixels));
+        for (std::vector<quint8> &buffer : m_buffers)
+            buffer.resize(frameBytes);
     }
 
-    // Waits for room; false once the encoder has given up.
-    bool push(Frame frame)
+    // None for a frame whose pixels never came, which the encoder refuses as the wrong size.
+    std::span<quint8> buffer(int index)
+    {
+        return index >= 0 && size_t(index) < m_buffers.size() ? std::span<quint8>(m_buffers[size_t(index)])
+                                                              : std::span<quint8>();
+    }
+
+    // Decoder to scaler; false once the encoder has given up.
+    bool handOver(MovieFrameReader::Decoded frame)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_abandoned || m_frames.size() < capacity; });
+        m_changed.wait(lock, [this] { return m_abandoned || !m_decoded; });
         if (m_abandoned)
             return false;
-        m_frames.push_back(std::move(frame));
+        m_decoded = std::move(frame);
         m_changed.notify_all();
         return true;
     }
-    // The reader's last word: the end of the movie, or why reading failed.
-    void close(std::optional<QString> error = std::nullopt)
+    void decodingEnded(std::optional<QString> error)
     {
         std::lock_guard lock(m_mutex);
-        m_closed = true;
-        m_error = std::move(error);
+        m_decodingEnded = true;
+        m_decodingError = std::move(error);
         m_changed.notify_all();
     }
-    // Waits for the next frame; none once the reader has closed and every frame is taken.
-    std::optional<Frame> pop()
+    // The next decoded frame; none at the end, with the decoder's error when it failed, or once
+    // the encoder has given up.
+    std::optional<MovieFrameReader::Decoded> takeDecoded(std::optional<QString> *error)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_closed || !m_frames.empty(); });
-        if (m_frames.empty())
+        m_changed.wait(lock, [this] { return m_abandoned || m_decoded || m_decodingEnded; });
+        if (m_abandoned || !m_decoded) {
+            *error = m_decodingError;
             return std::nullopt;
-        Frame frame = std::move(m_frames.front());
-        m_frames.pop_front();
+        }
+        std::optional<MovieFrameReader::Decoded> frame = std::move(m_decoded);
+        m_decoded.reset();
         m_changed.notify_all();
         return frame;
+    }
+
+    // Scaler to encoder; false once the encoder has given up.
+    bool post(Event event)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_abandoned || m_events.size() < eventCapacity; });
+        if (m_abandoned)
+            return false;
+        m_events.push_back(std::move(event));
+        m_changed.notify_all();
+        return true;
+    }
+    // A buffer to scale into, waiting for the encoder to let one go; -1 once it has given up.
+    int freeBuffer()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_abandoned || m_free[0] || m_free[1]; });
+        if (m_abandoned)
+            return -1;
+        const int index = m_free[0] ? 0 : 1;
+        m_free[size_t(index)] = false;
+        return index;
+    }
+
+    // The encoder's side.
+    Event next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_events.empty(); });
+        Event event = std::move(m_events.front());
+        m_events.pop_front();
+        m_changed.notify_all();
+        return event;
+    }
+    void release(int buffer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_free[size_t(buffer)] = true;
+        m_changed.notify_all();
     }
     void abandon()
     {
         std::lock_guard lock(m_mutex);
         m_abandoned = true;
+        m_decoded.reset();
         m_changed.notify_all();
-    }
-    std::optional<QString> error() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_error;
     }
 
 private:
-    static constexpr size_t capacity = 4;
-    const size_t m_bytes;
-    mutable std::mutex m_mutex;
+    // Time events of a still screen carry no pixels; this only keeps the scaler from running far ahead.
+    static constexpr size_t eventCapacity = 8;
+    std::array<std::vector<quint8>, 2> m_buffers;
+    std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Frame> m_frames;
-    std::vector<std::vector<quint8>> m_free;
-    bool m_closed = false;
+    std::optional<MovieFrameReader::Decoded> m_decoded;
+    bool m_decodingEnded = false;
+    std::optional<QString> m_decodingError;
+    std::deque<Event> m_events;
+    std::array<bool, 2> m_free { true, true };
     bool m_abandoned = false;
-    std::optional<QString> m_error;
 };
+
+void decodeAll(MovieFrameReader &reader, FramePipe &pipe)
+{
+    for (;;) {
+        MovieFrameReader::Decoded frame;
+        switch (reader.decode(frame)) {
+        case MovieFrameReader::Step::end:
+            return pipe.decodingEnded(std::nullopt);
+        case MovieFrameReader::Step::failed:
+            return pipe.decodingEnded(reader.error());
+        default:
+            break;
+        }
+        if (!pipe.handOver(std::move(frame)))
+            return;
+    }
+}
+
+void scaleAll(MovieFrameReader &reader, FramePipe &pipe, QSize size)
+{
+    using Event = FramePipe::Event;
+    for (;;) {
+        std::optional<QString> error;
+        const std::optional<MovieFrameReader::Decoded> frame = pipe.takeDecoded(&error);
+        if (!frame) {
+            pipe.post(Event { Event::Kind::end, 0, false, -1, std::move(error) });
+            return;
+        }
+        const MovieFrameReader::Step step = reader.prepare(*frame, size);
+        // A frame without usable pixels leaves the one before on screen longer.
+        if (step == MovieFrameReader::Step::skipped)
+            continue;
+        // The same picture again needs no pixels: the encoder shows the ones it holds.
+        const bool repeat = step == MovieFrameReader::Step::repeated;
+        if (!pipe.post(Event { Event::Kind::time, frame->seconds(), repeat, -1, std::nullopt }))
+            return;
+        if (repeat)
+            continue;
+        const int buffer = pipe.freeBuffer();
+        if (buffer < 0)
+            return;
+        // The frame before has been given this frame's time already, so a frame that cannot be
+        // scaled now can no longer be left out: the conversion fails instead.
+        if (!reader.scale(*frame, size, pipe.buffer(buffer))) {
+            pipe.post(Event { Event::Kind::end, 0, false, -1, QStringLiteral("A frame could not be scaled.") });
+            return;
+        }
+        if (!pipe.post(Event { Event::Kind::pixels, 0, false, buffer, std::nullopt }))
+            return;
+    }
+}
 
 } // namespace
 
@@ -146,8 +245,12 @@ Result make(const QString &moviePath, const RecordingSettings &settings)
     GIFEncoder::EncoderError encoderError { GIFEncoder::EncoderError::Kind::cannotCreate, path };
     std::unique_ptr<GIFEncoder> encoder = GIFEncoder::create(path, size.width(), size.height(),
         GIFEncoderOptions(settings.gifOptimise, std::clamp(settings.gifQuality, 0.0, 1.0)), &encoderError);
-    if (!encoder)
+    if (!encoder) {
+        // The file may exist already when writing its header failed: nothing of it stays.
+        if (encoderError.kind == GIFEncoder::EncoderError::Kind::cannotWrite)
+            QFile::remove(path);
         return GIFMakerError::failed(encoderReason(encoderError));
+    }
     // No partial GIF is ever left behind.
     const auto abandon = [&encoder, &path](GIFMakerError error) -> Result {
         encoder.reset();
@@ -155,62 +258,60 @@ Result make(const QString &moviePath, const RecordingSettings &settings)
         return error;
     };
 
-    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
-    FrameQueue queue(bytes);
-    std::thread readerThread([&queue, &reader, size] {
-        for (;;) {
-            FrameQueue::Frame frame { queue.buffer(), 0 };
-            const MovieFrameReader::Step step = reader->next(size, frame.pixels, &frame.seconds);
-            if (step == MovieFrameReader::Step::end)
-                return queue.close();
-            if (step == MovieFrameReader::Step::failed)
-                return queue.close(reader->error());
-            // A frame without usable pixels leaves the one before on screen longer.
-            if (step == MovieFrameReader::Step::skipped) {
-                queue.recycle(std::move(frame.pixels));
-                continue;
-            }
-            // The same picture again needs no pixels: the encoder side shows the ones it holds.
-            if (step == MovieFrameReader::Step::repeated)
-                queue.recycle(std::exchange(frame.pixels, {}));
-            if (!queue.push(std::move(frame)))
-                return;
-        }
-    });
-    // Every way out stops the reader first: it uses the reader and the queue on this stack.
-    const auto stopReader = [&queue, &readerThread] {
-        queue.abandon();
-        if (readerThread.joinable())
-            readerThread.join();
+    FramePipe pipe(size_t(size.width()) * size_t(size.height()) * 4);
+    std::thread decoder([&reader, &pipe] { decodeAll(*reader, pipe); });
+    std::thread scaler([&reader, &pipe, size] { scaleAll(*reader, pipe, size); });
+    // Every way out stops both threads first: they use the reader and the pipe on this stack.
+    const auto stopThreads = [&pipe, &decoder, &scaler] {
+        pipe.abandon();
+        decoder.join();
+        scaler.join();
     };
 
     // The frame before waits in `pending` until the next frame's time gives its delay.
-    std::optional<FrameQueue::Frame> pending;
-    while (std::optional<FrameQueue::Frame> frame = queue.pop()) {
-        const bool repeat = frame->pixels.empty();
-        if (pending) {
-            if (const auto failure = encoder->add(pending->pixels, frame->seconds - pending->seconds)) {
-                stopReader();
-                return abandon(GIFMakerError::failed(encoderReason(*failure)));
-            }
-            if (repeat) {
-                pending->seconds = frame->seconds;
-                continue;
-            }
-            queue.recycle(std::move(pending->pixels));
-        } else if (repeat) {
+    struct Pending
+    {
+        int buffer = -1;
+        double seconds = 0;
+    };
+    std::optional<Pending> pending;
+    std::optional<QString> readError;
+    for (;;) {
+        FramePipe::Event event = pipe.next();
+        if (event.kind == FramePipe::Event::Kind::end) {
+            readError = std::move(event.error);
+            break;
+        }
+        if (event.kind == FramePipe::Event::Kind::pixels) {
+            if (pending)
+                pending->buffer = event.buffer;
             continue;
         }
-        pending = std::move(frame);
+        if (pending) {
+            if (const auto failure = encoder->add(pipe.buffer(pending->buffer), event.seconds - pending->seconds)) {
+                stopThreads();
+                return abandon(GIFMakerError::failed(encoderReason(*failure)));
+            }
+            if (event.repeat) {
+                pending->seconds = event.seconds;
+                continue;
+            }
+            if (pending->buffer >= 0)
+                pipe.release(pending->buffer);
+        } else if (event.repeat) {
+            continue;
+        }
+        pending = Pending { -1, event.seconds };
     }
-    stopReader();
-    if (const std::optional<QString> readError = queue.error())
+    stopThreads();
+    if (readError)
         return abandon(GIFMakerError::failed(*readError));
     if (!pending)
         return abandon(GIFMakerError::noFrames());
     // A frame rate below 1 would make the last frame's least delay endless or negative.
     const double frameLength = 1.0 / std::max(settings.gifFPS, 1);
-    if (const auto failure = encoder->add(pending->pixels, std::max(frameLength, duration - pending->seconds)))
+    if (const auto failure
+        = encoder->add(pipe.buffer(pending->buffer), std::max(frameLength, duration - pending->seconds)))
         return abandon(GIFMakerError::failed(encoderReason(*failure)));
     if (const auto failure = encoder->finish())
         return abandon(GIFMakerError::failed(encoderReason(*failure)));

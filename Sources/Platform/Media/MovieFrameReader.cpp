@@ -1,6 +1,7 @@
 #include "Platform/Media/MovieFrameReader.h"
 
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,9 +22,10 @@ QString describe(int code)
     return QString::fromUtf8(text);
 }
 
-// Scaling a large frame down costs about as much as decoding it; a few threads share each frame,
-// as many as the decoder has, not every core of a shared machine.
-constexpr int kThreads = 4;
+// Scaling a large frame down costs about as much as decoding it. Two threads for each, not every
+// core of a shared machine: a GIF's making runs decoding and scaling beside its encoding, and more
+// threads only wait for cores there.
+constexpr int kThreads = 2;
 
 // What the scaler was made for; another frame size or format makes a new one.
 struct ScalerShape
@@ -94,7 +96,7 @@ struct MovieFrameReaderState
     AVFormatContext *format = nullptr;
     AVCodecContext *decoder = nullptr;
     AVPacket *packet = nullptr;
-    AVFrame *frame = nullptr;
+    MovieFrameReader::Decoded current; // next()'s frame
     SwsContext *scaler = nullptr;
     ScalerShape scalerShape;
     AVFrame *target = nullptr;
@@ -112,7 +114,6 @@ struct MovieFrameReaderState
         sws_freeContext(scaler);
         av_frame_free(&target);
         av_frame_free(&shown);
-        av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&decoder);
         avformat_close_input(&format);
@@ -157,10 +158,9 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString &path, QS
     else if (s.format->duration != AV_NOPTS_VALUE && s.format->duration > 0)
         s.duration = double(s.format->duration) / AV_TIME_BASE;
     s.packet = av_packet_alloc();
-    s.frame = av_frame_alloc();
     s.target = av_frame_alloc();
     s.shown = av_frame_alloc();
-    if (!s.packet || !s.frame || !s.target || !s.shown)
+    if (!s.packet || !s.target || !s.shown)
         return fail(QStringLiteral("Out of memory."));
     return reader;
 }
@@ -180,13 +180,39 @@ QString MovieFrameReader::error() const
     return d->error;
 }
 
-MovieFrameReader::Step MovieFrameReader::next(QSize size, std::span<quint8> rgba, double *seconds)
+MovieFrameReader::Decoded::~Decoded()
+{
+    av_frame_free(&m_frame);
+}
+
+MovieFrameReader::Decoded::Decoded(Decoded &&other) noexcept
+    : m_frame(std::exchange(other.m_frame, nullptr)), m_seconds(other.m_seconds)
+{ }
+
+MovieFrameReader::Decoded &MovieFrameReader::Decoded::operator=(Decoded &&other) noexcept
+{
+    if (this != &other) {
+        av_frame_free(&m_frame);
+        m_frame = std::exchange(other.m_frame, nullptr);
+        m_seconds = other.m_seconds;
+    }
+    return *this;
+}
+
+MovieFrameReader::Step MovieFrameReader::decode(Decoded &frame)
 {
     MovieFrameReaderState &s = *d;
     if (s.ended)
         return Step::end;
+    if (!frame.m_frame)
+        frame.m_frame = av_frame_alloc();
+    if (!frame.m_frame) {
+        s.error = QStringLiteral("Out of memory.");
+        return Step::failed;
+    }
+    av_frame_unref(frame.m_frame);
     for (;;) {
-        const int received = avcodec_receive_frame(s.decoder, s.frame);
+        const int received = avcodec_receive_frame(s.decoder, frame.m_frame);
         if (received == 0)
             break;
         if (received == AVERROR_EOF) {
@@ -221,46 +247,66 @@ MovieFrameReader::Step MovieFrameReader::next(QSize size, std::span<quint8> rgba
             return Step::failed;
         }
     }
-    const int64_t pts = s.frame->best_effort_timestamp;
-    if (seconds)
-        *seconds = pts == AV_NOPTS_VALUE ? 0.0 : double(pts) * av_q2d(s.timeBase);
-    const qsizetype needed = qsizetype(size.width()) * size.height() * 4;
-    if (s.frame->width <= 0 || s.frame->height <= 0 || size.isEmpty() || qsizetype(rgba.size()) < needed) {
-        av_frame_unref(s.frame);
+    const int64_t pts = frame.m_frame->best_effort_timestamp;
+    frame.m_seconds = pts == AV_NOPTS_VALUE ? 0.0 : double(pts) * av_q2d(s.timeBase);
+    return Step::frame;
+}
+
+MovieFrameReader::Step MovieFrameReader::prepare(const Decoded &frame, QSize size)
+{
+    MovieFrameReaderState &s = *d;
+    const AVFrame *picture = frame.m_frame;
+    if (!picture || picture->width <= 0 || picture->height <= 0 || size.isEmpty())
         return Step::skipped;
-    }
-    if (s.shownSize == size && samePicture(s.frame, s.shown)) {
-        av_frame_unref(s.frame);
+    if (s.shownSize == size && samePicture(picture, s.shown))
         return Step::repeated;
-    }
-    const ScalerShape shape { s.frame->width, s.frame->height, s.frame->format, size };
+    const ScalerShape shape { picture->width, picture->height, picture->format, size };
     if (!s.scaler || !(shape == s.scalerShape)) {
         sws_freeContext(s.scaler);
         s.scaler = makeScaler(shape);
         s.scalerShape = shape;
     }
-    if (!s.scaler) {
-        av_frame_unref(s.frame);
-        return Step::skipped;
-    }
+    return s.scaler ? Step::frame : Step::skipped;
+}
+
+bool MovieFrameReader::scale(const Decoded &frame, QSize size, std::span<quint8> rgba)
+{
+    MovieFrameReaderState &s = *d;
+    const qsizetype needed = qsizetype(size.width()) * size.height() * 4;
+    const ScalerShape shape { frame.m_frame ? frame.m_frame->width : 0, frame.m_frame ? frame.m_frame->height : 0,
+        frame.m_frame ? frame.m_frame->format : int(AV_PIX_FMT_NONE), size };
+    if (!s.scaler || !(shape == s.scalerShape) || qsizetype(rgba.size()) < needed)
+        return false;
     // The scaled rows go straight into the caller's buffer; the scaler splits them among its threads.
     AVFrame *target = s.target;
     target->buf[0] = av_buffer_create(rgba.data(), size_t(needed), keepBuffer, nullptr, 0);
-    if (!target->buf[0]) {
-        av_frame_unref(s.frame);
-        return Step::skipped;
-    }
+    if (!target->buf[0])
+        return false;
     target->data[0] = rgba.data();
     target->linesize[0] = size.width() * 4;
     target->width = size.width();
     target->height = size.height();
     target->format = AV_PIX_FMT_RGB0;
-    const int scaled = sws_scale_frame(s.scaler, target, s.frame);
+    const int scaled = sws_scale_frame(s.scaler, target, frame.m_frame);
     av_frame_unref(target);
     av_frame_unref(s.shown);
     s.shownSize = QSize();
-    if (scaled >= 0 && av_frame_ref(s.shown, s.frame) >= 0)
+    if (scaled >= 0 && av_frame_ref(s.shown, frame.m_frame) >= 0)
         s.shownSize = size;
-    av_frame_unref(s.frame);
-    return scaled >= 0 ? Step::frame : Step::skipped;
+    return scaled >= 0;
+}
+
+MovieFrameReader::Step MovieFrameReader::next(QSize size, std::span<quint8> rgba, double *seconds)
+{
+    const Step decoded = decode(d->current);
+    if (decoded != Step::frame)
+        return decoded;
+    if (seconds)
+        *seconds = d->current.seconds();
+    Step step = qsizetype(rgba.size()) < qsizetype(size.width()) * size.height() * 4 ? Step::skipped
+                                                                                     : prepare(d->current, size);
+    if (step == Step::frame && !scale(d->current, size, rgba))
+        step = Step::skipped;
+    av_frame_unref(d->current.m_frame);
+    return step;
 }
