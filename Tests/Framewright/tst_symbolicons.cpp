@@ -1,5 +1,9 @@
 #include "Framewright/Design/SymbolIcons.h"
+#include "Framewright/Editor/EditorTool.h"
+#include "Framewright/Recording/DrawingToolRow.h"
+#include "Framewright/Settings/SettingsPanes.h"
 #include "Framewright/Shell/CaptureAction.h"
+#include "FramewrightCore/Library/LibraryFilter.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -13,6 +17,12 @@ const char *const namedInTheSources[] = {
     "arrow.counterclockwise", // no previous area
     "arrow.down.circle", // the update item of the status menu
     "arrow.uturn.backward", // undo notices
+    "arrow.uturn.forward", // the editor's Redo
+    "info.circle", // update notices
+    "sidebar.left", // the library's Show Sidebar
+    "sidebar.right", // the library's Show Inspector
+    "stop.fill", // the recording pill
+    "text.alignleft", // the library's text-capture badge
     "doc", // "Nothing to open"
     "doc.on.clipboard", // copied
     "exclamationmark.triangle",
@@ -57,6 +67,19 @@ private Q_SLOTS:
             all.append(QLatin1String(symbol));
         for (CaptureAction action : CaptureActions::all())
             all.append(CaptureActions::symbol(action));
+        for (EditorTool tool : EditorTools::allCases()) {
+            if (!EditorTools::symbolName(tool).isEmpty())
+                all.append(EditorTools::symbolName(tool));
+        }
+        // The redaction tool draws its own glyph in both tool rows.
+        for (int tool = int(InkTool::move); tool <= int(InkTool::spotlight); ++tool) {
+            if (InkTool(tool) != InkTool::redact)
+                all.append(DrawingToolRow::symbol(InkTool(tool)));
+        }
+        for (SettingsPane pane : SettingsPanes::all())
+            all.append(SettingsPanes::symbol(pane));
+        for (LibraryFilter filter : LibraryFilters::allCases())
+            all.append(LibraryFilters::symbol(filter));
         all.removeDuplicates();
         for (const QString &symbol : std::as_const(all))
             QTest::newRow(qPrintable(symbol)) << symbol;
