@@ -21,16 +21,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -51,24 +49,52 @@ long peakMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
-Result measured(const std::function<Result()> &work)
+Result runWindow(const QString &root, const QString &configFolder);
+
+// Each row runs in a process of its own (this program again), so that its peak memory is its own. A
+// fork would not do: the window's process needs an X connection and threads of its own.
+Result measured(const QString &row, const QString &root, const QString &configFolder)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--row"), row, root, configFolder });
+    if (!child.waitForFinished(10 * 60 * 1000)) {
+        child.kill();
+        child.waitForFinished();
         return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        Result result = work();
-        result.peakMegabytes = peakMegabytes();
-        (void)!write(pipeEnds[1], &result, sizeof result);
-        _exit(0);
     }
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 6)
+        return {};
     Result result;
-    (void)!read(pipeEnds[0], &result, sizeof result);
-    waitpid(child, nullptr, 0);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
+    result.firstPaintMs = fields.at(0).toDouble();
+    result.coldMedianMs = fields.at(1).toDouble();
+    result.coldWorstMs = fields.at(2).toDouble();
+    result.warmMedianMs = fields.at(3).toDouble();
+    result.warmWorstMs = fields.at(4).toDouble();
+    result.peakMegabytes = fields.at(5).toLong();
     return result;
+}
+
+// One row, in the child process: its figures on one line.
+int runRow(int argc, char **argv)
+{
+    const QString row = QString::fromLocal8Bit(argv[2]);
+    const QString root = QString::fromLocal8Bit(argv[3]);
+    const QString configFolder = QString::fromLocal8Bit(argv[4]);
+    Result result;
+    if (row == QLatin1String("index")) {
+        QCoreApplication app(argc, argv);
+        LibraryHistoryStore store(root);
+        (void)store.load();
+    } else {
+        QApplication app(argc, argv);
+        result = runWindow(root, configFolder);
+    }
+    result.peakMegabytes = peakMegabytes();
+    std::printf("%f %f %f %f %f %ld\n", result.firstPaintMs, result.coldMedianMs, result.coldWorstMs,
+        result.warmMedianMs, result.warmWorstMs, result.peakMegabytes);
+    return 0;
 }
 
 // Small real PNGs, a few hours apart, written straight into the media folder with one index write.
@@ -177,7 +203,9 @@ Result runWindow(const QString &root, const QString &configFolder)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--row") == 0)
+        return runRow(argc, argv);
+    QCoreApplication app(argc, argv);
     QList<int> counts;
     for (int i = 1; i < argc; ++i)
         counts.append(QString::fromLocal8Bit(argv[i]).toInt());
@@ -189,12 +217,8 @@ int main(int argc, char **argv)
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("Framewright"));
         makeLibrary(root, count);
-        const Result floor = measured([&root] {
-            LibraryHistoryStore store(root);
-            (void)store.load();
-            return Result {};
-        });
-        const Result window = measured([&] { return runWindow(root, dir.path()); });
+        const Result floor = measured(QStringLiteral("index"), root, dir.path());
+        const Result window = measured(QStringLiteral("window"), root, dir.path());
         std::printf("%-8d %-10s %10s %12s %12s %12s %12s %10ld %8s\n", count, "index", "-", "-", "-", "-", "-",
             floor.peakMegabytes, "1.0");
         std::printf("%-8d %-10s %10.1f %12.2f %12.2f %12.2f %12.2f %10ld %8.1f\n", count, "window", window.firstPaintMs,
