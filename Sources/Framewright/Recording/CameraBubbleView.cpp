@@ -61,22 +61,24 @@ QSize CameraBubbleView::pixelSize() const
 void CameraBubbleView::buildLayers()
 {
     m_layersValid = true;
-    const QSize pixels = pixelSize();
+    m_layersSize = pixelSize();
     const qreal ratio = devicePixelRatioF();
     const auto layer = [&] {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        QImage image(m_layersSize, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         return image;
     };
-    m_cut = layer();
-    {
+    // A bubble without rounding (the camera filling the area) is its whole rectangle: nothing to cut.
+    m_cut = QImage();
+    if (m_radiusShare > 0) {
+        m_cut = layer();
         QPainter painter(&m_cut);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(outlinePath(), Qt::black);
     }
     const QWidget *top = window();
-    if (top && !top->testAttribute(Qt::WA_TranslucentBackground)) {
+    if (!m_cut.isNull() && top && !top->testAttribute(Qt::WA_TranslucentBackground)) {
         // An opaque window shows its background where the shape does not cover: the cut becomes
         // that background, faded in by how little the shape covers each pixel.
         QImage surround = layer();
@@ -87,8 +89,9 @@ void CameraBubbleView::buildLayers()
         painter.end();
         m_cut = surround;
     }
-    m_rim = layer();
+    m_rim = QImage();
     if (m_rimWidth > 0) {
+        m_rim = layer();
         QPainter painter(&m_rim);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.94), m_rimWidth));
@@ -104,7 +107,7 @@ void CameraBubbleView::paintEvent(QPaintEvent *)
 {
     // Painted once for each new picture: the picture comes at the pixel size of the bubble, so it is
     // copied as it is, and the shape and the rim are laid over it from images made beforehand.
-    if (!m_layersValid || m_cut.size() != pixelSize() || m_cut.devicePixelRatio() != devicePixelRatioF())
+    if (!m_layersValid || m_layersSize != pixelSize())
         buildLayers();
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -117,12 +120,14 @@ void CameraBubbleView::paintEvent(QPaintEvent *)
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(rect()), m_picture);
     }
-    const bool translucent = window()->testAttribute(Qt::WA_TranslucentBackground);
-    painter.setCompositionMode(
-        translucent ? QPainter::CompositionMode_DestinationIn : QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QPointF(), m_cut);
+    if (!m_cut.isNull()) {
+        const bool translucent = window()->testAttribute(Qt::WA_TranslucentBackground);
+        painter.setCompositionMode(
+            translucent ? QPainter::CompositionMode_DestinationIn : QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QPointF(), m_cut);
+    }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (m_rimWidth > 0)
+    if (!m_rim.isNull())
         painter.drawImage(QPointF(), m_rim);
 }
 
