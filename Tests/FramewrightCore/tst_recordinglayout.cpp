@@ -131,6 +131,30 @@ private Q_SLOTS:
         QFETCH(QRectF, kept);
         QCOMPARE(CameraBubbleLayout::keptInside(rect, QRectF(0, 0, 100, 200)), kept);
     }
+
+    void pictureCrop_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("bubble");
+        QTest::addColumn<QRect>("crop");
+        QTest::newRow("wide camera, square bubble") << QSize(320, 240) << QSize(128, 128) << QRect(40, 0, 240, 240);
+        QTest::newRow("camera filling a wide area") << QSize(640, 480) << QSize(1920, 1080) << QRect(0, 60, 640, 360);
+        QTest::newRow("same proportions keep everything")
+            << QSize(1280, 720) << QSize(1920, 1080) << QRect(0, 0, 1280, 720);
+        QTest::newRow("an odd margin starts on an even pixel")
+            << QSize(322, 240) << QSize(128, 128) << QRect(40, 0, 240, 240);
+        QTest::newRow("never less than a pixel") << QSize(4, 1000) << QSize(1000, 1) << QRect(0, 498, 4, 1);
+        QTest::newRow("no picture") << QSize(0, 0) << QSize(128, 128) << QRect();
+        QTest::newRow("no bubble") << QSize(320, 240) << QSize(0, 128) << QRect();
+    }
+
+    void pictureCrop()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, bubble);
+        QFETCH(QRect, crop);
+        QCOMPARE(CameraBubbleLayout::pictureCrop(picture, bubble), crop);
+    }
 };
 
 QTEST_GUILESS_MAIN(RecordingLayoutTest)

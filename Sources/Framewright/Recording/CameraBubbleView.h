@@ -42,8 +42,18 @@ protected:
 private:
     QPainterPath outlinePath() const;
     void updateMask();
+    // The pixel size the picture is painted at.
+    QSize pixelSize() const;
+    void buildLayers();
 
     QImage m_picture;
+    // What every paint lays over the picture, built when the size or the outline changes: the shape's
+    // coverage (a translucent window keeps only what it covers) or, for an opaque window, the
+    // background outside the shape, and the rim. Null where there is nothing to lay.
+    QImage m_cut;
+    QImage m_rim;
+    QSize m_layersSize;
+    bool m_layersValid = false;
     double m_radiusShare = 0.5;
     double m_rimWidth = 2;
     std::optional<QPointF> m_start;

@@ -1,6 +1,7 @@
 #include "FramewrightCore/Recording/CameraBubbleLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace CameraBubbleLayout {
 
@@ -41,6 +42,23 @@ QRectF frame(const QPointF &anchor, double side, const QRectF &area)
     const double across = std::max(0.0, area.width() - side);
     const double up = std::max(0.0, area.height() - side);
     return QRectF(area.x() + anchor.x() * across, area.y() + anchor.y() * up, side, side);
+}
+
+QRect pictureCrop(QSize picture, QSize bubble)
+{
+    if (picture.isEmpty() || bubble.isEmpty())
+        return {};
+    // Compared as products, so that equal proportions keep the whole picture exactly.
+    const qint64 wide = qint64(picture.width()) * bubble.height();
+    const qint64 tall = qint64(picture.height()) * bubble.width();
+    QSize kept = picture;
+    if (wide > tall)
+        kept.setWidth(std::clamp(int(std::lround(double(tall) / bubble.height())), 1, picture.width()));
+    else if (tall > wide)
+        kept.setHeight(std::clamp(int(std::lround(double(wide) / bubble.width())), 1, picture.height()));
+    const int left = (picture.width() - kept.width()) / 2 & ~1;
+    const int top = (picture.height() - kept.height()) / 2 & ~1;
+    return QRect(QPoint(left, top), kept);
 }
 
 } // namespace CameraBubbleLayout

@@ -1,10 +1,11 @@
 #include "Platform/Capture/CameraReader.h"
 
+#include "FramewrightCore/Recording/CameraBubbleLayout.h"
+
 #include <QMetaObject>
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -112,29 +113,32 @@ struct Device
         return std::nullopt;
     }
 
-    // The decoded frame scaled to cover `size` and cut to it, centred.
+    // The decoded frame cut to the bubble's proportions and scaled straight to `size`, in the format
+    // the bubble paints: one pass over the picture and one image per frame.
     QImage convert(QSize size, bool mirrored)
     {
-        const int width = frame->width;
-        const int height = frame->height;
-        if (width <= 0 || height <= 0 || size.isEmpty())
+        if (frame->width <= 0 || frame->height <= 0 || size.isEmpty())
             return {};
-        const double scale = std::max(double(size.width()) / width, double(size.height()) / height);
-        const QSize covering(std::max(size.width(), int(std::ceil(width * scale))),
-            std::max(size.height(), int(std::ceil(height * scale))));
-        scaler = sws_getCachedContext(scaler, width, height, AVPixelFormat(frame->format), covering.width(),
-            covering.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        const QRect crop = CameraBubbleLayout::pictureCrop(QSize(frame->width, frame->height), size);
+        frame->crop_left = size_t(crop.left());
+        frame->crop_top = size_t(crop.top());
+        frame->crop_right = size_t(frame->width - crop.right() - 1);
+        frame->crop_bottom = size_t(frame->height - crop.bottom() - 1);
+        // FFmpeg cuts hardware and bit-packed formats at the right and bottom only: such a picture
+        // fills the bubble off centre. One it cannot cut at all is scaled whole.
+        if (av_frame_apply_cropping(frame, AV_FRAME_CROP_UNALIGNED) < 0)
+            frame->crop_left = frame->crop_top = frame->crop_right = frame->crop_bottom = 0;
+        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), size.width(),
+            size.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler)
             return {};
-        QImage scaled(covering, QImage::Format_RGB32);
-        if (scaled.isNull())
+        QImage image(size, QImage::Format_RGB32);
+        if (image.isNull())
             return {};
-        uint8_t *planes[4] = { scaled.bits(), nullptr, nullptr, nullptr };
-        int strides[4] = { int(scaled.bytesPerLine()), 0, 0, 0 };
-        sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides);
-        QImage cut = scaled.copy((covering.width() - size.width()) / 2, (covering.height() - size.height()) / 2,
-            size.width(), size.height());
-        return mirrored ? cut.mirrored(true, false) : cut;
+        uint8_t *planes[4] = { image.bits(), nullptr, nullptr, nullptr };
+        int strides[4] = { int(image.bytesPerLine()), 0, 0, 0 };
+        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        return mirrored ? std::move(image).mirrored(true, false) : image;
     }
 };
 
