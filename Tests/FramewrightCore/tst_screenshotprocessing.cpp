@@ -176,6 +176,43 @@ private Q_SLOTS:
         QCOMPARE(result.pixel(0, 1), image.pixel(crop.left(), crop.top() + 1));
     }
 
+    void fillingSharesTheSourcesRows_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<bool>("shares");
+        QTest::newRow("premultiplied ARGB") << QImage::Format_ARGB32_Premultiplied << true;
+        QTest::newRow("24-bit RGB") << QImage::Format_RGB888 << true;
+        QTest::newRow("indexed") << QImage::Format_Indexed8 << true;
+        QTest::newRow("one bit a pixel: a copy") << QImage::Format_Mono << false;
+    }
+
+    // A tall capture's crop is not copied; the crop stays right after its source is gone, and a
+    // write to it leaves the source alone.
+    void fillingSharesTheSourcesRows()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(bool, shares);
+        QImage source = columns(60, 400).convertToFormat(format);
+        source.setColorSpace(QColorSpace::DisplayP3);
+        const QRect crop(0, 170, 60, 60);
+        const QImage expected = source.copy(crop);
+        const uchar *rows = source.constBits();
+        const qsizetype length = source.sizeInBytes();
+        QImage result = LayerImage::filling(1, source, LayerImage::maxSide);
+        QCOMPARE(result.size(), crop.size());
+        QCOMPARE(result.colorSpace(), source.colorSpace());
+        const bool inSource = result.constBits() >= rows && result.constBits() < rows + length;
+        QCOMPARE(inSource, shares);
+        source = QImage();
+        QCOMPARE(result, expected);
+
+        const QImage kept = columns(60, 400).convertToFormat(format);
+        const QImage before = kept.copy(crop);
+        QImage written = LayerImage::filling(1, kept, LayerImage::maxSide);
+        written.fill(0);
+        QCOMPARE(kept.copy(crop), before);
+    }
+
     void fillingThenFitting()
     {
         const QImage result = LayerImage::filling(1, columns(3000, 1000), 500);

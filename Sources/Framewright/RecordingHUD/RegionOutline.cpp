@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <array>
+
 RegionOutlineView::RegionOutlineView(QSize area, int margin, QColor brackets, QWidget *parent)
     : QWidget(parent), m_area(area), m_margin(margin), m_brackets(std::move(brackets))
 {
@@ -31,13 +33,27 @@ void RegionOutlineView::paintInto(QPainter &painter) const
 
 QRegion RegionOutlineView::paintedRegion() const
 {
-    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        paintInto(painter);
+    // Only the margin round the hole is read: a region made from a bitmap of the whole view costs
+    // tens of milliseconds for a screen-sized area, nearly all of it spent on the empty hole.
+    const QRect inner = hole();
+    const std::array<QRect, 4> bands { QRect(0, 0, width(), inner.top()),
+        QRect(0, inner.bottom() + 1, width(), height() - inner.bottom() - 1),
+        QRect(0, inner.top(), inner.left(), inner.height()),
+        QRect(inner.right() + 1, inner.top(), width() - inner.right() - 1, inner.height()) };
+    QRegion painted;
+    for (const QRect &band : bands) {
+        if (band.isEmpty())
+            continue;
+        QImage image(band.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.translate(-band.topLeft());
+            paintInto(painter);
+        }
+        painted += QRegion(QBitmap::fromImage(image.createAlphaMask())).translated(band.topLeft());
     }
-    return QRegion(QBitmap::fromImage(image.createAlphaMask())) - QRegion(hole());
+    return painted;
 }
 
 void RegionOutlineView::paintEvent(QPaintEvent *)

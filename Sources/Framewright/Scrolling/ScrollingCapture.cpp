@@ -26,6 +26,13 @@ const QString scrollSlowly = QStringLiteral("Scroll slowly. New content is added
 const QString autoScrollOn = QStringLiteral("Auto Scroll is on. New content is added as it appears.");
 const QString lostOverlap = QStringLiteral("Lost the overlap.");
 
+// Hands a finished session's pixels back to the system on a worker: a tall image's worth of memory
+// takes longer than a frame to free.
+void releaseOnWorker(QThreadPool &pool, ScrollCaptureSession session)
+{
+    pool.start([session = std::move(session)]() mutable { session = ScrollingCapture::freshSession(); });
+}
+
 } // namespace
 
 ScrollCaptureSession ScrollingCapture::freshSession()
@@ -478,7 +485,7 @@ void ScrollingCapture::cleanup()
     m_panelTop.reset();
     m_outline.reset();
     m_model = nullptr;
-    m_capture = freshSession();
+    releaseOnWorker(m_pool, std::exchange(m_capture, freshSession()));
     m_firstFrameCandidate = QImage();
     m_region.reset();
     m_completion = nullptr;

@@ -16,6 +16,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <memory>
 
 ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureService &capture,
     std::shared_ptr<XcbConnection> display, OverlaySelectionController &selection, AreaCaptureFlows &flows)
@@ -45,7 +46,10 @@ ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureSe
         }
         return frames;
     };
-    scrolling.canPostInput = [] { return PermissionProbes::canPostInput(); };
+    // The probe opens a connection of its own, too slow to ask at every wheel step on the GUI thread;
+    // the server's XTEST does not go away once seen.
+    auto canPost = std::make_shared<bool>(false);
+    scrolling.canPostInput = [canPost] { return *canPost || (*canPost = PermissionProbes::canPostInput()); };
     auto wheel = std::make_shared<std::unique_ptr<WheelScroll>>();
     scrolling.scrollDown = [wheel, display](const CaptureRegion &region, int notches) {
         const std::optional<ScreenDescription> screen = ScreenList::find(region.displayID);
