@@ -65,13 +65,22 @@ bool samePixels(const QImage &a, const QImage &b, QString *difference)
     return true;
 }
 
+std::unique_ptr<PatternWindow> PatternWindow::showAt(
+    const QImage &picture, const QPoint &at, Qt::WindowFlags extraFlags)
+{
+    auto window = std::make_unique<PatternWindow>(picture, extraFlags);
+    window->setPosition(at);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
 std::unique_ptr<PatternWindow> PatternWindow::showSolid(
     const QRect &frame, const QColor &color, Qt::WindowFlags extraFlags)
 {
-    auto window = std::make_unique<PatternWindow>(solid(frame.size(), color), extraFlags);
-    window->setPosition(frame.topLeft());
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
+    std::unique_ptr<PatternWindow> window = showAt(solid(frame.size(), color), frame.topLeft(), extraFlags);
+    if (!window)
         return nullptr;
     // The server fills what a closing window of the program uncovers at once, as it does for most X
     // programs. Otherwise the stale pixels would last until this process repaints, which it cannot

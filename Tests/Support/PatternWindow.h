@@ -16,6 +16,9 @@ public:
     static QImage solid(const QSize &size, const QColor &color);
 
     explicit PatternWindow(const QImage &picture, Qt::WindowFlags extraFlags = {});
+    // The picture in a window at `at`, shown and exposed; none when it never was.
+    static std::unique_ptr<PatternWindow> showAt(
+        const QImage &picture, const QPoint &at, Qt::WindowFlags extraFlags = {});
     // A window of one colour over `frame`, shown and exposed; none when it never was.
     static std::unique_ptr<PatternWindow> showSolid(
         const QRect &frame, const QColor &color, Qt::WindowFlags extraFlags = {});

@@ -92,11 +92,9 @@ private Q_SLOTS:
 
         m_grabber = XcbScreenGrabber::create();
         QVERIFY(m_grabber);
-        m_pattern = std::make_unique<PatternWindow>(
-            PatternWindow::pattern(m_patternFrame.size()), Qt::X11BypassWindowManagerHint);
-        m_pattern->setPosition(m_patternFrame.topLeft());
-        m_pattern->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_pattern.get()));
+        m_pattern = PatternWindow::showAt(
+            PatternWindow::pattern(m_patternFrame.size()), m_patternFrame.topLeft(), Qt::X11BypassWindowManagerHint);
+        QVERIFY(m_pattern);
         QTRY_VERIFY(patternShown());
 
         m_exports = QDir::homePath() + QStringLiteral("/Exports");

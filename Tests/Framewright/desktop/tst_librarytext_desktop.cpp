@@ -45,11 +45,9 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_page = std::make_unique<PatternWindow>(
-            page(QStringLiteral("Invoice Number 4711")), Qt::X11BypassWindowManagerHint);
-        m_page->setPosition(100, 100);
-        m_page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+        m_page = PatternWindow::showAt(
+            page(QStringLiteral("Invoice Number 4711")), QPoint(100, 100), Qt::X11BypassWindowManagerHint);
+        QVERIFY(m_page);
 
         QVERIFY(startProgram(m_program));
     }

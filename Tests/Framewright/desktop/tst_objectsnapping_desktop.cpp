@@ -77,11 +77,9 @@ private Q_SLOTS:
     {
         m_grabber = XcbScreenGrabber::create();
         QVERIFY(m_grabber);
-        m_window = std::make_unique<PatternWindow>(
-            CardPicture::picture(m_frame.size(), m_card), Qt::X11BypassWindowManagerHint);
-        m_window->setPosition(m_frame.topLeft());
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window = PatternWindow::showAt(
+            CardPicture::picture(m_frame.size(), m_card), m_frame.topLeft(), Qt::X11BypassWindowManagerHint);
+        QVERIFY(m_window);
         QTRY_VERIFY(windowShown());
     }
 
