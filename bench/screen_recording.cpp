@@ -73,6 +73,7 @@ struct Analysis
     int frames = 0;
     double flashAt = -1; // seconds into the file
     double toneAt = -1;
+    QList<std::pair<double, int>> gaps; // grid slots left without a frame: after which time, how many
 };
 
 Analysis analyse(const QString &path)
@@ -93,6 +94,11 @@ Analysis analyse(const QString &path)
             QStringLiteral("0:v"), QStringLiteral("-vsync"), QStringLiteral("passthrough"), QStringLiteral("-vf"),
             QStringLiteral("crop=%1:%2:0:0").arg(width).arg(height), QStringLiteral("-f"), QStringLiteral("rawvideo"),
             QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-") });
+    for (qsizetype i = 1; i < times.size() && times[i - 1] < seconds; ++i) {
+        const int missing = int(std::lround((times[i] - times[i - 1]) * fps)) - 1;
+        if (missing > 0)
+            a.gaps.append({ times[i - 1], missing });
+    }
     QSet<int> numbers;
     const qsizetype frameBytes = width * height;
     for (qsizetype at = 0, index = 0; at + frameBytes <= grey.size(); at += frameBytes, ++index) {
@@ -140,7 +146,9 @@ int record(const QString &path)
     });
     if (session->start())
         return 3;
-    QTimer::singleShot(seconds * 1000 + 100, [&] { session->stop(false); });
+    // Half a second over, as ffmpeg's -t below, so that a take whose first grab comes late still
+    // fills the ten seconds that are counted. A coarse timer may fire 5 % early, so a precise one.
+    QTimer::singleShot(seconds * 1000 + 500, Qt::PreciseTimer, [&] { session->stop(false); });
     QCoreApplication::exec();
     return status;
 }
@@ -186,14 +194,16 @@ int main(int argc, char **argv)
             { QStringLiteral("taskset"), QStringLiteral("-c"), QStringLiteral("0,1"), self, QStringLiteral("--record"),
                 folder.filePath(QStringLiteral("ours.mp4")) },
             folder.filePath(QStringLiteral("ours.mp4")) },
+        // The peer records the picture alone. Given a PulseAudio input as well, ffmpeg falls behind on
+        // two cores (fewer than 130 of 600 numbers, the rest repeats) and its CPU time is no longer
+        // that of a recorder that keeps up. Ours records the system audio besides, so its figure
+        // carries that work too.
         { QStringLiteral("ffmpeg x11grab ultrafast"),
             { QStringLiteral("taskset"), QStringLiteral("-c"), QStringLiteral("0,1"), QStringLiteral("ffmpeg"),
                 QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"),
                 QString::number(fps), QStringLiteral("-video_size"), QStringLiteral("1920x1080"), QStringLiteral("-i"),
-                display, QStringLiteral("-f"), QStringLiteral("pulse"), QStringLiteral("-i"),
-                QStringLiteral("fw_null.monitor"), QStringLiteral("-t"), QString::number(seconds + 0.5),
-                QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                display, QStringLiteral("-t"), QString::number(seconds + 0.5), QStringLiteral("-c:v"),
+                QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
                 folder.filePath(QStringLiteral("ffmpeg.mp4")) },
             folder.filePath(QStringLiteral("ffmpeg.mp4")) },
     };
@@ -221,6 +231,8 @@ int main(int argc, char **argv)
         const double sync = (a.flashAt >= 0 && a.toneAt >= 0) ? (a.toneAt - a.flashAt) * 1000 : NAN;
         std::printf("%-26s %8d %8d %8.2f %10.2f %12.1f\n", qPrintable(recorder.name), a.frames, a.distinctFrames,
             measured.cpuSeconds, measured.wallSeconds, sync);
+        for (qsizetype i = 0; i < std::min<qsizetype>(a.gaps.size(), 8); ++i)
+            std::printf("    %d slot(s) without a frame after %.3f s\n", a.gaps[i].second, a.gaps[i].first);
         std::fflush(stdout);
         analyses.append(a);
         cpuSeconds.append(measured.cpuSeconds);

@@ -15,6 +15,15 @@ pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 
+# libyuv: Debian 12's libyuv-dev has the headers and a static archive that is not position-independent
+# (our modules are shared libraries in the dev preset), and no pkg-config file or .so link; so the
+# target names the shared library of libyuv0, which libyuv-dev requires at its own version.
+find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)
+find_library(LIBYUV_LIBRARY NAMES libyuv.so.0 yuv REQUIRED)
+add_library(LibYuv::LibYuv INTERFACE IMPORTED)
+target_include_directories(LibYuv::LibYuv INTERFACE ${LIBYUV_INCLUDE_DIR})
+target_link_libraries(LibYuv::LibYuv INTERFACE ${LIBYUV_LIBRARY})
+
 # PocketSphinx: Debian 12's pocketsphinx.pc points at include folders that do not hold sphinxbase's
 # headers (they live under the multiarch include folder), so the target is made by hand.
 find_path(POCKETSPHINX_INCLUDE_DIR pocketsphinx.h PATH_SUFFIXES pocketsphinx REQUIRED)

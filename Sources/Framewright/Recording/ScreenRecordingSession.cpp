@@ -34,6 +34,10 @@ constexpr qint64 nsPerSecond = 1'000'000'000;
 // Grabs waiting for the encoder; a slower encoder loses frames instead of holding up the grabs.
 constexpr int frameQueueDepth = 5;
 constexpr int latestFramesKept = 2;
+// Grabs alive at once at the most: the queue, the latest kept, the one being written, the one the
+// writer repeats and the one being grabbed; while the encoder keeps up, the queue is empty.
+constexpr int framesHeld = frameQueueDepth + latestFramesKept + 3;
+constexpr int framesUsuallyHeld = latestFramesKept + 3;
 // Sound captured before the stop arrives a little after it; the finish waits this long for it.
 constexpr auto audioCatchUp = std::chrono::milliseconds(500);
 // Chunks that start within 20 ms of where the track stands simply follow on.
@@ -177,6 +181,9 @@ struct ScreenRecordingSession::Engine
 
     void captureLoop()
     {
+        // A buffer made during the take costs its grab several frames' time (the new memory is
+        // faulted in on both sides of the connection); before the first grab it costs nothing seen.
+        grabber->prepareStream(target.pixels, framesHeld, framesUsuallyHeld);
         const auto interval = std::chrono::nanoseconds(nsPerSecond / fps);
         auto next = Clock::now();
         QImage previous;

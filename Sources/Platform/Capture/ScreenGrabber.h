@@ -54,4 +54,14 @@ public:
     // Where a top-level window (its frame included) is on screen, root coordinates; nothing when it is
     // gone or not shown.
     virtual std::optional<QRect> windowFrame(quint32 window) = 0;
+    // A stream of grabs of `area` (a recording) holds up to `framesHeld` stills at once, usually
+    // `framesReady`. A grabber whose stills carry buffers of its own keeps up to `framesHeld` of them
+    // for reuse and makes `framesReady` now, so that the stream's grabs do not wait for buffers to be
+    // made. Blocks while it makes them.
+    virtual void prepareStream(const QRect &area, int framesHeld, int framesReady)
+    {
+        Q_UNUSED(area);
+        Q_UNUSED(framesHeld);
+        Q_UNUSED(framesReady);
+    }
 };

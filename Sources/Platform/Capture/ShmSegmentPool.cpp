@@ -61,14 +61,20 @@ void ShmSegmentPool::release(Segment *segment)
         if (!s->busy)
             idle.push_back(s.get());
     }
-    if (idle.size() <= size_t(kIdleKept))
+    if (idle.size() <= size_t(m_idleKept))
         return;
     std::sort(idle.begin(), idle.end(), [](const Segment *a, const Segment *b) { return a->size > b->size; });
-    for (size_t i = kIdleKept; i < idle.size(); ++i) {
+    for (size_t i = size_t(m_idleKept); i < idle.size(); ++i) {
         Segment *victim = idle[i];
         detach(*victim);
         std::erase_if(m_segments, [victim](const auto &s) { return s.get() == victim; });
     }
+}
+
+void ShmSegmentPool::setIdleKept(int count)
+{
+    QMutexLocker lock(&m_lock);
+    m_idleKept = std::max(count, 1);
 }
 
 size_t ShmSegmentPool::segmentCount() const

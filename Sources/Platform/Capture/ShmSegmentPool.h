@@ -13,7 +13,8 @@ class XcbConnection;
 // MIT-SHM segments attached to the X server and kept between grabs, so that a grab costs one request
 // and no allocation. A segment is handed to the image that wraps it and comes back when that image is
 // released (from any thread); the largest idle segment is kept, the rest are detached, since each
-// idle 4K segment is 33 MB of resident memory.
+// idle 4K segment is 33 MB of resident memory. A recording keeps as many as it holds frames: making a
+// segment costs tens of milliseconds, several frames' time.
 class ShmSegmentPool : public std::enable_shared_from_this<ShmSegmentPool>
 {
 public:
@@ -33,6 +34,8 @@ public:
     // A segment of at least `bytes`, marked busy; nothing when none can be made.
     Segment *acquire(size_t bytes);
     void release(Segment *segment);
+    // How many idle segments stay attached for the next grabs (at least one).
+    void setIdleKept(int count);
 
     size_t segmentCount() const;
 
@@ -41,8 +44,8 @@ private:
     Segment *attachNew(size_t bytes);
     void detach(Segment &segment);
 
-    static constexpr int kIdleKept = 1;
     std::shared_ptr<XcbConnection> m_connection;
+    int m_idleKept = 1;
     mutable QMutex m_lock;
     std::vector<std::unique_ptr<Segment>> m_segments;
 };

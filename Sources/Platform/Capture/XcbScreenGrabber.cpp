@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <cstring>
+#include <vector>
 
 #include <xcb/composite.h>
 #include <xcb/xfixes.h>
@@ -244,6 +245,23 @@ GrabResult XcbScreenGrabber::grabArea(const QRect &area, bool withCursor)
 {
     QMutexLocker lock(&m_lock);
     return grabAreaLocked(area, withCursor);
+}
+
+size_t XcbScreenGrabber::sharedSegments() const
+{
+    return m_shm ? m_shm->segmentCount() : 0;
+}
+
+void XcbScreenGrabber::prepareStream(const QRect &area, int framesHeld, int framesReady)
+{
+    if (!m_shm)
+        return;
+    m_shm->setIdleKept(framesHeld);
+    // Grabs held together each take a segment of their own, which the server writes once; when
+    // they are dropped the pool keeps them, memory already in place on both sides.
+    std::vector<GrabResult> held;
+    for (int i = 0; i < framesReady; ++i)
+        held.push_back(grabArea(area, false));
 }
 
 QList<GrabResult> XcbScreenGrabber::grabAreasTogether(const QList<QRect> &areas, bool withCursor)

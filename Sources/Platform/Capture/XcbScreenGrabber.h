@@ -28,6 +28,8 @@ public:
     ~XcbScreenGrabber() override;
 
     bool usesSharedMemory() const { return m_shm != nullptr; }
+    // Shared-memory segments attached now, busy or idle.
+    size_t sharedSegments() const;
     QRect rootGeometry() const;
 
     GrabResult grabArea(const QRect &area, bool withCursor) override;
@@ -35,6 +37,7 @@ public:
     GrabResult grabWindow(quint32 window, bool withCursor) override;
     GrabResult grabDesktopBackground(const QRect &area) override;
     std::optional<QRect> windowFrame(quint32 window) override;
+    void prepareStream(const QRect &area, int framesHeld, int framesReady) override;
 
     // The pointer now; null without XFixes.
     CursorImage cursor();

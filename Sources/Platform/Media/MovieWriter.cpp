@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <libyuv/convert.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -50,6 +52,25 @@ struct AudioTrack
     qint64 written = 0; // frames accepted from the caller
     FramePtr frame;
 };
+
+// The byte order of a 32-bit picture: Qt's 32-bit RGB formats hold B, G, R, A in memory on this
+// platform, its 8888 formats R, G, B, A.
+bool isRgbaByteOrder(QImage::Format format)
+{
+    return format == QImage::Format_RGBX8888 || format == QImage::Format_RGBA8888
+        || format == QImage::Format_RGBA8888_Premultiplied;
+}
+
+// A picture of the movie's own size, a recording's usual case, goes through libyuv: several times
+// faster than swscale's general path, with the same BT.601 limited-range coefficients and the four
+// pixels of each chroma sample averaged.
+bool convertSameSize(const QImage &frame, AVFrame *out)
+{
+    const auto convert = isRgbaByteOrder(frame.format()) ? libyuv::ABGRToI420 : libyuv::ARGBToI420;
+    return convert(frame.constBits(), int(frame.bytesPerLine()), out->data[0], out->linesize[0], out->data[1],
+               out->linesize[1], out->data[2], out->linesize[2], frame.width(), frame.height())
+        == 0;
+}
 
 } // namespace
 
@@ -272,10 +293,14 @@ bool MovieWriter::writeFrame(const QImage &frame, qint64 slot, QString *error)
         return false;
     }
     AVCodecContext *v = d->video.get();
-    d->scaler = sws_getCachedContext(d->scaler, frame.width(), frame.height(), AV_PIX_FMT_BGRA, v->width, v->height,
-        AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     AVFrame *out = d->videoFrame.get();
-    if (!d->scaler || av_frame_make_writable(out) < 0) {
+    const bool sameSize = frame.width() == v->width && frame.height() == v->height;
+    if (!sameSize) {
+        d->scaler = sws_getCachedContext(d->scaler, frame.width(), frame.height(),
+            isRgbaByteOrder(frame.format()) ? AV_PIX_FMT_RGBA : AV_PIX_FMT_BGRA, v->width, v->height,
+            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    }
+    if ((!sameSize && !d->scaler) || av_frame_make_writable(out) < 0) {
         if (error)
             *error = QStringLiteral("The frame cannot be converted.");
         return false;
@@ -283,9 +308,18 @@ bool MovieWriter::writeFrame(const QImage &frame, qint64 slot, QString *error)
     // A recorder hands the same picture again while the screen stands still; its conversion is
     // still in the frame (making the frame writable keeps its contents).
     if (frame.cacheKey() != d->convertedKey) {
-        const uint8_t *source[1] = { frame.constBits() };
-        const int stride[1] = { int(frame.bytesPerLine()) };
-        sws_scale(d->scaler, source, stride, 0, frame.height(), out->data, out->linesize);
+        d->convertedKey = 0;
+        if (sameSize) {
+            if (!convertSameSize(frame, out)) {
+                if (error)
+                    *error = QStringLiteral("The frame cannot be converted.");
+                return false;
+            }
+        } else {
+            const uint8_t *source[1] = { frame.constBits() };
+            const int stride[1] = { int(frame.bytesPerLine()) };
+            sws_scale(d->scaler, source, stride, 0, frame.height(), out->data, out->linesize);
+        }
         d->convertedKey = frame.cacheKey();
     }
     out->pts = slot;

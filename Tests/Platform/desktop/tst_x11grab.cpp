@@ -98,6 +98,39 @@ private Q_SLOTS:
         QVERIFY(samePixels(third.image, m_window->picture()));
     }
 
+    void aStreamKeepsItsSegments()
+    {
+        // A recording's grabs come and go several at a time; the segments they used stay attached
+        // for the next ones instead of being made again at a frame's cost each.
+        auto grabber = XcbScreenGrabber::create();
+        QVERIFY(grabber && grabber->usesSharedMemory());
+        const QRect area = onScreen(*m_window);
+        grabber->prepareStream(area, 4, 3);
+        // Besides the page the grabber proved the server's reach with.
+        QCOMPARE(grabber->sharedSegments(), size_t(1 + 3));
+        {
+            QList<GrabResult> held;
+            for (int i = 0; i < 4; ++i)
+                held.append(grabber->grabArea(area, false));
+            QVERIFY(samePixels(held.last().image, m_window->picture()));
+        }
+        QCOMPARE(grabber->sharedSegments(), size_t(4));
+        {
+            QList<GrabResult> held;
+            for (int i = 0; i < 4; ++i)
+                held.append(grabber->grabArea(area, false));
+            QCOMPARE(grabber->sharedSegments(), size_t(4));
+        }
+        // Beyond what the stream holds, idle segments are let go.
+        {
+            QList<GrabResult> held;
+            for (int i = 0; i < 6; ++i)
+                held.append(grabber->grabArea(area, false));
+            QCOMPARE(grabber->sharedSegments(), size_t(6));
+        }
+        QCOMPARE(grabber->sharedSegments(), size_t(4));
+    }
+
     void edges()
     {
         const QRect root = m_shm->rootGeometry();
