@@ -156,7 +156,11 @@ private Q_SLOTS:
         QList<int> shades;
         QList<double> starts;
         for (qsizetype i = 0; i < frames.size(); ++i) {
-            const int red = qRed(frames.at(i).pixel(size.width() / 2, size.height() / 2));
+            const QRgb centre = frames.at(i).pixel(size.width() / 2, size.height() / 2);
+            // The other two channels stay put, each in its own place.
+            QVERIFY2(std::abs(qGreen(centre) - 100) <= 8 && std::abs(qBlue(centre) - 200) <= 8,
+                qPrintable(QColor(centre).name()));
+            const int red = qRed(centre);
             if (shades.isEmpty() || std::abs(red - shades.last()) > 8) {
                 shades.append(red);
                 starts.append(probe.videoTimes.at(i));
