@@ -10,6 +10,8 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
   xcb-image xcb-util xcb-screensaver xcb-damage)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale libswresample)
+# libavdevice is not linked: the camera reader loads it when first used. Its headers sit beside
+# the other FFmpeg headers.
 pkg_check_modules(AVDEVICE REQUIRED IMPORTED_TARGET libavdevice)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(CRYPTO REQUIRED IMPORTED_TARGET libcrypto)

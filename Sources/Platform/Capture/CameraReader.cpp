@@ -9,11 +9,14 @@
 #include <mutex>
 #include <thread>
 
+#include <dlfcn.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/macros.h>
 #include <libswscale/swscale.h>
 }
 
@@ -44,6 +47,26 @@ struct CameraReaderShared
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The device inputs (V4L2, and the generated pictures tests use) live in libavdevice, which brings
+// some sixty libraries of its own, libavfilter's among them. Linked to the program they would all be
+// loaded at every start; so libavdevice is loaded when a camera is first opened, by its fixed name,
+// and stays loaded (FFmpeg keeps pointers into it). Nothing when it registered, else the reason.
+std::optional<QString> registerDevices()
+{
+    static const std::optional<QString> outcome = []() -> std::optional<QString> {
+        void *library = dlopen("libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return QStringLiteral("FFmpeg's device library could not be loaded: %1")
+                .arg(QString::fromLocal8Bit(dlerror()));
+        auto *registerAll = reinterpret_cast<void (*)()>(dlsym(library, "avdevice_register_all"));
+        if (!registerAll)
+            return QStringLiteral("FFmpeg's device library has no avdevice_register_all.");
+        registerAll();
+        return std::nullopt;
+    }();
+    return outcome;
+}
 
 QString errorText(int code)
 {
@@ -79,8 +102,8 @@ struct Device
     // Nothing when it opened, else the reason.
     std::optional<QString> open(const CameraInput &input, CameraReaderShared &shared)
     {
-        static std::once_flag registered;
-        std::call_once(registered, [] { avdevice_register_all(); });
+        if (const std::optional<QString> failure = registerDevices())
+            return failure;
         const AVInputFormat *inputFormat = av_find_input_format(input.format.constData());
         if (!inputFormat)
             return QStringLiteral("FFmpeg has no input device \"%1\".").arg(QString::fromUtf8(input.format));
