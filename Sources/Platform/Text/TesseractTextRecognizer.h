@@ -8,6 +8,7 @@
 namespace tesseract {
 class TessBaseAPI;
 }
+struct TesseractLibrary;
 
 // Tesseract with its LSTM engine. The engine is loaded once and reused for every image; it is not
 // thread-safe, so each worker thread makes its own. Each recognition keeps to its own thread: Debian's
@@ -16,8 +17,8 @@ class TessBaseAPI;
 class TesseractTextRecognizer final : public TextRecognizer
 {
 public:
-    // Nothing when the language data cannot be loaded. `dataPath` empty: Tesseract's own search
-    // (TESSDATA_PREFIX or the installed data).
+    // Nothing when Tesseract or the language data cannot be loaded. `dataPath` empty: Tesseract's
+    // own search (TESSDATA_PREFIX or the installed data).
     static std::unique_ptr<TesseractTextRecognizer> create(
         const QString &language = QStringLiteral("eng"), const QString &dataPath = {});
     ~TesseractTextRecognizer() override;
@@ -30,9 +31,10 @@ public:
     QList<QRect> lineBoxes(const QImage &image, int pixelsPerInch) override;
 
 private:
-    TesseractTextRecognizer();
+    explicit TesseractTextRecognizer(const TesseractLibrary &library);
     // Hands the image to Tesseract in grey; false when there is nothing to look at.
     bool setImage(const QImage &image, int pixelsPerInch, QImage &grey);
-    std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    const TesseractLibrary &m_library;
+    tesseract::TessBaseAPI *m_api = nullptr;
     std::atomic_bool m_cancel { false };
 };
