@@ -40,8 +40,12 @@ constexpr int framesHeld = frameQueueDepth + latestFramesKept + 3;
 constexpr int framesUsuallyHeld = latestFramesKept + 3;
 // Sound captured before the stop arrives a little after it; the finish waits this long for it.
 constexpr auto audioCatchUp = std::chrono::milliseconds(500);
-// Chunks that start within 20 ms of where the track stands simply follow on.
-constexpr qint64 audioToleranceFrames = MovieWriter::audioSampleRate / 50;
+// Chunks that start within 5 ms of where the track stands simply follow on. The track's first chunk
+// is placed by the first, noisiest measurement of its stream's clock; once that clock has settled, a
+// track more than this far off is moved onto it (a little silence, or a little sound dropped), so
+// that sound and picture stay well within a frame of each other. With 20 ms the first chunk's error
+// stayed for the whole take.
+constexpr qint64 audioToleranceFrames = MovieWriter::audioSampleRate / 200;
 
 MediaTime fromClock(Clock::time_point time)
 {
