@@ -12,27 +12,44 @@
 
 namespace {
 
+// A worker's engine lives as long as its thread. When an idle thread ends, its engine (tens of
+// megabytes of model and buffers) goes, and so does what it left free in the thread's arena.
+struct ThreadEngine
+{
+    std::unique_ptr<TesseractTextRecognizer> engine;
+    bool tried = false;
+    ~ThreadEngine()
+    {
+        if (!engine)
+            return;
+        engine.reset();
+        MemoryTrim::releaseFreeMemory();
+    }
+};
+
+// Idle workers end after this long. Loading an engine again takes a fraction of a second on a
+// worker; keeping one per worker for the whole run kept a burst of captures' engines for good.
+constexpr int idleWorkerMs = 5000;
+
 // The engine of the calling worker thread, loaded at its first use; none when it cannot be loaded.
 TextRecognizer *threadEngine()
 {
-    thread_local std::unique_ptr<TesseractTextRecognizer> engine;
-    thread_local bool tried = false;
-    if (!tried) {
-        tried = true;
-        engine = TesseractTextRecognizer::create();
+    thread_local ThreadEngine holder;
+    if (!holder.tried) {
+        holder.tried = true;
+        holder.engine = TesseractTextRecognizer::create();
     }
-    return engine.get();
+    return holder.engine.get();
 }
 
 } // namespace
 
 LibraryTextRecognition::LibraryTextRecognition()
 {
-    // Engines are costly to load: threads stay for the whole run instead of expiring when idle.
     m_onDemand.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
-    m_onDemand.setExpiryTimeout(-1);
+    m_onDemand.setExpiryTimeout(idleWorkerMs);
     m_background.setMaxThreadCount(1);
-    m_background.setExpiryTimeout(-1);
+    m_background.setExpiryTimeout(idleWorkerMs);
     m_background.setThreadPriority(QThread::LowestPriority);
 }
 
@@ -62,7 +79,10 @@ QFuture<QString> LibraryTextRecognition::recognize(const QImage &image)
 {
     return QtConcurrent::run(&m_onDemand, [image] {
         TextRecognizer *engine = threadEngine();
-        return engine ? text(image, *engine) : QString();
+        const QString read = engine ? text(image, *engine) : QString();
+        // As below: a full screen's recognition leaves tens of megabytes free in this worker's arena.
+        MemoryTrim::releaseFreeMemory();
+        return read;
     });
 }
 
