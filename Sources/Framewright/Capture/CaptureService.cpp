@@ -108,7 +108,8 @@ QFuture<CaptureResult<QImage>> CaptureService::capture(
     m_environment.concealer->whileConcealed(exclusion, { area.native }, [grabber, area, showCursor, promise] {
         const GrabResult grab = grabber->grabArea(area.native, showCursor);
         fulfil(*promise,
-            grab.ok() ? Result(GrabbedImage::owned(grab, area.pixels)) : Result(CaptureError::fromGrab(grab.error)));
+            grab.ok() ? Result(GrabbedImage::owned(grab.image, area.pixels))
+                      : Result(CaptureError::fromGrab(grab.error)));
     });
     return future;
 }
@@ -164,7 +165,7 @@ std::optional<QImage> CaptureService::desktopPicture(quint32 displayID)
     const GrabResult grab = m_environment.grabber->grabDesktopBackground(display->nativeGeometry);
     if (!grab.ok())
         return std::nullopt;
-    return GrabbedImage::owned(grab, grab.image.size());
+    return GrabbedImage::owned(grab.image, grab.image.size());
 }
 
 QFuture<void> CaptureService::warmUp()
@@ -231,7 +232,7 @@ QFuture<CaptureResult<WindowCapture>> CaptureService::captureWindow(quint32 wind
             return;
         }
         WindowCapture capture = base;
-        capture.image = GrabbedImage::owned(grab, grab.image.size());
+        capture.image = GrabbedImage::owned(grab.image, grab.image.size());
         if (shadow) {
             // X11 keeps no shadow with a window: every "shadowed picture" is the plain one at the size
             // the measuring asks for.

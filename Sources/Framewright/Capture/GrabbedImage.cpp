@@ -9,11 +9,11 @@ QImage atSize(const QImage &image, const QSize &pixels)
     return image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage owned(const GrabResult &grab, const QSize &pixels)
+QImage owned(const QImage &grab, const QSize &pixels)
 {
-    QImage image = atSize(grab.image, pixels);
-    // A resampled grab has its own pixels already.
-    if (grab.sharedBuffer && image.constBits() == grab.image.constBits())
+    QImage image = atSize(grab, pixels);
+    // A resampled grab has pixels of its own already.
+    if (!image.isNull() && image.constBits() == grab.constBits())
         image = image.copy();
     return image;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Capture/ScreenGrabber.h"
-
 #include <QImage>
 #include <QSize>
 
@@ -12,10 +10,10 @@ namespace GrabbedImage {
 // screen's size does not divide by its ratio the grab is resampled to the computed size.
 QImage atSize(const QImage &image, const QSize &pixels);
 
-// The grab at that size in memory of its own. A capture lives on for seconds in its delivery, its
-// quick-access card and the clipboard; were it to keep the grabber's shared memory, the next grab
-// would have to attach a fresh segment, and the X server would fault in its pages (33 MB at 4K)
-// while every request of the GUI thread waits behind it.
-QImage owned(const GrabResult &grab, const QSize &pixels);
+// The grab at that size in memory of its own. A grab may wrap the grabber's shared memory, and a
+// capture lives on for seconds in its delivery, its quick-access card and the clipboard: were it to
+// keep that memory, the next grab would have to attach a fresh segment, and the X server would fault
+// in its pages (33 MB at 4K) while every request of the GUI thread waits behind it.
+QImage owned(const QImage &grab, const QSize &pixels);
 
 } // namespace GrabbedImage

@@ -1,6 +1,7 @@
 #include "Framewright/QuickAccess/ShutterFlight.h"
 
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
+#include "Platform/X11/QtConnection.h"
 
 #include <QBackingStore>
 #include <QElapsedTimer>
@@ -131,6 +132,7 @@ ShutterFlight::~ShutterFlight()
     // The pages being touched belong to this window's backing store.
     if (m_prefault)
         m_prefault->wait();
+    QtConnection::dropFence(m_fence);
 }
 
 void ShutterFlight::touchPages(uchar *first, qsizetype length)
@@ -175,6 +177,11 @@ QRegion ShutterFlight::cardShape(const QRect &card, double radius)
 void ShutterFlight::step()
 {
     m_frame = frame(m_elapsed->nsecsElapsed() / 1e9, m_from, m_to, m_reduceMotion);
+    // Painting over a frame the server still reads from shared memory would wait for the server; a
+    // frame it has not taken yet (the first at 4K takes it a while) makes way for a later one instead.
+    if (!QtConnection::fencePassed(m_fence))
+        return;
+    m_fence = 0;
     const QRect card = cardRect(m_frame.rect, m_origin);
     if (card.isEmpty())
         return;
@@ -203,4 +210,12 @@ void ShutterFlight::paintEvent(QPaintEvent *)
         painter.fillRect(m_card, Qt::white);
     painter.setOpacity(paint.pictureOpacity);
     painter.drawImage(target, m_image);
+    // Asked once the frame is on its way to the server, which is when this event's handling ends.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_fence == 0)
+                m_fence = QtConnection::sendFence();
+        },
+        Qt::QueuedConnection);
 }

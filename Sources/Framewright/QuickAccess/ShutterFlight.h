@@ -71,6 +71,7 @@ private:
     Frame m_frame;
     QPoint m_origin; // of the window, in desktop coordinates
     QRect m_card; // in the window
+    quint32 m_fence = 0; // asked after the last frame went to the server
     QTimer *m_ticker = nullptr;
     QThread *m_prefault = nullptr; // a child: deleted with the window, after the destructor waited
     std::unique_ptr<QElapsedTimer> m_elapsed;

@@ -25,9 +25,6 @@ struct GrabResult
     GrabError error = GrabError::None;
     QRect area; // root coordinates (device pixels) that the image shows
     bool composited = false; // a window grab shows the window's own pixels rather than what covers it
-    // The image wraps the grabber's shared memory, which no later grab can use while the image (or a
-    // copy sharing its pixels) lives.
-    bool sharedBuffer = false;
 
     bool ok() const { return error == GrabError::None && !image.isNull(); }
     static GrabResult failure(GrabError e)

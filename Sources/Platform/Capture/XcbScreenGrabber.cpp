@@ -183,7 +183,6 @@ GrabResult XcbScreenGrabber::readDrawable(quint32 drawable, const QRect &rect, c
                     PixelConversion::makeOpaque(segment->address, width, height, bytesPerLine);
                 result.image = QImage(segment->address, width, height, bytesPerLine, formatFor(layout), releaseSegment,
                     new SegmentHold { m_shm, segment });
-                result.sharedBuffer = true;
             } else {
                 result.image = PixelConversion::convert(segment->address, width, height, bytesPerLine, layout);
                 m_shm->release(segment);
@@ -232,7 +231,6 @@ GrabResult XcbScreenGrabber::grabAreaLocked(const QRect &area, bool withCursor)
         return r;
     if (clipped != area) {
         r.image = padded(r.image, clipped, area);
-        r.sharedBuffer = false;
         if (r.image.isNull())
             return GrabResult::failure(GrabError::Failed);
     }
@@ -389,10 +387,8 @@ GrabResult XcbScreenGrabber::grabDesktopBackground(const QRect &area)
     GrabResult r = readDrawable(pixmap, clipped, layout);
     if (!r.ok())
         return r.error == GrabError::WindowGone ? GrabResult::failure(GrabError::NoBackground) : r;
-    if (clipped != area) {
+    if (clipped != area)
         r.image = padded(r.image, clipped, area);
-        r.sharedBuffer = false;
-    }
     r.area = area;
     return r;
 }
