@@ -20,10 +20,14 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -562,6 +566,84 @@ private Q_SLOTS:
         // Reduced motion: the flash plays where the capture was; nothing moves.
         QCOMPARE(ShutterFlight::frame(0.024, from, to, true).veil, 0.4);
         QCOMPARE(ShutterFlight::frame(0.3, from, to, true).rect, from);
+    }
+
+    void theFlightsWindowHoldsEveryFrame_data()
+    {
+        QTest::addColumn<QRectF>("from");
+        QTest::addColumn<QRectF>("to");
+        QTest::newRow("whole 4K display to a card") << QRectF(0, 0, 3840, 2160) << QRectF(8, 1808, 274, 344);
+        QTest::newRow("fractional area up and right")
+            << QRectF(100.4, 900.6, 300.3, 200.2) << QRectF(2000.5, 40, 210, 150);
+        QTest::newRow("card larger than the area") << QRectF(500, 500, 40, 30) << QRectF(10, 10, 300, 200);
+    }
+
+    void theFlightsWindowHoldsEveryFrame()
+    {
+        QFETCH(QRectF, from);
+        QFETCH(QRectF, to);
+        // The window keeps its frame for the whole flight, so every frame's card must lie inside it.
+        const QRect bounds = ShutterFlight::pathBounds(from, to, false);
+        for (double seconds = 0; seconds <= ShutterFlight::landSeconds + 0.3; seconds += 0.004) {
+            const QRect card
+                = ShutterFlight::cardRect(ShutterFlight::frame(seconds, from, to, false).rect, bounds.topLeft());
+            QVERIFY2(QRect(QPoint(), bounds.size()).contains(card), qPrintable(QString::number(seconds)));
+        }
+        QCOMPARE(ShutterFlight::cardRect(from, bounds.topLeft()).size(), from.toAlignedRect().size());
+        // Reduced motion: the flash stays where the capture was, and so does the window.
+        QCOMPARE(ShutterFlight::pathBounds(from, to, true), from.toAlignedRect());
+    }
+
+    void theFlashPaintsLikeWhiteOverThePicture_data()
+    {
+        QTest::addColumn<double>("veil");
+        QTest::addColumn<bool>("translucent");
+        QTest::newRow("no flash, opaque") << 0.0 << false;
+        QTest::newRow("peak, opaque") << 0.4 << false;
+        QTest::newRow("fading, opaque") << 0.17 << false;
+        QTest::newRow("no flash, translucent") << 0.0 << true;
+        QTest::newRow("peak, translucent") << 0.4 << true;
+    }
+
+    void theFlashPaintsLikeWhiteOverThePicture()
+    {
+        QFETCH(double, veil);
+        QFETCH(bool, translucent);
+        QImage picture(40, 30, translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(x, y, QColor(x * 6, y * 8, 200 - x * 3, translucent ? 60 + x * 4 : 255));
+        }
+        // The frame as the white veil painted over the picture on white.
+        QImage expected(picture.size(), QImage::Format_RGB32);
+        expected.fill(Qt::red);
+        {
+            QPainter painter(&expected);
+            painter.fillRect(expected.rect(), Qt::white);
+            painter.drawImage(0, 0, picture);
+            painter.fillRect(expected.rect(), QColor(255, 255, 255, int(std::lround(255 * veil))));
+        }
+        // Red shows through wherever the frame leaves a pixel unpainted.
+        QImage painted(picture.size(), QImage::Format_RGB32);
+        painted.fill(Qt::red);
+        const ShutterFlight::FlashPaint paint = ShutterFlight::flashPaint(veil, picture.hasAlphaChannel());
+        QCOMPARE(paint.whiteUnder, translucent || veil > 0);
+        {
+            QPainter painter(&painted);
+            if (paint.whiteUnder)
+                painter.fillRect(painted.rect(), Qt::white);
+            painter.setOpacity(paint.pictureOpacity);
+            painter.drawImage(0, 0, picture);
+        }
+        int worst = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb a = expected.pixel(x, y), b = painted.pixel(x, y);
+                worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)) });
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
     }
 
     void aRecordingCardComesThroughThePresenter()

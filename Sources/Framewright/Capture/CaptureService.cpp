@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include "Framewright/Capture/CaptureGeometry.h"
+#include "Framewright/Capture/GrabbedImage.h"
 #include "Framewright/Capture/PanelConcealer.h"
 #include "Framewright/Capture/ScreenContentList.h"
 #include "Framewright/Capture/WindowShadow.h"
@@ -34,15 +35,6 @@ template<typename T> void fulfil(QPromise<T> &promise, T value)
 {
     promise.addResult(std::move(value));
     promise.finish();
-}
-
-// The grab at the size the caller expects: device pixels and points rarely disagree, but where a
-// screen's size does not divide by its ratio the grab is resampled to the computed size.
-QImage atSize(const QImage &image, const QSize &pixels)
-{
-    if (image.size() == pixels)
-        return image;
-    return image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -115,8 +107,9 @@ QFuture<CaptureResult<QImage>> CaptureService::capture(
     const AreaPlan area = plan.value();
     m_environment.concealer->whileConcealed(exclusion, { area.native }, [grabber, area, showCursor, promise] {
         const GrabResult grab = grabber->grabArea(area.native, showCursor);
-        fulfil(
-            *promise, grab.ok() ? Result(atSize(grab.image, area.pixels)) : Result(CaptureError::fromGrab(grab.error)));
+        fulfil(*promise,
+            grab.ok() ? Result(GrabbedImage::owned(grab.image, area.pixels))
+                      : Result(CaptureError::fromGrab(grab.error)));
     });
     return future;
 }
@@ -155,7 +148,7 @@ QFuture<QHash<quint32, QImage>> CaptureService::stills(const QList<quint32> &dis
         Stills stills;
         for (qsizetype i = 0; i < targets.size() && i < grabs.size(); ++i) {
             if (grabs[i].ok())
-                stills.insert(targets[i].displayID, atSize(grabs[i].image, targets[i].pixels));
+                stills.insert(targets[i].displayID, GrabbedImage::atSize(grabs[i].image, targets[i].pixels));
         }
         fulfil(*promise, std::move(stills));
     });
@@ -172,7 +165,7 @@ std::optional<QImage> CaptureService::desktopPicture(quint32 displayID)
     const GrabResult grab = m_environment.grabber->grabDesktopBackground(display->nativeGeometry);
     if (!grab.ok())
         return std::nullopt;
-    return grab.image;
+    return GrabbedImage::owned(grab.image, grab.image.size());
 }
 
 QFuture<void> CaptureService::warmUp()
@@ -239,12 +232,13 @@ QFuture<CaptureResult<WindowCapture>> CaptureService::captureWindow(quint32 wind
             return;
         }
         WindowCapture capture = base;
-        capture.image = grab.image;
+        capture.image = GrabbedImage::owned(grab.image, grab.image.size());
         if (shadow) {
             // X11 keeps no shadow with a window: every "shadowed picture" is the plain one at the size
             // the measuring asks for.
-            const QImage plain = grab.image;
-            const auto picture = [&plain](const QSize &size) -> std::optional<QImage> { return atSize(plain, size); };
+            const QImage plain = capture.image;
+            const auto picture
+                = [&plain](const QSize &size) -> std::optional<QImage> { return GrabbedImage::atSize(plain, size); };
             if (std::optional<QImage> shadowed = WindowShadow::measured(plain.size(), plain.width(), picture))
                 capture.image = *shadowed;
         }

@@ -1,16 +1,21 @@
 #include "Framewright/QuickAccess/ShutterFlight.h"
 
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
+#include "Platform/X11/QtConnection.h"
 
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +66,12 @@ ShutterFlight::Frame ShutterFlight::frame(double seconds, const QRectF &from, co
     return frame;
 }
 
+ShutterFlight::FlashPaint ShutterFlight::flashPaint(double veil, bool pictureHasAlpha)
+{
+    const double v = std::clamp(veil, 0.0, 1.0);
+    return { pictureHasAlpha || v > 0, 1 - v };
+}
+
 ShutterFlight::ShutterFlight(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion)
     : QWidget(nullptr,
         Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint
@@ -73,45 +84,138 @@ ShutterFlight::ShutterFlight(const QImage &image, const QRectF &from, const QRec
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Every frame paints each of its pixels: a system background under it would be one more pass
+    // over a window that starts as large as the capture (a whole 4K display).
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
     setWindowTitle(QStringLiteral("Lumatrope Shutter"));
     m_ticker = new QTimer(this);
     m_ticker->setTimerType(Qt::PreciseTimer);
     m_ticker->setInterval(16);
     connect(m_ticker, &QTimer::timeout, this, &ShutterFlight::step);
     m_elapsed->start();
+    m_frame = frame(0, m_from, m_to, m_reduceMotion);
+    // One window over the whole path, each frame's card cut out by the shape: a window resized every
+    // frame gets a new backing store each time its area halves, and a fresh 4K backing store costs
+    // the GUI thread a page fault for every page it paints.
+    const QRect bounds = pathBounds(m_from, m_to, m_reduceMotion);
+    if (bounds.isEmpty())
+        return;
+    setGeometry(bounds);
+    m_origin = bounds.topLeft();
+    m_card = cardRect(m_frame.rect, m_origin);
+    setMask(cardShape(m_card, m_frame.radius));
+    // The first frame paints the whole window. The pages of its new backing store are faulted in on a
+    // thread of their own beforehand, which at 4K takes the GUI thread a tenth of a second or more;
+    // the flight's clock runs meanwhile, so that it still lands with its card.
+    create();
+    if (QBackingStore *store = backingStore()) {
+        store->resize(size());
+        QPaintDevice *device = store->paintDevice();
+        if (device && device->devType() == QInternal::Image) {
+            const QImage *pixels = static_cast<const QImage *>(device);
+            // Not bits(): that could detach the store's image from its shared memory.
+            auto *first = const_cast<uchar *>(pixels->constBits());
+            const qsizetype length = pixels->sizeInBytes();
+            m_prefault = QThread::create([first, length] { touchPages(first, length); });
+            m_prefault->setParent(this);
+            connect(m_prefault, &QThread::finished, this, &ShutterFlight::takeOff);
+            m_prefault->start();
+            return;
+        }
+    }
+    takeOff();
+}
+
+ShutterFlight::~ShutterFlight()
+{
+    // The pages being touched belong to this window's backing store.
+    if (m_prefault)
+        m_prefault->wait();
+    QtConnection::dropFence(m_fence);
+}
+
+void ShutterFlight::touchPages(uchar *first, qsizetype length)
+{
+    // The window is not on screen yet: what is written here is painted over by the card or lies
+    // outside its shape.
+    const long page = sysconf(_SC_PAGESIZE);
+    const qsizetype step = page > 0 ? qsizetype(page) : 4096;
+    for (qsizetype offset = 0; offset < length; offset += step)
+        first[offset] = 0;
+}
+
+void ShutterFlight::takeOff()
+{
+    // Closed by its owner before it was ready to show: it stays closed.
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return;
     step();
     show();
     m_ticker->start();
 }
 
-ShutterFlight::~ShutterFlight() = default;
+QRect ShutterFlight::pathBounds(const QRectF &from, const QRectF &to, bool reduceMotion)
+{
+    const QRect start = from.toAlignedRect();
+    return reduceMotion ? start : start.united(to.toAlignedRect());
+}
+
+QRect ShutterFlight::cardRect(const QRectF &frameRect, const QPoint &windowOrigin)
+{
+    return frameRect.toAlignedRect().translated(-windowOrigin);
+}
+
+QRegion ShutterFlight::cardShape(const QRect &card, double radius)
+{
+    // The shape gives the card round corners with or without a compositor.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card), radius, radius);
+    return QRegion(shape.toFillPolygon().toPolygon());
+}
 
 void ShutterFlight::step()
 {
     m_frame = frame(m_elapsed->nsecsElapsed() / 1e9, m_from, m_to, m_reduceMotion);
-    const QRect rect = m_frame.rect.toAlignedRect();
-    if (rect.isEmpty())
+    // Painting over a frame the server still reads from shared memory would wait for the server; a
+    // frame it has not taken yet (the first at 4K takes it a while) makes way for a later one instead.
+    if (!QtConnection::fencePassed(m_fence))
         return;
-    if (geometry() != rect)
-        setGeometry(rect);
-    // The window is the card: its shape gives it round corners with or without a compositor.
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(QPointF(), rect.size()), m_frame.radius, m_frame.radius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    update();
+    m_fence = 0;
+    const QRect card = cardRect(m_frame.rect, m_origin);
+    if (card.isEmpty())
+        return;
+    m_card = card;
+    setMask(cardShape(card, m_frame.radius));
+    // Only the card is painted: the rest of the window is outside the shape.
+    update(card);
 }
 
 void ShutterFlight::paintEvent(QPaintEvent *)
 {
+    if (m_card.isEmpty())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.fillRect(rect(), Qt::white);
+    painter.setClipRect(m_card);
     // Aspect fill: the picture covers the card and is cropped at its sides.
-    const QSizeF area = size();
+    const QSizeF area = m_card.size();
     QSizeF drawn = QSizeF(m_image.size()).scaled(area, Qt::KeepAspectRatioByExpanding);
     QRectF target(QPointF(), drawn);
-    target.moveCenter(QRectF(QPointF(), area).center());
+    target.moveCenter(QRectF(m_card).center());
+    // The white flash over the picture is the picture faded over white: one pass over the card
+    // instead of two, and none at all for the white under an opaque picture without a flash.
+    const FlashPaint paint = flashPaint(m_frame.veil, m_image.hasAlphaChannel());
+    if (paint.whiteUnder)
+        painter.fillRect(m_card, Qt::white);
+    painter.setOpacity(paint.pictureOpacity);
     painter.drawImage(target, m_image);
-    if (m_frame.veil > 0)
-        painter.fillRect(rect(), QColor(255, 255, 255, int(std::lround(255 * m_frame.veil))));
+    // Asked once the frame is on its way to the server, which is when this event's handling ends.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_fence == 0)
+                m_fence = QtConnection::sendFence();
+        },
+        Qt::QueuedConnection);
 }

@@ -2,18 +2,20 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
 
 class QElapsedTimer;
+class QThread;
 class QTimer;
 
 // The picture of a fresh capture flashing white where it was taken and springing, its corners
-// curving, into the place of its quick-access card. The window is the flying card itself, moved and
-// resized every frame and rounded by its shape, so it needs no compositor; it bypasses the window
-// manager and takes no input. It only draws: its owner decides when the card lands and when the
-// window goes. GUI thread only.
+// curving, into the place of its quick-access card. The window spans the whole path and its shape is
+// the flying card, rounded, so it needs no compositor; it bypasses the window manager and takes no
+// input. It only draws: its owner decides when the card lands and when the window goes. GUI thread
+// only.
 class ShutterFlight : public QWidget
 {
     Q_OBJECT
@@ -34,6 +36,22 @@ public:
     };
     static Frame frame(double seconds, const QRectF &from, const QRectF &to, bool reduceMotion);
 
+    // How a frame is painted: white under the picture where the flash or the picture's own
+    // transparency shows it, and the picture at the opacity that leaves the flash's share of white.
+    // White at opacity v over the picture is the picture at 1 - v over white.
+    struct FlashPaint
+    {
+        bool whiteUnder = false;
+        double pictureOpacity = 1;
+    };
+    static FlashPaint flashPaint(double veil, bool pictureHasAlpha);
+
+    // The window's frame: every place the card passes through, in desktop coordinates.
+    static QRect pathBounds(const QRectF &from, const QRectF &to, bool reduceMotion);
+    // A frame's card in the window's own coordinates, and its rounded shape.
+    static QRect cardRect(const QRectF &frameRect, const QPoint &windowOrigin);
+    static QRegion cardShape(const QRect &card, double radius);
+
     // from and to in Qt's desktop coordinates.
     ShutterFlight(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion);
     ~ShutterFlight() override;
@@ -42,6 +60,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static void touchPages(uchar *first, qsizetype length);
+    void takeOff();
     void step();
 
     QImage m_image;
@@ -49,6 +69,10 @@ private:
     QRectF m_to;
     bool m_reduceMotion;
     Frame m_frame;
+    QPoint m_origin; // of the window, in desktop coordinates
+    QRect m_card; // in the window
+    quint32 m_fence = 0; // asked after the last frame went to the server
     QTimer *m_ticker = nullptr;
+    QThread *m_prefault = nullptr; // a child: deleted with the window, after the destructor waited
     std::unique_ptr<QElapsedTimer> m_elapsed;
 };

@@ -4,6 +4,9 @@
 
 #include <QGuiApplication>
 
+#include <xcb/xcbext.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace QtConnection {
@@ -26,6 +29,36 @@ void flush()
 {
     if (xcb_connection_t *c = connection())
         xcb_flush(c);
+}
+
+quint32 sendFence()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return 0;
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
+    xcb_flush(c);
+    return cookie.sequence;
+}
+
+bool fencePassed(quint32 fence)
+{
+    xcb_connection_t *c = connection();
+    if (!c || fence == 0)
+        return true;
+    void *reply = nullptr;
+    xcb_generic_error_t *error = nullptr;
+    if (!xcb_poll_for_reply(c, fence, &reply, &error))
+        return false;
+    std::free(reply);
+    std::free(error);
+    return true;
+}
+
+void dropFence(quint32 fence)
+{
+    if (xcb_connection_t *c = connection(); c && fence != 0)
+        xcb_discard_reply(c, fence);
 }
 
 quint32 rootWindow()

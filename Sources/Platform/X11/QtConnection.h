@@ -19,6 +19,14 @@ bool isX11();
 // Sends what Qt has queued (a window shown or hidden) to the server now.
 void flush();
 
+// A request whose answer tells that the server has handled everything sent before it (a window's
+// contents put from shared memory, say); 0 without a connection. Sent at once.
+quint32 sendFence();
+// Whether the server has answered the fence, without waiting for it; a fence of 0 has passed.
+bool fencePassed(quint32 fence);
+// Forgets a fence that nobody will ask after again.
+void dropFence(quint32 fence);
+
 // The root window of the default screen; 0 without a connection.
 quint32 rootWindow();
 
