@@ -6,6 +6,7 @@
 
 #include <QBitmap>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 
@@ -31,17 +32,20 @@ void RegionOutlineView::paintInto(QPainter &painter) const
     painter.drawPath(CornerBrackets(21).path(area.adjusted(-1.5, -1.5, 1.5, 1.5)));
 }
 
+std::array<QRect, 4> RegionOutlineView::bands() const
+{
+    const QRect inner = hole();
+    return { QRect(0, 0, width(), inner.top()), QRect(0, inner.bottom() + 1, width(), height() - inner.bottom() - 1),
+        QRect(0, inner.top(), inner.left(), inner.height()),
+        QRect(inner.right() + 1, inner.top(), width() - inner.right() - 1, inner.height()) };
+}
+
 QRegion RegionOutlineView::paintedRegion() const
 {
     // Only the margin round the hole is read: a region made from a bitmap of the whole view costs
     // tens of milliseconds for a screen-sized area, nearly all of it spent on the empty hole.
-    const QRect inner = hole();
-    const std::array<QRect, 4> bands { QRect(0, 0, width(), inner.top()),
-        QRect(0, inner.bottom() + 1, width(), height() - inner.bottom() - 1),
-        QRect(0, inner.top(), inner.left(), inner.height()),
-        QRect(inner.right() + 1, inner.top(), width() - inner.right() - 1, inner.height()) };
     QRegion painted;
-    for (const QRect &band : bands) {
+    for (const QRect &band : bands()) {
         if (band.isEmpty())
             continue;
         QImage image(band.size(), QImage::Format_ARGB32_Premultiplied);
@@ -56,9 +60,15 @@ QRegion RegionOutlineView::paintedRegion() const
     return painted;
 }
 
-void RegionOutlineView::paintEvent(QPaintEvent *)
+void RegionOutlineView::paintEvent(QPaintEvent *event)
 {
+    // Only the margin is ever shown (the window is shaped to its ink): the hole, a screen's worth of
+    // pixels for a large area, is left alone, which makes the first paint tens of milliseconds shorter.
+    QRegion margin;
+    for (const QRect &band : bands())
+        margin += band;
     QPainter painter(this);
+    painter.setClipRegion(margin & event->region());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -73,6 +83,10 @@ RegionOutline::RegionOutline(const QRect &area, const QColor &brackets)
     m_panel->setWindowTitle(QStringLiteral("Lumatrope Recording Outline"));
     m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_panel->setWindowFlag(Qt::WindowTransparentForInput);
+    // The view paints every pixel the shape lets through; a background under the whole area would
+    // only fill the hole nobody sees.
+    m_panel->setAutoFillBackground(false);
+    m_panel->setAttribute(Qt::WA_NoSystemBackground);
     m_panel->setGeometry(area.adjusted(-margin, -margin, margin, margin));
     // Shaped to its ink: an X11 recording of the area sees none of the outline, and without a
     // compositor the unpainted margin is not an opaque frame.

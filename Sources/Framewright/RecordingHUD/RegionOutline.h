@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <array>
+
 // What the outline draws round an area of w × h points, in a view that leaves `margin` points round
 // it: a white hairline on the first band of points outside the area, a dark hairline on the next one
 // and the corner brackets on the three bands outside it. Nothing is drawn inside the area, because a
@@ -28,6 +30,8 @@ protected:
 
 private:
     void paintInto(QPainter &painter) const;
+    // The four bands of the margin round the hole: above, below, left, right.
+    std::array<QRect, 4> bands() const;
 
     QSize m_area;
     int m_margin;
