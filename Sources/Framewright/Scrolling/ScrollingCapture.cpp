@@ -66,9 +66,9 @@ ScrollingCapture::~ScrollingCapture()
     delete m_panel.data();
 }
 
-HUDPanel *ScrollingCapture::outlinePanel() const
+QList<HUDPanel *> ScrollingCapture::outlinePanels() const
 {
-    return m_outline ? m_outline->panel() : nullptr;
+    return m_outline ? m_outline->panels() : QList<HUDPanel *>();
 }
 
 bool ScrollingCapture::startSession(const CaptureRegion &region)
@@ -148,7 +148,8 @@ void ScrollingCapture::loopTurn(quint64 id)
             endLoop(id);
             return;
         }
-        if (postAutoScroll()) {
+        const std::optional<QString> refused = postAutoScroll();
+        if (!refused) {
             waitThen(m_environment.settleMs, id, [this, id] {
                 if (!current(id) || m_isFinishing) {
                     endLoop(id);
@@ -158,12 +159,17 @@ void ScrollingCapture::loopTurn(quint64 id)
             });
             return;
         }
-        stopAutoScrolling();
-        if (!current(id) || m_isFinishing || m_loopCancelled || m_isPaused) {
-            endLoop(id);
-            return;
-        }
-        collectFrame(id, 0, true, [this, id](bool) { afterCollection(id); });
+        // A stitch still running reports first, so that the reason Auto Scroll stopped stays on show.
+        afterStitching([this, id, reason = *refused] {
+            if (current(id) && !reason.isEmpty())
+                updateStatus(reason);
+            stopAutoScrolling();
+            if (!current(id) || m_isFinishing || m_loopCancelled || m_isPaused) {
+                endLoop(id);
+                return;
+            }
+            collectFrame(id, 0, true, [this, id](bool) { afterCollection(id); });
+        });
     });
 }
 
@@ -573,24 +579,20 @@ void ScrollingCapture::stopAutoScrolling()
     m_autoProgress.reset();
 }
 
-bool ScrollingCapture::postAutoScroll()
+std::optional<QString> ScrollingCapture::postAutoScroll()
 {
     const bool displayThere = m_region && m_environment.area && m_environment.area(*m_region);
-    if (!displayThere || !m_environment.canPostInput || !m_environment.canPostInput()) {
-        updateStatus(QStringLiteral("Auto Scroll stopped. Check the selected display and Accessibility access."));
-        return false;
-    }
-    if (m_autoSteps >= autoScrollStepLimit) {
-        updateStatus(QStringLiteral(
-            "Auto Scroll stopped after 500 steps. Continue manually, restart Auto Scroll, or click Done."));
-        return false;
-    }
+    if (!displayThere || !m_environment.canPostInput || !m_environment.canPostInput())
+        return QStringLiteral("Auto Scroll stopped. Check the selected display and Accessibility access.");
+    if (m_autoSteps >= autoScrollStepLimit)
+        return QStringLiteral(
+            "Auto Scroll stopped after 500 steps. Continue manually, restart Auto Scroll, or click Done.");
     const int notches = ScrollingGeometry::wheelNotches(m_lastFrameHeight, m_pixelsPerNotch);
     if (!m_environment.scrollDown || !m_environment.scrollDown(*m_region, notches))
-        return false;
+        return QString();
     m_lastNotches = notches;
     ++m_autoSteps;
-    return true;
+    return std::nullopt;
 }
 
 // Texts and buttons.
@@ -701,8 +703,9 @@ void ScrollingCapture::refitPanel()
 QSet<quint32> ScrollingCapture::excludedWindowIDs() const
 {
     QSet<quint32> ids;
-    const std::array<const HUDPanel *, 2> panels { m_panel.data(), outlinePanel() };
-    for (const HUDPanel *panel : panels) {
+    QList<HUDPanel *> panels = outlinePanels();
+    panels.append(m_panel.data());
+    for (const HUDPanel *panel : std::as_const(panels)) {
         if (panel && panel->isVisible() && panel->winId() >= 1)
             ids.insert(quint32(panel->winId()));
     }

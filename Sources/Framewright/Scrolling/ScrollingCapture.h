@@ -86,7 +86,7 @@ public:
     // What the panel shows and where (tests).
     ScrollingHUDModel *model() const { return m_model; }
     HUDPanel *panel() const { return m_panel; }
-    HUDPanel *outlinePanel() const;
+    QList<HUDPanel *> outlinePanels() const;
     const ScrollCaptureSession &session() const { return m_capture; }
     bool isAutoScrolling() const { return m_isAutoScrolling; }
     bool isPaused() const { return m_isPaused; }
@@ -131,7 +131,8 @@ private:
     void doneAfterLoop(quint64 id);
     void finishAfterStitch(quint64 id);
     void exportImage(quint64 id);
-    bool postAutoScroll();
+    // Takes the next wheel step; when it cannot, why (empty: nothing to say).
+    std::optional<QString> postAutoScroll();
     void stopAutoScrolling();
     void updateStatus(const QString &status, const std::optional<QString> &headline = std::nullopt);
     void updateButtons();
