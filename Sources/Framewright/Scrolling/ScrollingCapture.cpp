@@ -12,8 +12,6 @@
 #include <QScreen>
 #include <QtConcurrent>
 
-#include <array>
-
 namespace {
 
 constexpr qint64 minimumOverlapRows = 8;
