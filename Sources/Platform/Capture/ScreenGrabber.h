@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -54,4 +55,15 @@ public:
     // Where a top-level window (its frame included) is on screen, root coordinates; nothing when it is
     // gone or not shown.
     virtual std::optional<QRect> windowFrame(quint32 window) = 0;
+    // The frames of several windows, by window id; those gone or not shown are left out. A grabber
+    // that can ask for them together answers in fewer trips to the server than one at a time.
+    virtual QHash<quint32, QRect> windowFrames(const QList<quint32> &windows)
+    {
+        QHash<quint32, QRect> frames;
+        for (const quint32 window : windows) {
+            if (const std::optional<QRect> frame = windowFrame(window))
+                frames.insert(window, *frame);
+        }
+        return frames;
+    }
 };

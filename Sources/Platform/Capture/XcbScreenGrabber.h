@@ -35,6 +35,7 @@ public:
     GrabResult grabWindow(quint32 window, bool withCursor) override;
     GrabResult grabDesktopBackground(const QRect &area) override;
     std::optional<QRect> windowFrame(quint32 window) override;
+    QHash<quint32, QRect> windowFrames(const QList<quint32> &windows) override;
 
     // The pointer now; null without XFixes.
     CursorImage cursor();
