@@ -2,6 +2,7 @@
 #include "Framewright/Recording/RecordingDim.h"
 #include "Framewright/RecordingHUD/RegionOutline.h"
 
+#include <QImage>
 #include <QTest>
 
 // Where the take's outline, dim and fold put their pixels: never on the recorded area.
@@ -32,6 +33,38 @@ private Q_SLOTS:
         QVERIFY(painted.contains(view.hole().topLeft() - QPoint(3, 3)));
         // Nothing beyond the brackets' band.
         QVERIFY(!painted.intersects(QRect(0, 0, view.width(), 8)));
+    }
+
+    // The outline's windows, one for each side, together show exactly what one view round the whole
+    // area paints, where it paints it, and each band is painted as that view would be there.
+    void theOutlineWindowsShowTheViewsInk_data() { theOutlinePaintsOnlyOutsideTheArea_data(); }
+    void theOutlineWindowsShowTheViewsInk()
+    {
+        QFETCH(QSize, area);
+        const QRect where(QPoint(200, 150), area);
+        const RegionOutline outline(where, Qt::red);
+        RegionOutlineView view(area, RegionOutline::margin, Qt::red);
+        const QPoint origin = where.topLeft() - QPoint(RegionOutline::margin, RegionOutline::margin);
+        QImage whole(view.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        view.render(&whole);
+        QRegion shown;
+        const QList<HUDPanel *> panels = outline.panels();
+        QCOMPARE(panels.size(), 4);
+        for (HUDPanel *panel : panels) {
+            QVERIFY(panel->isVisible());
+            QVERIFY(!panel->mask().isEmpty());
+            const QRect frame = panel->geometry();
+            QVERIFY(!frame.intersects(where));
+            shown += panel->mask().translated(frame.topLeft());
+            QImage part(frame.size(), QImage::Format_ARGB32_Premultiplied);
+            part.fill(Qt::transparent);
+            auto *band = panel->findChild<RegionOutlineBand *>();
+            QVERIFY(band);
+            band->render(&part);
+            QCOMPARE(part, whole.copy(frame.translated(-origin)));
+        }
+        QCOMPARE(shown, view.paintedRegion().translated(origin));
     }
 
     void theDimsHoleIsTheAreaOnItsScreen_data()

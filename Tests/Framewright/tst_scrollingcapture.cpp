@@ -94,6 +94,7 @@ private Q_SLOTS:
     void theFirstFrameWaitsForTheScreenToSettle();
     void autoScrollStopsAtTheEndOfThePage();
     void autoScrollStopsAfter500Steps();
+    void doneDuringAutoScrollKeepsEveryStep();
     void autoScrollWithoutInputShowsTheHint();
     void lateResultsOfAnOldSessionAreDropped();
     void cancelEndsWithoutAReport();
@@ -283,6 +284,32 @@ void TestScrollingCapture::autoScrollStopsAfter500Steps()
     QCOMPARE(controller.model()->status(),
         QStringLiteral("Auto Scroll stopped after 500 steps. Continue manually, restart Auto Scroll, or click Done."));
     controller.cleanup();
+}
+
+// Wheel steps run ahead of the stitches (a step is taken while the frame before it is stitched):
+// Done in the middle must still hand over every row the page showed, in order, once.
+void TestScrollingCapture::doneDuringAutoScrollKeepsEveryStep()
+{
+    FakePage fake;
+    fake.page = SyntheticScroll::Page(240, 6000, 7);
+    fake.scene = SyntheticScroll::Scene(fake.page, SyntheticScroll::Viewport { 180, 20, 16, {} }, 11);
+    fake.pixelsPerNotch = 10;
+    ScrollingCapture controller(fake.environment());
+    QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
+    controller.beginCaptureLoop();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.model()->canAutoScroll(), 10000);
+    controller.autoScrollAction();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.autoSteps() >= 12, 30000);
+    QVERIFY(controller.isAutoScrolling());
+    std::optional<QImage> delivered;
+    controller.setCompletion([&delivered](const QImage &image) { delivered = image; });
+    controller.doneAction();
+    const int stepsAtDone = controller.autoSteps();
+    QTRY_VERIFY_WITH_TIMEOUT(delivered.has_value(), 20000);
+    QCOMPARE(controller.autoSteps(), stepsAtDone);
+    QVERIFY(fake.offset < fake.scene.maximumOffset());
+    QCOMPARE(delivered->height(), fake.scene.expected(0, fake.offset).height());
+    QCOMPARE(fake.scene.firstMismatch(*delivered, 0, fake.offset), -1);
 }
 
 void TestScrollingCapture::autoScrollWithoutInputShowsTheHint()

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -152,20 +153,29 @@ void PanelConcealer::whileConcealed(
     const QSet<quint32> &windowIDs, const QList<QRect> &nativeAreas, std::function<void()> grab)
 {
     QList<Hidden> hidden;
+    QList<quint32> ownIDs;
+    QHash<quint32, Hidden> owned;
     for (const quint32 id : m_grabber ? windowIDs : QSet<quint32>()) {
-        std::optional<Hidden> own = ownWindow(id);
-        if (!own)
+        if (std::optional<Hidden> own = ownWindow(id)) {
+            ownIDs.append(id);
+            owned.insert(id, *own);
+        }
+    }
+    // Asked together: this runs on the GUI thread before every grab, and each trip to a busy server
+    // keeps the events waiting.
+    const QHash<quint32, QRect> frames = ownIDs.isEmpty() ? QHash<quint32, QRect>() : m_grabber->windowFrames(ownIDs);
+    for (const quint32 id : std::as_const(ownIDs)) {
+        const auto frame = frames.constFind(id);
+        if (frame == frames.constEnd())
             continue;
-        const std::optional<QRect> frame = m_grabber->windowFrame(id);
-        if (!frame)
-            continue;
-        const QList<QRect> painted = paintedRects(*own, *frame);
+        Hidden own = owned.value(id);
+        const QList<QRect> painted = paintedRects(own, *frame);
         for (const QRect &area : nativeAreas) {
             const bool meets = std::any_of(
                 painted.begin(), painted.end(), [&area](const QRect &rect) { return rect.intersects(area); });
             if (meets) {
-                own->frame = *frame;
-                hidden.append(*own);
+                own.frame = *frame;
+                hidden.append(own);
                 break;
             }
         }

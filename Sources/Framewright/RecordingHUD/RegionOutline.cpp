@@ -31,17 +31,20 @@ void RegionOutlineView::paintInto(QPainter &painter) const
     painter.drawPath(CornerBrackets(21).path(area.adjusted(-1.5, -1.5, 1.5, 1.5)));
 }
 
+std::array<QRect, 4> RegionOutlineView::bands() const
+{
+    const QRect inner = hole();
+    return { QRect(0, 0, width(), inner.top()), QRect(0, inner.bottom() + 1, width(), height() - inner.bottom() - 1),
+        QRect(0, inner.top(), inner.left(), inner.height()),
+        QRect(inner.right() + 1, inner.top(), width() - inner.right() - 1, inner.height()) };
+}
+
 QRegion RegionOutlineView::paintedRegion() const
 {
     // Only the margin round the hole is read: a region made from a bitmap of the whole view costs
     // tens of milliseconds for a screen-sized area, nearly all of it spent on the empty hole.
-    const QRect inner = hole();
-    const std::array<QRect, 4> bands { QRect(0, 0, width(), inner.top()),
-        QRect(0, inner.bottom() + 1, width(), height() - inner.bottom() - 1),
-        QRect(0, inner.top(), inner.left(), inner.height()),
-        QRect(inner.right() + 1, inner.top(), width() - inner.right() - 1, inner.height()) };
     QRegion painted;
-    for (const QRect &band : bands) {
+    for (const QRect &band : bands()) {
         if (band.isEmpty())
             continue;
         QImage image(band.size(), QImage::Format_ARGB32_Premultiplied);
@@ -65,22 +68,67 @@ void RegionOutlineView::paintEvent(QPaintEvent *)
     paintInto(painter);
 }
 
-RegionOutline::RegionOutline(const QRect &area, const QColor &brackets)
+void RegionOutlineView::paintBand(QPainter &painter, const QRect &band) const
 {
-    auto *view = new RegionOutlineView(area.size(), margin, brackets);
-    m_panel = new HUDPanel(view, HUDPanel::floating);
-    m_panel->setObjectName(QStringLiteral("RegionOutline"));
-    m_panel->setWindowTitle(QStringLiteral("Lumatrope Recording Outline"));
-    m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_panel->setWindowFlag(Qt::WindowTransparentForInput);
-    m_panel->setGeometry(area.adjusted(-margin, -margin, margin, margin));
-    // Shaped to its ink: an X11 recording of the area sees none of the outline, and without a
-    // compositor the unpainted margin is not an opaque frame.
-    m_panel->setMask(view->paintedRegion());
-    m_panel->orderFrontRegardless();
+    painter.translate(-band.topLeft());
+    paintInto(painter);
+}
+
+RegionOutlineBand::RegionOutlineBand(const RegionOutlineView &outline, const QRect &band, QWidget *parent)
+    : QWidget(parent), m_outline(outline), m_band(band)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(band.size());
+}
+
+void RegionOutlineBand::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_outline.paintBand(painter, m_band);
+}
+
+RegionOutline::RegionOutline(const QRect &area, const QColor &brackets)
+    : m_view(std::make_unique<RegionOutlineView>(area.size(), margin, brackets))
+{
+    // One window for each band of the margin rather than one round the whole area: a window's
+    // pixels are memory the first paint has to touch, and for a screen-sized area that alone kept
+    // the GUI thread busy for tens of milliseconds, all of it for a hole nobody sees.
+    const QRegion painted = m_view->paintedRegion();
+    const QPoint origin = area.topLeft() - QPoint(margin, margin);
+    for (const QRect &band : m_view->bands()) {
+        const QRegion ink = painted & band;
+        // An empty mask would show the whole window.
+        if (band.isEmpty() || ink.isEmpty())
+            continue;
+        auto *panel = new HUDPanel(new RegionOutlineBand(*m_view, band), HUDPanel::floating);
+        panel->setObjectName(QStringLiteral("RegionOutline"));
+        panel->setWindowTitle(QStringLiteral("Lumatrope Recording Outline"));
+        panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        panel->setWindowFlag(Qt::WindowTransparentForInput);
+        panel->setGeometry(QRect(origin + band.topLeft(), band.size()));
+        // Shaped to its ink: an X11 recording of the area sees none of the outline, and without a
+        // compositor the unpainted margin is not an opaque frame.
+        panel->setMask(ink.translated(-band.topLeft()));
+        panel->orderFrontRegardless();
+        m_panels.append(panel);
+    }
 }
 
 RegionOutline::~RegionOutline()
 {
-    delete m_panel.data();
+    for (const QPointer<HUDPanel> &panel : std::as_const(m_panels))
+        delete panel.data();
+}
+
+QList<HUDPanel *> RegionOutline::panels() const
+{
+    QList<HUDPanel *> shown;
+    for (const QPointer<HUDPanel> &panel : m_panels) {
+        if (panel)
+            shown.append(panel.data());
+    }
+    return shown;
 }

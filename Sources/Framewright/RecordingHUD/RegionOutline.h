@@ -3,9 +3,13 @@
 #include "Framewright/Design/HUDPanel.h"
 
 #include <QColor>
+#include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+
+#include <array>
+#include <memory>
 
 // What the outline draws round an area of w × h points, in a view that leaves `margin` points round
 // it: a white hairline on the first band of points outside the area, a dark hairline on the next one
@@ -22,6 +26,10 @@ public:
     QRect hole() const { return QRect(QPoint(m_margin, m_margin), m_area); }
     // Every pixel the view paints, as a region of the view (never meeting the hole).
     QRegion paintedRegion() const;
+    // The four bands of the margin round the hole: above, below, left, right.
+    std::array<QRect, 4> bands() const;
+    // Paints the part of the view that lies in `band` (view coordinates) at the painter's origin.
+    void paintBand(QPainter &painter, const QRect &band) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -34,8 +42,25 @@ private:
     QColor m_brackets;
 };
 
-// The click-through marker round a recorded area: a floating panel laid round the area and shaped
-// to the pixels it paints, so that none of it lies on the area. The owner closes it by deleting it.
+// One band of an outline's margin, painted as the whole view would paint it there.
+class RegionOutlineBand : public QWidget
+{
+    Q_OBJECT
+
+public:
+    RegionOutlineBand(const RegionOutlineView &outline, const QRect &band, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const RegionOutlineView &m_outline;
+    QRect m_band;
+};
+
+// The click-through marker round a recorded area: floating panels laid along the four sides of the
+// area and shaped to the pixels they paint, so that none of it lies on the area. The owner closes it
+// by deleting it.
 class RegionOutline
 {
 public:
@@ -47,8 +72,11 @@ public:
     RegionOutline(const RegionOutline &) = delete;
     RegionOutline &operator=(const RegionOutline &) = delete;
 
-    HUDPanel *panel() const { return m_panel; }
+    // The panels that make up the outline (one for each side of the area).
+    QList<HUDPanel *> panels() const;
 
 private:
-    QPointer<HUDPanel> m_panel;
+    // Never shown: it knows what the outline paints, and the panels paint their parts of it.
+    std::unique_ptr<RegionOutlineView> m_view;
+    QList<QPointer<HUDPanel>> m_panels;
 };

@@ -12,8 +12,6 @@
 #include <QScreen>
 #include <QtConcurrent>
 
-#include <array>
-
 namespace {
 
 constexpr qint64 minimumOverlapRows = 8;
@@ -66,9 +64,9 @@ ScrollingCapture::~ScrollingCapture()
     delete m_panel.data();
 }
 
-HUDPanel *ScrollingCapture::outlinePanel() const
+QList<HUDPanel *> ScrollingCapture::outlinePanels() const
 {
-    return m_outline ? m_outline->panel() : nullptr;
+    return m_outline ? m_outline->panels() : QList<HUDPanel *>();
 }
 
 bool ScrollingCapture::startSession(const CaptureRegion &region)
@@ -139,7 +137,7 @@ void ScrollingCapture::loopTurn(quint64 id)
         return;
     }
     if (!(m_isAutoScrolling && m_capture.hasFrames())) {
-        collectFrame(id, false, true, [this, id](bool) { afterCollection(id); });
+        collectFrame(id, 0, true, [this, id](bool) { afterCollection(id); });
         return;
     }
     // The frame taken ahead shows the page before the step.
@@ -148,22 +146,28 @@ void ScrollingCapture::loopTurn(quint64 id)
             endLoop(id);
             return;
         }
-        if (postAutoScroll()) {
+        const std::optional<QString> refused = postAutoScroll();
+        if (!refused) {
             waitThen(m_environment.settleMs, id, [this, id] {
                 if (!current(id) || m_isFinishing) {
                     endLoop(id);
                     return;
                 }
-                collectFrame(id, true, false, [this, id](bool) { afterCollection(id); });
+                collectFrame(id, m_lastNotches, false, [this, id](bool) { afterCollection(id); });
             });
             return;
         }
-        stopAutoScrolling();
-        if (!current(id) || m_isFinishing || m_loopCancelled || m_isPaused) {
-            endLoop(id);
-            return;
-        }
-        collectFrame(id, false, true, [this, id](bool) { afterCollection(id); });
+        // A stitch still running reports first, so that the reason Auto Scroll stopped stays on show.
+        afterStitching([this, id, reason = *refused] {
+            if (current(id) && !reason.isEmpty())
+                updateStatus(reason);
+            stopAutoScrolling();
+            if (!current(id) || m_isFinishing || m_loopCancelled || m_isPaused) {
+                endLoop(id);
+                return;
+            }
+            collectFrame(id, 0, true, [this, id](bool) { afterCollection(id); });
+        });
     });
 }
 
@@ -185,7 +189,7 @@ void ScrollingCapture::afterCollection(quint64 id)
     waitThen(m_environment.idleMs, id, [this, id] { loopTurn(id); });
 }
 
-void ScrollingCapture::collectFrame(quint64 id, bool autoScrollStep, bool prefetch, Continue done)
+void ScrollingCapture::collectFrame(quint64 id, int stepNotches, bool prefetch, Continue done)
 {
     if (!current(id) || !m_region) {
         done(false);
@@ -200,22 +204,55 @@ void ScrollingCapture::collectFrame(quint64 id, bool autoScrollStep, bool prefet
         frame = grab();
     }
     QPointer<ScrollingCapture> self(this);
-    frame.then(this, [self, id, autoScrollStep, prefetch, done](const CaptureResult<QImage> &result) {
+    frame.then(this, [self, id, stepNotches, prefetch, done](const CaptureResult<QImage> &result) {
         if (self)
-            self->frameCaptured(id, autoScrollStep, prefetch, result, done);
+            self->frameCaptured(id, stepNotches, prefetch, result, done);
     });
 }
 
+void ScrollingCapture::afterStitching(std::function<void()> next)
+{
+    if (!m_stitching) {
+        next();
+        return;
+    }
+    m_afterStitch.push_back(std::move(next));
+}
+
+bool ScrollingCapture::mayStepAhead(quint64 id, int stepNotches) const
+{
+    // Once a notch's worth is known, the next wheel step does not wait for this frame's stitch:
+    // the page settles while the stitch runs, and the frame after the step is stitched only once
+    // this one has been. A stitch that fails or finds the end stops Auto Scroll as before; the
+    // step already taken meanwhile is one more step the page shows.
+    return stepNotches > 0 && current(id) && m_isAutoScrolling && m_pixelsPerNotch && m_lastFrameHeight > 0
+        && !m_isFinishing && !m_loopCancelled && !m_isPaused && m_loopRunning;
+}
+
 void ScrollingCapture::frameCaptured(
-    quint64 id, bool autoScrollStep, bool prefetch, const CaptureResult<QImage> &result, Continue done)
+    quint64 id, int stepNotches, bool prefetch, const CaptureResult<QImage> &result, Continue done)
 {
     if (!current(id)) {
         done(false);
         return;
     }
     if (!result.ok()) {
-        captureFailed(result.error());
-        done(false);
+        // A failure report waits for the stitch before it, which may itself report.
+        afterStitching([this, id, error = result.error(), done] {
+            if (!current(id)) {
+                done(false);
+                return;
+            }
+            captureFailed(error);
+            done(false);
+        });
+        return;
+    }
+    if (m_stitching) {
+        // Frames are stitched in the order they were grabbed, each onto the session of the one before.
+        afterStitching([this, id, stepNotches, prefetch, result, done] {
+            frameCaptured(id, stepNotches, prefetch, result, done);
+        });
         return;
     }
     // The first frame waits for the screen to settle: the selection overlay has just gone, and the
@@ -249,16 +286,24 @@ void ScrollingCapture::frameCaptured(
         }
         return out;
     });
+    m_stitching = true;
+    const bool stepAhead = mayStepAhead(id, stepNotches);
     QPointer<ScrollingCapture> self(this);
     const qint64 frameHeight = image.height();
-    stitch.then(this, [self, id, autoScrollStep, frameHeight, done](const Stitched &out) {
-        if (self)
-            self->stitched(id, autoScrollStep, frameHeight, out, done);
+    const Continue afterStitch = stepAhead ? Continue([](bool) {}) : done;
+    stitch.then(this, [self, id, stepNotches, frameHeight, afterStitch](const Stitched &out) {
+        if (!self || !self->current(id))
+            return;
+        self->m_stitching = false;
+        self->stitched(id, stepNotches, frameHeight, out, afterStitch);
+        for (std::function<void()> &next : std::exchange(self->m_afterStitch, {}))
+            next();
     });
+    if (stepAhead)
+        waitThen(0, id, [this, id] { loopTurn(id); });
 }
 
-void ScrollingCapture::stitched(
-    quint64 id, bool autoScrollStep, qint64 frameHeight, const Stitched &result, Continue done)
+void ScrollingCapture::stitched(quint64 id, int stepNotches, qint64 frameHeight, const Stitched &result, Continue done)
 {
     if (result.cancelled || !current(id)) {
         done(false);
@@ -285,6 +330,7 @@ void ScrollingCapture::stitched(
     const bool moved = next.height() != m_capture.height() || offsetChanged || result.changed;
     m_lastFrameMoved = moved;
     const bool hadHeadline = m_model->headline().has_value();
+    const qint64 offsetBeforeStep = m_capture.viewportOffset();
     m_capture = next;
     m_exportLastGoodOnly = false;
     m_minOffset = std::min(m_minOffset, m_capture.viewportOffset());
@@ -295,16 +341,16 @@ void ScrollingCapture::stitched(
     if (moved)
         requestPreview();
     if (m_isAutoScrolling) {
-        if (autoScrollStep) {
+        if (stepNotches > 0) {
             // What one notch moved the page teaches the size of the next step; the largest shift seen
             // counts, since a step that reaches the end of the page moves less.
-            const qint64 shift = m_capture.viewportOffset() - m_offsetBeforeStep;
+            const qint64 shift = m_capture.viewportOffset() - offsetBeforeStep;
             if (shift > 0) {
-                const qreal perNotch = qreal(shift) / qreal(std::max(m_lastNotches, 1));
+                const qreal perNotch = qreal(shift) / qreal(stepNotches);
                 m_pixelsPerNotch = std::max(m_pixelsPerNotch.value_or(0), perNotch);
             }
         }
-        if (autoScrollStep && m_autoProgress && m_autoProgress->observe(m_capture.viewportOffset())) {
+        if (stepNotches > 0 && m_autoProgress && m_autoProgress->observe(m_capture.viewportOffset())) {
             stopAutoScrolling();
             updateStatus(QStringLiteral("No more movement detected. Click Done, or continue scrolling manually."));
         } else {
@@ -379,29 +425,32 @@ void ScrollingCapture::doneAfterLoop(quint64 id)
 {
     if (!current(id))
         return;
-    discardPendingFrame([this, id] {
+    discardPendingFrame([this, id] { afterStitching([this, id] { finishAfterStitch(id); }); });
+}
+
+void ScrollingCapture::finishAfterStitch(quint64 id)
+{
+    if (!current(id))
+        return;
+    if (m_isPaused || m_exportLastGoodOnly) {
+        exportImage(id);
+        return;
+    }
+    collectFrame(id, 0, false, [this, id](bool ok) {
         if (!current(id))
             return;
-        if (m_isPaused || m_exportLastGoodOnly) {
+        if (ok) {
             exportImage(id);
             return;
         }
-        collectFrame(id, false, false, [this, id](bool ok) {
-            if (!current(id))
-                return;
-            if (ok) {
-                exportImage(id);
-                return;
-            }
-            m_exportLastGoodOnly = true;
-            m_isFinishing = false;
-            m_model->setShowsRetry(true);
-            updateStatus(QStringLiteral("The last view did not line up. Click Done again to keep what you have, "
-                                        "or scroll back slowly."),
-                lostOverlap);
-            updateButtons();
-            beginCaptureLoop();
-        });
+        m_exportLastGoodOnly = true;
+        m_isFinishing = false;
+        m_model->setShowsRetry(true);
+        updateStatus(QStringLiteral("The last view did not line up. Click Done again to keep what you have, "
+                                    "or scroll back slowly."),
+            lostOverlap);
+        updateButtons();
+        beginCaptureLoop();
     });
 }
 
@@ -469,6 +518,8 @@ void ScrollingCapture::cleanup()
     m_afterLoop = nullptr;
     m_loopTimer.stop();
     m_pendingFrame.reset();
+    m_stitching = false;
+    m_afterStitch.clear();
     m_previewTimer.stop();
     m_previewTimer.disconnect(this);
     m_previewRunning = false;
@@ -526,25 +577,20 @@ void ScrollingCapture::stopAutoScrolling()
     m_autoProgress.reset();
 }
 
-bool ScrollingCapture::postAutoScroll()
+std::optional<QString> ScrollingCapture::postAutoScroll()
 {
     const bool displayThere = m_region && m_environment.area && m_environment.area(*m_region);
-    if (!displayThere || !m_environment.canPostInput || !m_environment.canPostInput()) {
-        updateStatus(QStringLiteral("Auto Scroll stopped. Check the selected display and Accessibility access."));
-        return false;
-    }
-    if (m_autoSteps >= autoScrollStepLimit) {
-        updateStatus(QStringLiteral(
-            "Auto Scroll stopped after 500 steps. Continue manually, restart Auto Scroll, or click Done."));
-        return false;
-    }
+    if (!displayThere || !m_environment.canPostInput || !m_environment.canPostInput())
+        return QStringLiteral("Auto Scroll stopped. Check the selected display and Accessibility access.");
+    if (m_autoSteps >= autoScrollStepLimit)
+        return QStringLiteral(
+            "Auto Scroll stopped after 500 steps. Continue manually, restart Auto Scroll, or click Done.");
     const int notches = ScrollingGeometry::wheelNotches(m_lastFrameHeight, m_pixelsPerNotch);
     if (!m_environment.scrollDown || !m_environment.scrollDown(*m_region, notches))
-        return false;
+        return QString();
     m_lastNotches = notches;
-    m_offsetBeforeStep = m_capture.viewportOffset();
     ++m_autoSteps;
-    return true;
+    return std::nullopt;
 }
 
 // Texts and buttons.
@@ -643,16 +689,21 @@ void ScrollingCapture::refitPanel()
     // The panel grows and shrinks downward: its top edge stays where it was placed.
     if (!m_panel || !m_panelTop)
         return;
-    const QSize size = m_panel->fittingSize();
-    m_panel->setGeometry(QRect(QPoint(m_panel->x(), int(std::lround(*m_panelTop))), size));
+    const QRect frame(QPoint(m_panel->x(), int(std::lround(*m_panelTop))), m_panel->fittingSize());
+    // Most changes (a new height read-out, a preview) leave the size as it was: the widgets that
+    // changed repaint themselves, and the glass is not painted again for nothing.
+    if (frame == m_panel->geometry())
+        return;
+    m_panel->setGeometry(frame);
     m_panel->update();
 }
 
 QSet<quint32> ScrollingCapture::excludedWindowIDs() const
 {
     QSet<quint32> ids;
-    const std::array<const HUDPanel *, 2> panels { m_panel.data(), outlinePanel() };
-    for (const HUDPanel *panel : panels) {
+    QList<HUDPanel *> panels = outlinePanels();
+    panels.append(m_panel.data());
+    for (const HUDPanel *panel : std::as_const(panels)) {
         if (panel && panel->isVisible() && panel->winId() >= 1)
             ids.insert(quint32(panel->winId()));
     }

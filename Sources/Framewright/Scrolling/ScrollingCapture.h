@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class RegionOutline;
 
@@ -85,7 +86,7 @@ public:
     // What the panel shows and where (tests).
     ScrollingHUDModel *model() const { return m_model; }
     HUDPanel *panel() const { return m_panel; }
-    HUDPanel *outlinePanel() const;
+    QList<HUDPanel *> outlinePanels() const;
     const ScrollCaptureSession &session() const { return m_capture; }
     bool isAutoScrolling() const { return m_isAutoScrolling; }
     bool isPaused() const { return m_isPaused; }
@@ -118,15 +119,20 @@ private:
     void afterCollection(quint64 id);
     void waitThen(int ms, quint64 id, std::function<void()> next);
     void endLoop(quint64 id);
-    void collectFrame(quint64 id, bool autoScrollStep, bool prefetch, Continue done);
-    void frameCaptured(
-        quint64 id, bool autoScrollStep, bool prefetch, const CaptureResult<QImage> &result, Continue done);
-    void stitched(quint64 id, bool autoScrollStep, qint64 frameHeight, const Stitched &result, Continue done);
+    // `stepNotches`: the notches of the Auto Scroll step the frame follows; 0 for any other frame.
+    void collectFrame(quint64 id, int stepNotches, bool prefetch, Continue done);
+    void frameCaptured(quint64 id, int stepNotches, bool prefetch, const CaptureResult<QImage> &result, Continue done);
+    void stitched(quint64 id, int stepNotches, qint64 frameHeight, const Stitched &result, Continue done);
+    // Runs `next` once no stitch is running (at once when none is).
+    void afterStitching(std::function<void()> next);
+    bool mayStepAhead(quint64 id, int stepNotches) const;
     void captureFailed(const CaptureError &error);
     void discardPendingFrame(std::function<void()> next);
     void doneAfterLoop(quint64 id);
+    void finishAfterStitch(quint64 id);
     void exportImage(quint64 id);
-    bool postAutoScroll();
+    // Takes the next wheel step; when it cannot, why (empty: nothing to say).
+    std::optional<QString> postAutoScroll();
     void stopAutoScrolling();
     void updateStatus(const QString &status, const std::optional<QString> &headline = std::nullopt);
     void updateButtons();
@@ -151,6 +157,9 @@ private:
     std::function<void()> m_loopWake;
     std::function<void()> m_afterLoop;
     std::optional<QFuture<CaptureResult<QImage>>> m_pendingFrame;
+    // A stitch is running; what waits for it runs, in order, once it has been applied.
+    bool m_stitching = false;
+    std::vector<std::function<void()>> m_afterStitch;
     std::shared_ptr<std::atomic_bool> m_workCancel;
     bool m_previewRunning = false;
     bool m_previewDue = false;
@@ -170,7 +179,6 @@ private:
     int m_autoSteps = 0;
     std::optional<qreal> m_pixelsPerNotch;
     int m_lastNotches = 1;
-    qint64 m_offsetBeforeStep = 0;
     int m_firstFrameTries = 0;
     QImage m_firstFrameCandidate;
     bool m_exportLastGoodOnly = false;

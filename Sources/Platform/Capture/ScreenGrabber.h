@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -63,5 +64,16 @@ public:
         Q_UNUSED(area);
         Q_UNUSED(framesHeld);
         Q_UNUSED(framesReady);
+    }
+    // The frames of several windows, by window id; those gone or not shown are left out. A grabber
+    // that can ask for them together answers in fewer trips to the server than one at a time.
+    virtual QHash<quint32, QRect> windowFrames(const QList<quint32> &windows)
+    {
+        QHash<quint32, QRect> frames;
+        for (const quint32 window : windows) {
+            if (const std::optional<QRect> frame = windowFrame(window))
+                frames.insert(window, *frame);
+        }
+        return frames;
     }
 };

@@ -340,6 +340,70 @@ std::optional<QRect> XcbScreenGrabber::windowFrame(quint32 window)
     return top->frame;
 }
 
+QHash<quint32, QRect> XcbScreenGrabber::windowFrames(const QList<quint32> &windows)
+{
+    QMutexLocker lock(&m_lock);
+    QHash<quint32, QRect> frames;
+    if (m_x->hasError() || windows.isEmpty())
+        return frames;
+    xcb_connection_t *c = m_x->get();
+    // Every window climbs towards the root one level per trip, all of them in the same trip.
+    QList<xcb_window_t> current(windows.begin(), windows.end());
+    QList<bool> settled(windows.size(), false);
+    QList<bool> gone(windows.size(), false);
+    for (int depth = 0; depth < 64; ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies(size_t(windows.size()));
+        bool asked = false;
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            if (!settled[i] && !gone[i]) {
+                cookies[size_t(i)] = xcb_query_tree(c, current[i]);
+                asked = true;
+            }
+        }
+        if (!asked)
+            break;
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            if (settled[i] || gone[i])
+                continue;
+            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookies[size_t(i)], nullptr));
+            if (!tree)
+                gone[i] = true;
+            else if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+                settled[i] = true;
+            else
+                current[i] = tree->parent;
+        }
+    }
+    struct Asked
+    {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t position;
+    };
+    std::vector<Asked> asked(size_t(windows.size()));
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (settled[i])
+            asked[size_t(i)] = { xcb_get_window_attributes(c, current[i]), xcb_get_geometry(c, current[i]),
+                xcb_translate_coordinates(c, current[i], m_x->root(), 0, 0) };
+    }
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (!settled[i])
+            continue;
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, asked[size_t(i)].attributes, nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, asked[size_t(i)].geometry, nullptr));
+        XcbReply<xcb_translate_coordinates_reply_t> position(
+            xcb_translate_coordinates_reply(c, asked[size_t(i)].position, nullptr));
+        if (!attributes || !geometry || !position || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        const int border = geometry->border_width;
+        frames.insert(windows[i],
+            QRect(position->dst_x - border, position->dst_y - border, geometry->width + 2 * border,
+                geometry->height + 2 * border));
+    }
+    return frames;
+}
+
 GrabResult XcbScreenGrabber::grabWindow(quint32 window, bool withCursor)
 {
     QMutexLocker lock(&m_lock);
