@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/Library/Window/LibraryGridLayout.h"
+#include "Framewright/Library/Window/LibraryTileSprites.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -76,6 +77,7 @@ private:
     QSet<QString> m_pendingPictures;
     QSet<QString> m_pendingInfos;
     QHash<QString, QIcon> m_symbols;
+    LibraryTileSprites m_sprites;
     std::optional<QUuid> m_hovered;
     std::optional<QUuid> m_pressed;
     QPoint m_pressPoint;
