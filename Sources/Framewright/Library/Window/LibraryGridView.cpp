@@ -181,7 +181,17 @@ QRect LibraryGridView::noteMarkRect(const QRect &well) const
     return QRect(well.right() - 6 - 22 + 1, well.bottom() - 6 - 22 + 1, 22, 22);
 }
 
-QImage LibraryGridView::picture(const QString &path, LibraryMediaKind kind, int pixels)
+void LibraryGridView::updateTiles(const QSet<QUuid> &ids)
+{
+    // Only those tiles change, and only in their own frames (the selection ring reaches 4 points
+    // beyond them); a tile scrolled out of view is left alone.
+    for (const QUuid &id : ids) {
+        if (const std::optional<QRect> frame = tileRect(id))
+            viewport()->update(frame->adjusted(-6, -6, 6, 6));
+    }
+}
+
+QImage LibraryGridView::picture(const LibraryItem &item, const QString &path, int pixels)
 {
     if (!m_thumbnails)
         return {};
@@ -191,32 +201,38 @@ QImage LibraryGridView::picture(const QString &path, LibraryMediaKind kind, int 
     // The picture is drawn from the cache only, so a picture that arrives late for a tile that now
     // shows another file is never drawn on it.
     const QString key = Thumbnails::key(path, pixels);
-    if (!m_pendingPictures.contains(key)) {
-        m_pendingPictures.insert(key);
+    auto waiting = m_pendingPictures.find(key);
+    if (waiting == m_pendingPictures.end()) {
+        waiting = m_pendingPictures.insert(key, {});
         auto *watcher = new QFutureWatcher<QImage>(this);
         connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
-            m_pendingPictures.remove(key);
+            const QSet<QUuid> ids = m_pendingPictures.take(key);
             watcher->deleteLater();
-            viewport()->update();
+            updateTiles(ids);
         });
-        watcher->setFuture(m_thumbnails->image(path, kind, pixels));
+        watcher->setFuture(m_thumbnails->image(path, item.kind, pixels));
     }
+    waiting->insert(item.id);
     // While the right size loads, any cached size of the same file stands in.
     return m_thumbnails->cachedImage(path);
 }
 
 void LibraryGridView::requestInfo(const LibraryItem &item, const QString &path)
 {
-    if (!m_thumbnails || m_pendingInfos.contains(path) || m_thumbnails->cachedInfo(path))
+    if (!m_thumbnails || m_thumbnails->cachedInfo(path))
         return;
-    m_pendingInfos.insert(path);
-    auto *watcher = new QFutureWatcher<LibraryMediaInfo>(this);
-    connect(watcher, &QFutureWatcher<LibraryMediaInfo>::finished, this, [this, watcher, path] {
-        m_pendingInfos.remove(path);
-        watcher->deleteLater();
-        viewport()->update();
-    });
-    watcher->setFuture(m_thumbnails->info(item, path));
+    auto waiting = m_pendingInfos.find(path);
+    if (waiting == m_pendingInfos.end()) {
+        waiting = m_pendingInfos.insert(path, {});
+        auto *watcher = new QFutureWatcher<LibraryMediaInfo>(this);
+        connect(watcher, &QFutureWatcher<LibraryMediaInfo>::finished, this, [this, watcher, path] {
+            const QSet<QUuid> ids = m_pendingInfos.take(path);
+            watcher->deleteLater();
+            updateTiles(ids);
+        });
+        watcher->setFuture(m_thumbnails->info(item, path));
+    }
+    waiting->insert(item.id);
 }
 
 void LibraryGridView::paintEvent(QPaintEvent *event)
@@ -288,7 +304,7 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
     const int sideInset = wellInset + (isWindow ? int(std::round(0.06 * well.width())) : 0);
     const QRect box = well.adjusted(sideInset, wellInset, -sideInset, -wellInset);
     const int pixels = LibraryGridLayout::thumbnailPixels(well.width());
-    const QImage image = picture(path, item.kind, pixels);
+    const QImage image = picture(item, path, pixels);
     QSizeF shown;
     if (!image.isNull())
         shown = QSizeF(image.size());
