@@ -15,7 +15,47 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QSemaphore>
 #include <QTest>
+
+namespace {
+
+// Decodes nothing until the test opens the gate, so that every picture arrives after the grid has
+// painted its placeholders.
+class GatedDecoder : public MediaDecoder
+{
+public:
+    QImage thumbnail(const QString &path, LibraryMediaKind kind, int maxPixelSize) override
+    {
+        m_gate.acquire();
+        m_gate.release();
+        return m_reader.thumbnail(path, kind, maxPixelSize);
+    }
+    LibraryMediaInfo info(const QString &path, LibraryMediaKind kind) override { return m_reader.info(path, kind); }
+    void open() { m_gate.release(); }
+
+private:
+    QSemaphore m_gate;
+    MediaReader m_reader;
+};
+
+// The regions a widget is asked to paint.
+class PaintedRegions : public QObject
+{
+public:
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 // The library window over a real library in a temporary folder, offscreen: its titles, the states of
 // its content pane, the commands the main menu reaches, the item menu, and the panes as it narrows.
@@ -221,6 +261,41 @@ private Q_SLOTS:
             QCOMPARE(layout.tiles.at(i).firstColumn, modelSlots.at(i).firstColumn);
         }
         QCOMPARE(m_model->columns(), layout.grid.columns);
+    }
+
+    void latePicturesRepaintOnlyTheirTiles()
+    {
+        auto decoder = std::make_shared<GatedDecoder>();
+        m_preview.reset();
+        m_thumbnails = std::make_unique<Thumbnails>(decoder);
+        m_preview = std::make_unique<CapturePreview>(m_thumbnails.get());
+        fill(30);
+        open();
+        LibraryGridView *grid = m_window->grid();
+        QTRY_VERIFY(m_thumbnails->slotsInUse() > 0);
+        // Whatever the opening left to paint is painted now; from here on only the pictures change.
+        QCoreApplication::sendPostedEvents();
+        grid->viewport()->repaint();
+        QRegion tiles;
+        QRegion wells;
+        for (const LibraryTilePlace &place : grid->sectionLayout().tiles) {
+            const QRect frame = *grid->tileRect(place.id);
+            tiles += frame.adjusted(-6, -6, 6, 6);
+            wells += (place.well().translated(frame.topLeft() - place.frame.topLeft())) & grid->viewport()->rect();
+        }
+        QVERIFY(!wells.isEmpty());
+        PaintedRegions painted;
+        grid->viewport()->installEventFilter(&painted);
+        decoder->open();
+
+        QTRY_VERIFY([&] {
+            QRegion all;
+            for (const QRegion &region : std::as_const(painted.regions))
+                all += region;
+            return (wells - all).isEmpty();
+        }());
+        for (const QRegion &region : std::as_const(painted.regions))
+            QVERIFY2((region - tiles).isEmpty(), "a late picture repainted more than the tiles that show it");
     }
 };
 

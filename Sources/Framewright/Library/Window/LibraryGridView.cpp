@@ -23,6 +23,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,10 +39,23 @@ QFont sized(const QFont &base, qreal points, QFont::Weight weight = QFont::Norma
     return font;
 }
 
+// Every bit of a colour, for the keys of painted pieces.
+QString colorKey(const QColor &color)
+{
+    return QString::number(quint64(color.rgba64()), 16);
+}
+
+// Room for the pieces of about three screens of tiles, so that scrolling back and forth copies them.
+qsizetype spriteBytes(const QSize &viewport, qreal ratio)
+{
+    const double pixels = double(std::max(viewport.width(), 1)) * std::max(viewport.height(), 1) * ratio * ratio;
+    return qsizetype(std::clamp(3 * 4 * pixels, 4.0 * 1024 * 1024, 256.0 * 1024 * 1024));
+}
+
 } // namespace
 
 LibraryGridView::LibraryGridView(LibraryModel &model, Thumbnails &thumbnails, QWidget *parent)
-    : QAbstractScrollArea(parent), m_model(model), m_thumbnails(&thumbnails)
+    : QAbstractScrollArea(parent), m_model(model), m_thumbnails(&thumbnails), m_sprites(spriteBytes(QSize(), 1))
 {
     setObjectName(QStringLiteral("libraryGrid"));
     setFocusPolicy(Qt::StrongFocus);
@@ -115,6 +129,7 @@ void LibraryGridView::updateScrollBars()
 void LibraryGridView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    m_sprites.setByteLimit(spriteBytes(viewport()->size(), devicePixelRatioF()));
     relayout();
 }
 
@@ -166,7 +181,17 @@ QRect LibraryGridView::noteMarkRect(const QRect &well) const
     return QRect(well.right() - 6 - 22 + 1, well.bottom() - 6 - 22 + 1, 22, 22);
 }
 
-QImage LibraryGridView::picture(const QString &path, LibraryMediaKind kind, int pixels)
+void LibraryGridView::updateTiles(const QSet<QUuid> &ids)
+{
+    // Only those tiles change, and only in their own frames (the selection ring reaches 4 points
+    // beyond them); a tile scrolled out of view is left alone.
+    for (const QUuid &id : ids) {
+        if (const std::optional<QRect> frame = tileRect(id))
+            viewport()->update(frame->adjusted(-6, -6, 6, 6));
+    }
+}
+
+QImage LibraryGridView::picture(const LibraryItem &item, const QString &path, int pixels)
 {
     if (!m_thumbnails)
         return {};
@@ -176,32 +201,38 @@ QImage LibraryGridView::picture(const QString &path, LibraryMediaKind kind, int 
     // The picture is drawn from the cache only, so a picture that arrives late for a tile that now
     // shows another file is never drawn on it.
     const QString key = Thumbnails::key(path, pixels);
-    if (!m_pendingPictures.contains(key)) {
-        m_pendingPictures.insert(key);
+    auto waiting = m_pendingPictures.find(key);
+    if (waiting == m_pendingPictures.end()) {
+        waiting = m_pendingPictures.insert(key, {});
         auto *watcher = new QFutureWatcher<QImage>(this);
         connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
-            m_pendingPictures.remove(key);
+            const QSet<QUuid> ids = m_pendingPictures.take(key);
             watcher->deleteLater();
-            viewport()->update();
+            updateTiles(ids);
         });
-        watcher->setFuture(m_thumbnails->image(path, kind, pixels));
+        watcher->setFuture(m_thumbnails->image(path, item.kind, pixels));
     }
+    waiting->insert(item.id);
     // While the right size loads, any cached size of the same file stands in.
     return m_thumbnails->cachedImage(path);
 }
 
 void LibraryGridView::requestInfo(const LibraryItem &item, const QString &path)
 {
-    if (!m_thumbnails || m_pendingInfos.contains(path) || m_thumbnails->cachedInfo(path))
+    if (!m_thumbnails || m_thumbnails->cachedInfo(path))
         return;
-    m_pendingInfos.insert(path);
-    auto *watcher = new QFutureWatcher<LibraryMediaInfo>(this);
-    connect(watcher, &QFutureWatcher<LibraryMediaInfo>::finished, this, [this, watcher, path] {
-        m_pendingInfos.remove(path);
-        watcher->deleteLater();
-        viewport()->update();
-    });
-    watcher->setFuture(m_thumbnails->info(item, path));
+    auto waiting = m_pendingInfos.find(path);
+    if (waiting == m_pendingInfos.end()) {
+        waiting = m_pendingInfos.insert(path, {});
+        auto *watcher = new QFutureWatcher<LibraryMediaInfo>(this);
+        connect(watcher, &QFutureWatcher<LibraryMediaInfo>::finished, this, [this, watcher, path] {
+            const QSet<QUuid> ids = m_pendingInfos.take(path);
+            watcher->deleteLater();
+            updateTiles(ids);
+        });
+        watcher->setFuture(m_thumbnails->info(item, path));
+    }
+    waiting->insert(item.id);
 }
 
 void LibraryGridView::paintEvent(QPaintEvent *event)
@@ -256,18 +287,24 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
     const QString path = pathOf(item);
     const QRect well = place.well().translated(0, -offset);
 
-    QPainterPath wellShape;
-    wellShape.addRoundedRect(QRectF(well), wellRadius, wellRadius);
-    painter.fillPath(wellShape, Theme::raised().resolve(colors));
-    if (hovering)
-        painter.fillPath(wellShape, dark ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 13));
+    const QColor raised = Theme::raised().resolve(colors);
+    const QColor hoverTint
+        = hovering ? dark ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 13) : QColor(Qt::transparent);
+    m_sprites.draw(painter, QStringLiteral("well %1 %2").arg(colorKey(raised), colorKey(hoverTint)), QRectF(well),
+        [&](QPainter &into) {
+            QPainterPath wellShape;
+            wellShape.addRoundedRect(QRectF(well), wellRadius, wellRadius);
+            into.fillPath(wellShape, raised);
+            if (hovering)
+                into.fillPath(wellShape, hoverTint);
+        });
 
     // The picture, fitted inside the well's insets; a window capture sits a little further in.
     const bool isWindow = item.source == LibraryCaptureSource::window;
     const int sideInset = wellInset + (isWindow ? int(std::round(0.06 * well.width())) : 0);
     const QRect box = well.adjusted(sideInset, wellInset, -sideInset, -wellInset);
     const int pixels = LibraryGridLayout::thumbnailPixels(well.width());
-    const QImage image = picture(path, item.kind, pixels);
+    const QImage image = picture(item, path, pixels);
     QSizeF shown;
     if (!image.isNull())
         shown = QSizeF(image.size());
@@ -279,26 +316,42 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
     const QRectF target(box.left() + (box.width() - shown.width()) / 2, box.top() + (box.height() - shown.height()) / 2,
         shown.width(), shown.height());
     const qreal radius = isWindow ? 7 : 2;
-    QPainterPath pictureShape;
-    pictureShape.addRoundedRect(target, radius, radius);
+    const auto pictureShape = [&] {
+        QPainterPath shape;
+        shape.addRoundedRect(target, radius, radius);
+        return shape;
+    };
+    // The piece's bounds hold the outline's antialiasing and the window's shadow below it.
+    const QRectF pictureBounds = target.adjusted(-2, -2, 2, isWindow ? 5 : 2);
     if (image.isNull()) {
         QColor placeholder = colors.color(QPalette::WindowText);
         placeholder.setAlphaF(0.04f);
-        painter.fillPath(pictureShape, placeholder);
+        m_sprites.draw(painter, QStringLiteral("placeholder %1 %2").arg(radius).arg(colorKey(placeholder)),
+            pictureBounds, [&](QPainter &into) { into.fillPath(pictureShape(), placeholder); });
     } else {
-        if (isWindow) {
-            QPainterPath shadow;
-            shadow.addRoundedRect(target.translated(0, 3), radius, radius);
-            painter.fillPath(shadow, QColor(0, 0, 0, 30));
-        }
-        painter.save();
-        painter.setClipPath(pictureShape);
-        painter.drawImage(target, image);
-        painter.restore();
         const QColor hairline = isWindow ? QColor(0, 0, 0, 46) : dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 36);
-        painter.setPen(QPen(hairline, 0.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(pictureShape);
+        // The picture's cache key changes with its pixels, so a picture decoded anew is painted anew.
+        m_sprites.draw(painter,
+            QStringLiteral("picture %1 %2 %3 %4")
+                .arg(image.cacheKey())
+                .arg(radius)
+                .arg(isWindow)
+                .arg(colorKey(hairline)),
+            pictureBounds, [&](QPainter &into) {
+                const QPainterPath shape = pictureShape();
+                if (isWindow) {
+                    QPainterPath shadow;
+                    shadow.addRoundedRect(target.translated(0, 3), radius, radius);
+                    into.fillPath(shadow, QColor(0, 0, 0, 30));
+                }
+                into.save();
+                into.setClipPath(shape);
+                into.drawImage(target, image);
+                into.restore();
+                into.setPen(QPen(hairline, 0.5));
+                into.setBrush(Qt::NoBrush);
+                into.drawPath(shape);
+            });
     }
 
     // Marks on the well.
@@ -346,9 +399,12 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
         ring.setAlphaF(float(ringOpacity));
         const qreal width = selected ? 2.5 : 1.5;
         const QRectF outer = QRectF(well).adjusted(-4, -4, 4, 4);
-        painter.setPen(QPen(ring, width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(outer.adjusted(width / 2, width / 2, -width / 2, -width / 2), 14, 14);
+        m_sprites.draw(painter, QStringLiteral("ring %1 %2").arg(colorKey(ring)).arg(width),
+            outer.adjusted(-1, -1, 1, 1), [&](QPainter &into) {
+                into.setPen(QPen(ring, width));
+                into.setBrush(Qt::NoBrush);
+                into.drawRoundedRect(outer.adjusted(width / 2, width / 2, -width / 2, -width / 2), 14, 14);
+            });
     }
 
     // The caption: the time, then the detail.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/Library/Window/LibraryGridLayout.h"
+#include "Framewright/Library/Window/LibraryTileSprites.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -62,7 +63,8 @@ private:
     QRect noteMarkRect(const QRect &well) const;
     void paintHeading(QPainter &painter, const LibraryHeadingPlace &heading, int offset);
     void paintTile(QPainter &painter, const LibraryTilePlace &place, int offset);
-    QImage picture(const QString &path, LibraryMediaKind kind, int pixels);
+    QImage picture(const LibraryItem &item, const QString &path, int pixels);
+    void updateTiles(const QSet<QUuid> &ids);
     void requestInfo(const LibraryItem &item, const QString &path);
     void startDrag(const QList<LibraryItem> &items);
     QString pathOf(const LibraryItem &item) const;
@@ -73,9 +75,11 @@ private:
     LibrarySectionLayout m_layout;
     QHash<QUuid, int> m_itemIndex; // id → index in m_items
     QList<LibraryItem> m_items; // displayed, in layout order
-    QSet<QString> m_pendingPictures;
-    QSet<QString> m_pendingInfos;
+    // Pictures and facts on their way, with the tiles that wait for them.
+    QHash<QString, QSet<QUuid>> m_pendingPictures;
+    QHash<QString, QSet<QUuid>> m_pendingInfos;
     QHash<QString, QIcon> m_symbols;
+    LibraryTileSprites m_sprites;
     std::optional<QUuid> m_hovered;
     std::optional<QUuid> m_pressed;
     QPoint m_pressPoint;
