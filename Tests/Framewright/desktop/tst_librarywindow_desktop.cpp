@@ -97,10 +97,13 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        // Sixty pictures over three days, three of them with the word the search looks for.
+        // Sixty pictures over three days, three of them with the word the search looks for. The grid
+        // has a section a day: the pictures start at a fixed hour three days ago, so that the newest
+        // day holds the same twelve tiles whatever the time the test runs (counted back from now,
+        // late in the day the newest day had two tiles and the clicks below found no third).
         LibraryHistoryStore store(libraryRoot());
         QVERIFY(store.prepare());
-        const QDateTime start = QDateTime::currentDateTime().addDays(-2);
+        const QDateTime start(QDate::currentDate().addDays(-3), QTime(0, 30));
         for (int i = 0; i < 60; ++i) {
             QImage picture(320, 200, QImage::Format_RGB32);
             picture.fill(QColor::fromHsv((i * 37) % 360, 200, 60 + i * 3));
