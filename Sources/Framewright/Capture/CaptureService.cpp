@@ -90,8 +90,8 @@ CaptureResult<CaptureService::AreaPlan> CaptureService::planArea(
     return plan;
 }
 
-QFuture<CaptureResult<QImage>> CaptureService::capture(
-    const CaptureRegion &region, bool showCursor, const QSet<quint32> &excludingWindowIDs, bool requireExactRegion)
+QFuture<CaptureResult<QImage>> CaptureService::capture(const CaptureRegion &region, bool showCursor,
+    const QSet<quint32> &excludingWindowIDs, bool requireExactRegion, PictureLife life)
 {
     using Result = CaptureResult<QImage>;
     const QSet<quint32> exclusion = excludingWindowIDs | visiblePanels();
@@ -105,11 +105,13 @@ QFuture<CaptureResult<QImage>> CaptureService::capture(
     QFuture<Result> future = promise->future();
     std::shared_ptr<ScreenGrabber> grabber = m_environment.grabber;
     const AreaPlan area = plan.value();
-    m_environment.concealer->whileConcealed(exclusion, { area.native }, [grabber, area, showCursor, promise] {
+    m_environment.concealer->whileConcealed(exclusion, { area.native }, [grabber, area, showCursor, promise, life] {
         const GrabResult grab = grabber->grabArea(area.native, showCursor);
+        if (!grab.ok())
+            return fulfil(*promise, Result(CaptureError::fromGrab(grab.error)));
         fulfil(*promise,
-            grab.ok() ? Result(GrabbedImage::owned(grab.image, area.pixels))
-                      : Result(CaptureError::fromGrab(grab.error)));
+            Result(life == PictureLife::kept ? GrabbedImage::owned(grab.image, area.pixels)
+                                             : GrabbedImage::atSize(grab.image, area.pixels)));
     });
     return future;
 }

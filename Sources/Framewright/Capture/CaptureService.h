@@ -47,11 +47,17 @@ public:
 
     explicit CaptureService(Environment environment);
 
+    // How long a caller keeps the picture. A capture that lives on (delivery, card, clipboard) gets
+    // memory of its own, so that the next grab finds the grabber's memory free. A frame of a loop,
+    // dropped within moments, keeps the grabber's memory: copying it into fresh memory each time costs
+    // the loop more than it saves.
+    enum class PictureLife { kept, brief };
+
     // The region's rectangle at the display's pixel density. A region that is not exact is grown to
     // 8 × 8 points and moved onto its display; an exact one (the previous area) must fit the display
     // as it is now, else regionUnavailable. `excludingWindowIDs`: further windows of ours to keep out.
-    QFuture<CaptureResult<QImage>> capture(
-        const CaptureRegion &region, bool showCursor, const QSet<quint32> &excludingWindowIDs, bool requireExactRegion);
+    QFuture<CaptureResult<QImage>> capture(const CaptureRegion &region, bool showCursor,
+        const QSet<quint32> &excludingWindowIDs, bool requireExactRegion, PictureLife life = PictureLife::kept);
 
     // Whole-display stills of the listed displays, all taken at one moment; displays that are not
     // connected or fail are left out. Callers that must wait for something (the desktop covers) wait

@@ -23,7 +23,7 @@ ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureSe
 {
     ScrollingCapture::Environment scrolling;
     scrolling.capture = [&capture](const CaptureRegion &region, const QSet<quint32> &excluded) {
-        return capture.capture(region, false, excluded, false);
+        return capture.capture(region, false, excluded, false, CaptureService::PictureLife::brief);
     };
     scrolling.area = [](const CaptureRegion &region) -> std::optional<QRectF> {
         const std::optional<ScreenDescription> screen = ScreenList::find(region.displayID);
