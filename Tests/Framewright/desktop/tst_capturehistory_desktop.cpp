@@ -40,6 +40,21 @@ private:
     {
         return pressUntil(QStringLiteral("ctrl+alt+super+n"), [this] { return strip().size() == 1; });
     }
+    // A strip left by the case before may still be closing (a capture takes the keyboard from it), so the
+    // window list is read once per look and the strip reopened if it went.
+    bool stripHasKeyboard()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const QStringList shown = strip();
+                if (shown.isEmpty()) {
+                    open();
+                    return false;
+                }
+                return FloatingWindowHints::activeWindow() == std::optional<quint32>(shown.constFirst().toUInt());
+            },
+            20000);
+    }
     // The centre of the picture of the n-th tile (from 0) in screen coordinates.
     QPoint tile(int n)
     {
@@ -135,15 +150,11 @@ private Q_SLOTS:
 
     void escapeOrAClickElsewhereClosesIt()
     {
-        if (strip().isEmpty())
-            QVERIFY(open());
-        const QString panel = strip().constFirst();
-        QTRY_COMPARE_WITH_TIMEOUT(FloatingWindowHints::activeWindow(), std::optional<quint32>(panel.toUInt()), 20000);
+        QVERIFY(stripHasKeyboard());
         QVERIFY(xdotool({ "key", "Escape" }));
         QTRY_VERIFY_WITH_TIMEOUT(strip().isEmpty(), 20000);
         QVERIFY(open());
-        QTRY_COMPARE_WITH_TIMEOUT(
-            FloatingWindowHints::activeWindow(), std::optional<quint32>(strip().constFirst().toUInt()), 20000);
+        QVERIFY(stripHasKeyboard());
         // The toggle closes it too.
         QVERIFY(xdotool({ "key", "ctrl+alt+super+n" }));
         QTRY_VERIFY_WITH_TIMEOUT(strip().isEmpty(), 20000);
