@@ -1,98 +1,8 @@
 #include "Platform/Desktop/XSettings.h"
+#include "Support/XSettingsWriter.h"
 
 #include <QColor>
 #include <QTest>
-#include <QtEndian>
-
-namespace {
-
-// Builds a _XSETTINGS_SETTINGS property in the given byte order.
-class Writer
-{
-public:
-    explicit Writer(bool bigEndian) : m_big(bigEndian)
-    {
-        m_data.append(char(bigEndian ? 1 : 0));
-        m_data.append(3, '\0');
-        u32(7); // serial
-        u32(0); // count, patched by data()
-    }
-
-    void integer(const QByteArray &name, qint32 value)
-    {
-        header(0, name);
-        u32(quint32(value));
-        ++m_count;
-    }
-    void string(const QByteArray &name, const QByteArray &value)
-    {
-        header(1, name);
-        u32(quint32(value.size()));
-        m_data.append(value);
-        pad();
-        ++m_count;
-    }
-    void color(const QByteArray &name, quint16 r, quint16 g, quint16 b, quint16 a)
-    {
-        header(2, name);
-        u16(r);
-        u16(g);
-        u16(b);
-        u16(a);
-        ++m_count;
-    }
-    QByteArray data() const
-    {
-        QByteArray out = m_data;
-        uchar bytes[4];
-        if (m_big)
-            qToBigEndian(m_count, bytes);
-        else
-            qToLittleEndian(m_count, bytes);
-        out.replace(8, 4, reinterpret_cast<const char *>(bytes), 4);
-        return out;
-    }
-
-private:
-    void header(quint8 type, const QByteArray &name)
-    {
-        m_data.append(char(type));
-        m_data.append('\0');
-        u16(quint16(name.size()));
-        m_data.append(name);
-        pad();
-        u32(1); // last change
-    }
-    void pad()
-    {
-        while (m_data.size() % 4)
-            m_data.append('\0');
-    }
-    void u16(quint16 v)
-    {
-        uchar b[2];
-        if (m_big)
-            qToBigEndian(v, b);
-        else
-            qToLittleEndian(v, b);
-        m_data.append(reinterpret_cast<const char *>(b), 2);
-    }
-    void u32(quint32 v)
-    {
-        uchar b[4];
-        if (m_big)
-            qToBigEndian(v, b);
-        else
-            qToLittleEndian(v, b);
-        m_data.append(reinterpret_cast<const char *>(b), 4);
-    }
-
-    bool m_big;
-    QByteArray m_data;
-    quint32 m_count = 0;
-};
-
-} // namespace
 
 class XSettingsTest : public QObject
 {
@@ -109,7 +19,7 @@ private Q_SLOTS:
     void decodesEveryType()
     {
         QFETCH(bool, bigEndian);
-        Writer writer(bigEndian);
+        XSettingsWriter writer(bigEndian);
         writer.integer("Gtk/EnableAnimations", 0);
         writer.string("Net/ThemeName", "Adwaita");
         writer.color("Gtk/Color", 0xffff, 0, 0x8000, 0xffff);
@@ -124,7 +34,7 @@ private Q_SLOTS:
 
     void keepsWhatWasReadBeforeDamage()
     {
-        Writer writer(false);
+        XSettingsWriter writer(false);
         writer.integer("A", 1);
         writer.string("B", "long enough text");
         const QByteArray data = writer.data();

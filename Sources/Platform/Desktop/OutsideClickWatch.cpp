@@ -1,5 +1,7 @@
 #include "Platform/Desktop/OutsideClickWatch.h"
 
+#include "Platform/X11/QtConnection.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
@@ -59,13 +61,7 @@ bool OutsideClickWatch::start()
             std::free(reply);
         }
     }
-    // Property changes of the root reach this connection (Qt asks for them too; the mask is only
-    // ever widened).
-    if (auto *attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_root), nullptr)) {
-        const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        std::free(attributes);
-        xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &mask);
-    }
+    QtConnection::widenEventMask(m_root, XCB_EVENT_MASK_PROPERTY_CHANGE);
 
     const xcb_query_extension_reply_t *xinput = xcb_get_extension_data(c, &xcb_input_id);
     if (xinput && xinput->present) {

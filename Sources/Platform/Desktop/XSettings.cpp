@@ -2,7 +2,11 @@
 
 #include "Platform/X11/QtConnection.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QColor>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -98,24 +102,25 @@ QHash<QByteArray, QVariant> parse(const QByteArray &data)
     return settings;
 }
 
-QHash<QByteArray, QVariant> current()
+namespace {
+
+xcb_window_t ownerOf(xcb_connection_t *c, xcb_atom_t selection)
 {
-    xcb_connection_t *c = QtConnection::connection();
-    if (!c)
-        return {};
-    const QList<xcb_atom_t> atoms = QtConnection::atoms({ "_XSETTINGS_S0", "_XSETTINGS_SETTINGS" });
-    if (atoms[0] == 0 || atoms[1] == 0)
-        return {};
     xcb_window_t owner = XCB_NONE;
     if (xcb_get_selection_owner_reply_t *reply
-        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atoms[0]), nullptr)) {
+        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr)) {
         owner = reply->owner;
         std::free(reply);
     }
+    return owner;
+}
+
+QHash<QByteArray, QVariant> settingsOf(xcb_connection_t *c, xcb_window_t owner, xcb_atom_t property)
+{
     if (owner == XCB_NONE)
         return {};
     QByteArray data;
-    const auto cookie = xcb_get_property(c, 0, owner, atoms[1], atoms[1], 0, 1u << 20);
+    const auto cookie = xcb_get_property(c, 0, owner, property, property, 0, 1u << 20);
     if (xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr)) {
         if (reply->format == 8)
             data = QByteArray(
@@ -123,6 +128,100 @@ QHash<QByteArray, QVariant> current()
         std::free(reply);
     }
     return parse(data);
+}
+
+// Keeps the settings read last, and marks them stale when the owner rewrites them, goes away, or a
+// new owner announces itself. Animations ask every frame; without this each ask is two round trips.
+class Watch : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    Watch(xcb_connection_t *c, xcb_atom_t selection, xcb_atom_t property, xcb_atom_t manager)
+        : m_c(c), m_selection(selection), m_property(property), m_manager(manager)
+    {
+        // A new owner announces itself with a MANAGER message to the root window's structure listeners.
+        QtConnection::widenEventMask(QtConnection::rootWindow(), XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~Watch() override
+    {
+        // As the application's child, the watch may go while the application itself is going.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            application->removeNativeEventFilter(this);
+    }
+
+    QHash<QByteArray, QVariant> settings()
+    {
+        if (m_stale) {
+            m_stale = false;
+            const xcb_window_t owner = ownerOf(m_c, m_selection);
+            // Listening before reading, so that a change made meanwhile marks what we read stale.
+            if (owner != m_owner && owner != XCB_NONE)
+                QtConnection::widenEventMask(owner, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+            m_owner = owner;
+            m_settings = settingsOf(m_c, owner, m_property);
+        }
+        return m_settings;
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *changed = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (changed->window == m_owner && changed->atom == m_property)
+                m_stale = true;
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
+            if (reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window == m_owner)
+                m_stale = true;
+            break;
+        case XCB_CLIENT_MESSAGE: {
+            const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
+            if (client->type == m_manager && client->format == 32 && client->data.data32[1] == m_selection)
+                m_stale = true;
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_atom_t m_selection;
+    xcb_atom_t m_property;
+    xcb_atom_t m_manager;
+    xcb_window_t m_owner = XCB_NONE;
+    bool m_stale = true;
+    QHash<QByteArray, QVariant> m_settings;
+};
+
+} // namespace
+
+QHash<QByteArray, QVariant> current()
+{
+    xcb_connection_t *c = QtConnection::connection();
+    if (!c)
+        return {};
+    const QList<xcb_atom_t> atoms = QtConnection::atoms({ "_XSETTINGS_S0", "_XSETTINGS_SETTINGS", "MANAGER" });
+    if (atoms[0] == 0 || atoms[1] == 0)
+        return {};
+    // Events reach the GUI thread only; elsewhere the settings are read afresh.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return settingsOf(c, ownerOf(c, atoms[0]), atoms[1]);
+    // Parented to the application, the watch goes before the connection does.
+    static QPointer<Watch> watch;
+    if (!watch) {
+        watch = new Watch(c, atoms[0], atoms[1], atoms[2]);
+        watch->setParent(application);
+    }
+    return watch->settings();
 }
 
 bool reduceMotion()

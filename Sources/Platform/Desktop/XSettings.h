@@ -12,10 +12,11 @@ namespace XSettings {
 // QColor. Anything malformed ends the decoding with what was read so far.
 QHash<QByteArray, QVariant> parse(const QByteArray &data);
 
-// The current settings; empty without an X connection or a settings daemon.
+// The current settings; empty without an X connection or a settings daemon. On the GUI thread they
+// are read once and again only after the daemon changes them (or a new daemon takes over).
 QHash<QByteArray, QVariant> current();
 
-// Whether the desktop asks for reduced motion: Gtk/EnableAnimations is 0. Read afresh each call.
+// Whether the desktop asks for reduced motion: Gtk/EnableAnimations is 0.
 bool reduceMotion();
 
 } // namespace XSettings

@@ -15,13 +15,7 @@ WorkspaceWatch::WorkspaceWatch(QObject *parent) : QObject(parent)
         return;
     m_root = QtConnection::rootWindow();
     m_currentDesktop = QtConnection::atom("_NET_CURRENT_DESKTOP");
-    // Our client's interest in the root window is widened, never narrowed: Qt keeps its own there.
-    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    if (auto *reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_root), nullptr)) {
-        mask |= reply->your_event_mask;
-        std::free(reply);
-    }
-    xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &mask);
+    QtConnection::widenEventMask(m_root, XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_flush(c);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }

@@ -70,6 +70,18 @@ quint32 rootWindow()
     return it.rem > 0 ? it.data->root : 0;
 }
 
+void widenEventMask(quint32 window, quint32 mask)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return;
+    if (auto *reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)) {
+        mask |= reply->your_event_mask;
+        std::free(reply);
+    }
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+}
+
 QList<quint32> atoms(std::initializer_list<const char *> names)
 {
     QList<quint32> result(qsizetype(names.size()), 0);

@@ -29,6 +29,9 @@ void dropFence(quint32 fence);
 
 // The root window of the default screen; 0 without a connection.
 quint32 rootWindow();
+// Adds events to those our client hears from a window (any window, ours or another client's). The
+// mask is only ever widened: Qt keeps its own interests on the windows it watches.
+void widenEventMask(quint32 window, quint32 mask);
 
 // Interns the atoms in one round trip; the result has one entry per name, 0 for a failure.
 QList<quint32> atoms(std::initializer_list<const char *> names);
