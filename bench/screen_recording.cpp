@@ -2,7 +2,8 @@
 // two cores, beside ffmpeg's own x11grab and libx264 (ultrafast) recording the same moving content in
 // the same run. A window counts its frames in black and white blocks many times a second; every frame
 // number that reaches a file is a frame captured on time (a late grab filled with a repeat is not).
-// Half-way the window flashes as a tone starts, and the onsets of both in the file are compared.
+// Half-way the window flashes as a tone starts (when the sink plays its first sample, not when it is
+// asked for), and the onsets of both in the file are compared.
 //
 // Runs inside the desktop harness:
 //   Tests/harness/run-desktop build/release/bin/bench_screen_recording
@@ -10,8 +11,7 @@
 #include "FrameCounter.h"
 #include "Framewright/Recording/ScreenRecordingSession.h"
 #include "Measure.h"
-#include "Platform/Audio/PcmClip.h"
-#include "Platform/Audio/PulseSoundPlayer.h"
+#include "TonePlayer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,13 +22,15 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtEndian>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -41,10 +43,15 @@ class CountingScreen : public FrameCounter
 {
 public:
     CountingScreen() : FrameCounter(QRect(0, 0, 1920, 1080), 4, Qt::WindowStaysOnTopHint) { }
+    // Painted and sent to the server at once, not at the next turn of the event loop.
     void flash(bool on)
     {
         m_flash = on;
         update(flashSquare);
+        QEvent paintNow(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &paintNow);
+        if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            xcb_flush(x11->connection());
     }
 
 protected:
@@ -153,18 +160,6 @@ int record(const QString &path)
     return status;
 }
 
-PcmClip tone()
-{
-    PcmClip clip;
-    clip.sampleRate = 48000;
-    clip.channels = 1;
-    clip.samples.resize(48000 * 2);
-    for (int i = 0; i < 48000; ++i)
-        qToLittleEndian(qint16(16000 * std::sin(2 * M_PI * 880 * i / 48000.0)),
-            reinterpret_cast<uchar *>(clip.samples.data() + 2 * i));
-    return clip;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -180,7 +175,7 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     CountingScreen screen;
     screen.show();
-    PulseSoundPlayer player;
+    TonePlayer tone;
     const QString display = qEnvironmentVariable("DISPLAY");
 
     struct Recorder
@@ -219,13 +214,18 @@ int main(int argc, char **argv)
             measured = Measure::run(self, recorder.command);
             done = true;
         });
-        // Half-way through, the flash and the tone together.
-        QTimer::singleShot(5000, [&] {
-            screen.flash(true);
-            player.play(1, tone());
-        });
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Half-way through, the tone, and the flash when the tone is heard.
+        QTimer::singleShot(5000, [&] { tone.start(); });
+        bool flashed = false;
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (!flashed && tone.onsetNs() >= 0 && TonePlayer::nowNs() >= tone.onsetNs()) {
+                screen.flash(true);
+                flashed = true;
+            }
+        }
+        if (!tone.isRunning())
+            std::printf("    no sound server: the tone was not played\n");
         worker.join();
         const Analysis a = analyse(recorder.path);
         const double sync = (a.flashAt >= 0 && a.toneAt >= 0) ? (a.toneAt - a.flashAt) * 1000 : NAN;
