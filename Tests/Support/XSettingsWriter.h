@@ -65,24 +65,17 @@ private:
         while (m_data.size() % 4)
             m_data.append('\0');
     }
-    void u16(quint16 v)
+    template<typename T> void put(T v)
     {
-        uchar b[2];
+        uchar b[sizeof(T)];
         if (m_big)
             qToBigEndian(v, b);
         else
             qToLittleEndian(v, b);
-        m_data.append(reinterpret_cast<const char *>(b), 2);
+        m_data.append(reinterpret_cast<const char *>(b), sizeof(T));
     }
-    void u32(quint32 v)
-    {
-        uchar b[4];
-        if (m_big)
-            qToBigEndian(v, b);
-        else
-            qToLittleEndian(v, b);
-        m_data.append(reinterpret_cast<const char *>(b), 4);
-    }
+    void u16(quint16 v) { put(v); }
+    void u32(quint32 v) { put(v); }
 
     bool m_big;
     QByteArray m_data;
