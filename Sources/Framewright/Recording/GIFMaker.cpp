@@ -67,8 +67,8 @@ public:
     };
 
     explicit FramePipe(size_t frameBytes)
-        : m_buffers(std::clamp(aheadBytes / std::max<size_t>(frameBytes, 1), minBuffers, maxBuffers),
-            std::vector<quint8>(frameBytes))
+        : m_frameBytes(frameBytes)
+        , m_buffers(std::clamp(aheadBytes / std::max<size_t>(frameBytes, 1), minBuffers, maxBuffers))
         , m_free(m_buffers.size(), true)
     { }
 
@@ -134,7 +134,15 @@ public:
             return -1;
         const auto found = free();
         *found = false;
-        return int(found - m_free.begin());
+        const auto index = size_t(found - m_free.begin());
+        lock.unlock();
+        // A buffer is made when first needed, by the scaler: fresh memory is slow to touch, which
+        // here overlaps the encoding instead of delaying the first frame, and the buffers further
+        // along are only made once the scaler gets that far ahead. The buffer is the scaler's alone
+        // until it is posted.
+        if (m_buffers[index].empty())
+            m_buffers[index].resize(m_frameBytes);
+        return int(index);
     }
 
     // The encoder's side.
@@ -171,6 +179,7 @@ private:
     static constexpr size_t aheadBytes = size_t(12) << 20;
     static constexpr size_t minBuffers = 3;
     static constexpr size_t maxBuffers = 8;
+    const size_t m_frameBytes;
     std::vector<std::vector<quint8>> m_buffers;
     std::mutex m_mutex;
     std::condition_variable m_changed;
