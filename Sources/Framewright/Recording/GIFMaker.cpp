@@ -8,7 +8,6 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -42,10 +41,14 @@ QString encoderReason(const GIFEncoder::EncoderError &error)
 }
 
 // The three stages of a conversion, each on a thread of its own: decoding the movie, scaling its
-// pictures, encoding the GIF. The stages hand each other one thing at a time, and the GIF's pixels
-// live in two buffers only: the frame the encoder holds until the next frame's time gives its delay,
-// and the frame being scaled. The scaler tells the encoder a frame's time before it scales the frame,
-// so the encoder writes the frame before while the next one is scaled.
+// pictures, encoding the GIF. Their costs change places over a take: while the screen moves the
+// encoder is slowest, while it rests the encoder merely lengthens a delay and waits for the decoder.
+// So the reading side runs several frames ahead while the encoder is busy and the encoder lives on
+// them when the screen comes to rest; every queue is bounded, so memory is the same for a take of
+// any length. The GIF's pixels live in a few buffers: the frame the encoder holds until the next
+// frame's time gives its delay, the frames scaled ahead, and the frame being scaled. The scaler
+// tells the encoder a frame's time before it scales the frame, so the encoder writes the frame
+// before while the next one is scaled.
 class FramePipe
 {
 public:
@@ -64,10 +67,10 @@ public:
     };
 
     explicit FramePipe(size_t frameBytes)
-    {
-        for (std::vector<quint8> &buffer : m_buffers)
-            buffer.resize(frameBytes);
-    }
+        : m_frameBytes(frameBytes)
+        , m_buffers(std::clamp(aheadBytes / std::max<size_t>(frameBytes, 1), minBuffers, maxBuffers))
+        , m_free(m_buffers.size(), true)
+    { }
 
     // None for a frame whose pixels never came, which the encoder refuses as the wrong size.
     std::span<quint8> buffer(int index)
@@ -80,10 +83,10 @@ public:
     bool handOver(MovieFrameReader::Decoded frame)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_abandoned || !m_decoded; });
+        m_changed.wait(lock, [this] { return m_abandoned || m_decoded.size() < decodedCapacity; });
         if (m_abandoned)
             return false;
-        m_decoded = std::move(frame);
+        m_decoded.push_back(std::move(frame));
         m_changed.notify_all();
         return true;
     }
@@ -99,13 +102,13 @@ public:
     std::optional<MovieFrameReader::Decoded> takeDecoded(std::optional<QString> *error)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_abandoned || m_decoded || m_decodingEnded; });
-        if (m_abandoned || !m_decoded) {
+        m_changed.wait(lock, [this] { return m_abandoned || !m_decoded.empty() || m_decodingEnded; });
+        if (m_abandoned || m_decoded.empty()) {
             *error = m_decodingError;
             return std::nullopt;
         }
-        std::optional<MovieFrameReader::Decoded> frame = std::move(m_decoded);
-        m_decoded.reset();
+        std::optional<MovieFrameReader::Decoded> frame = std::move(m_decoded.front());
+        m_decoded.pop_front();
         m_changed.notify_all();
         return frame;
     }
@@ -125,12 +128,21 @@ public:
     int freeBuffer()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_abandoned || m_free[0] || m_free[1]; });
+        const auto free = [this] { return std::find(m_free.begin(), m_free.end(), true); };
+        m_changed.wait(lock, [this, &free] { return m_abandoned || free() != m_free.end(); });
         if (m_abandoned)
             return -1;
-        const int index = m_free[0] ? 0 : 1;
-        m_free[size_t(index)] = false;
-        return index;
+        const auto found = free();
+        *found = false;
+        const auto index = size_t(found - m_free.begin());
+        lock.unlock();
+        // A buffer is made when first needed, by the scaler: fresh memory is slow to touch, which
+        // here overlaps the encoding instead of delaying the first frame, and the buffers further
+        // along are only made once the scaler gets that far ahead. The buffer is the scaler's alone
+        // until it is posted.
+        if (m_buffers[index].empty())
+            m_buffers[index].resize(m_frameBytes);
+        return int(index);
     }
 
     // The encoder's side.
@@ -153,21 +165,29 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_abandoned = true;
-        m_decoded.reset();
+        m_decoded.clear();
         m_changed.notify_all();
     }
 
 private:
-    // Time events of a still screen carry no pixels; this only keeps the scaler from running far ahead.
-    static constexpr size_t eventCapacity = 8;
-    std::array<std::vector<quint8>, 2> m_buffers;
+    // Time events of a still screen carry no pixels: the scaler runs through a rest this far ahead.
+    static constexpr size_t eventCapacity = 32;
+    // Each a full-size picture in the decoder's memory, ahead of the scaler.
+    static constexpr size_t decodedCapacity = 4;
+    // The scaled pictures ahead cost at most about this much, but never fewer buffers than the
+    // overlap needs (the one held, one ready, one being scaled) nor more than make up for a burst.
+    static constexpr size_t aheadBytes = size_t(12) << 20;
+    static constexpr size_t minBuffers = 3;
+    static constexpr size_t maxBuffers = 8;
+    const size_t m_frameBytes;
+    std::vector<std::vector<quint8>> m_buffers;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::optional<MovieFrameReader::Decoded> m_decoded;
+    std::deque<MovieFrameReader::Decoded> m_decoded;
     bool m_decodingEnded = false;
     std::optional<QString> m_decodingError;
     std::deque<Event> m_events;
-    std::array<bool, 2> m_free { true, true };
+    std::vector<bool> m_free;
     bool m_abandoned = false;
 };
 

@@ -29,9 +29,9 @@ private:
 
 // Turns a GIF take's movie into the GIF beside it (same folder and name, extension "gif"): every
 // decoded frame becomes one GIF frame, scaled to the GIF width of the settings and shown until the
-// next frame's time. Decoding, scaling and encoding run at once on threads of their own, with two
-// frames of the GIF's size between them, so memory stays the same for a take of any length; a
-// failure leaves no GIF behind. The movie itself is never touched.
+// next frame's time. Decoding, scaling and encoding run at once on threads of their own, with a few
+// frames between them, so memory stays the same for a take of any length; a failure leaves no GIF
+// behind. The movie itself is never touched.
 namespace GIFMaker {
 
 using Result = std::variant<QString, GIFMakerError>;

@@ -201,10 +201,18 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString &path, QS
     const QByteArray file = path.toUtf8();
     if (const int code = avformat_open_input(&s.format, file.constData(), nullptr, nullptr); code < 0)
         return fail(describe(code));
-    if (const int code = avformat_find_stream_info(s.format, nullptr); code < 0)
-        return fail(describe(code));
+    // Probing the streams decodes the first pictures, a good part of a short take's making. A movie
+    // whose header already gives its picture's codec and size, as our recordings' do, needs none:
+    // the decoder learns the rest from the pictures themselves.
     const AVCodec *codec = nullptr;
     s.stream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    const bool described = s.stream >= 0 && codec && s.format->streams[s.stream]->codecpar->width > 0
+        && s.format->streams[s.stream]->codecpar->height > 0;
+    if (!described) {
+        if (const int code = avformat_find_stream_info(s.format, nullptr); code < 0)
+            return fail(describe(code));
+        s.stream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    }
     if (s.stream < 0 || !codec)
         return fail(QStringLiteral("The file has no video track."));
     s.decoder = avcodec_alloc_context3(codec);
