@@ -481,8 +481,13 @@ void ScrollingCapture::exportImage(quint64 id)
         if (!out.error) {
             auto completion = std::move(self->m_completion);
             self->cleanup();
-            if (completion)
-                completion(out.image);
+            // The delivery starts on the next turn of the event loop: closing the panel and the
+            // outline and starting the delivery together keep the GUI thread from its frames for
+            // longer than either alone.
+            if (completion) {
+                QTimer::singleShot(
+                    0, self.data(), [completion = std::move(completion), image = out.image] { completion(image); });
+            }
             return;
         }
         self->m_isFinishing = false;
