@@ -481,12 +481,13 @@ void ScrollingCapture::exportImage(quint64 id)
         if (!out.error) {
             auto completion = std::move(self->m_completion);
             self->cleanup();
-            // The delivery starts on the next turn of the event loop: closing the panel and the
+            // The delivery starts on a later turn of the event loop: closing the panel and the
             // outline and starting the delivery together keep the GUI thread from its frames for
-            // longer than either alone.
+            // longer than either alone. A timer, not a posted call, so that what fell due meanwhile
+            // (input, paints, timers) runs in between rather than after both.
             if (completion) {
                 QTimer::singleShot(
-                    0, self.data(), [completion = std::move(completion), image = out.image] { completion(image); });
+                    1, self.data(), [completion = std::move(completion), image = out.image] { completion(image); });
             }
             return;
         }
