@@ -13,6 +13,9 @@
 
 #include <libheif/heif.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -147,6 +150,17 @@ private Q_SLOTS:
         // Premultiplied pictures are written with straight alpha and come back to the same
         // premultiplied pixels; every other format comes back exactly.
         QCOMPARE(decoded.convertToFormat(image.format()), image);
+    }
+
+    // The helpers of a large encode run at a lowered priority; the asking thread, which could not
+    // raise its own again, keeps the one it had.
+    void pngLeavesTheAskingThreadsPriority()
+    {
+        errno = 0;
+        const int before = getpriority(PRIO_PROCESS, 0);
+        QCOMPARE(errno, 0);
+        QVERIFY(ImageEncoder::data(picture(1913, 1100, QImage::Format_RGB32, 3), ImageFormat::png, 1));
+        QCOMPARE(getpriority(PRIO_PROCESS, 0), before);
     }
 
     void pngIgnoresTheQuality()

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -99,8 +100,16 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
         self->m_library.saveNamed(
             processed, stored, owner, createdAt,
             [self, processed, mode, region, after, createdAt, copied](const LibraryController::SavedCapture &saved) {
-                if (self)
-                    self->afterStoring(processed, mode, region, after, saved, createdAt, *copied);
+                // The rest follows on a later turn of the event loop: the library's windows take
+                // in the new record first, and that and a new card together hold the GUI thread
+                // longer than a frame. A timer, not a posted call, so that what fell due meanwhile
+                // runs in between.
+                if (self) {
+                    QTimer::singleShot(
+                        1, self.data(), [self, processed, mode, region, after, saved, createdAt, copied] {
+                            self->afterStoring(processed, mode, region, after, saved, createdAt, *copied);
+                        });
+                }
             },
             encoded);
     });

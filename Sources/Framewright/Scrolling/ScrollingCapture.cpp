@@ -481,8 +481,14 @@ void ScrollingCapture::exportImage(quint64 id)
         if (!out.error) {
             auto completion = std::move(self->m_completion);
             self->cleanup();
-            if (completion)
-                completion(out.image);
+            // The delivery starts on a later turn of the event loop: closing the panel and the
+            // outline and starting the delivery together keep the GUI thread from its frames for
+            // longer than either alone. A timer, not a posted call, so that what fell due meanwhile
+            // (input, paints, timers) runs in between rather than after both.
+            if (completion) {
+                QTimer::singleShot(
+                    1, self.data(), [completion = std::move(completion), image = out.image] { completion(image); });
+            }
             return;
         }
         self->m_isFinishing = false;

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <utility>
+
 // The round magnifier that follows the drawn crosshair: 17 × 17 screen pixels around the pointer,
 // 8 points per pixel on a faint grid, the pixel under the pointer framed. 200 × 200 points with the
 // 112-point lens in the middle; mouse events pass through it.
@@ -24,6 +26,8 @@ public:
     void show(const QImage &image, const QPoint &pixel);
     QPoint pixel() const { return m_pixel; }
     qint64 imageKey() const { return m_image.cacheKey(); }
+    // Hands over the stored image, leaving none.
+    QImage takeImage() { return std::exchange(m_image, QImage()); }
 
     // The lens circle within the view.
     static QRectF lens();

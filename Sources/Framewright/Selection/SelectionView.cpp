@@ -27,6 +27,7 @@
 #include <QPointer>
 
 #include <QPropertyAnimation>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -245,7 +246,14 @@ SelectionView::SelectionView(
     m_layers.update(QRectF(), bounds(), false, std::nullopt, std::nullopt, std::nullopt);
 }
 
-SelectionView::~SelectionView() = default;
+SelectionView::~SelectionView()
+{
+    // The stills are a screen's worth of pixels each, and the overlay closes just as the capture
+    // starts: the last references are dropped on a worker, which hands the memory back to the system.
+    QImage loupeImage = m_loupe ? m_loupe->takeImage() : QImage();
+    QThreadPool::globalInstance()->start([snapshot = std::move(m_snapshot), frozen = std::move(m_frozen),
+                                             dimmed = std::move(m_dimmed), loupe = std::move(loupeImage)] {});
+}
 
 QRectF SelectionView::bounds() const
 {

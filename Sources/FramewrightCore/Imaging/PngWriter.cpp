@@ -7,9 +7,13 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -241,24 +245,35 @@ void deflateStrip(const uchar *filtered, Strip &strip, bool last)
     strip.adler = quint32(libdeflate_adler32(1, filtered + strip.offset, size_t(strip.length)));
 }
 
-// Runs work(index) for every index in [0, count) on up to `threads` threads.
+// How much lower than the asking thread the helpers run. A tall capture keeps every core busy for a
+// good part of a second, and the interface thread, which wakes for a moment every frame, must win
+// those moments; a nice of +10 weighs about a tenth of the asking thread's.
+constexpr int kHelperNiceOffset = 10;
+
+void lowerThisThread(int niceOffset)
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, id_t(gettid()), std::min(19, nice + niceOffset));
+}
+
+// Runs work(index) for every index in [0, count) on up to `threads` helper threads of lowered
+// priority. The asking thread only waits: it keeps its own priority, which cannot be raised again
+// once lowered.
 void runParallel(int count, int threads, const std::function<void(int)> &work)
 {
     threads = std::clamp(threads, 1, count);
     std::atomic<int> next { 0 };
     auto loop = [&] {
+        lowerThisThread(kHelperNiceOffset);
         for (int index = next++; index < count; index = next++)
             work(index);
     };
-    if (threads == 1) {
-        loop();
-        return;
-    }
     std::vector<std::jthread> helpers;
-    helpers.reserve(size_t(threads - 1));
-    for (int i = 1; i < threads; ++i)
+    helpers.reserve(size_t(threads));
+    for (int i = 0; i < threads; ++i)
         helpers.emplace_back(loop);
-    loop();
 }
 
 void appendBigEndian(QByteArray &out, quint32 value)
