@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -179,6 +180,8 @@ bool dueUnder(int maximumRate, Clock::time_point now, std::optional<Clock::time_
 
 void read(const std::shared_ptr<CameraReaderShared> &shared, const CameraInput &input)
 {
+    // Listed under its own name where threads are (top -H, a debugger), apart from the encoder's.
+    pthread_setname_np(pthread_self(), "camera");
     Device device;
     CameraPictureScaler scaler;
     if (const std::optional<QString> failure = device.open(input, *shared)) {
