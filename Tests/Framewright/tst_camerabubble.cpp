@@ -8,6 +8,7 @@
 #include "Framewright/Recording/KeystrokePreview.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -233,23 +234,50 @@ private Q_SLOTS:
         QVERIFY(b->isLive());
     }
 
+    // In each of the formats cameras deliver, those converted in YUV and one left to the general path.
     void mirroringFlipsThePicture_data()
     {
+        QTest::addColumn<QByteArray>("format");
         QTest::addColumn<bool>("mirror");
         QTest::addColumn<QColor>("left");
-        QTest::newRow("as the camera sees") << false << QColor(Qt::red);
-        QTest::newRow("mirrored") << true << QColor(Qt::blue);
+        for (const char *format : { "yuv420p", "yuvj420p", "yuv422p", "yuvj422p", "yuyv422", "rgb24" }) {
+            QTest::addRow("%s as the camera sees", format) << QByteArray(format) << false << QColor(Qt::red);
+            QTest::addRow("%s mirrored", format) << QByteArray(format) << true << QColor(Qt::blue);
+        }
     }
     void mirroringFlipsThePicture()
     {
+        QFETCH(QByteArray, format);
         QFETCH(bool, mirror);
         QFETCH(QColor, left);
-        const auto b = bubble(settings(CameraShape::circle, CameraSize::medium, mirror), area, halves);
+        const CameraInput input { halves.format, halves.url + ",format=" + format };
+        const auto b = bubble(settings(CameraShape::circle, CameraSize::medium, mirror), area, input);
         QTRY_VERIFY_WITH_TIMEOUT(b->picturesShown() >= 1, 10000);
         const QImage picture = b->window()->findChild<CameraBubbleView *>()->picture();
-        const QColor seen = picture.pixelColor(4, picture.height() / 2);
-        QVERIFY2(std::abs(seen.red() - left.red()) < 40 && std::abs(seen.blue() - left.blue()) < 40,
-            qPrintable(seen.name()));
+        QCOMPARE(picture.size(), QSize(128, 128) * b->window()->devicePixelRatio());
+        for (const int x : { 4, picture.width() - 5 }) {
+            const QColor expected = x < picture.width() / 2 ? left : QColor(left == Qt::red ? Qt::blue : Qt::red);
+            const QColor seen = picture.pixelColor(x, picture.height() / 2);
+            QVERIFY2(std::abs(seen.red() - expected.red()) < 40 && std::abs(seen.blue() - expected.blue()) < 40
+                    && seen.green() < 40,
+                qPrintable(seen.name()));
+        }
+    }
+
+    // A camera faster than the take shows no more pictures than the take has frames.
+    void aFasterCameraIsShownAtTheTakesRate()
+    {
+        RecordingSettings slow = settings();
+        slow.videoFPS = 15;
+        const auto b
+            = bubble(slow, area, { QByteArrayLiteral("lavfi"), QByteArrayLiteral("testsrc2=size=160x120:rate=60") });
+        QTRY_VERIFY_WITH_TIMEOUT(b->picturesShown() >= 1, 10000);
+        QElapsedTimer clock;
+        clock.start();
+        const int first = b->picturesShown();
+        QTRY_VERIFY_WITH_TIMEOUT(b->picturesShown() >= first + 15, 10000);
+        // Fifteen intervals of the take, each at most a quarter early; at the camera's rate a quarter second.
+        QVERIFY2(clock.elapsed() >= 15 * 1000 / 15 - 1000 / 15 / 4 - 50, qPrintable(QString::number(clock.elapsed())));
     }
 
     void aCameraThatCannotBeUsedClosesTheBubbleAndSaysSoOnce_data()

@@ -45,6 +45,8 @@ CameraBubble::CameraBubble(const CaptureDevice &device, const CameraInput &input
 
     m_reader = std::make_unique<CameraReader>(input);
     m_reader->setMirrored(settings.mirror);
+    // The bubble is on screen for the movie: pictures faster than its frames would never reach it.
+    m_reader->setMaximumRate(settings.videoFPS);
     connect(m_reader.get(), &CameraReader::frameReady, this, [this](const QImage &picture) {
         if (!m_live)
             return;

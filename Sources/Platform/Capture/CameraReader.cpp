@@ -1,15 +1,18 @@
 #include "Platform/Capture/CameraReader.h"
 
-#include "FramewrightCore/Recording/CameraBubbleLayout.h"
+#include "Platform/Capture/CameraPictureScaler.h"
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,7 +20,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/macros.h>
-#include <libswscale/swscale.h>
 }
 
 // What the reader's thread and its owner share. The owner may go away at any time: it clears
@@ -27,12 +29,15 @@ extern "C" {
 struct CameraReaderShared
 {
     std::atomic<bool> stop { false };
+    // Wakes the thread from its waits between frames when it is asked to stop; waits under `lock`.
+    std::condition_variable wake;
     // One frame at a time waits for the GUI thread; a slow GUI thread drops frames, never piles them up.
     std::atomic<bool> framePending { false };
     std::mutex lock;
     CameraReader *receiver = nullptr;
     QSize frameSize;
     bool mirrored = false;
+    int maximumRate = 0;
 
     // Runs call(receiver) on the receiver's thread, when there still is a receiver.
     template<typename Call> void post(Call call)
@@ -86,13 +91,11 @@ struct Device
     AVCodecContext *decoder = nullptr;
     AVPacket *packet = nullptr;
     AVFrame *frame = nullptr;
-    SwsContext *scaler = nullptr;
     int stream = -1;
     AVRational timeBase { 1, 1 };
 
     ~Device()
     {
-        sws_freeContext(scaler);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&decoder);
@@ -135,38 +138,17 @@ struct Device
             return errorText(AVERROR(ENOMEM));
         return std::nullopt;
     }
-
-    // The decoded frame cut to the bubble's proportions and scaled straight to `size`, in the format
-    // the bubble paints: one pass over the picture and one image per frame.
-    QImage convert(QSize size, bool mirrored)
-    {
-        if (frame->width <= 0 || frame->height <= 0 || size.isEmpty())
-            return {};
-        const QRect crop = CameraBubbleLayout::pictureCrop(QSize(frame->width, frame->height), size);
-        frame->crop_left = size_t(crop.left());
-        frame->crop_top = size_t(crop.top());
-        frame->crop_right = size_t(frame->width - crop.right() - 1);
-        frame->crop_bottom = size_t(frame->height - crop.bottom() - 1);
-        // FFmpeg cuts hardware and bit-packed formats at the right and bottom only: such a picture
-        // fills the bubble off centre. One it cannot cut at all is scaled whole.
-        if (av_frame_apply_cropping(frame, AV_FRAME_CROP_UNALIGNED) < 0)
-            frame->crop_left = frame->crop_top = frame->crop_right = frame->crop_bottom = 0;
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), size.width(),
-            size.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!scaler)
-            return {};
-        QImage image(size, QImage::Format_RGB32);
-        if (image.isNull())
-            return {};
-        uint8_t *planes[4] = { image.bits(), nullptr, nullptr, nullptr };
-        int strides[4] = { int(image.bytesPerLine()), 0, 0, 0 };
-        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-        return mirrored ? std::move(image).mirrored(true, false) : image;
-    }
 };
 
+// Waits until `due` or a stop, whichever comes first: one wake-up for a frame, not a poll.
+void waitUntil(CameraReaderShared &shared, Clock::time_point due)
+{
+    std::unique_lock guard(shared.lock);
+    shared.wake.wait_until(guard, due, [&shared] { return shared.stop.load(); });
+}
+
 // Waits until a frame is due, so that a generated source plays at its own rate; a camera's frames
-// are due as they come. Never waits long for one frame, and wakes up for a stop.
+// are due as they come. Never waits long for one frame.
 void pace(CameraReaderShared &shared, std::optional<std::pair<Clock::time_point, int64_t>> &origin, int64_t pts,
     AVRational timeBase)
 {
@@ -178,14 +160,30 @@ void pace(CameraReaderShared &shared, std::optional<std::pair<Clock::time_point,
         return;
     }
     const auto offset = std::chrono::microseconds(av_rescale_q(pts - origin->second, timeBase, { 1, 1000000 }));
-    const Clock::time_point due = std::min(origin->first + offset, now + std::chrono::milliseconds(200));
-    while (!shared.stop && Clock::now() < due)
-        std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(10)));
+    waitUntil(shared, std::min(origin->first + offset, now + std::chrono::milliseconds(200)));
+}
+
+// Whether a frame arriving `now` is handed over under the maximum rate, moving `due` on when it is.
+// Frames of a camera at the same rate arrive a little early or late: a quarter of the interval early
+// still counts, and a late one does not push the ones after it back, while a camera at twice the
+// rate gives every other frame.
+bool dueUnder(int maximumRate, Clock::time_point now, std::optional<Clock::time_point> &due)
+{
+    if (maximumRate <= 0)
+        return true;
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / maximumRate;
+    if (due && now < *due - interval / 4)
+        return false;
+    due = due ? std::max(*due + interval, now - interval / 2) : now + interval;
+    return true;
 }
 
 void read(const std::shared_ptr<CameraReaderShared> &shared, const CameraInput &input)
 {
+    // Listed under its own name where threads are (top -H, a debugger), apart from the encoder's.
+    pthread_setname_np(pthread_self(), "camera");
     Device device;
+    CameraPictureScaler scaler;
     if (const std::optional<QString> failure = device.open(input, *shared)) {
         if (!shared->stop)
             shared->post([reason = *failure](CameraReader *receiver) { Q_EMIT receiver->failed(reason); });
@@ -193,10 +191,12 @@ void read(const std::shared_ptr<CameraReaderShared> &shared, const CameraInput &
     }
     bool delivered = false;
     std::optional<std::pair<Clock::time_point, int64_t>> origin;
+    // When the next picture is due under the maximum rate.
+    std::optional<Clock::time_point> due;
     while (!shared->stop) {
         const int result = av_read_frame(device.format, device.packet);
         if (result == AVERROR(EAGAIN)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            waitUntil(*shared, Clock::now() + std::chrono::milliseconds(5));
             continue;
         }
         if (result < 0) {
@@ -218,16 +218,19 @@ void read(const std::shared_ptr<CameraReaderShared> &shared, const CameraInput &
             delivered = true;
             QSize size;
             bool mirrored = false;
+            int maximumRate = 0;
             {
                 const std::lock_guard guard(shared->lock);
                 size = shared->frameSize;
                 mirrored = shared->mirrored;
+                maximumRate = shared->maximumRate;
             }
-            if (shared->framePending.load() || size.isEmpty()) {
+            const Clock::time_point now = Clock::now();
+            if (shared->framePending.load() || size.isEmpty() || !dueUnder(maximumRate, now, due)) {
                 av_frame_unref(device.frame);
                 continue;
             }
-            QImage image = device.convert(size, mirrored);
+            QImage image = scaler.picture(device.frame, size, mirrored);
             av_frame_unref(device.frame);
             if (image.isNull())
                 continue;
@@ -259,8 +262,9 @@ CameraReader::~CameraReader()
     {
         const std::lock_guard guard(m_shared->lock);
         m_shared->receiver = nullptr;
+        m_shared->stop = true;
     }
-    m_shared->stop = true;
+    m_shared->wake.notify_all();
 }
 
 void CameraReader::start()
@@ -283,4 +287,10 @@ void CameraReader::setMirrored(bool mirrored)
 {
     const std::lock_guard guard(m_shared->lock);
     m_shared->mirrored = mirrored;
+}
+
+void CameraReader::setMaximumRate(int perSecond)
+{
+    const std::lock_guard guard(m_shared->lock);
+    m_shared->maximumRate = perSecond;
 }

@@ -39,6 +39,9 @@ public:
     // Pixel size of the frames handed over from now on; an empty size delivers nothing.
     void setFrameSize(QSize size);
     void setMirrored(bool mirrored);
+    // Pictures handed over a second at most, so that a camera faster than the take never costs a
+    // conversion and a paint the movie cannot show; 0 hands over every frame.
+    void setMaximumRate(int perSecond);
 
 Q_SIGNALS:
     void frameReady(const QImage &frame);
