@@ -215,22 +215,33 @@ int main(int argc, char **argv)
             done = true;
         });
         // Half-way through, the tone, and the flash when the tone is heard.
-        QTimer::singleShot(5000, [&] { tone.start(); });
+        bool asked = false;
+        QTimer::singleShot(5000, [&] {
+            tone.start();
+            asked = true;
+        });
         bool flashed = false;
+        double flashLateMs = 0; // from the tone's onset to the flash on its way to the server
         while (!done) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (!flashed && tone.onsetNs() >= 0 && TonePlayer::nowNs() >= tone.onsetNs()) {
+            if (asked && !flashed && tone.onsetNs() >= 0 && TonePlayer::nowNs() >= tone.onsetNs()) {
                 screen.flash(true);
                 flashed = true;
+                flashLateMs = double(TonePlayer::nowNs() - tone.onsetNs()) / 1e6;
             }
         }
         if (!tone.isRunning())
             std::printf("    no sound server: the tone was not played\n");
         worker.join();
         const Analysis a = analyse(recorder.path);
-        const double sync = (a.flashAt >= 0 && a.toneAt >= 0) ? (a.toneAt - a.flashAt) * 1000 : NAN;
+        // A flash that left late (this process busy painting the counter) shows the tone early by as
+        // much; that is the benchmark's error, not the recorder's.
+        const double sync = (a.flashAt >= 0 && a.toneAt >= 0) ? (a.toneAt - a.flashAt) * 1000 + flashLateMs : NAN;
         std::printf("%-26s %8d %8d %8.2f %10.2f %12.1f\n", qPrintable(recorder.name), a.frames, a.distinctFrames,
             measured.cpuSeconds, measured.wallSeconds, sync);
+        if (flashed)
+            std::printf(
+                "    the flash left %.1f ms after the tone's onset (taken out of the sync figure)\n", flashLateMs);
         for (qsizetype i = 0; i < std::min<qsizetype>(a.gaps.size(), 8); ++i)
             std::printf("    %d slot(s) without a frame after %.3f s\n", a.gaps[i].second, a.gaps[i].first);
         std::fflush(stdout);
