@@ -28,5 +28,7 @@ private:
     bool withSwscale(const AVFrame *frame, QImage &image, bool mirrored);
 
     SwsContext *m_scaler = nullptr;
-    std::vector<std::uint8_t> m_buffers[3];
+    std::vector<std::uint8_t> m_converted; // a frame brought to 4:2:0 at its own size
+    std::vector<std::uint8_t> m_scaled[2];
+    std::vector<std::uint8_t> m_mirrored;
 };

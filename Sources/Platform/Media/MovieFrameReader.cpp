@@ -1,11 +1,12 @@
 #include "Platform/Media/MovieFrameReader.h"
 
+#include "Platform/Media/Yuv420Scaling.h"
+
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include <libyuv/convert_argb.h>
-#include <libyuv/scale.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -90,60 +91,25 @@ bool samePicture(const AVFrame *a, const AVFrame *b)
 }
 
 // 4:2:0 pictures, every movie this program records, are scaled and converted by libyuv, at a
-// fraction of swscale's time and on one thread. A picture at least twice the target's size is first
-// halved, each pixel the average of four, as often as that holds; the rest is bilinear. So every
-// target pixel still averages the source area it covers, as swscale's downscaling does, without
-// libyuv's general box filter, which is slow for ratios that are not whole. The conversion uses the
-// same BT.601 coefficients as swscale.
+// fraction of swscale's time and on one thread. The conversion uses the same BT.601 coefficients as
+// swscale.
 bool isLibyuvFormat(int format)
 {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
-struct Planes420
-{
-    const quint8 *y = nullptr, *u = nullptr, *v = nullptr;
-    int yStride = 0, uvStride = 0;
-    int width = 0, height = 0;
-};
-
-// `into` holds the picture's three planes of the size after it.
-Planes420 scaledPlanes(
-    const Planes420 &from, QSize size, std::vector<quint8> &into, libyuv::FilterMode filter, bool *ok)
-{
-    const int width = size.width(), height = size.height();
-    const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
-    const size_t lumaBytes = size_t(width) * size_t(height);
-    const size_t chromaBytes = size_t(chromaWidth) * size_t(chromaHeight);
-    into.resize(lumaBytes + 2 * chromaBytes);
-    quint8 *y = into.data();
-    quint8 *u = y + lumaBytes;
-    quint8 *v = u + chromaBytes;
-    *ok = libyuv::I420Scale(from.y, from.yStride, from.u, from.uvStride, from.v, from.uvStride, from.width, from.height,
-              y, width, u, chromaWidth, v, chromaWidth, width, height, filter)
-        == 0;
-    return Planes420 { y, u, v, width, chromaWidth, width, height };
-}
-
-bool scaleWithLibyuv(const AVFrame *picture, QSize size, std::span<quint8> rgba, std::vector<quint8> (&buffers)[2])
+bool scaleWithLibyuv(
+    const AVFrame *picture, QSize size, std::span<quint8> rgba, std::vector<std::uint8_t> (&buffers)[2])
 {
     if (picture->linesize[1] != picture->linesize[2])
         return false;
-    Planes420 planes { picture->data[0], picture->data[1], picture->data[2], picture->linesize[0], picture->linesize[1],
-        picture->width, picture->height };
-    bool ok = true;
-    int buffer = 0;
-    while (ok && planes.width >= 2 * size.width() && planes.height >= 2 * size.height()) {
-        planes = scaledPlanes(
-            planes, QSize(planes.width / 2, planes.height / 2), buffers[buffer], libyuv::kFilterBox, &ok);
-        buffer = 1 - buffer;
-    }
-    if (ok && (planes.width != size.width() || planes.height != size.height()))
-        planes = scaledPlanes(planes, size, buffers[buffer], libyuv::kFilterBilinear, &ok);
-    if (!ok)
+    const Yuv420Scaling::Planes whole { picture->data[0], picture->data[1], picture->data[2], picture->linesize[0],
+        picture->linesize[1], picture->width, picture->height };
+    const std::optional<Yuv420Scaling::Planes> planes = Yuv420Scaling::scaled(whole, size, buffers);
+    if (!planes)
         return false;
     const auto convert = picture->format == AV_PIX_FMT_YUVJ420P ? libyuv::J420ToABGR : libyuv::I420ToABGR;
-    return convert(planes.y, planes.yStride, planes.u, planes.uvStride, planes.v, planes.uvStride, rgba.data(),
+    return convert(planes->y, planes->yStride, planes->u, planes->uvStride, planes->v, planes->uvStride, rgba.data(),
                size.width() * 4, size.width(), size.height())
         == 0;
 }
@@ -162,7 +128,7 @@ struct MovieFrameReaderState
     MovieFrameReader::Decoded current; // next()'s frame
     SwsContext *scaler = nullptr;
     ScalerShape scalerShape;
-    std::vector<quint8> scaledPlanes[2]; // libyuv's steps of the scaled 4:2:0 picture, reused
+    std::vector<std::uint8_t> scaledPlanes[2]; // libyuv's steps of the scaled 4:2:0 picture, reused
     AVFrame *target = nullptr;
     AVFrame *shown = nullptr; // the decoded picture of the last frame handed out
     QSize shownSize;
