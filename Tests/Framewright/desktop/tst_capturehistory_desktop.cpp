@@ -40,20 +40,24 @@ private:
     {
         return pressUntil(QStringLiteral("ctrl+alt+super+n"), [this] { return strip().size() == 1; });
     }
-    // A strip left by the case before may still be closing (a capture takes the keyboard from it), so the
+    // The strip's window once it has the keyboard; empty if it never did. A strip may close again
+    // just after it shows (a case before left one closing, or a repeated press toggled it), so the
     // window list is read once per look and the strip reopened if it went.
-    bool stripHasKeyboard()
+    QString stripWithKeyboard()
     {
-        return QTest::qWaitFor(
-            [this] {
+        QString panel;
+        const bool focused = QTest::qWaitFor(
+            [&] {
                 const QStringList shown = strip();
                 if (shown.isEmpty()) {
                     open();
                     return false;
                 }
-                return FloatingWindowHints::activeWindow() == std::optional<quint32>(shown.constFirst().toUInt());
+                panel = shown.constFirst();
+                return FloatingWindowHints::activeWindow() == std::optional<quint32>(panel.toUInt());
             },
             20000);
+        return focused ? panel : QString();
     }
     // The centre of the picture of the n-th tile (from 0) in screen coordinates.
     QPoint tile(int n)
@@ -92,9 +96,8 @@ private Q_SLOTS:
 
     void theHotKeyOpensTheStripWithTheKeyboard()
     {
-        QVERIFY(open());
-        const QString panel = strip().constFirst();
-        QTRY_COMPARE_WITH_TIMEOUT(FloatingWindowHints::activeWindow(), std::optional<quint32>(panel.toUInt()), 20000);
+        const QString panel = stripWithKeyboard();
+        QVERIFY(!panel.isEmpty());
         // Across the top of the screen, 248 high.
         QTRY_COMPARE_WITH_TIMEOUT(windowGeometry(panel)->height(), 248, 20000);
         QVERIFY(windowGeometry(panel)->top() < 100);
@@ -150,11 +153,11 @@ private Q_SLOTS:
 
     void escapeOrAClickElsewhereClosesIt()
     {
-        QVERIFY(stripHasKeyboard());
+        QVERIFY(!stripWithKeyboard().isEmpty());
         QVERIFY(xdotool({ "key", "Escape" }));
         QTRY_VERIFY_WITH_TIMEOUT(strip().isEmpty(), 20000);
         QVERIFY(open());
-        QVERIFY(stripHasKeyboard());
+        QVERIFY(!stripWithKeyboard().isEmpty());
         // The toggle closes it too.
         QVERIFY(xdotool({ "key", "ctrl+alt+super+n" }));
         QTRY_VERIFY_WITH_TIMEOUT(strip().isEmpty(), 20000);
