@@ -11,10 +11,33 @@
 #include "FramewrightCore/Keys/KeyCode.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(PillPlacement::Placement)
+
+namespace {
+
+// Gathers the regions a widget is asked to repaint.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+
+    QRegion region;
+
+    QRegion take() { return std::exchange(region, QRegion()); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+} // namespace
 
 // The pieces a take shows: where the pill goes and how it refits, the click rings' timing, the key
 // strip's place and expiry, the pill's buttons and the tray icon's texts.
@@ -168,6 +191,54 @@ private Q_SLOTS:
         QCOMPARE(view.ringCount(), 1);
         QVERIFY(!view.advance(0.8));
         QVERIFY(view.paintedRegion().isEmpty());
+    }
+
+    // The views cover the whole recorded area, so a ring's frame or a change of caps must repaint only
+    // around what changed (a whole area sixty times a second is millions of pixels to clear and send),
+    // yet all of it: the place a ring or a strip left is cleared too.
+    void overlaysRepaintOnlyWhatChanged()
+    {
+        RecordingSettings settings;
+        const QSize area(1920, 1080);
+        ClickRingsView rings(ClickRingStyle(settings), area);
+        KeyStripView strip(settings, area);
+        PaintRecorder ringPaints(&rings);
+        PaintRecorder stripPaints(&strip);
+        for (QWidget *view : { static_cast<QWidget *>(&rings), static_cast<QWidget *>(&strip) }) {
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+        }
+        const auto near = [](const QRegion &painted, const QRect &around) {
+            return around.adjusted(-8, -8, 8, 8).contains(painted.boundingRect());
+        };
+        // QRegion::contains only asks for an overlap.
+        const auto covers
+            = [](const QRegion &painted, const QRect &rect) { return QRegion(rect).subtracted(painted).isEmpty(); };
+
+        ringPaints.take();
+        rings.addRing(QPointF(500, 400), 0);
+        const QRegion ring = rings.paintedRegion();
+        QTRY_VERIFY(!ringPaints.region.isEmpty());
+        QVERIFY(covers(ringPaints.take(), ring.boundingRect()));
+        QVERIFY(rings.advance(0.3));
+        const QRegion grown = rings.paintedRegion();
+        QTRY_VERIFY(!ringPaints.region.isEmpty());
+        const QRegion frame = ringPaints.take();
+        QVERIFY(covers(frame, ring.boundingRect()) && covers(frame, grown.boundingRect()));
+        QVERIFY(near(frame, grown.boundingRect()));
+        QVERIFY(!rings.advance(0.6));
+        QTRY_VERIFY(!ringPaints.region.isEmpty());
+        QVERIFY(covers(ringPaints.take(), grown.boundingRect()));
+
+        stripPaints.take();
+        strip.setCaps({ QStringLiteral("Ctrl"), QStringLiteral("K") });
+        const QRect caps = strip.stripRect();
+        QTRY_VERIFY(!stripPaints.region.isEmpty());
+        const QRegion shown = stripPaints.take();
+        QVERIFY(covers(shown, caps) && near(shown, caps));
+        strip.setCaps({});
+        QTRY_VERIFY(!stripPaints.region.isEmpty());
+        QVERIFY(covers(stripPaints.take(), caps));
     }
 
     void keyStripPlace_data()

@@ -18,15 +18,39 @@ void ClickRingsView::addRing(const QPointF &centre, double now)
 {
     m_rings.append(Ring { centre, now, m_style.timing(Motion::reduceMotion()) });
     m_now = now;
-    update();
+    repaintRings();
 }
 
 bool ClickRingsView::advance(double now)
 {
     m_now = now;
     m_rings.removeIf([&](const Ring &ring) { return !m_style.frame(now - ring.born, ring.timing); });
-    update();
+    repaintRings();
     return !m_rings.isEmpty();
+}
+
+QRegion ClickRingsView::ringBounds() const
+{
+    QRegion bounds;
+    for (const Ring &ring : m_rings) {
+        const std::optional<ClickRingStyle::Frame> frame = m_style.frame(m_now - ring.born, ring.timing);
+        if (!frame)
+            continue;
+        // The shadow's pen is two points wider than the ring's; one more for antialiasing.
+        const double reach = m_style.diameter / 2 * frame->scale + (m_style.lineWidth() * frame->scale + 2) / 2 + 1;
+        bounds += QRectF(ring.centre.x() - reach, ring.centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+    }
+    return bounds;
+}
+
+void ClickRingsView::repaintRings()
+{
+    // The view covers the whole recorded area: repainting all of it for each frame of a ring would
+    // clear and send the X server millions of pixels sixty times a second. Only where the rings were
+    // and are now changes.
+    const QRegion now = ringBounds();
+    update(m_painted + now);
+    m_painted = now;
 }
 
 QRegion ClickRingsView::paintedRegion() const

@@ -40,9 +40,14 @@ private:
         double born = 0;
         ClickRingStyle::Timing timing;
     };
+    // The squares the rings' frames at `m_now` lie in.
+    QRegion ringBounds() const;
+    void repaintRings();
+
     ClickRingStyle m_style;
     QList<Ring> m_rings;
     double m_now = 0;
+    QRegion m_painted; // what the last repaint asked for
 };
 
 // The click rings of a take: a click-through window exactly over the recorded area, which lies in the

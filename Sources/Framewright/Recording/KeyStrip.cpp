@@ -131,8 +131,15 @@ void KeyStripView::setCaps(const QStringList &caps)
 {
     if (caps == m_caps)
         return;
+    // The view covers the whole recorded area; only the strip's old and new places change. The caps'
+    // shadows and the glass's hairline reach a little past the strip.
+    const auto painted = [this] {
+        const QRect strip = stripRect();
+        return strip.isEmpty() ? QRegion() : QRegion(strip.marginsAdded(QMargins(4, 4, 4, 4)));
+    };
+    const QRegion before = painted();
     m_caps = caps;
-    update();
+    update(before + painted());
 }
 
 QRect KeyStripView::stripRect() const
