@@ -234,6 +234,69 @@ private Q_SLOTS:
         QVERIFY(b->isLive());
     }
 
+    // The camera's thread lays the shape and the rim over each picture itself: the bubble must look
+    // the same as when the view lays them, in a translucent window (outside the shape is clear) and in
+    // an opaque one (outside is the window's background), round and filling the area.
+    void aPictureFinishedOnTheCameraThreadLooksAsOnePaintedWhole_data()
+    {
+        QTest::addColumn<double>("radiusShare");
+        QTest::addColumn<double>("rim");
+        QTest::addColumn<bool>("translucent");
+        QTest::newRow("circle, translucent window") << 0.5 << 2.0 << true;
+        QTest::newRow("rounded square, opaque window") << 0.22 << 2.0 << false;
+        QTest::newRow("filling the area") << 0.0 << 0.0 << true;
+    }
+    void aPictureFinishedOnTheCameraThreadLooksAsOnePaintedWhole()
+    {
+        QFETCH(double, radiusShare);
+        QFETCH(double, rim);
+        QFETCH(bool, translucent);
+        const QSize size(96, 96);
+        QWidget window;
+        window.setAttribute(Qt::WA_TranslucentBackground, translucent);
+        auto *view = new CameraBubbleView(&window);
+        view->resize(size);
+        view->setOutline(radiusShare, rim);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const CameraBubbleLayers &layers = view->layers();
+        QCOMPARE(layers.pixelSize(), size);
+
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(QColor(30, 160, 90));
+        const QImage finished = layers.finished(picture);
+        QVERIFY(finished.hasAlphaChannel());
+        QVERIFY(layers.finished(picture.scaled(size / 2)).isNull());
+        const auto rendered = [&](const QImage &shown) {
+            view->setPicture(shown);
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage whole = rendered(picture);
+        const QImage fromThread = rendered(finished);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = whole.pixel(x, y);
+                const QRgb b = fromThread.pixel(x, y);
+                QVERIFY2(std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1
+                        && std::abs(qBlue(a) - qBlue(b)) <= 1 && std::abs(qAlpha(a) - qAlpha(b)) <= 1,
+                    qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+        // The centre is the camera's; a corner is clear, the window's background, or the camera's.
+        QCOMPARE(finished.pixelColor(48, 48), QColor(30, 160, 90));
+        const QColor corner = finished.pixelColor(0, 0);
+        if (radiusShare == 0)
+            QCOMPARE(corner, QColor(30, 160, 90));
+        else if (translucent)
+            QCOMPARE(corner.alpha(), 0);
+        else
+            QCOMPARE(corner, window.palette().color(window.backgroundRole()));
+    }
+
     // In each of the formats cameras deliver, those converted in YUV and one left to the general path.
     void mirroringFlipsThePicture_data()
     {

@@ -7,6 +7,8 @@
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Recording/CameraBubbleLayout.h"
 
+#include <QGuiApplication>
+
 namespace {
 
 constexpr int motionMs = 250;
@@ -26,6 +28,8 @@ CameraBubble::CameraBubble(const CaptureDevice &device, const CameraInput &input
     : QObject(parent)
     , m_device(device)
     , m_notices(notices)
+    // Pictures are written to the window directly only where it is an X window.
+    , m_finish(QGuiApplication::platformName() == QLatin1String("xcb"))
     , m_shape(settings.cameraShape)
     , m_size(settings.cameraSize)
     , m_area(area)
@@ -47,10 +51,12 @@ CameraBubble::CameraBubble(const CaptureDevice &device, const CameraInput &input
     m_reader->setMirrored(settings.mirror);
     // The bubble is on screen for the movie: pictures faster than its frames would never reach it.
     m_reader->setMaximumRate(settings.videoFPS);
-    connect(m_reader.get(), &CameraReader::frameReady, this, [this](const QImage &picture) {
+    m_reader->setFinish(m_finish.step());
+    connect(m_view, &CameraBubbleView::layersChanged, this, &CameraBubble::handLayersOver);
+    connect(m_reader.get(), &CameraReader::frameReady, this, [this](const QImage &picture, bool onScreen) {
         if (!m_live)
             return;
-        m_view->setPicture(picture);
+        m_view->setPicture(picture, onScreen);
         ++m_picturesShown;
         Q_EMIT pictureShown();
     });
@@ -66,6 +72,7 @@ CameraBubble::CameraBubble(const CaptureDevice &device, const CameraInput &input
 
     place(false);
     m_panel->orderFrontRegardless();
+    handLayersOver();
     m_reader->start();
 }
 
@@ -91,6 +98,13 @@ double CameraBubble::cornerRadius() const
 double CameraBubble::rimWidth() const
 {
     return m_fillsArea ? 0 : rim;
+}
+
+void CameraBubble::handLayersOver()
+{
+    // The window's id is only asked for once it exists: asking creates it.
+    const bool created = m_panel && m_panel->testAttribute(Qt::WA_WState_Created);
+    m_finish.setLayers(m_view->layers(), created ? quint32(m_panel->winId()) : 0);
 }
 
 void CameraBubble::setArea(const QRectF &area)

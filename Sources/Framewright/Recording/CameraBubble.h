@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Recording/CameraBubbleFinish.h"
 #include "Framewright/Recording/CaptureDevices.h"
 #include "Framewright/Recording/RecordBarPreviews.h"
 #include "Platform/Capture/CameraReader.h"
@@ -67,6 +68,7 @@ Q_SIGNALS:
 
 private:
     void place(bool animated);
+    void handLayersOver();
     void showFrame(const QRectF &frame, bool animated);
     void end(const QString &title, const QString &message);
 
@@ -74,6 +76,7 @@ private:
     QPointer<Notices> m_notices;
     CameraBubbleView *m_view = nullptr;
     QPointer<HUDPanel> m_panel;
+    CameraBubbleFinish m_finish;
     std::unique_ptr<CameraReader> m_reader;
     QPointer<QPropertyAnimation> m_motion;
     CameraShape m_shape = CameraShape::circle;

@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -18,27 +17,16 @@ void CameraBubbleView::setOutline(double radiusShare, double rimWidth)
         return;
     m_radiusShare = radiusShare;
     m_rimWidth = rimWidth;
-    m_layersValid = false;
+    buildLayers();
     updateMask();
     update();
 }
 
-void CameraBubbleView::setPicture(const QImage &picture)
+void CameraBubbleView::setPicture(const QImage &picture, bool onScreen)
 {
     m_picture = picture;
-    update();
-}
-
-QPainterPath CameraBubbleView::outlinePath() const
-{
-    QPainterPath path;
-    const QRectF bounds = rect();
-    const double radius = m_radiusShare * bounds.width();
-    if (radius <= 0)
-        path.addRect(bounds);
-    else
-        path.addRoundedRect(bounds, radius, radius);
-    return path;
+    if (!onScreen)
+        update();
 }
 
 void CameraBubbleView::updateMask()
@@ -48,7 +36,7 @@ void CameraBubbleView::updateMask()
     QWidget *top = window();
     if (!top || top->testAttribute(Qt::WA_TranslucentBackground))
         return;
-    const QRegion mask(outlinePath().toFillPolygon().toPolygon());
+    const QRegion mask(CameraBubbleLayers::outlinePath(size(), m_radiusShare).toFillPolygon().toPolygon());
     if (top->mask() != mask)
         top->setMask(mask);
 }
@@ -60,81 +48,37 @@ QSize CameraBubbleView::pixelSize() const
 
 void CameraBubbleView::buildLayers()
 {
-    m_layersValid = true;
-    m_layersSize = pixelSize();
-    const qreal ratio = devicePixelRatioF();
-    const auto layer = [&] {
-        QImage image(m_layersSize, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        return image;
-    };
-    // A bubble without rounding (the camera filling the area) is its whole rectangle: nothing to cut.
-    m_cut = QImage();
-    if (m_radiusShare > 0) {
-        m_cut = layer();
-        QPainter painter(&m_cut);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(outlinePath(), Qt::black);
-    }
+    // An opaque window shows its background where the shape does not cover.
     const QWidget *top = window();
-    if (!m_cut.isNull() && top && !top->testAttribute(Qt::WA_TranslucentBackground)) {
-        // An opaque window shows its background where the shape does not cover: the cut becomes
-        // that background, faded in by how little the shape covers each pixel.
-        QImage surround = layer();
-        surround.fill(top->palette().color(top->backgroundRole()));
-        QPainter painter(&surround);
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        painter.drawImage(QPointF(), m_cut);
-        painter.end();
-        m_cut = surround;
-    }
-    m_rim = QImage();
-    if (m_rimWidth > 0) {
-        m_rim = layer();
-        QPainter painter(&m_rim);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.94), m_rimWidth));
-        painter.setBrush(Qt::NoBrush);
-        const double inset = m_rimWidth / 2;
-        const QRectF bounds = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-        const double radius = std::max(0.0, m_radiusShare * width() - inset);
-        painter.drawRoundedRect(bounds, radius, radius);
-    }
+    std::optional<QColor> surround;
+    if (top && !top->testAttribute(Qt::WA_TranslucentBackground))
+        surround = top->palette().color(top->backgroundRole());
+    m_layers = CameraBubbleLayers(size(), devicePixelRatioF(), m_radiusShare, m_rimWidth, surround);
+    Q_EMIT layersChanged();
 }
 
 void CameraBubbleView::paintEvent(QPaintEvent *)
 {
-    // Painted once for each new picture: the picture comes at the pixel size of the bubble, so it is
-    // copied as it is, and the shape and the rim are laid over it from images made beforehand.
-    if (!m_layersValid || m_layersSize != pixelSize())
+    if (m_layers.pixelSize() != pixelSize())
         buildLayers();
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    if (m_picture.isNull()) {
+    // While the bubble changes size, the pictures of the old size are stretched until the camera
+    // delivers the new one.
+    if (!m_picture.isNull() && m_picture.size() != pixelSize())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_picture.isNull())
         painter.fillRect(rect(), QColor(28, 28, 30));
-    } else {
-        // While the bubble changes size, the pictures of the old size are stretched until the
-        // camera delivers the new one.
-        if (m_picture.size() != pixelSize())
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    else
         painter.drawImage(QRectF(rect()), m_picture);
-    }
-    if (!m_cut.isNull()) {
-        const bool translucent = window()->testAttribute(Qt::WA_TranslucentBackground);
-        painter.setCompositionMode(
-            translucent ? QPainter::CompositionMode_DestinationIn : QPainter::CompositionMode_SourceOver);
-        painter.drawImage(QPointF(), m_cut);
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!m_rim.isNull())
-        painter.drawImage(QPointF(), m_rim);
+    if (m_picture.isNull() || !m_picture.hasAlphaChannel())
+        m_layers.paint(painter);
 }
 
 void CameraBubbleView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_layersValid = false;
+    buildLayers();
     updateMask();
 }
 

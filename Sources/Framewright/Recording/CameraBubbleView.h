@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Framewright/Recording/CameraBubbleLayers.h"
+
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
@@ -24,10 +26,17 @@ public:
     void setOutline(double radiusShare, double rimWidth);
     double radiusShare() const { return m_radiusShare; }
     double rimWidth() const { return m_rimWidth; }
-    void setPicture(const QImage &picture);
+    // A picture with an alpha channel already carries the shape and the rim (the camera's thread laid
+    // `layers()` over it); one the camera's thread already wrote to the window is only kept, for the
+    // next time the window is painted.
+    void setPicture(const QImage &picture, bool onScreen = false);
     const QImage &picture() const { return m_picture; }
+    // What lies over the picture at the view's present size and outline.
+    const CameraBubbleLayers &layers() const { return m_layers; }
 
 Q_SIGNALS:
+    // The view's size or outline changed: new layers.
+    void layersChanged();
     // The pointer moved this far (y downwards) since the last report, once the drag is under way.
     void dragged(QPointF delta);
     void clicked();
@@ -40,20 +49,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QPainterPath outlinePath() const;
     void updateMask();
     // The pixel size the picture is painted at.
     QSize pixelSize() const;
     void buildLayers();
 
     QImage m_picture;
-    // What every paint lays over the picture, built when the size or the outline changes: the shape's
-    // coverage (a translucent window keeps only what it covers) or, for an opaque window, the
-    // background outside the shape, and the rim. Null where there is nothing to lay.
-    QImage m_cut;
-    QImage m_rim;
-    QSize m_layersSize;
-    bool m_layersValid = false;
+    CameraBubbleLayers m_layers;
     double m_radiusShare = 0.5;
     double m_rimWidth = 2;
     std::optional<QPointF> m_start;

@@ -5,6 +5,8 @@
 
 #include <QRect>
 
+#include <cstdlib>
+#include <mutex>
 #include <optional>
 
 #include <libyuv/convert.h>
@@ -19,6 +21,75 @@ extern "C" {
 namespace {
 
 using Yuv420Scaling::Planes;
+
+// Where a picture's pixels return when its last holder lets it go.
+struct Loan
+{
+    std::shared_ptr<CameraPictureMemory> memory;
+    uchar *pixels = nullptr;
+    std::size_t bytes = 0;
+};
+
+} // namespace
+
+// Pictures of one size reuse the memory of those let go. A live camera's picture is the size of its
+// bubble: fresh memory for every frame would cost the thread its pages' first touch each time.
+// Pictures are let go on any thread.
+struct CameraPictureMemory : std::enable_shared_from_this<CameraPictureMemory>
+{
+    static constexpr std::size_t kept = 4;
+
+    std::mutex lock;
+    std::size_t bytes = 0;
+    std::vector<uchar *> free;
+
+    ~CameraPictureMemory()
+    {
+        for (uchar *pixels : free)
+            std::free(pixels);
+    }
+
+    QImage picture(QSize size)
+    {
+        const std::size_t needed = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+        uchar *pixels = nullptr;
+        {
+            const std::lock_guard guard(lock);
+            if (needed != bytes) {
+                for (uchar *old : free)
+                    std::free(old);
+                free.clear();
+                bytes = needed;
+            }
+            if (!free.empty()) {
+                pixels = free.back();
+                free.pop_back();
+            }
+        }
+        if (!pixels)
+            pixels = static_cast<uchar *>(std::malloc(needed));
+        if (!pixels)
+            return {};
+        auto *loan = new Loan { shared_from_this(), pixels, needed };
+        return QImage(pixels, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32, &giveBack, loan);
+    }
+
+    static void giveBack(void *info)
+    {
+        std::unique_ptr<Loan> loan(static_cast<Loan *>(info));
+        CameraPictureMemory &memory = *loan->memory;
+        {
+            const std::lock_guard guard(memory.lock);
+            if (loan->bytes == memory.bytes && memory.free.size() < kept) {
+                memory.free.push_back(loan->pixels);
+                return;
+            }
+        }
+        std::free(loan->pixels);
+    }
+};
+
+namespace {
 
 // The frame as 4:2:0 planes: itself when it is, else brought there at its own size in `buffer`, which
 // costs less than the general conversion does. Nothing for a format libyuv does not take.
@@ -80,7 +151,9 @@ QImage CameraPictureScaler::picture(AVFrame *frame, QSize size, bool mirrored)
     // fills the bubble off centre. One it cannot cut at all is scaled whole.
     if (av_frame_apply_cropping(frame, AV_FRAME_CROP_UNALIGNED) < 0)
         frame->crop_left = frame->crop_top = frame->crop_right = frame->crop_bottom = 0;
-    QImage image(size, QImage::Format_RGB32);
+    if (!m_memory)
+        m_memory = std::make_shared<CameraPictureMemory>();
+    QImage image = m_memory->picture(size);
     if (image.isNull())
         return {};
     if (withLibyuv(frame, image, mirrored) || withSwscale(frame, image, mirrored))

@@ -4,9 +4,11 @@
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct AVFrame;
+struct CameraPictureMemory;
 struct SwsContext;
 
 // Turns a decoded camera frame into the bubble's picture: cut to the bubble's proportions (the
@@ -31,4 +33,6 @@ private:
     std::vector<std::uint8_t> m_converted; // a frame brought to 4:2:0 at its own size
     std::vector<std::uint8_t> m_scaled[2];
     std::vector<std::uint8_t> m_mirrored;
+    // The memory of the pictures handed out, back once nobody holds them.
+    std::shared_ptr<CameraPictureMemory> m_memory;
 };

@@ -38,6 +38,7 @@ struct CameraReaderShared
     QSize frameSize;
     bool mirrored = false;
     int maximumRate = 0;
+    CameraReader::Finish finish;
 
     // Runs call(receiver) on the receiver's thread, when there still is a receiver.
     template<typename Call> void post(Call call)
@@ -219,11 +220,13 @@ void read(const std::shared_ptr<CameraReaderShared> &shared, const CameraInput &
             QSize size;
             bool mirrored = false;
             int maximumRate = 0;
+            CameraReader::Finish finish;
             {
                 const std::lock_guard guard(shared->lock);
                 size = shared->frameSize;
                 mirrored = shared->mirrored;
                 maximumRate = shared->maximumRate;
+                finish = shared->finish;
             }
             const Clock::time_point now = Clock::now();
             if (shared->framePending.load() || size.isEmpty() || !dueUnder(maximumRate, now, due)) {
@@ -234,11 +237,12 @@ void read(const std::shared_ptr<CameraReaderShared> &shared, const CameraInput &
             av_frame_unref(device.frame);
             if (image.isNull())
                 continue;
+            const bool onScreen = finish && finish(image);
             shared->framePending = true;
-            shared->post([image = std::move(image), weak = std::weak_ptr(shared)](CameraReader *receiver) {
+            shared->post([image = std::move(image), onScreen, weak = std::weak_ptr(shared)](CameraReader *receiver) {
                 if (const auto alive = weak.lock())
                     alive->framePending = false;
-                Q_EMIT receiver->frameReady(image);
+                Q_EMIT receiver->frameReady(image, onScreen);
             });
         }
     }
@@ -287,6 +291,12 @@ void CameraReader::setMirrored(bool mirrored)
 {
     const std::lock_guard guard(m_shared->lock);
     m_shared->mirrored = mirrored;
+}
+
+void CameraReader::setFinish(Finish finish)
+{
+    const std::lock_guard guard(m_shared->lock);
+    m_shared->finish = std::move(finish);
 }
 
 void CameraReader::setMaximumRate(int perSecond)

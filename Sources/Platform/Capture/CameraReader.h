@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Where a live camera picture comes from: an FFmpeg input device and what it opens. A V4L2 camera is
@@ -43,8 +44,14 @@ public:
     // conversion and a paint the movie cannot show; 0 hands over every frame.
     void setMaximumRate(int perSecond);
 
+    // A last step run on the reader's thread over each picture before it is handed over: it may
+    // change the picture, and answers whether it also put the picture on screen by itself.
+    using Finish = std::function<bool(QImage &picture)>;
+    void setFinish(Finish finish);
+
 Q_SIGNALS:
-    void frameReady(const QImage &frame);
+    // `onScreen`: the finishing step already showed it.
+    void frameReady(const QImage &frame, bool onScreen);
     // The device could not be opened or read from the start; reason is FFmpeg's own text.
     void failed(const QString &reason);
     // The device stopped answering after it had delivered frames (unplugged, taken away).
