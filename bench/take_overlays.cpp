@@ -25,9 +25,11 @@
 #include "Support/MovieProbe.h"
 #include "Support/ProgramDriver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
@@ -73,6 +75,7 @@ struct Take
     int onTime = -1; // distinct frame numbers in the first ten seconds
     int frames = 0; // frames in the first ten seconds
     QString failure; // why the take was not measured, or what of it is missing
+    QMap<QString, double> threads; // CPU seconds over the take by thread name
 };
 
 double loadAverage()
@@ -94,6 +97,28 @@ double cpuSeconds(qint64 pid)
     if (fields.size() < 13)
         return -1;
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// User and system time of each of the process's threads so far, by thread name: where a take's
+// CPU went (the GUI thread, the grabber, the encoder's threads, the camera).
+QMap<QString, double> threadSeconds(qint64 pid)
+{
+    QMap<QString, double> seconds;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks + QLatin1Char('/') + task + QStringLiteral("/stat"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (open < 0 || fields.size() < 13)
+            continue;
+        seconds[QString::fromUtf8(stat.mid(open + 1, close - open - 1))]
+            += double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return seconds;
 }
 
 bool configure(const Row &row)
@@ -233,6 +258,7 @@ Take record(const Row &row)
     QElapsedTimer clock;
     clock.start();
     const double cpuFrom = cpuSeconds(pid);
+    const QMap<QString, double> threadsFrom = threadSeconds(pid);
     if (row.drawing && !drawStrokes(pid, clock))
         take.failure = QStringLiteral("drawing did not come on");
     if (!row.drawing)
@@ -241,6 +267,9 @@ Take record(const Row &row)
         take.failure = QStringLiteral("no camera bubble");
     waitUntil(clock, takeSeconds * 1000);
     take.cpuSeconds = cpuSeconds(pid) - cpuFrom;
+    take.threads = threadSeconds(pid);
+    for (auto thread = take.threads.begin(); thread != take.threads.end(); ++thread)
+        thread.value() -= threadsFrom.value(thread.key());
 
     if (!pressUntil(
             QStringLiteral("ctrl+alt+super+5"), [&] { return !outlineShown(); }, 5))
@@ -351,6 +380,13 @@ int main(int argc, char **argv)
             std::printf("%-5d %-24s %6.2f %8.2f %8d/%-3d %8d  %s%s\n", round, rows[r].name, take.load, take.cpuSeconds,
                 take.onTime, gridSlots, take.frames, take.load > quietLoad ? "partial (load) " : "",
                 qPrintable(take.failure));
+            QStringList threads;
+            for (auto thread = take.threads.cbegin(); thread != take.threads.cend(); ++thread) {
+                if (thread.value() >= 0.01)
+                    threads << QStringLiteral("%1 %2").arg(thread.key()).arg(thread.value(), 0, 'f', 2);
+            }
+            if (!threads.isEmpty())
+                std::printf("%-5s threads: %s\n", "", qPrintable(threads.join(QStringLiteral(", "))));
             std::fflush(stdout);
             takes[r].push_back(take);
         }

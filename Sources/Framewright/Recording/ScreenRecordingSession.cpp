@@ -27,6 +27,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC, the clock PulseAudio times are read on
@@ -185,6 +187,8 @@ struct ScreenRecordingSession::Engine
 
     void captureLoop()
     {
+        // Named where threads are listed (top -H, a debugger, a benchmark's account of the take).
+        pthread_setname_np(pthread_self(), "recording grab");
         // A buffer made during the take costs its grab several frames' time (the new memory is
         // faulted in on both sides of the connection); before the first grab it costs nothing seen.
         grabber->prepareStream(target.pixels, framesHeld, framesUsuallyHeld);
@@ -242,6 +246,8 @@ struct ScreenRecordingSession::Engine
 
     void writerLoop()
     {
+        // The encoder's own threads take this name too.
+        pthread_setname_np(pthread_self(), "recording write");
         // The encoders take a moment to start; they do it before the first grab arrives, so that no
         // frame at the start of the take waits or is dropped for them.
         openWriter();
