@@ -7,6 +7,8 @@
 #include <QCursor>
 #include <QPainter>
 
+#include <algorithm>
+
 ClickRingsView::ClickRingsView(const ClickRingStyle &style, QSize size, QWidget *parent)
     : QWidget(parent), m_style(style)
 {
@@ -103,7 +105,9 @@ ClickOverlay::ClickOverlay(
     m_panel->setGeometry(frame);
     m_translucent = m_panel->isTranslucent();
     m_clock.start();
-    m_frames.setInterval(16);
+    // The rings are drawn for the movie: frames between the take's own would never reach it, and each
+    // costs a paint and a flush of its own. Never faster than the screen's sixty a second.
+    m_frames.setInterval(std::max(16, 1000 / std::max(1, settings.videoFPS)));
     connect(&m_frames, &QTimer::timeout, this, &ClickOverlay::tick);
     reshape();
     m_panel->orderFrontRegardless();

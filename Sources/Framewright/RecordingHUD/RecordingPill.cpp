@@ -79,8 +79,12 @@ void RecordingDot::showEvent(QShowEvent *event)
     m_pulse->setEasingCurve(QEasingCurve::InOutSine);
     m_pulse->setLoopCount(-1);
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        // The halo's opacity moves slowly over a few dozen levels of alpha: most animation frames
+        // would paint the pill again with the very same pixels.
+        const int before = qRound(m_halo * 255);
         m_halo = value.toDouble();
-        update();
+        if (qRound(m_halo * 255) != before)
+            update();
     });
     m_pulse->start();
 }
@@ -98,7 +102,7 @@ void RecordingDot::paintEvent(QPaintEvent *)
         return;
     }
     QColor halo = live;
-    halo.setAlphaF(float(m_halo));
+    halo.setAlpha(qRound(m_halo * 255));
     painter.setPen(Qt::NoPen);
     painter.setBrush(halo);
     painter.drawEllipse(bounds);
