@@ -14,7 +14,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThreadPool>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -50,19 +52,34 @@ ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureSe
     // the server's XTEST does not go away once seen.
     auto canPost = std::make_shared<bool>(false);
     scrolling.canPostInput = [canPost] { return *canPost || (*canPost = PermissionProbes::canPostInput()); };
-    auto wheel = std::make_shared<std::unique_ptr<WheelScroll>>();
+    // The wheel turns on a thread of its own: a step waits on the X server twice (for the pointer's
+    // place, then until the server has taken the events), behind whatever the shared connection is
+    // busy with, such as the last step's grab. A step that fails is told at the next one; the page
+    // that did not move meanwhile only gives a frame with nothing new.
+    struct Wheel
+    {
+        std::unique_ptr<WheelScroll> scroll; // the thread's own
+        std::atomic<bool> failed { false };
+        // Last, so that it goes first, waiting for a step under way.
+        QThreadPool thread;
+    };
+    auto wheel = std::make_shared<Wheel>();
+    wheel->thread.setMaxThreadCount(1);
     scrolling.scrollDown = [wheel, display](const CaptureRegion &region, int notches) {
         const std::optional<ScreenDescription> screen = ScreenList::find(region.displayID);
-        if (!screen)
-            return false;
-        if (!*wheel)
-            *wheel = WheelScroll::open(display);
-        if (!*wheel)
+        if (!screen || wheel->failed.exchange(false))
             return false;
         const QPointF centre = region.rect.center() * screen->scale;
         const QPoint point
             = screen->nativeGeometry.topLeft() + QPoint(int(std::lround(centre.x())), int(std::lround(centre.y())));
-        return (*wheel)->scrollDown(point, notches);
+        Wheel *turning = wheel.get();
+        wheel->thread.start([turning, display, point, notches] {
+            if (!turning->scroll)
+                turning->scroll = WheelScroll::open(display);
+            if (!turning->scroll || !turning->scroll->scrollDown(point, notches))
+                turning->failed = true;
+        });
+        return true;
     };
     scrolling.showAccessibilityWindow
         = [&environment] { environment.showPermissionWindow(PermissionKind::accessibility); };
