@@ -31,17 +31,22 @@ bool ClickRingsView::advance(double now)
     return !m_rings.isEmpty();
 }
 
+void ClickRingsView::forEachFrame(const std::function<void(const Ring &, const ClickRingStyle::Frame &)> &use) const
+{
+    for (const Ring &ring : m_rings) {
+        if (const std::optional<ClickRingStyle::Frame> frame = m_style.frame(m_now - ring.born, ring.timing))
+            use(ring, *frame);
+    }
+}
+
 QRegion ClickRingsView::ringBounds() const
 {
     QRegion bounds;
-    for (const Ring &ring : m_rings) {
-        const std::optional<ClickRingStyle::Frame> frame = m_style.frame(m_now - ring.born, ring.timing);
-        if (!frame)
-            continue;
+    forEachFrame([&](const Ring &ring, const ClickRingStyle::Frame &frame) {
         // The shadow's pen is two points wider than the ring's; one more for antialiasing.
-        const double reach = m_style.diameter / 2 * frame->scale + (m_style.lineWidth() * frame->scale + 2) / 2 + 1;
+        const double reach = m_style.diameter / 2 * frame.scale + (m_style.lineWidth() * frame.scale + 2) / 2 + 1;
         bounds += QRectF(ring.centre.x() - reach, ring.centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
-    }
+    });
     return bounds;
 }
 
@@ -58,12 +63,9 @@ void ClickRingsView::repaintRings()
 QRegion ClickRingsView::paintedRegion() const
 {
     QRegion region;
-    for (const Ring &ring : m_rings) {
-        const std::optional<ClickRingStyle::Frame> frame = m_style.frame(m_now - ring.born, ring.timing);
-        if (!frame)
-            continue;
-        const double radius = m_style.diameter / 2 * frame->scale;
-        const double half = m_style.lineWidth() * frame->scale / 2 + 2;
+    forEachFrame([&](const Ring &ring, const ClickRingStyle::Frame &frame) {
+        const double radius = m_style.diameter / 2 * frame.scale;
+        const double half = m_style.lineWidth() * frame.scale / 2 + 2;
         const auto disc = [&](double r) {
             return QRegion(
                 QRectF(ring.centre.x() - r, ring.centre.y() - r, 2 * r, 2 * r).toAlignedRect(), QRegion::Ellipse);
@@ -72,7 +74,7 @@ QRegion ClickRingsView::paintedRegion() const
         if (!m_style.filled && radius - half > 1)
             shape -= disc(radius - half);
         region += shape;
-    }
+    });
     return region;
 }
 
@@ -82,10 +84,8 @@ void ClickRingsView::paintEvent(QPaintEvent *)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const Ring &ring : std::as_const(m_rings)) {
-        if (const std::optional<ClickRingStyle::Frame> frame = m_style.frame(m_now - ring.born, ring.timing))
-            m_style.paint(painter, ring.centre, *frame);
-    }
+    forEachFrame(
+        [&](const Ring &ring, const ClickRingStyle::Frame &frame) { m_style.paint(painter, ring.centre, frame); });
 }
 
 ClickOverlay::ClickOverlay(

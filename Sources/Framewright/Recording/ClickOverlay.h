@@ -40,6 +40,8 @@ private:
         double born = 0;
         ClickRingStyle::Timing timing;
     };
+    // Calls `use` with each ring that shows at `m_now`, and its frame.
+    void forEachFrame(const std::function<void(const Ring &, const ClickRingStyle::Frame &)> &use) const;
     // The squares the rings' frames at `m_now` lie in.
     QRegion ringBounds() const;
     void repaintRings();
