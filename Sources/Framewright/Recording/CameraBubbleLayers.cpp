@@ -75,6 +75,10 @@ CameraBubbleLayers::CameraBubbleLayers(
         }
         return m_rim.isNull() || qAlpha(reinterpret_cast<const QRgb *>(m_rim.constScanLine(y))[x]) == 0;
     };
+    if (m_cut.isNull() && m_rim.isNull()) {
+        m_untouched.assign(std::size_t(m_pixelSize.height()), { 0, m_pixelSize.width() });
+        return;
+    }
     m_untouched.assign(std::size_t(m_pixelSize.height()), { 0, 0 });
     for (int y = 0; y < m_pixelSize.height(); ++y) {
         const int middle = m_pixelSize.width() / 2;
