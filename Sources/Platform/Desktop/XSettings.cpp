@@ -208,19 +208,21 @@ QHash<QByteArray, QVariant> current()
     xcb_connection_t *c = QtConnection::connection();
     if (!c)
         return {};
+    // Events reach the GUI thread only; elsewhere the settings are read afresh.
+    QCoreApplication *application = QCoreApplication::instance();
+    const bool guiThread = application && QThread::currentThread() == application->thread();
+    // Parented to the application, the watch goes before the connection does. It keeps the atoms
+    // too: interning them is a round trip of its own.
+    static QPointer<Watch> watch;
+    if (guiThread && watch)
+        return watch->settings();
     const QList<xcb_atom_t> atoms = QtConnection::atoms({ "_XSETTINGS_S0", "_XSETTINGS_SETTINGS", "MANAGER" });
     if (atoms[0] == 0 || atoms[1] == 0)
         return {};
-    // Events reach the GUI thread only; elsewhere the settings are read afresh.
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread())
+    if (!guiThread)
         return settingsOf(c, ownerOf(c, atoms[0]), atoms[1]);
-    // Parented to the application, the watch goes before the connection does.
-    static QPointer<Watch> watch;
-    if (!watch) {
-        watch = new Watch(c, atoms[0], atoms[1], atoms[2]);
-        watch->setParent(application);
-    }
+    watch = new Watch(c, atoms[0], atoms[1], atoms[2]);
+    watch->setParent(application);
     return watch->settings();
 }
 
