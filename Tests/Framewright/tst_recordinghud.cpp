@@ -48,6 +48,9 @@ private Q_SLOTS:
         QImage whole(view.size(), QImage::Format_ARGB32_Premultiplied);
         whole.fill(Qt::transparent);
         view.render(&whole);
+        // The sides come one a turn of the event loop.
+        QCOMPARE(outline.panels().size(), 1);
+        QTRY_VERIFY(outline.isComplete());
         QRegion shown;
         const QList<HUDPanel *> panels = outline.panels();
         QCOMPARE(panels.size(), 4);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
@@ -66,17 +67,31 @@ class RegionOutline
 public:
     static constexpr int margin = 12;
 
-    // Shows the outline at once round the area (Qt desktop coordinates, points).
+    // Shows the outline round the area (Qt desktop coordinates, points): the first side at once, the
+    // others on the next turns of the event loop.
     RegionOutline(const QRect &area, const QColor &brackets);
     ~RegionOutline();
     RegionOutline(const RegionOutline &) = delete;
     RegionOutline &operator=(const RegionOutline &) = delete;
 
-    // The panels that make up the outline (one for each side of the area).
+    // The panels that make up the outline so far (one for each side of the area).
     QList<HUDPanel *> panels() const;
+    // Whether every side is shown.
+    bool isComplete() const;
 
 private:
+    struct Band
+    {
+        QRect band;
+        QRegion ink;
+    };
+    void showNextBand();
+
     // Never shown: it knows what the outline paints, and the panels paint their parts of it.
     std::unique_ptr<RegionOutlineView> m_view;
     QList<QPointer<HUDPanel>> m_panels;
+    QList<Band> m_pending;
+    QPoint m_origin;
+    // The context of the later turns: they end with the outline.
+    std::unique_ptr<QObject> m_turns;
 };
