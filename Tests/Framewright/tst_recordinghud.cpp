@@ -49,7 +49,7 @@ private Q_SLOTS:
         whole.fill(Qt::transparent);
         view.render(&whole);
         // The sides come one a turn of the event loop.
-        QCOMPARE(outline.panels().size(), 1);
+        QVERIFY(outline.panels().isEmpty());
         QTRY_VERIFY(outline.isComplete());
         QRegion shown;
         const QList<HUDPanel *> panels = outline.panels();

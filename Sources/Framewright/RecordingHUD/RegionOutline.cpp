@@ -75,8 +75,9 @@ void RegionOutlineView::paintBand(QPainter &painter, const QRect &band) const
     paintInto(painter);
 }
 
-RegionOutlineBand::RegionOutlineBand(const RegionOutlineView &outline, const QRect &band, QWidget *parent)
-    : QWidget(parent), m_outline(outline), m_band(band)
+RegionOutlineBand::RegionOutlineBand(
+    std::shared_ptr<const RegionOutlineView> outline, const QRect &band, QWidget *parent)
+    : QWidget(parent), m_outline(std::move(outline)), m_band(band)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(band.size());
@@ -88,11 +89,11 @@ void RegionOutlineBand::paintEvent(QPaintEvent *)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_outline.paintBand(painter, m_band);
+    m_outline->paintBand(painter, m_band);
 }
 
 RegionOutline::RegionOutline(const QRect &area, const QColor &brackets)
-    : m_view(std::make_unique<RegionOutlineView>(area.size(), margin, brackets))
+    : m_view(std::make_shared<RegionOutlineView>(area.size(), margin, brackets))
     , m_origin(area.topLeft() - QPoint(margin, margin))
     , m_turns(std::make_unique<QObject>())
 {
@@ -106,7 +107,9 @@ RegionOutline::RegionOutline(const QRect &area, const QColor &brackets)
         if (!band.isEmpty() && !ink.isEmpty())
             m_pending.append({ band, ink });
     }
-    showNextBand();
+    // Each window is a few round trips to the X server, which is often busy just then with the
+    // windows that made way for the outline: one window a turn keeps the GUI thread answering.
+    onLaterTurn(m_turns.get(), [this] { showNextBand(); });
 }
 
 void RegionOutline::showNextBand()
@@ -114,7 +117,7 @@ void RegionOutline::showNextBand()
     if (m_pending.isEmpty())
         return;
     const auto [band, ink] = m_pending.takeFirst();
-    auto *panel = new HUDPanel(new RegionOutlineBand(*m_view, band), HUDPanel::floating);
+    auto *panel = new HUDPanel(new RegionOutlineBand(m_view, band), HUDPanel::floating);
     panel->setObjectName(QStringLiteral("RegionOutline"));
     panel->setWindowTitle(QStringLiteral("Lumatrope Recording Outline"));
     panel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -125,8 +128,6 @@ void RegionOutline::showNextBand()
     panel->setMask(ink.translated(-band.topLeft()));
     panel->orderFrontRegardless();
     m_panels.append(panel);
-    // Each window is a few round trips to the X server, which is often busy just then with the
-    // windows that made way for the outline: one window a turn keeps the GUI thread answering.
     if (!m_pending.isEmpty())
         onLaterTurn(m_turns.get(), [this] { showNextBand(); });
 }
@@ -138,8 +139,12 @@ bool RegionOutline::isComplete() const
 
 RegionOutline::~RegionOutline()
 {
-    for (const QPointer<HUDPanel> &panel : std::as_const(m_panels))
-        delete panel.data();
+    // Gone from the screen at once; the windows themselves are taken down on later turns.
+    for (const QPointer<HUDPanel> &panel : std::as_const(m_panels)) {
+        if (panel)
+            panel->hide();
+    }
+    deleteOnLaterTurns(m_panels);
 }
 
 QList<HUDPanel *> RegionOutline::panels() const

@@ -49,13 +49,13 @@ class RegionOutlineBand : public QWidget
     Q_OBJECT
 
 public:
-    RegionOutlineBand(const RegionOutlineView &outline, const QRect &band, QWidget *parent = nullptr);
+    RegionOutlineBand(std::shared_ptr<const RegionOutlineView> outline, const QRect &band, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const RegionOutlineView &m_outline;
+    std::shared_ptr<const RegionOutlineView> m_outline;
     QRect m_band;
 };
 
@@ -67,8 +67,8 @@ class RegionOutline
 public:
     static constexpr int margin = 12;
 
-    // Shows the outline round the area (Qt desktop coordinates, points): the first side at once, the
-    // others on the next turns of the event loop.
+    // Shows the outline round the area (Qt desktop coordinates, points), a side on each of the next
+    // turns of the event loop.
     RegionOutline(const QRect &area, const QColor &brackets);
     ~RegionOutline();
     RegionOutline(const RegionOutline &) = delete;
@@ -87,8 +87,9 @@ private:
     };
     void showNextBand();
 
-    // Never shown: it knows what the outline paints, and the panels paint their parts of it.
-    std::unique_ptr<RegionOutlineView> m_view;
+    // Never shown: it knows what the outline paints, and the panels paint their parts of it (they
+    // share it, as they may outlive the outline by a few turns).
+    std::shared_ptr<RegionOutlineView> m_view;
     QList<QPointer<HUDPanel>> m_panels;
     QList<Band> m_pending;
     QPoint m_origin;

@@ -537,7 +537,7 @@ void ScrollingCapture::cleanup()
         m_panel->hide();
         // Destroyed on a later turn: taking its window and backing store down waits on the server,
         // and a deferred delete would run in the same batch as whatever follows the session.
-        onLaterTurn(QCoreApplication::instance(), [panel = m_panel] { delete panel.data(); });
+        deleteOnLaterTurns(QList<QPointer<HUDPanel>> { m_panel });
     }
     m_panel = nullptr;
     m_panelTop.reset();

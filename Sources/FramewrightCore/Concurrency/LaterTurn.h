@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <utility>
@@ -12,4 +15,17 @@
 template<typename Work> void onLaterTurn(const QObject *context, Work &&work)
 {
     QTimer::singleShot(1, context, std::forward<Work>(work));
+}
+
+// Deletes the objects on the next turns of the event loop, one a turn: taking a window down waits on
+// the X server, and several together would keep the thread from its events for longer than a frame.
+// Objects deleted meanwhile by someone else are passed over.
+template<typename T> void deleteOnLaterTurns(QList<QPointer<T>> objects)
+{
+    if (objects.isEmpty() || !QCoreApplication::instance())
+        return;
+    onLaterTurn(QCoreApplication::instance(), [objects = std::move(objects)]() mutable {
+        delete objects.takeFirst().data();
+        deleteOnLaterTurns(std::move(objects));
+    });
 }
