@@ -9,6 +9,7 @@
 //
 // Runs inside the desktop harness with a 4K screen (make bench does that):
 //   FW_SCREEN=3840x2160x24 Tests/harness/run-desktop build/release/bin/bench_shell_road
+// The program's own output is dropped, or written to the file FW_BENCH_PROGRAM_LOG names.
 
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Measure.h"
@@ -55,6 +56,9 @@ struct Program
         if (!probe.isEmpty())
             environment.insert(QStringLiteral("FRAMEWRIGHT_STALL_PROBE"), probe);
         process.setProcessEnvironment(environment);
+        // Nobody reads the program's output while it is measured: a pipe left full would stop it.
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(qEnvironmentVariable("FW_BENCH_PROGRAM_LOG", QProcess::nullDevice()));
         startedNs = monotonicNs();
         process.start(binary, {});
         return process.waitForStarted();
