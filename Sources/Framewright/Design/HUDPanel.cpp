@@ -5,7 +5,6 @@
 #include "Platform/Windows/WindowStateNotices.h"
 
 #include <QCoreApplication>
-
 #include <QHash>
 #include <QKeyEvent>
 #include <QVBoxLayout>
