@@ -602,8 +602,14 @@ int main(int argc, char **argv)
     const double quickFloorMs = percentile(floor.totalMs, 0.1);
     const double quickWorkMs = percentile(intervals, 0.1) - settle;
     const double quickRatio = quickWorkMs > 0 ? quickFloorMs / quickWorkMs : 0;
-    std::printf("%-46s %10.2f %9.0f %%  %s\n", "settle excluded, quickest tenth of each side",
-        quickWorkMs > 0 ? 1000.0 / quickWorkMs : 0, quickRatio * 100, quickRatio >= 0.8 ? "met" : "NOT met");
+    // A step's arrival is timed where its wheel events land, which can be a little later than the
+    // step began: the quickest steps can come out shorter than the settle itself.
+    if (quickWorkMs > 0)
+        std::printf("%-46s %10.2f %9.0f %%  %s\n", "settle excluded, quickest tenth of each side", 1000.0 / quickWorkMs,
+            quickRatio * 100, quickRatio >= 0.8 ? "met" : "NOT met");
+    else
+        std::printf("%-46s %10s %10s  %s\n", "settle excluded, quickest tenth of each side", "-", "-",
+            "below what the step timing resolves");
     std::printf(
         "  (quickest tenth: the floor %.1f ms, a step without the settle %.1f ms)\n", quickFloorMs, quickWorkMs);
     std::printf("The target reads against the settle-excluded figure: the settle is a fixed wait for the page to\n"
