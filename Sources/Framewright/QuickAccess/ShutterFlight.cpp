@@ -180,7 +180,7 @@ void ShutterFlight::touchPages(uchar *first, qsizetype length)
 void ShutterFlight::takeOff()
 {
     // Closed by its owner before it was ready to show: it stays closed.
-    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide))
+    if (m_closed)
         return;
     // Shown with its first frame drawn; the clock runs meanwhile, so that it still lands on time.
     m_ticker->start();
@@ -233,8 +233,7 @@ void ShutterFlight::drawFrame()
     whenReady(drawing, this, [this, card, drawnFrame](const QImage &drawn) {
         m_drawing = false;
         // Closed by its owner while the frame was drawn: it stays closed.
-        const bool closed = isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide);
-        if (drawn.isNull() || closed)
+        if (drawn.isNull() || m_closed)
             return;
         m_card = card;
         m_cardPicture = drawn;
@@ -249,6 +248,14 @@ void ShutterFlight::drawFrame()
             update(card);
         }
     });
+}
+
+void ShutterFlight::closeEvent(QCloseEvent *event)
+{
+    // A window closed before it was ever shown is only deleted later: nothing may show it meanwhile.
+    m_closed = true;
+    m_ticker->stop();
+    QWidget::closeEvent(event);
 }
 
 void ShutterFlight::paintEvent(QPaintEvent *)
