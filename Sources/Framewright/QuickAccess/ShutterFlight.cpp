@@ -180,7 +180,7 @@ void ShutterFlight::touchPages(uchar *first, qsizetype length)
 void ShutterFlight::takeOff()
 {
     // Closed by its owner before it was ready to show: it stays closed.
-    if (m_closed)
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide))
         return;
     // Shown with its first frame drawn; the clock runs meanwhile, so that it still lands on time.
     m_ticker->start();
@@ -233,7 +233,8 @@ void ShutterFlight::drawFrame()
     whenReady(drawing, this, [this, card, drawnFrame](const QImage &drawn) {
         m_drawing = false;
         // Closed by its owner while the frame was drawn: it stays closed.
-        if (drawn.isNull() || m_closed)
+        const bool closed = isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide);
+        if (drawn.isNull() || closed)
             return;
         m_card = card;
         m_cardPicture = drawn;
@@ -248,14 +249,6 @@ void ShutterFlight::drawFrame()
             update(card);
         }
     });
-}
-
-void ShutterFlight::closeEvent(QCloseEvent *event)
-{
-    // A window closed before it was ever shown is only deleted later: nothing may show it meanwhile.
-    m_closed = true;
-    m_ticker->stop();
-    QWidget::closeEvent(event);
 }
 
 void ShutterFlight::paintEvent(QPaintEvent *)

@@ -63,7 +63,6 @@ public:
     ~ShutterFlight() override;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -83,7 +82,6 @@ private:
     QImage m_cardPicture; // m_card drawn, at the window's pixel density
     bool m_drawing = false; // a frame is being drawn on a worker
     bool m_shown = false;
-    bool m_closed = false;
     quint32 m_fence = 0; // asked after the last frame went to the server
     QTimer *m_ticker = nullptr;
     QThread *m_prefault = nullptr; // a child: deleted with the window, after the destructor waited
