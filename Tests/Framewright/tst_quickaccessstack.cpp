@@ -653,50 +653,6 @@ private Q_SLOTS:
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
     }
 
-    void aCardIsDrawnAsTheWindowPaintedIt_data()
-    {
-        QTest::addColumn<QSize>("card");
-        QTest::addColumn<double>("scale");
-        QTest::addColumn<double>("veil");
-        QTest::newRow("where it was taken") << QSize(80, 60) << 1.0 << 0.0;
-        QTest::newRow("where it was taken, flashing") << QSize(80, 60) << 1.0 << 0.3;
-        QTest::newRow("on its way: smaller, cropped at its sides") << QSize(30, 30) << 1.0 << 0.0;
-        QTest::newRow("on a screen of two pixels a point") << QSize(40, 30) << 2.0 << 0.0;
-    }
-    // The worker's drawing of a frame is what the window itself used to paint: the picture filling the
-    // card and cropped, faded over white by the flash. Where it was taken, without a flash, it is the
-    // picture itself, not a copy.
-    void aCardIsDrawnAsTheWindowPaintedIt()
-    {
-        QFETCH(QSize, card);
-        QFETCH(double, scale);
-        QFETCH(double, veil);
-        QImage picture(80, 60, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x)
-                picture.setPixelColor(x, y, QColor(x * 3, y * 4, 250 - x * 3));
-        }
-        const QImage drawn = ShutterFlight::drawCard(picture, card, scale, veil);
-        QCOMPARE(drawn.size(), card * scale);
-        QCOMPARE(drawn.devicePixelRatio(), scale);
-        if (card == picture.size() && scale == 1 && veil == 0)
-            QCOMPARE(drawn.constBits(), picture.constBits());
-        QImage expected(card * scale, QImage::Format_RGB32);
-        expected.setDevicePixelRatio(scale);
-        {
-            QPainter painter(&expected);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QRectF area(QPointF(0, 0), QSizeF(card));
-            QRectF target(QPointF(0, 0), QSizeF(picture.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding));
-            target.moveCenter(area.center());
-            painter.fillRect(area, Qt::white);
-            painter.drawImage(target, picture);
-            painter.fillRect(area, QColor(255, 255, 255, int(std::lround(255 * veil))));
-        }
-        const int worst = worstChannelDifference(expected, drawn);
-        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
-    }
-
     void aRecordingCardComesThroughThePresenter()
     {
         PresentedRecording presented { item(LibraryMediaKind::gif), picture(), 3600, std::nullopt };

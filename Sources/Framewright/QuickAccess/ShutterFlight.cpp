@@ -1,6 +1,5 @@
 #include "Framewright/QuickAccess/ShutterFlight.h"
 
-#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "Platform/X11/QtConnection.h"
 
@@ -11,7 +10,6 @@
 #include <QRegion>
 #include <QThread>
 #include <QTimer>
-#include <QtConcurrent/qtconcurrenttask.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,36 +70,6 @@ ShutterFlight::FlashPaint ShutterFlight::flashPaint(double veil, bool pictureHas
 {
     const double v = std::clamp(veil, 0.0, 1.0);
     return { pictureHasAlpha || v > 0, 1 - v };
-}
-
-QImage ShutterFlight::drawCard(const QImage &picture, const QSize &card, qreal scale, double veil)
-{
-    const QSize pixels(int(std::lround(card.width() * scale)), int(std::lround(card.height() * scale)));
-    const FlashPaint paint = flashPaint(veil, picture.hasAlphaChannel());
-    // The first frames of a capture show it where it was taken, at its own size: the picture itself.
-    if (pixels == picture.size() && !paint.whiteUnder && picture.format() == QImage::Format_RGB32) {
-        QImage same = picture;
-        same.setDevicePixelRatio(scale);
-        return same;
-    }
-    QImage drawn(pixels, QImage::Format_RGB32);
-    if (drawn.isNull())
-        return drawn;
-    drawn.setDevicePixelRatio(scale);
-    QPainter painter(&drawn);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // Aspect fill: the picture covers the card and is cropped at its sides.
-    const QRectF area { QPointF(0, 0), QSizeF(card) };
-    QSizeF size = QSizeF(picture.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-    QRectF target(QPointF(), size);
-    target.moveCenter(area.center());
-    // The white flash over the picture is the picture faded over white: one pass over the card
-    // instead of two, and none at all for the white under an opaque picture without a flash.
-    if (paint.whiteUnder)
-        painter.fillRect(area, Qt::white);
-    painter.setOpacity(paint.pictureOpacity);
-    painter.drawImage(target, picture);
-    return drawn;
 }
 
 ShutterFlight::ShutterFlight(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion)
@@ -182,9 +150,9 @@ void ShutterFlight::takeOff()
     // Closed by its owner before it was ready to show: it stays closed.
     if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide))
         return;
-    // Shown with its first frame drawn; the clock runs meanwhile, so that it still lands on time.
-    m_ticker->start();
     step();
+    show();
+    m_ticker->start();
 }
 
 QRect ShutterFlight::pathBounds(const QRectF &from, const QRectF &to, bool reduceMotion)
@@ -209,55 +177,39 @@ QRegion ShutterFlight::cardShape(const QRect &card, double radius)
 void ShutterFlight::step()
 {
     m_frame = frame(m_elapsed->nsecsElapsed() / 1e9, m_from, m_to, m_reduceMotion);
-    // Painting over a frame the server still reads from shared memory would wait for the server, and
-    // a frame still being drawn is not waited for either: either makes way for a later frame.
-    if (m_drawing || !QtConnection::fencePassed(m_fence))
+    // Painting over a frame the server still reads from shared memory would wait for the server; a
+    // frame it has not taken yet (the first at 4K takes it a while) makes way for a later one instead.
+    if (!QtConnection::fencePassed(m_fence))
         return;
     m_fence = 0;
-    drawFrame();
-}
-
-void ShutterFlight::drawFrame()
-{
     const QRect card = cardRect(m_frame.rect, m_origin);
     if (card.isEmpty())
         return;
-    m_drawing = true;
-    const Frame drawnFrame = m_frame;
-    // Ahead of background work queued on the same threads (text recognition): a frame is due now.
-    QFuture<QImage> drawing
-        = QtConcurrent::task([picture = m_image, size = card.size(), scale = devicePixelRatioF(),
-                                 veil = drawnFrame.veil] { return drawCard(picture, size, scale, veil); })
-              .withPriority(1)
-              .spawn();
-    whenReady(drawing, this, [this, card, drawnFrame](const QImage &drawn) {
-        m_drawing = false;
-        // Closed by its owner while the frame was drawn: it stays closed.
-        const bool closed = isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide);
-        if (drawn.isNull() || closed)
-            return;
-        m_card = card;
-        m_cardPicture = drawn;
-        setMask(cardShape(card, drawnFrame.radius));
-        // The first frame is painted by the window's first expose; later ones only where the card
-        // is, as the rest of the window is outside the shape. Both at once would paint the frame
-        // twice, the second time waiting for the server to take the first.
-        if (!m_shown) {
-            m_shown = true;
-            show();
-        } else {
-            update(card);
-        }
-    });
+    m_card = card;
+    setMask(cardShape(card, m_frame.radius));
+    // Only the card is painted: the rest of the window is outside the shape.
+    update(card);
 }
 
 void ShutterFlight::paintEvent(QPaintEvent *)
 {
-    if (m_card.isEmpty() || m_cardPicture.isNull())
+    if (m_card.isEmpty())
         return;
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(m_card.topLeft(), m_cardPicture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRect(m_card);
+    // Aspect fill: the picture covers the card and is cropped at its sides.
+    const QSizeF area = m_card.size();
+    QSizeF drawn = QSizeF(m_image.size()).scaled(area, Qt::KeepAspectRatioByExpanding);
+    QRectF target(QPointF(), drawn);
+    target.moveCenter(QRectF(m_card).center());
+    // The white flash over the picture is the picture faded over white: one pass over the card
+    // instead of two, and none at all for the white under an opaque picture without a flash.
+    const FlashPaint paint = flashPaint(m_frame.veil, m_image.hasAlphaChannel());
+    if (paint.whiteUnder)
+        painter.fillRect(m_card, Qt::white);
+    painter.setOpacity(paint.pictureOpacity);
+    painter.drawImage(target, m_image);
     // Asked once the frame is on its way to the server, which is when this event's handling ends.
     QMetaObject::invokeMethod(
         this,

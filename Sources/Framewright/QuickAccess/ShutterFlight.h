@@ -46,12 +46,6 @@ public:
     };
     static FlashPaint flashPaint(double veil, bool pictureHasAlpha);
 
-    // One frame's card as the window shows it: the picture filling `card` (points, at `scale` device
-    // pixels a point) and cropped at its sides, with the flash's white over it. Pure: frames are drawn
-    // on a worker, so that the GUI thread only copies them (a 4K picture scaled and faded took it
-    // tens of milliseconds a frame).
-    static QImage drawCard(const QImage &picture, const QSize &card, qreal scale, double veil);
-
     // The window's frame: every place the card passes through, in desktop coordinates.
     static QRect pathBounds(const QRectF &from, const QRectF &to, bool reduceMotion);
     // A frame's card in the window's own coordinates, and its rounded shape.
@@ -69,8 +63,6 @@ private:
     static void touchPages(uchar *first, qsizetype length);
     void takeOff();
     void step();
-    // Draws the frame's card on a worker and shows it when it is done.
-    void drawFrame();
 
     QImage m_image;
     QRectF m_from;
@@ -79,9 +71,6 @@ private:
     Frame m_frame;
     QPoint m_origin; // of the window, in desktop coordinates
     QRect m_card; // in the window
-    QImage m_cardPicture; // m_card drawn, at the window's pixel density
-    bool m_drawing = false; // a frame is being drawn on a worker
-    bool m_shown = false;
     quint32 m_fence = 0; // asked after the last frame went to the server
     QTimer *m_ticker = nullptr;
     QThread *m_prefault = nullptr; // a child: deleted with the window, after the destructor waited
