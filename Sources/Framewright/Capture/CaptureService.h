@@ -85,7 +85,8 @@ private:
         QRect native;
         QSize pixels;
     };
-    CaptureResult<AreaPlan> planArea(const CaptureRegion &region, bool requireExactRegion) const;
+    CaptureResult<AreaPlan> planArea(
+        const CaptureRegion &region, const QSet<quint32> &exclusion, bool requireExactRegion) const;
     QSet<quint32> visiblePanels() const;
 
     Environment m_environment;

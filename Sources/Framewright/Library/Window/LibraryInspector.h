@@ -40,7 +40,6 @@ public:
     void rebuild(bool force = false);
 
 private:
-    void rebuildSoon();
     void buildEmpty(QVBoxLayout *column);
     void buildDetail(QVBoxLayout *column, const LibraryItem &item);
     void buildMulti(QVBoxLayout *column, const QList<LibraryItem> &items);
@@ -65,5 +64,4 @@ private:
     std::optional<qint64> m_totalSize;
     QList<QUuid> m_totalFor;
     quint64 m_generation = 0;
-    bool m_rebuildQueued = false;
 };
