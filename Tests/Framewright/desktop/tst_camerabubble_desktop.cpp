@@ -125,14 +125,20 @@ private Q_SLOTS:
         QVERIFY(start(movingCamera));
         QVERIFY(openRecordBar());
         QTRY_VERIFY_WITH_TIMEOUT(!bubbles().isEmpty(), 10000);
-        const std::optional<QRect> frame = windowGeometry(bubbles().first());
-        QVERIFY(frame);
-        QVERIFY2((frame->topLeft() - m_bubble.topLeft()).manhattanLength() <= 2 && frame->size() == m_bubble.size(),
-            qPrintable(QStringLiteral("%1,%2 %3x%4")
-                           .arg(frame->x())
-                           .arg(frame->y())
-                           .arg(frame->width())
-                           .arg(frame->height())));
+        // The bubble can show while the drag is still being handled, and then follows the area to its end.
+        const auto bubbleInPlace = [this] {
+            const std::optional<QRect> frame = windowGeometry(bubbles().value(0));
+            return frame && (frame->topLeft() - m_bubble.topLeft()).manhattanLength() <= 2
+                && frame->size() == m_bubble.size();
+        };
+        if (!QTest::qWaitFor(bubbleInPlace, 5000)) {
+            const QRect frame = windowGeometry(bubbles().value(0)).value_or(QRect());
+            QFAIL(qPrintable(QStringLiteral("the bubble stays at %1,%2 %3x%4")
+                                 .arg(frame.x())
+                                 .arg(frame.y())
+                                 .arg(frame.width())
+                                 .arg(frame.height())));
+        }
         // The picture on screen is the camera's, and it moves.
         QTRY_VERIFY_WITH_TIMEOUT(pixelsNotSurface(grab(m_bubble), QRect(QPoint(), m_bubble.size())) > 1200, 10000);
         const QImage first = grab(m_bubble);
