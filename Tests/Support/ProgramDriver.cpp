@@ -429,6 +429,25 @@ QStringList windowsNamed(qint64 pid, const QString &name)
         QString::number(pid), QStringLiteral("--name"), name });
 }
 
+QString windowsOver(qint64 pid, const QRect &area)
+{
+    QStringList over;
+    for (const QString &window : visibleWindows(pid)) {
+        const std::optional<QRect> frame = ownArea(window);
+        if (!frame || !frame->intersects(area))
+            continue;
+        const QByteArray name
+            = output(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), window }).trimmed();
+        over.append(QStringLiteral("\"%1\" at %2,%3 %4x%5")
+                        .arg(QString::fromUtf8(name))
+                        .arg(frame->x())
+                        .arg(frame->y())
+                        .arg(frame->width())
+                        .arg(frame->height()));
+    }
+    return over.isEmpty() ? QStringLiteral("no window of the program over it") : over.join(QStringLiteral(", "));
+}
+
 QStringList windowsTitled(qint64 pid, const QString &title)
 {
     QStringList windows;

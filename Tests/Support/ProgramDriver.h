@@ -94,6 +94,8 @@ QByteArray output(const QString &program, const QStringList &arguments);
 QImage clipboardImage();
 // The windows of the process that are on screen (the tray icon once it is docked).
 QStringList visibleWindows(qint64 pid);
+// The visible windows of the process that show over `area`, named, for a failing check's message.
+QString windowsOver(qint64 pid, const QRect &area);
 // The visible windows of the process whose title is exactly the title.
 QStringList windowsTitled(qint64 pid, const QString &title);
 // The visible windows of the process whose name matches the regular expression.

@@ -105,7 +105,7 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(samePixels(stored(records().first()), m_window->picture().copy(m_card), &why), qPrintable(why));
         QTRY_VERIFY(keyboardIsFree());
-        QTRY_VERIFY(windowShown());
+        QTRY_VERIFY2(windowShown(), qPrintable(windowsOver(m_program.processId(), m_frame)));
     }
 
     void controlHeldFromTheHotKeyCountsOnlyOncePressedAgain()
@@ -133,7 +133,7 @@ private Q_SLOTS:
             qPrintable(why));
         QVERIFY(xdotool({ "keyup", "ctrl" }));
         QTRY_VERIFY(keyboardIsFree());
-        QTRY_VERIFY(windowShown());
+        QTRY_VERIFY2(windowShown(), qPrintable(windowsOver(m_program.processId(), m_frame)));
 
         // Pressed afresh inside the overlay, Ctrl turns snapping on: the card is highlighted and taken.
         QVERIFY(openOverlay());
