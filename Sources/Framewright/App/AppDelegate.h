@@ -46,6 +46,9 @@ public:
     static constexpr std::chrono::milliseconds menuCloseDelay { 180 };
     // How often combinations that another program held are tried again.
     static constexpr std::chrono::milliseconds regrabInterval { 60000 };
+    // A combination may be held only for a moment (another program starting, or checking whether it
+    // is free): the first retry comes soon.
+    static constexpr std::chrono::milliseconds firstRegrabDelay { 2000 };
     // The wait before the capture service is warmed up at launch.
     static constexpr std::chrono::milliseconds warmUpDelay { 2000 };
 

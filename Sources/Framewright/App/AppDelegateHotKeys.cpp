@@ -57,8 +57,11 @@ void AppDelegate::registerShortcuts()
 
 void AppDelegate::retryUnavailableHotKeys()
 {
-    if (!m_shortcuts.unavailable().isEmpty() && m_hotKeyHandlerInstalled)
-        registerHotKeys();
+    if (m_shortcuts.unavailable().isEmpty() || !m_hotKeyHandlerInstalled)
+        return;
+    if (m_regrabTimer)
+        m_regrabTimer->setInterval(regrabInterval);
+    registerHotKeys();
 }
 
 void AppDelegate::refreshMenuKeys(QMenu *menu)
@@ -82,11 +85,10 @@ void AppDelegate::registerHotKeys()
     backend.releaseAll();
     if (m_shortcuts.recording())
         return;
-    // X11 has no shared registration: a combination another program holds is tried again every
-    // minute (and when the menu opens) until it is ours.
+    // X11 has no shared registration: a combination another program holds is tried again shortly,
+    // then every minute (and when the menu opens) until it is ours.
     if (!m_regrabTimer) {
         m_regrabTimer = new QTimer(this);
-        m_regrabTimer->setInterval(regrabInterval);
         connect(m_regrabTimer, &QTimer::timeout, this, &AppDelegate::retryUnavailableHotKeys);
     }
     const HotKeyRegistration registration
@@ -100,7 +102,7 @@ void AppDelegate::registerHotKeys()
     if (registration.unavailable.isEmpty())
         m_regrabTimer->stop();
     else if (!m_regrabTimer->isActive())
-        m_regrabTimer->start();
+        m_regrabTimer->start(firstRegrabDelay);
 }
 
 void AppDelegate::unregisterShortcuts()

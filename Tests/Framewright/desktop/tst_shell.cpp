@@ -187,6 +187,22 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shell.hasEntry(QStringLiteral("flows.captureFullScreen")), 10000);
     }
 
+    // Another program that holds a combination only for a moment (as one checking whether it is free
+    // does) does not keep it from the program for a minute.
+    void aCombinationHeldForAMomentIsOursSoonAfter()
+    {
+        auto otherClient = std::make_unique<GlobalHotKeyGrabber>();
+        QCOMPARE(otherClient->grab(1, 0x33, Modifier::ctrl | Modifier::alt | Modifier::super),
+            GlobalHotKeyGrabber::Grab::held);
+        DesktopShell shell;
+        shell.delegate.applicationDidFinishLaunching();
+        QCOMPARE(shell.shortcuts.unavailable(), QSet<CaptureAction> { CaptureAction::fullscreen });
+        otherClient.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(shell.shortcuts.unavailable().isEmpty(), 10000);
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+3") }));
+        QTRY_VERIFY_WITH_TIMEOUT(shell.hasEntry(QStringLiteral("flows.captureFullScreen")), 10000);
+    }
+
     void aSecondStartHandsOverItsFile()
     {
         DesktopShell shell;
