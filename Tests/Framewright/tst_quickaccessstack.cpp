@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -644,6 +645,32 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
+    }
+
+    // The owner closes the flight at a fixed moment; a flight still getting ready then must never come
+    // on screen afterwards.
+    void aFlightClosedBeforeItShowsNeverShows()
+    {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QPointer<ShutterFlight> flight
+            = new ShutterFlight(picture, QRectF(10, 10, 400, 300), QRectF(500, 400, 80, 60), false);
+        struct ShowWatch : QObject
+        {
+            bool shown = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                shown = shown || event->type() == QEvent::Show;
+                return false;
+            }
+        } watch;
+        flight->installEventFilter(&watch);
+        // The page touching ends first, its notice waiting in the event queue when the owner closes.
+        if (auto *touching = flight->findChild<QThread *>())
+            QVERIFY(touching->wait(10000));
+        flight->close();
+        QTRY_VERIFY(!flight);
+        QVERIFY(!watch.shown);
     }
 
     void aRecordingCardComesThroughThePresenter()

@@ -148,7 +148,7 @@ void ShutterFlight::touchPages(uchar *first, qsizetype length)
 void ShutterFlight::takeOff()
 {
     // Closed by its owner before it was ready to show: it stays closed.
-    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide))
+    if (m_closed)
         return;
     step();
     show();
@@ -189,6 +189,15 @@ void ShutterFlight::step()
     setMask(cardShape(card, m_frame.radius));
     // Only the card is painted: the rest of the window is outside the shape.
     update(card);
+}
+
+void ShutterFlight::closeEvent(QCloseEvent *event)
+{
+    // Qt neither hides a window closed before it was ever shown nor marks it: it is only deleted on a
+    // later turn, and the end of the page touching could show it meanwhile.
+    m_closed = true;
+    m_ticker->stop();
+    QWidget::closeEvent(event);
 }
 
 void ShutterFlight::paintEvent(QPaintEvent *)

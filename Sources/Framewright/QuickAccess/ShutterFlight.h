@@ -57,6 +57,7 @@ public:
     ~ShutterFlight() override;
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -71,6 +72,7 @@ private:
     Frame m_frame;
     QPoint m_origin; // of the window, in desktop coordinates
     QRect m_card; // in the window
+    bool m_closed = false;
     quint32 m_fence = 0; // asked after the last frame went to the server
     QTimer *m_ticker = nullptr;
     QThread *m_prefault = nullptr; // a child: deleted with the window, after the destructor waited
