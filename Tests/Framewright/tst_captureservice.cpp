@@ -149,21 +149,19 @@ private Q_SLOTS:
         QCOMPARE(r.error().serviceError(), std::optional(CaptureServiceError::missingImage));
     }
 
-    void panelsAndExclusionsReachTheContentList()
+    void windowsToLeaveOutNeedNoFreshList()
     {
-        // The visible panels count as windows to leave out: a panel the cache does not know yet makes
-        // the capture ask afresh.
+        // The visible panels and the caller's windows are hidden by their ids, so a window the cached
+        // list does not know yet must not make every capture read the whole list again.
         QSet<quint32> panels { 77 };
         CaptureService::Environment e = m_service->environment();
         e.visiblePanels = [&panels] { return panels; };
         CaptureService service(e);
-        m_source->content.windows = { fakeWindow(77, QRect(0, 0, 50, 50), 1) };
-        QVERIFY(result(service.capture(CaptureRegion(main, QRectF(0, 0, 10, 10)), false, {}, false)).ok());
-        QCOMPARE(m_source->fetches, 1);
         QVERIFY(result(service.capture(CaptureRegion(main, QRectF(0, 0, 10, 10)), false, {}, false)).ok());
         QCOMPARE(m_source->fetches, 1);
         QVERIFY(result(service.capture(CaptureRegion(main, QRectF(0, 0, 10, 10)), false, { 78 }, false)).ok());
-        QCOMPARE(m_source->fetches, 2);
+        QVERIFY(!result(service.stills({ main })).isEmpty());
+        QCOMPARE(m_source->fetches, 1);
     }
 
     void stills()

@@ -32,6 +32,20 @@
 
 namespace {
 
+// The largest difference of one colour channel between two pictures of one size.
+int worstChannelDifference(const QImage &one, const QImage &other)
+{
+    int worst = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y), b = other.pixel(x, y);
+            worst = std::max(
+                { worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
+        }
+    }
+    return worst;
+}
+
 // The library as the stack reaches it: every call is noted, and the answers are the test's.
 class FakeLibrary : public StandInLibraryController
 {
@@ -636,14 +650,7 @@ private Q_SLOTS:
             painter.setOpacity(paint.pictureOpacity);
             painter.drawImage(0, 0, picture);
         }
-        int worst = 0;
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                const QRgb a = expected.pixel(x, y), b = painted.pixel(x, y);
-                worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                    std::abs(qBlue(a) - qBlue(b)) });
-            }
-        }
+        const int worst = worstChannelDifference(expected, painted);
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
     }
 

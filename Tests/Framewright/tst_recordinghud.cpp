@@ -3,7 +3,11 @@
 #include "Framewright/RecordingHUD/RegionOutline.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
 
 // Where the take's outline, dim and fold put their pixels: never on the recorded area.
 class RecordingHUDTest : public QObject
@@ -48,6 +52,9 @@ private Q_SLOTS:
         QImage whole(view.size(), QImage::Format_ARGB32_Premultiplied);
         whole.fill(Qt::transparent);
         view.render(&whole);
+        // The sides come one a turn of the event loop.
+        QVERIFY(outline.panels().isEmpty());
+        QTRY_VERIFY(outline.isComplete());
         QRegion shown;
         const QList<HUDPanel *> panels = outline.panels();
         QCOMPARE(panels.size(), 4);
@@ -65,6 +72,21 @@ private Q_SLOTS:
             QCOMPARE(part, whole.copy(frame.translated(-origin)));
         }
         QCOMPARE(shown, view.paintedRegion().translated(origin));
+    }
+
+    // Closing the outline takes every side off the screen at once; their windows go afterwards.
+    void aClosedOutlineVanishesAtOnce()
+    {
+        auto outline = std::make_unique<RegionOutline>(QRect(100, 100, 300, 200), Qt::red);
+        QTRY_VERIFY(outline->isComplete());
+        QList<QPointer<HUDPanel>> sides;
+        for (HUDPanel *panel : outline->panels())
+            sides.append(panel);
+        QCOMPARE(sides.size(), 4);
+        outline.reset();
+        for (const QPointer<HUDPanel> &side : std::as_const(sides))
+            QVERIFY(!side || !side->isVisible());
+        QTRY_VERIFY(std::all_of(sides.begin(), sides.end(), [](const QPointer<HUDPanel> &side) { return !side; }));
     }
 
     void theDimsHoleIsTheAreaOnItsScreen_data()

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QTest>
 
 namespace {
@@ -94,6 +95,30 @@ private Q_SLOTS:
         QVERIFY(!icon.isNull());
         QVERIFY2(hasInk(icon, 16), "the icon draws nothing");
         QVERIFY(hasInk(icon, 48));
+    }
+
+    // Drawings are kept once drawn; a new text colour (a change to dark mode) must still show.
+    void aDrawingFollowsThePalette()
+    {
+        const QIcon icon = SymbolIcons::icon(QStringLiteral("doc"));
+        const QPalette original = QGuiApplication::palette();
+        const auto inkColour = [&icon] {
+            const QImage image = icon.pixmap(QSize(32, 32)).toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(image.pixel(x, y)) == 255)
+                        return QColor(image.pixel(x, y));
+                }
+            }
+            return QColor();
+        };
+        for (const QColor text : { QColor(Qt::red), QColor(Qt::blue), QColor(Qt::red) }) {
+            QPalette palette = original;
+            palette.setColor(QPalette::Active, QPalette::WindowText, text);
+            QGuiApplication::setPalette(palette);
+            QCOMPARE(inkColour(), text);
+        }
+        QGuiApplication::setPalette(original);
     }
 
     void unknownSymbolsHaveNoIcon()

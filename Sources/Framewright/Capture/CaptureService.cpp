@@ -60,9 +60,12 @@ QSet<quint32> CaptureService::visiblePanels() const
 }
 
 CaptureResult<CaptureService::AreaPlan> CaptureService::planArea(
-    const CaptureRegion &region, const QSet<quint32> &exclusion, bool requireExactRegion) const
+    const CaptureRegion &region, bool requireExactRegion) const
 {
-    const CaptureResult<ShareableContent> content = m_environment.contents->current({ region.displayID }, exclusion);
+    // Only the display is asked for: the windows to leave out are hidden by their ids (an X grab cannot
+    // leave a window out), so a window the cached list does not know yet needs no fresh list, which
+    // would cost the GUI thread a trip to the server for every window on the screen.
+    const CaptureResult<ShareableContent> content = m_environment.contents->current({ region.displayID }, {});
     if (!content.ok())
         return content.error();
     const ScreenDescription *display = content.value().display(region.displayID);
@@ -95,7 +98,7 @@ QFuture<CaptureResult<QImage>> CaptureService::capture(const CaptureRegion &regi
 {
     using Result = CaptureResult<QImage>;
     const QSet<quint32> exclusion = excludingWindowIDs | visiblePanels();
-    const CaptureResult<AreaPlan> plan = planArea(region, exclusion, requireExactRegion);
+    const CaptureResult<AreaPlan> plan = planArea(region, requireExactRegion);
     if (!plan.ok())
         return ready(Result(plan.error()));
     if (!m_environment.grabber)
@@ -120,7 +123,7 @@ QFuture<QHash<quint32, QImage>> CaptureService::stills(const QList<quint32> &dis
 {
     using Stills = QHash<quint32, QImage>;
     const QSet<quint32> exclusion = visiblePanels();
-    const CaptureResult<ShareableContent> content = m_environment.contents->current(displayIDs, exclusion);
+    const CaptureResult<ShareableContent> content = m_environment.contents->current(displayIDs, {});
     if (!content.ok() || !m_environment.grabber)
         return ready(Stills());
 

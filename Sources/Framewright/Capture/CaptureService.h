@@ -85,8 +85,7 @@ private:
         QRect native;
         QSize pixels;
     };
-    CaptureResult<AreaPlan> planArea(
-        const CaptureRegion &region, const QSet<quint32> &exclusion, bool requireExactRegion) const;
+    CaptureResult<AreaPlan> planArea(const CaptureRegion &region, bool requireExactRegion) const;
     QSet<quint32> visiblePanels() const;
 
     Environment m_environment;

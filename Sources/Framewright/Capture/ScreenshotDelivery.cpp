@@ -2,6 +2,7 @@
 
 #include "Framewright/Capture/QuickAccessPresenter.h"
 #include "Framewright/Services/LibraryController.h"
+#include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Imaging/ScreenshotProcessing.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -102,13 +102,11 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
             [self, processed, mode, region, after, createdAt, copied](const LibraryController::SavedCapture &saved) {
                 // The rest follows on a later turn of the event loop: the library's windows take
                 // in the new record first, and that and a new card together hold the GUI thread
-                // longer than a frame. A timer, not a posted call, so that what fell due meanwhile
-                // runs in between.
+                // longer than a frame.
                 if (self) {
-                    QTimer::singleShot(
-                        1, self.data(), [self, processed, mode, region, after, saved, createdAt, copied] {
-                            self->afterStoring(processed, mode, region, after, saved, createdAt, *copied);
-                        });
+                    onLaterTurn(self.data(), [self, processed, mode, region, after, saved, createdAt, copied] {
+                        self->afterStoring(processed, mode, region, after, saved, createdAt, *copied);
+                    });
                 }
             },
             encoded);

@@ -23,9 +23,17 @@ bool FloatingHintsKeeper::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_widget && event->type() == QEvent::Show) {
         QWindow *window = m_widget->windowHandle();
         if (window && !window->isVisible()) {
-            FloatingWindowHints::waitUntilWithdrawn(window, withdrawTimeoutMs);
-            FloatingWindowHints::apply(window);
-            m_awaitingExpose = true;
+            const WId native = window->winId();
+            if (native != m_mappedBefore) {
+                // A native window's first map: no window manager has anything of it to tidy up, so
+                // there is nothing to wait for or to ask for again.
+                m_mappedBefore = native;
+                FloatingWindowHints::applyBeforeFirstMap(window);
+            } else {
+                FloatingWindowHints::waitUntilWithdrawn(window, withdrawTimeoutMs);
+                FloatingWindowHints::apply(window);
+                m_awaitingExpose = true;
+            }
             if (m_watchedWindow != window) {
                 m_watchedWindow = window;
                 window->installEventFilter(this);

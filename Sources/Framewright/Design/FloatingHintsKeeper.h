@@ -2,9 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWindow>
 
 class QWidget;
-class QWindow;
 
 // Keeps a top-level widget a floating panel (on every workspace, out of taskbars, above ordinary
 // windows). A window manager drops _NET_WM_STATE whenever a window is withdrawn, so the hints go on
@@ -23,4 +23,6 @@ private:
     QWidget *m_widget;
     QPointer<QWindow> m_watchedWindow;
     bool m_awaitingExpose = false;
+    // The native window shown last: one made since has never been mapped.
+    WId m_mappedBefore = 0;
 };

@@ -2,7 +2,9 @@
 
 #include "Framewright/Design/FloatingHintsKeeper.h"
 #include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/Windows/WindowStateNotices.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -26,6 +28,22 @@ std::function<void()> &orderedFrontHook()
 {
     static std::function<void()> hook;
     return hook;
+}
+
+bool isPanelWindow(quint32 window)
+{
+    return std::any_of(live().cbegin(), live().cend(),
+        [window](const QPointer<HUDPanel> &panel) { return panel && panel->internalWinId() == WId(window); });
+}
+
+// Panels never take a window state of their own, and they map in numbers (an outline is four of
+// them) at moments when the X server is busy: Qt need not read their state back each time the
+// window manager sets it.
+void quietPanelStateNotices()
+{
+    static QPointer<WindowStateNotices> notices;
+    if (!notices && QCoreApplication::instance())
+        notices = new WindowStateNotices(isPanelWindow, QCoreApplication::instance());
 }
 
 quint64 nextShownSequence()
@@ -56,6 +74,7 @@ HUDPanel::HUDPanel(QWidget *rootView, int level) : QWidget(nullptr), m_level(lev
     m_layout->setSizeConstraint(QLayout::SetNoConstraint);
 
     live().insert(this, QPointer<HUDPanel>(this));
+    quietPanelStateNotices();
     if (rootView) {
         m_root = rootView;
         m_layout->addWidget(rootView);

@@ -10,6 +10,8 @@
 #include <QPalette>
 #include <QSvgRenderer>
 
+#include <memory>
+
 namespace SymbolIcons {
 namespace {
 
@@ -110,11 +112,13 @@ const QHash<QString, QString> &table()
 }
 
 // Draws the bundled SVG as a mask in one colour, so that the drawing reads on light and dark
-// backgrounds alike.
+// backgrounds alike. Each size, mode and colour is drawn once: views paint their icons at every
+// repaint, and reading and drawing the SVG each time made up much of a list's repaint.
 class TintedSvgEngine : public QIconEngine
 {
 public:
-    TintedSvgEngine(const QString &path, const QColor &tint) : m_path(path), m_tint(tint) { }
+    TintedSvgEngine(const QString &path, const QColor &tint) : m_path(path), m_tint(tint), m_exists(QFile::exists(path))
+    { }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -129,29 +133,20 @@ public:
 
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        QPixmap pixmap = QPixmap::fromImage(render(size, scale, mode));
-        return pixmap;
+        return QPixmap::fromImage(render(size, scale, mode));
     }
 
     QIconEngine *clone() const override { return new TintedSvgEngine(m_path, m_tint); }
     QString key() const override { return QStringLiteral("lumatrope-symbol"); }
-    bool isNull() override { return !QFile::exists(m_path); }
+    bool isNull() override { return !m_exists; }
 
 private:
-    QImage render(const QSize &size, qreal ratio, QIcon::Mode mode) const
+    // A few sizes and modes of one icon are in use at a time; more than that means sizes that came
+    // and went (a window dragged between screens), and those drawings start again.
+    static constexpr int keptDrawings = 16;
+
+    QColor colour(QIcon::Mode mode) const
     {
-        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QSvgRenderer renderer(m_path);
-        if (!renderer.isValid())
-            return image;
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF logical(size);
-        const qreal side = qMin(logical.width(), logical.height());
-        renderer.render(&painter, QRectF((logical.width() - side) / 2, (logical.height() - side) / 2, side, side));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         QColor color = m_tint;
         if (!color.isValid()) {
             const QPalette palette = QGuiApplication::palette();
@@ -160,12 +155,45 @@ private:
         } else if (mode == QIcon::Disabled) {
             color.setAlphaF(color.alphaF() * 0.4f);
         }
+        return color;
+    }
+
+    QImage render(const QSize &size, qreal ratio, QIcon::Mode mode)
+    {
+        const QColor color = colour(mode);
+        const QString key = QStringLiteral("%1x%2@%3#%4")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(ratio)
+                                .arg(color.rgba64().operator quint64());
+        if (const auto drawn = m_drawings.constFind(key); drawn != m_drawings.constEnd())
+            return *drawn;
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        if (!m_renderer)
+            m_renderer = std::make_unique<QSvgRenderer>(m_path);
+        if (!m_renderer->isValid())
+            return image;
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QSizeF logical(size);
+        const qreal side = qMin(logical.width(), logical.height());
+        m_renderer->render(&painter, QRectF((logical.width() - side) / 2, (logical.height() - side) / 2, side, side));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(QRectF(QPointF(0, 0), logical), color);
+        painter.end();
+        if (m_drawings.size() >= keptDrawings)
+            m_drawings.clear();
+        m_drawings.insert(key, image);
         return image;
     }
 
     QString m_path;
     QColor m_tint;
+    bool m_exists;
+    std::unique_ptr<QSvgRenderer> m_renderer;
+    QHash<QString, QImage> m_drawings;
 };
 
 } // namespace

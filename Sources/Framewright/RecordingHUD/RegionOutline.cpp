@@ -3,6 +3,7 @@
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Recording/CornerBrackets.h"
+#include "FramewrightCore/Concurrency/LaterTurn.h"
 
 #include <QBitmap>
 #include <QImage>
@@ -74,8 +75,9 @@ void RegionOutlineView::paintBand(QPainter &painter, const QRect &band) const
     paintInto(painter);
 }
 
-RegionOutlineBand::RegionOutlineBand(const RegionOutlineView &outline, const QRect &band, QWidget *parent)
-    : QWidget(parent), m_outline(outline), m_band(band)
+RegionOutlineBand::RegionOutlineBand(
+    std::shared_ptr<const RegionOutlineView> outline, const QRect &band, QWidget *parent)
+    : QWidget(parent), m_outline(std::move(outline)), m_band(band)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(band.size());
@@ -87,40 +89,62 @@ void RegionOutlineBand::paintEvent(QPaintEvent *)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_outline.paintBand(painter, m_band);
+    m_outline->paintBand(painter, m_band);
 }
 
 RegionOutline::RegionOutline(const QRect &area, const QColor &brackets)
-    : m_view(std::make_unique<RegionOutlineView>(area.size(), margin, brackets))
+    : m_view(std::make_shared<RegionOutlineView>(area.size(), margin, brackets))
+    , m_origin(area.topLeft() - QPoint(margin, margin))
+    , m_turns(std::make_unique<QObject>())
 {
     // One window for each band of the margin rather than one round the whole area: a window's
     // pixels are memory the first paint has to touch, and for a screen-sized area that alone kept
     // the GUI thread busy for tens of milliseconds, all of it for a hole nobody sees.
     const QRegion painted = m_view->paintedRegion();
-    const QPoint origin = area.topLeft() - QPoint(margin, margin);
     for (const QRect &band : m_view->bands()) {
         const QRegion ink = painted & band;
         // An empty mask would show the whole window.
-        if (band.isEmpty() || ink.isEmpty())
-            continue;
-        auto *panel = new HUDPanel(new RegionOutlineBand(*m_view, band), HUDPanel::floating);
-        panel->setObjectName(QStringLiteral("RegionOutline"));
-        panel->setWindowTitle(QStringLiteral("Lumatrope Recording Outline"));
-        panel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        panel->setWindowFlag(Qt::WindowTransparentForInput);
-        panel->setGeometry(QRect(origin + band.topLeft(), band.size()));
-        // Shaped to its ink: an X11 recording of the area sees none of the outline, and without a
-        // compositor the unpainted margin is not an opaque frame.
-        panel->setMask(ink.translated(-band.topLeft()));
-        panel->orderFrontRegardless();
-        m_panels.append(panel);
+        if (!band.isEmpty() && !ink.isEmpty())
+            m_pending.append({ band, ink });
     }
+    // Each window is a few round trips to the X server, which is often busy just then with the
+    // windows that made way for the outline: one window a turn keeps the GUI thread answering.
+    onLaterTurn(m_turns.get(), [this] { showNextBand(); });
+}
+
+void RegionOutline::showNextBand()
+{
+    if (m_pending.isEmpty())
+        return;
+    const auto [band, ink] = m_pending.takeFirst();
+    auto *panel = new HUDPanel(new RegionOutlineBand(m_view, band), HUDPanel::floating);
+    panel->setObjectName(QStringLiteral("RegionOutline"));
+    panel->setWindowTitle(QStringLiteral("Lumatrope Recording Outline"));
+    panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    panel->setWindowFlag(Qt::WindowTransparentForInput);
+    panel->setGeometry(QRect(m_origin + band.topLeft(), band.size()));
+    // Shaped to its ink: an X11 recording of the area sees none of the outline, and without a
+    // compositor the unpainted margin is not an opaque frame.
+    panel->setMask(ink.translated(-band.topLeft()));
+    panel->orderFrontRegardless();
+    m_panels.append(panel);
+    if (!m_pending.isEmpty())
+        onLaterTurn(m_turns.get(), [this] { showNextBand(); });
+}
+
+bool RegionOutline::isComplete() const
+{
+    return m_pending.isEmpty();
 }
 
 RegionOutline::~RegionOutline()
 {
-    for (const QPointer<HUDPanel> &panel : std::as_const(m_panels))
-        delete panel.data();
+    // Gone from the screen at once; the windows themselves are taken down on later turns.
+    for (const QPointer<HUDPanel> &panel : std::as_const(m_panels)) {
+        if (panel)
+            panel->hide();
+    }
+    deleteOnLaterTurns(m_panels);
 }
 
 QList<HUDPanel *> RegionOutline::panels() const

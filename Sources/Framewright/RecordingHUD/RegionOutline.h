@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
@@ -48,13 +49,13 @@ class RegionOutlineBand : public QWidget
     Q_OBJECT
 
 public:
-    RegionOutlineBand(const RegionOutlineView &outline, const QRect &band, QWidget *parent = nullptr);
+    RegionOutlineBand(std::shared_ptr<const RegionOutlineView> outline, const QRect &band, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const RegionOutlineView &m_outline;
+    std::shared_ptr<const RegionOutlineView> m_outline;
     QRect m_band;
 };
 
@@ -66,17 +67,32 @@ class RegionOutline
 public:
     static constexpr int margin = 12;
 
-    // Shows the outline at once round the area (Qt desktop coordinates, points).
+    // Shows the outline round the area (Qt desktop coordinates, points), a side on each of the next
+    // turns of the event loop.
     RegionOutline(const QRect &area, const QColor &brackets);
     ~RegionOutline();
     RegionOutline(const RegionOutline &) = delete;
     RegionOutline &operator=(const RegionOutline &) = delete;
 
-    // The panels that make up the outline (one for each side of the area).
+    // The panels that make up the outline so far (one for each side of the area).
     QList<HUDPanel *> panels() const;
+    // Whether every side is shown.
+    bool isComplete() const;
 
 private:
-    // Never shown: it knows what the outline paints, and the panels paint their parts of it.
-    std::unique_ptr<RegionOutlineView> m_view;
+    struct Band
+    {
+        QRect band;
+        QRegion ink;
+    };
+    void showNextBand();
+
+    // Never shown: it knows what the outline paints, and the panels paint their parts of it (they
+    // share it, as they may outlive the outline by a few turns).
+    std::shared_ptr<RegionOutlineView> m_view;
     QList<QPointer<HUDPanel>> m_panels;
+    QList<Band> m_pending;
+    QPoint m_origin;
+    // The context of the later turns: they end with the outline.
+    std::unique_ptr<QObject> m_turns;
 };

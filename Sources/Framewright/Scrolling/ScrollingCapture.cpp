@@ -5,6 +5,7 @@
 #include "Framewright/Scrolling/ScrollingGeometry.h"
 #include "Framewright/Scrolling/ScrollingHUD.h"
 #include "Framewright/Scrolling/ScrollingHUDModel.h"
+#include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightPixels/Scrolling/ScrollMatcherError.h"
 
 #include <QGuiApplication>
@@ -483,12 +484,10 @@ void ScrollingCapture::exportImage(quint64 id)
             self->cleanup();
             // The delivery starts on a later turn of the event loop: closing the panel and the
             // outline and starting the delivery together keep the GUI thread from its frames for
-            // longer than either alone. A timer, not a posted call, so that what fell due meanwhile
-            // (input, paints, timers) runs in between rather than after both.
-            if (completion) {
-                QTimer::singleShot(
-                    1, self.data(), [completion = std::move(completion), image = out.image] { completion(image); });
-            }
+            // longer than either alone.
+            if (completion)
+                onLaterTurn(
+                    self.data(), [completion = std::move(completion), image = out.image] { completion(image); });
             return;
         }
         self->m_isFinishing = false;
@@ -536,7 +535,9 @@ void ScrollingCapture::cleanup()
         m_panel->onEscape = nullptr;
         m_panel->onKeyDown = nullptr;
         m_panel->hide();
-        m_panel->deleteLater();
+        // Destroyed on a later turn: taking its window and backing store down waits on the server,
+        // and a deferred delete would run in the same batch as whatever follows the session.
+        deleteOnLaterTurns(QList<QPointer<HUDPanel>> { m_panel });
     }
     m_panel = nullptr;
     m_panelTop.reset();
@@ -636,9 +637,6 @@ void ScrollingCapture::showPanel()
     connect(this, &ScrollingCapture::ended, m_model, &QObject::deleteLater);
     if (!m_environment.showWindows)
         return;
-    const std::optional<QRectF> area = m_environment.area ? m_environment.area(*m_region) : std::nullopt;
-    if (area)
-        m_outline = std::make_unique<RegionOutline>(area->toAlignedRect(), Qt::white);
     auto *hud = new ScrollingHUD(m_model);
     auto *panel = new HUDPanel(hud, HUDPanel::floating);
     panel->setObjectName(QStringLiteral("ScrollingPanel"));
@@ -659,6 +657,15 @@ void ScrollingCapture::showPanel()
     m_panel = panel;
     positionPanel();
     panel->makeKeyAndOrderFront();
+    // The outline follows on a later turn: together with the panel's window and the selection's
+    // going away it would keep the GUI thread from its events for longer than a frame.
+    const std::optional<QRectF> area = m_environment.area ? m_environment.area(*m_region) : std::nullopt;
+    if (area) {
+        onLaterTurn(this, [this, id = m_sessionID, outline = area->toAlignedRect()] {
+            if (current(id))
+                m_outline = std::make_unique<RegionOutline>(outline, Qt::white);
+        });
+    }
     connect(m_model, &ScrollingHUDModel::changed, this, [this] {
         if (m_refitQueued)
             return;

@@ -3,6 +3,7 @@
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CaptureService.h"
+#include "Framewright/Capture/ScreenContentList.h"
 #include "Framewright/Capture/ScrollingStart.h"
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Scrolling/ScrollingCapture.h"
@@ -65,8 +66,14 @@ ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureSe
     };
     auto wheel = std::make_shared<Wheel>();
     wheel->thread.setMaxThreadCount(1);
-    scrolling.scrollDown = [wheel, display](const CaptureRegion &region, int notches) {
-        const std::optional<ScreenDescription> screen = ScreenList::find(region.displayID);
+    // The display comes from the list the grabs plan with, which is read again when the screens
+    // change: reading the screens afresh would cost a trip to the server at every step.
+    ScreenContentList *contents = capture.environment().contents;
+    scrolling.scrollDown = [wheel, display, contents](const CaptureRegion &region, int notches) {
+        if (!contents)
+            return false;
+        const CaptureResult<ShareableContent> content = contents->current({ region.displayID }, {});
+        const ScreenDescription *screen = content.ok() ? content.value().display(region.displayID) : nullptr;
         if (!screen || wheel->failed.exchange(false))
             return false;
         const QPointF centre = region.rect.center() * screen->scale;

@@ -1,5 +1,6 @@
 #include "Platform/Windows/FloatingWindowHints.h"
 
+#include "Platform/Windows/CompositorWatch.h"
 #include "Platform/X11/QtConnection.h"
 
 #include <QElapsedTimer>
@@ -45,6 +46,34 @@ bool isMapped(xcb_connection_t *c, xcb_window_t window)
     return mapped;
 }
 
+struct HintAtoms
+{
+    xcb_atom_t netWmState = 0;
+    QList<xcb_atom_t> wanted;
+    xcb_atom_t netWmDesktop = 0;
+};
+
+std::optional<HintAtoms> hintAtoms(Stacking stacking)
+{
+    const QList<xcb_atom_t> a = QtConnection::atoms(
+        { "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+            stacking == Stacking::above ? "_NET_WM_STATE_ABOVE" : "_NET_WM_STATE_BELOW", "_NET_WM_DESKTOP" });
+    if (std::find(a.begin(), a.end(), xcb_atom_t(0)) != a.end())
+        return std::nullopt;
+    return HintAtoms { a[0], { a[1], a[2], a[3], a[4] }, a[5] };
+}
+
+void writeUnmapped(xcb_connection_t *c, xcb_window_t id, const HintAtoms &atoms, QList<quint32> state)
+{
+    for (xcb_atom_t atom : atoms.wanted) {
+        if (!state.contains(atom))
+            state.append(atom);
+    }
+    xcb_change_property(
+        c, XCB_PROP_MODE_REPLACE, id, atoms.netWmState, XCB_ATOM_ATOM, 32, uint32_t(state.size()), state.constData());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atoms.netWmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+}
+
 } // namespace
 
 void requestActivation(QWindow *window)
@@ -66,31 +95,31 @@ void apply(QWindow *window, Stacking stacking)
     if (!c || !window)
         return;
     const auto id = xcb_window_t(window->winId());
-    const QList<xcb_atom_t> a = QtConnection::atoms(
-        { "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-            stacking == Stacking::above ? "_NET_WM_STATE_ABOVE" : "_NET_WM_STATE_BELOW", "_NET_WM_DESKTOP" });
-    const xcb_atom_t netWmState = a[0];
-    const QList<xcb_atom_t> wanted { a[1], a[2], a[3], a[4] };
-    const xcb_atom_t netWmDesktopAtom = a[5];
-    if (std::find(a.begin(), a.end(), xcb_atom_t(0)) != a.end())
+    const std::optional<HintAtoms> atoms = hintAtoms(stacking);
+    if (!atoms)
         return;
-
     if (isMapped(c, id)) {
         const xcb_window_t root = QtConnection::rootWindow();
-        sendToRoot(c, root, id, netWmState, { netWmStateAdd, wanted[0], wanted[1], sourceApplication, 0 });
-        sendToRoot(c, root, id, netWmState, { netWmStateAdd, wanted[2], wanted[3], sourceApplication, 0 });
-        sendToRoot(c, root, id, netWmDesktopAtom, { allDesktops, sourceApplication, 0, 0, 0 });
+        const QList<xcb_atom_t> &wanted = atoms->wanted;
+        sendToRoot(c, root, id, atoms->netWmState, { netWmStateAdd, wanted[0], wanted[1], sourceApplication, 0 });
+        sendToRoot(c, root, id, atoms->netWmState, { netWmStateAdd, wanted[2], wanted[3], sourceApplication, 0 });
+        sendToRoot(c, root, id, atoms->netWmDesktop, { allDesktops, sourceApplication, 0, 0, 0 });
     } else {
         // Merge with what Qt (or anyone) put there already; Qt merges the same way when it maps.
-        QList<quint32> state = QtConnection::cardinalProperty(id, netWmState, XCB_ATOM_ATOM);
-        for (xcb_atom_t atom : wanted) {
-            if (!state.contains(atom))
-                state.append(atom);
-        }
-        xcb_change_property(
-            c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, uint32_t(state.size()), state.constData());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmDesktopAtom, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+        writeUnmapped(c, id, *atoms, QtConnection::cardinalProperty(id, atoms->netWmState, XCB_ATOM_ATOM));
     }
+    xcb_flush(c);
+}
+
+void applyBeforeFirstMap(QWindow *window, Stacking stacking)
+{
+    xcb_connection_t *c = QtConnection::connection();
+    if (!c || !window)
+        return;
+    const std::optional<HintAtoms> atoms = hintAtoms(stacking);
+    if (!atoms)
+        return;
+    writeUnmapped(c, xcb_window_t(window->winId()), *atoms, {});
     xcb_flush(c);
 }
 
@@ -129,19 +158,7 @@ bool waitUntilWithdrawn(QWindow *window, int timeoutMs)
 
 bool compositorRunning()
 {
-    xcb_connection_t *c = QtConnection::connection();
-    if (!c)
-        return false;
-    const xcb_atom_t selection = QtConnection::atom("_NET_WM_CM_S0");
-    if (selection == 0)
-        return false;
-    bool owned = false;
-    if (xcb_get_selection_owner_reply_t *reply
-        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr)) {
-        owned = reply->owner != XCB_NONE;
-        std::free(reply);
-    }
-    return owned;
+    return CompositorWatch::instance().running();
 }
 
 std::optional<quint32> activeWindow()

@@ -19,6 +19,9 @@ namespace FloatingWindowHints {
 // `below` keeps the window under ordinary windows instead (_NET_WM_STATE_BELOW): the desktop covers.
 enum class Stacking { above, below };
 void apply(QWindow *window, Stacking stacking = Stacking::above);
+// The same for a native window that has never been mapped, without asking the server anything: no
+// window manager has seen it yet, and Qt adds its own states to the property when it maps it.
+void applyBeforeFirstMap(QWindow *window, Stacking stacking = Stacking::above);
 
 // Waits, at most timeoutMs, until the window manager has let go of a window that was hidden: its
 // WM_STATE is gone or Withdrawn. Showing a window again before that races the window manager's

@@ -3,6 +3,8 @@
 #include "Platform/X11/XcbConnection.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
 
 #include <xcb/xcbext.h>
 
@@ -84,17 +86,36 @@ void widenEventMask(quint32 window, quint32 mask)
 
 QList<quint32> atoms(std::initializer_list<const char *> names)
 {
+    // An atom keeps its number as long as the server runs, and panels ask for the same few each time
+    // one shows: asked once, each is answered from here afterwards without a trip to the server.
+    static QMutex lock;
+    static QHash<QByteArray, quint32> known;
     QList<quint32> result(qsizetype(names.size()), 0);
     xcb_connection_t *c = connection();
     if (!c)
         return result;
-    QList<xcb_intern_atom_cookie_t> cookies;
-    cookies.reserve(qsizetype(names.size()));
-    for (const char *name : names)
-        cookies.append(xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name));
-    for (qsizetype i = 0; i < cookies.size(); ++i) {
-        if (XcbReply<xcb_intern_atom_reply_t> reply { xcb_intern_atom_reply(c, cookies[i], nullptr) })
-            result[i] = reply->atom;
+    QList<std::pair<qsizetype, xcb_intern_atom_cookie_t>> cookies;
+    {
+        const QMutexLocker locked(&lock);
+        qsizetype i = 0;
+        for (const char *name : names) {
+            if (const quint32 atom = known.value(QByteArray::fromRawData(name, qsizetype(std::strlen(name)))))
+                result[i] = atom;
+            else
+                cookies.append({ i, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name) });
+            ++i;
+        }
+    }
+    for (const auto &[index, cookie] : std::as_const(cookies)) {
+        if (XcbReply<xcb_intern_atom_reply_t> reply { xcb_intern_atom_reply(c, cookie, nullptr) })
+            result[index] = reply->atom;
+    }
+    if (!cookies.isEmpty()) {
+        const QMutexLocker locked(&lock);
+        for (const auto &[index, cookie] : std::as_const(cookies)) {
+            if (result[index])
+                known.insert(QByteArray(*(names.begin() + index)), result[index]);
+        }
     }
     return result;
 }

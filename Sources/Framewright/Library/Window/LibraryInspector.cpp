@@ -9,6 +9,7 @@
 #include "Framewright/Notes/LibraryNoteSection.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Services/LibraryController.h"
+#include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
 
 #include <QFileInfo>
@@ -160,8 +161,22 @@ LibraryInspector::LibraryInspector(LibraryModel &model, Thumbnails &thumbnails, 
     setBackgroundRole(QPalette::Window);
     for (auto signal : { &LibraryModel::selectionChanged, &LibraryModel::contentChanged,
              &LibraryModel::recognizingChanged, &LibraryModel::noteRequestChanged })
-        connect(&m_model, signal, this, [this] { rebuild(); });
+        connect(&m_model, signal, this, &LibraryInspector::rebuildSoon);
     rebuild();
+}
+
+void LibraryInspector::rebuildSoon()
+{
+    // On a later turn of the event loop, once for any number of changes: a new capture changes the
+    // content and the selection at once, and building the pane in the same turn as the model and the
+    // grid kept the GUI thread from its events for longer than a frame.
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    onLaterTurn(this, [this] {
+        m_rebuildQueued = false;
+        rebuild();
+    });
 }
 
 QString LibraryInspector::pathOf(const LibraryItem &item) const
@@ -171,6 +186,7 @@ QString LibraryInspector::pathOf(const LibraryItem &item) const
 
 void LibraryInspector::rebuild(bool force)
 {
+    m_rebuildQueued = false;
     const QList<LibraryItem> items = m_model.selectedItems();
     QList<QUuid> ids;
     QSet<QUuid> recognizing;

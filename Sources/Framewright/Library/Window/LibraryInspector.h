@@ -40,6 +40,7 @@ public:
     void rebuild(bool force = false);
 
 private:
+    void rebuildSoon();
     void buildEmpty(QVBoxLayout *column);
     void buildDetail(QVBoxLayout *column, const LibraryItem &item);
     void buildMulti(QVBoxLayout *column, const QList<LibraryItem> &items);
@@ -64,4 +65,5 @@ private:
     std::optional<qint64> m_totalSize;
     QList<QUuid> m_totalFor;
     quint64 m_generation = 0;
+    bool m_rebuildQueued = false;
 };
