@@ -1,6 +1,7 @@
 #include "Framewright/Selection/SelectionController.h"
 
 #include "Framewright/Capture/CaptureService.h"
+#include "Framewright/Design/BackingStoreWarmer.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Selection/SelectionRecordBar.h"
 #include "Framewright/Selection/SelectionView.h"
@@ -45,6 +46,9 @@ OverlaySelectionController::OverlaySelectionController(
 
 OverlaySelectionController::~OverlaySelectionController()
 {
+    for (const Prepared &prepared : std::as_const(m_prepared))
+        delete prepared.window.data();
+    m_prepared.clear();
     for (SelectionWindow *window : std::as_const(m_windows)) {
         window->releaseKeyboardGrab();
         delete window;
@@ -121,24 +125,26 @@ void OverlaySelectionController::begin(
                     return;
                 if (freezing)
                     self->m_stills = stills;
-                self->present(request, stills);
+                self->presentWhenReady(request, stills, token);
             });
     };
     if (m_beforeStill)
         m_beforeStill(take);
     else
         take();
+    // The windows are made while the stills are taken, unless the stills were there at once.
+    if (m_completion && m_stillsToken == token && m_windows.isEmpty())
+        prepareWindows(request);
 }
 
-void OverlaySelectionController::present(const Request &request, const QHash<quint32, QImage> &stills)
+void OverlaySelectionController::prepareWindows(const Request &request)
 {
-    const QPoint pointer = QCursor::pos();
+    discardPrepared();
+    const QList<ScreenDescription> screens = m_environment.screens();
     const bool snapsByDefault = SelectionModes::snaps(request.mode)
         && (request.snap || ScreenshotSettings(m_preferences.completeView()).snapToObjects);
-    const QList<ScreenDescription> screens = m_environment.screens();
     const bool multipleDisplays = screens.size() > 1;
 
-    QList<SelectionWindow *> windows;
     for (const ScreenDescription &screen : screens) {
         SelectionViewSetup setup;
         setup.mode = request.mode;
@@ -192,17 +198,75 @@ void OverlaySelectionController::present(const Request &request, const QHash<qui
             if (self && guard)
                 self->showTips(guard, page, std::move(start), std::move(closed));
         };
+        window->prepare(ScreenList::qtScreen(screen.displayID), screen.geometry);
+        m_prepared.append({ screen, window });
+    }
+}
 
-        const QImage still = stills.value(screen.displayID);
+void OverlaySelectionController::discardPrepared()
+{
+    for (const Prepared &prepared : std::as_const(m_prepared)) {
+        if (prepared.window)
+            prepared.window->deleteLater();
+    }
+    m_prepared.clear();
+}
+
+void OverlaySelectionController::presentWhenReady(
+    const Request &request, const QHash<quint32, QImage> &stills, const QUuid &token)
+{
+    if (!preparedForScreens())
+        prepareWindows(request);
+    for (const Prepared &prepared : std::as_const(m_prepared)) {
+        // Painting into a backing store whose pages are still being mapped would hold the GUI thread
+        // for as long as the mapping: the windows show once it is done.
+        BackingStoreWarmer *warmer = BackingStoreWarmer::pending(prepared.window);
+        if (!warmer)
+            continue;
+        QPointer<OverlaySelectionController> self(this);
+        connect(
+            warmer, &BackingStoreWarmer::warmed, this,
+            [self, request, stills, token] {
+                if (self && self->m_stillsToken == token && self->m_completion && self->m_windows.isEmpty())
+                    self->presentWhenReady(request, stills, token);
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    present(request, stills);
+}
+
+bool OverlaySelectionController::preparedForScreens() const
+{
+    // The screens can change while the stills are taken: windows made for others are made again.
+    const QList<ScreenDescription> screens = m_environment.screens();
+    return m_prepared.size() == screens.size()
+        && std::equal(screens.begin(), screens.end(), m_prepared.begin(),
+            [](const ScreenDescription &screen, const Prepared &prepared) {
+                return prepared.window && prepared.screen.displayID == screen.displayID
+                    && prepared.screen.geometry == screen.geometry && prepared.screen.scale == screen.scale
+                    && prepared.screen.frame == screen.frame;
+            });
+}
+
+void OverlaySelectionController::present(const Request &request, const QHash<quint32, QImage> &stills)
+{
+    const QPoint pointer = QCursor::pos();
+    QList<SelectionWindow *> windows;
+    for (const Prepared &prepared : std::as_const(m_prepared)) {
+        SelectionWindow *window = prepared.window;
+        SelectionView *view = window->selectionView();
+        const QImage still = stills.value(prepared.screen.displayID);
         if (!still.isNull()) {
             view->setFrozen(still);
             view->setSnapshot(still);
         }
-        window->present(ScreenList::qtScreen(screen.displayID), screen.geometry);
+        window->present(ScreenList::qtScreen(prepared.screen.displayID), prepared.screen.geometry);
         view->render();
         view->unpackSnapshot();
         windows.append(window);
     }
+    m_prepared.clear();
     m_windows = windows;
 
     SelectionWindow *key = nullptr;
@@ -276,6 +340,7 @@ void OverlaySelectionController::finish(const std::optional<CaptureRegion> &regi
     const RecordingFormat format = m_format;
     m_stills.clear();
     m_stillsToken = QUuid();
+    discardPrepared();
     closeTips();
     if (m_keyWindow)
         m_keyWindow->releaseKeyboardGrab();

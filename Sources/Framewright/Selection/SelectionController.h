@@ -97,6 +97,11 @@ private:
     };
 
     void begin(const Request &request, std::function<void(std::optional<CaptureRegion>, RecordingFormat)> completion);
+    // Makes one hidden window per screen for the request; present shows them with the stills.
+    void prepareWindows(const Request &request);
+    void discardPrepared();
+    void presentWhenReady(const Request &request, const QHash<quint32, QImage> &stills, const QUuid &token);
+    bool preparedForScreens() const;
     void present(const Request &request, const QHash<quint32, QImage> &stills);
     void finish(const QRectF &viewRect, SelectionWindow *window);
     void makeKey(SelectionWindow *window);
@@ -106,6 +111,12 @@ private:
     Environment m_environment;
     const PreferencesStore &m_preferences;
     QList<SelectionWindow *> m_windows;
+    struct Prepared
+    {
+        ScreenDescription screen;
+        QPointer<SelectionWindow> window;
+    };
+    QList<Prepared> m_prepared; // made while the stills are taken, not shown yet
     QPointer<SelectionWindow> m_keyWindow;
     std::function<void(std::optional<CaptureRegion>, RecordingFormat)> m_completion;
     RecordingFormat m_format = RecordingFormat::video;

@@ -1,5 +1,6 @@
 #include "Framewright/Selection/SelectionWindow.h"
 
+#include "Framewright/Design/BackingStoreWarmer.h"
 #include "Framewright/Selection/KeyboardHold.h"
 #include "Framewright/Selection/SelectionView.h"
 
@@ -27,14 +28,24 @@ SelectionWindow::~SelectionWindow()
     releaseKeyboardGrab();
 }
 
-void SelectionWindow::present(QScreen *screen, const QRect &geometry)
+void SelectionWindow::prepare(QScreen *screen, const QRect &geometry)
 {
+    // A new size frees the memory being read.
+    BackingStoreWarmer::waitFor(this);
     if (screen) {
         create();
         windowHandle()->setScreen(screen);
     }
     setGeometry(geometry);
     m_view->setFixedSize(geometry.size());
+    BackingStoreWarmer::warm(this);
+    m_prepared = true;
+}
+
+void SelectionWindow::present(QScreen *screen, const QRect &geometry)
+{
+    if (!m_prepared || this->geometry() != geometry)
+        prepare(screen, geometry);
     show();
     raise();
 }

@@ -23,7 +23,10 @@ public:
     SelectionView *selectionView() const { return m_view; }
     quint32 displayID() const { return m_displayID; }
 
-    // Covers the screen's geometry (Qt coordinates) and shows the window above everything.
+    // Makes the window for the screen's geometry (Qt coordinates) without showing it, and readies its
+    // backing store's memory meanwhile, so that it is ready by the time the still is.
+    void prepare(QScreen *screen, const QRect &geometry);
+    // Covers the screen's geometry and shows the window above everything.
     void present(QScreen *screen, const QRect &geometry);
     // Grabs the keyboard for this window's view; a grab held by another client (a hot key still
     // down) is tried again for a while.
@@ -35,4 +38,5 @@ private:
     quint32 m_displayID = 0;
     SelectionView *m_view = nullptr;
     KeyboardHold *m_keyboard = nullptr;
+    bool m_prepared = false;
 };

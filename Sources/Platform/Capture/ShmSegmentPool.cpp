@@ -1,5 +1,7 @@
 #include "Platform/Capture/ShmSegmentPool.h"
 
+#include "Platform/Process/MemoryPages.h"
+
 #include "Platform/X11/XcbConnection.h"
 
 #include <algorithm>
@@ -105,6 +107,9 @@ ShmSegmentPool::Segment *ShmSegmentPool::attachNew(size_t bytes)
         shmdt(address);
         return nullptr;
     }
+    // Mapped in here, on the grabbing thread: otherwise whoever first reads the picture (the GUI thread
+    // painting a still) pays a fault for each of its pages.
+    MemoryPages::populate(address, size);
     auto segment = std::make_unique<Segment>();
     segment->id = id;
     segment->shmid = shmid;
