@@ -74,13 +74,14 @@ private:
         m_program.setProcessEnvironment(environment);
         return startProgram(m_program) && xdotool({ "mousemove", "900", "900" });
     }
-    // The recording selection with the area dragged out, the record bar under it.
+    // The recording selection with the area dragged out in one move, the record bar under it. The
+    // bubble keeps its place relative to the area once it shows: an area seen half-way through the
+    // drag would leave it elsewhere than the start place of the whole area.
     bool openRecordBar()
     {
         if (!pressUntil(QStringLiteral("ctrl+alt+super+5"), [] { return !keyboardIsFree(); }))
             return false;
-        return xdotool({ "mousemove", "300", "300", "mousedown", "1", "mousemove", "500", "450", "mousemove", "700",
-            "600", "mouseup", "1" });
+        return xdotool({ "mousemove", "300", "300", "mousedown", "1", "mousemove", "700", "600", "mouseup", "1" });
     }
     // Return starts the take; the hot key stops it; the movie lands in the library.
     std::optional<QString> recordTake(const std::function<void()> &during = {})
@@ -125,7 +126,6 @@ private Q_SLOTS:
         QVERIFY(start(movingCamera));
         QVERIFY(openRecordBar());
         QTRY_VERIFY_WITH_TIMEOUT(!bubbles().isEmpty(), 10000);
-        // The bubble can show while the drag is still being handled, and then follows the area to its end.
         const auto bubbleInPlace = [this] {
             const std::optional<QRect> frame = windowGeometry(bubbles().value(0));
             return frame && (frame->topLeft() - m_bubble.topLeft()).manhattanLength() <= 2
