@@ -128,13 +128,13 @@ void OverlaySelectionController::begin(
                 self->presentWhenReady(request, stills, token);
             });
     };
+    // The windows are made first (a few milliseconds), so that the mapping of their pages runs while
+    // the stills are taken.
+    prepareWindows(request);
     if (m_beforeStill)
         m_beforeStill(take);
     else
         take();
-    // The windows are made while the stills are taken, unless the stills were there at once.
-    if (m_completion && m_stillsToken == token && m_windows.isEmpty())
-        prepareWindows(request);
 }
 
 void OverlaySelectionController::prepareWindows(const Request &request)
