@@ -106,6 +106,17 @@ class ShellDesktopTest : public QObject
 {
     Q_OBJECT
 
+    // Another client holding Capture Full Screen's combination (Ctrl+Alt+Super+3 by default); none when
+    // it could not take it.
+    static std::unique_ptr<GlobalHotKeyGrabber> fullScreenKeyHeldElsewhere()
+    {
+        auto otherClient = std::make_unique<GlobalHotKeyGrabber>();
+        if (otherClient->grab(1, 0x33, Modifier::ctrl | Modifier::alt | Modifier::super)
+            != GlobalHotKeyGrabber::Grab::held)
+            return nullptr;
+        return otherClient;
+    }
+
 private Q_SLOTS:
     void trayIconShowsTheStatusMenu()
     {
@@ -147,10 +158,8 @@ private Q_SLOTS:
 
     void aCombinationHeldElsewhereIsUnavailableUntilItIsFree()
     {
-        auto otherClient = std::make_unique<GlobalHotKeyGrabber>();
-        // Capture Full Screen: Ctrl+Alt+Super+3 by default.
-        QCOMPARE(otherClient->grab(1, 0x33, Modifier::ctrl | Modifier::alt | Modifier::super),
-            GlobalHotKeyGrabber::Grab::held);
+        auto otherClient = fullScreenKeyHeldElsewhere();
+        QVERIFY(otherClient);
         DesktopShell shell;
         shell.delegate.applicationDidFinishLaunching();
         QCOMPARE(shell.shortcuts.unavailable(), QSet<CaptureAction> { CaptureAction::fullscreen });
@@ -191,9 +200,8 @@ private Q_SLOTS:
     // does) does not keep it from the program for a minute.
     void aCombinationHeldForAMomentIsOursSoonAfter()
     {
-        auto otherClient = std::make_unique<GlobalHotKeyGrabber>();
-        QCOMPARE(otherClient->grab(1, 0x33, Modifier::ctrl | Modifier::alt | Modifier::super),
-            GlobalHotKeyGrabber::Grab::held);
+        auto otherClient = fullScreenKeyHeldElsewhere();
+        QVERIFY(otherClient);
         DesktopShell shell;
         shell.delegate.applicationDidFinishLaunching();
         QCOMPARE(shell.shortcuts.unavailable(), QSet<CaptureAction> { CaptureAction::fullscreen });
