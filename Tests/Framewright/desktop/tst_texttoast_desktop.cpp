@@ -88,14 +88,18 @@ private Q_SLOTS:
     {
         clearClipboard();
         QVERIFY(captureText());
+        // The pointer waits where the toast comes, so that it rests on it from the start: the toast
+        // goes 4 s after it shows, which a busy machine can take to find it.
+        QVERIFY(xdotool({ "mousemove", "900", "60" }));
         QTRY_VERIFY_WITH_TIMEOUT(clipboardText().contains(QStringLiteral("4711")), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(toasts().size(), 1, 20000);
         const QRect toast = windowGeometry(toasts().constFirst()).value_or(QRect());
-        // Centred, hanging from the top of the screen.
+        // Centred, hanging from the top of the screen, under the pointer.
         QVERIFY2(toast.top() < 80, qPrintable(QString::number(toast.top())));
         QVERIFY(std::abs(toast.center().x() - 960) <= 4);
-        QVERIFY(
-            xdotool({ "mousemove", QString::number(toast.center().x() - 60), QString::number(toast.center().y()) }));
+        QVERIFY2(toast.contains(QPoint(900, 60)),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(toast.x()).arg(toast.y()).arg(toast.width()).arg(toast.height())));
         QTest::qWait(6000);
         QCOMPARE(toasts().size(), 1);
 
