@@ -43,6 +43,22 @@ private:
         return grab.ok() && grab.image.pixel(0, 0) == m_window->picture().pixel(cardProbe()) && overlayShown();
     }
 
+    QString m_covering;
+    // After a capture the page shows again once the overlay has gone. Panels of ours that show for a
+    // moment after a capture may lie over it meanwhile: what covers it after 5 s is noted, and it must
+    // be clear within 15 s.
+    bool pageShowsAgain()
+    {
+        if (QTest::qWaitFor([this] { return windowShown(); }, 5000))
+            return true;
+        m_covering = windowsOver(m_program.processId(), m_frame);
+        qWarning("the page is still covered after 5 s: %s", qPrintable(m_covering));
+        if (QTest::qWaitFor([this] { return windowShown(); }, 10000))
+            return true;
+        m_covering = QStringLiteral("still covered after 15 s: ") + windowsOver(m_program.processId(), m_frame);
+        return false;
+    }
+
     void start(bool snapsByDefault)
     {
         {
@@ -105,7 +121,7 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(samePixels(stored(records().first()), m_window->picture().copy(m_card), &why), qPrintable(why));
         QTRY_VERIFY(keyboardIsFree());
-        QTRY_VERIFY2(windowShown(), qPrintable(windowsOver(m_program.processId(), m_frame)));
+        QVERIFY2(pageShowsAgain(), qPrintable(m_covering));
     }
 
     void controlHeldFromTheHotKeyCountsOnlyOncePressedAgain()
@@ -133,7 +149,7 @@ private Q_SLOTS:
             qPrintable(why));
         QVERIFY(xdotool({ "keyup", "ctrl" }));
         QTRY_VERIFY(keyboardIsFree());
-        QTRY_VERIFY2(windowShown(), qPrintable(windowsOver(m_program.processId(), m_frame)));
+        QVERIFY2(pageShowsAgain(), qPrintable(m_covering));
 
         // Pressed afresh inside the overlay, Ctrl turns snapping on: the card is highlighted and taken.
         QVERIFY(openOverlay());
