@@ -1,6 +1,7 @@
 #include "Framewright/Capture/CoachTipCallout.h"
 #include "Framewright/Capture/CoachTipView.h"
 #include "Framewright/Capture/CoachTips.h"
+#include "Framewright/Design/BackingStoreWarmer.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessPlacement.h"
@@ -24,7 +25,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -673,8 +673,7 @@ private Q_SLOTS:
         } watch;
         flight->installEventFilter(&watch);
         // The page touching ends first, its notice waiting in the event queue when the owner closes.
-        if (auto *touching = flight->findChild<QThread *>())
-            QVERIFY(touching->wait(10000));
+        BackingStoreWarmer::waitFor(flight);
         flight->close();
         QTRY_VERIFY(!flight);
         QVERIFY(!watch.shown);

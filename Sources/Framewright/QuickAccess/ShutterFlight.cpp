@@ -1,21 +1,19 @@
 #include "Framewright/QuickAccess/ShutterFlight.h"
 
+#include "Framewright/Design/BackingStoreWarmer.h"
+
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "Platform/X11/QtConnection.h"
 
-#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-
-#include <unistd.h>
 
 namespace {
 
@@ -108,41 +106,17 @@ ShutterFlight::ShutterFlight(const QImage &image, const QRectF &from, const QRec
     // The first frame paints the whole window. The pages of its new backing store are faulted in on a
     // thread of their own beforehand, which at 4K takes the GUI thread a tenth of a second or more;
     // the flight's clock runs meanwhile, so that it still lands with its card.
-    create();
-    if (QBackingStore *store = backingStore()) {
-        store->resize(size());
-        QPaintDevice *device = store->paintDevice();
-        if (device && device->devType() == QInternal::Image) {
-            const QImage *pixels = static_cast<const QImage *>(device);
-            // Not bits(): that could detach the store's image from its shared memory.
-            auto *first = const_cast<uchar *>(pixels->constBits());
-            const qsizetype length = pixels->sizeInBytes();
-            m_prefault = QThread::create([first, length] { touchPages(first, length); });
-            m_prefault->setParent(this);
-            connect(m_prefault, &QThread::finished, this, &ShutterFlight::takeOff);
-            m_prefault->start();
-            return;
-        }
+    BackingStoreWarmer::warm(this);
+    if (BackingStoreWarmer *warmer = BackingStoreWarmer::pending(this)) {
+        connect(warmer, &BackingStoreWarmer::warmed, this, &ShutterFlight::takeOff);
+        return;
     }
     takeOff();
 }
 
 ShutterFlight::~ShutterFlight()
 {
-    // The pages being touched belong to this window's backing store.
-    if (m_prefault)
-        m_prefault->wait();
     QtConnection::dropFence(m_fence);
-}
-
-void ShutterFlight::touchPages(uchar *first, qsizetype length)
-{
-    // The window is not on screen yet: what is written here is painted over by the card or lies
-    // outside its shape.
-    const long page = sysconf(_SC_PAGESIZE);
-    const qsizetype step = page > 0 ? qsizetype(page) : 4096;
-    for (qsizetype offset = 0; offset < length; offset += step)
-        first[offset] = 0;
 }
 
 void ShutterFlight::takeOff()

@@ -8,7 +8,6 @@
 #include <memory>
 
 class QElapsedTimer;
-class QThread;
 class QTimer;
 
 // The picture of a fresh capture flashing white where it was taken and springing, its corners
@@ -61,7 +60,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static void touchPages(uchar *first, qsizetype length);
     void takeOff();
     void step();
 
@@ -75,6 +73,5 @@ private:
     bool m_closed = false;
     quint32 m_fence = 0; // asked after the last frame went to the server
     QTimer *m_ticker = nullptr;
-    QThread *m_prefault = nullptr; // a child: deleted with the window, after the destructor waited
     std::unique_ptr<QElapsedTimer> m_elapsed;
 };
