@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
+
 DesktopApplicationIndex::DesktopApplicationIndex()
     : DesktopApplicationIndex(standardApplicationFolders(),
         DesktopEntryFormat::localeSuffixes(
@@ -35,9 +37,14 @@ void DesktopApplicationIndex::refreshIfChanged()
     QList<QDateTime> stamps;
     for (const QString &folder : m_folders)
         stamps << QFileInfo(folder).lastModified();
-    if (m_loaded && stamps == m_stamps)
+    // A folder's time is as coarse as the file system's clock tick: a file added in the tick of the
+    // last reading leaves it unchanged. Folders changed shortly before that reading are read again.
+    const bool racy = std::any_of(stamps.cbegin(), stamps.cend(),
+        [this](const QDateTime &stamp) { return stamp.isValid() && stamp.msecsTo(m_readAt) < 1000; });
+    if (m_loaded && stamps == m_stamps && !racy)
         return;
     m_stamps = stamps;
+    m_readAt = QDateTime::currentDateTime();
     m_loaded = true;
     m_entries.clear();
     QSet<QString> seen;

@@ -31,6 +31,7 @@ private:
     QStringList m_folders;
     QStringList m_localeSuffixes;
     QList<QDateTime> m_stamps;
+    QDateTime m_readAt; // when the folders were last read
     bool m_loaded = false;
     QList<DesktopEntry> m_entries; // unique ids; earlier folders win
 };
