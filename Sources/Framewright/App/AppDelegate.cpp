@@ -12,6 +12,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "FramewrightCore/Settings/StoredValues.h"
+#include "Platform/Desktop/XSettings.h"
 #include "Platform/Log/SystemLog.h"
 
 #include <QApplication>
@@ -167,6 +168,9 @@ void AppDelegate::prepareForCaptures()
     if (!m_environment.isGranted(PermissionKind::screenRecording))
         return;
     m_environment.runLater(warmUpDelay, this, [this] {
+        // The desktop's settings are read once and followed from then on; read first by the
+        // animations a capture starts, they would cost that capture a few round trips.
+        XSettings::current();
         // The covers' stills wait for the warm-up's grabs, which share their thread.
         // The application is the context: the delegate may be gone when the grab thread answers.
         QPointer<AppDelegate> self(this);

@@ -656,9 +656,13 @@ void ScrollingCapture::showPanel()
     };
     m_panel = panel;
     positionPanel();
-    panel->makeKeyAndOrderFront();
-    // The outline follows on a later turn: together with the panel's window and the selection's
-    // going away it would keep the GUI thread from its events for longer than a frame.
+    // The panel's window shows on a later turn, and the outline on the turn after: building the
+    // panel, mapping its window and the selection's going away together would keep the GUI thread
+    // from its events for longer than a frame.
+    onLaterTurn(this, [this, id = m_sessionID] {
+        if (current(id) && m_panel)
+            m_panel->makeKeyAndOrderFront();
+    });
     const std::optional<QRectF> area = m_environment.area ? m_environment.area(*m_region) : std::nullopt;
     if (area) {
         onLaterTurn(this, [this, id = m_sessionID, outline = area->toAlignedRect()] {

@@ -1,39 +1,28 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
-#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace LaterTurnDetail {
 
-// The delay for the next later turn asked for on this thread: a millisecond, and a millisecond after
-// the last one asked for. Timers that fall due together run back to back in one pass of the event
-// loop, with no input, paint or other timer in between; spread apart, each runs in a pass of its own.
-inline int nextDelayMs()
-{
-    thread_local qint64 lastDue = 0;
-    const qint64 now = QDeadlineTimer::current().deadline();
-    const qint64 due = std::max(now + 1, lastDue + 1);
-    lastDue = due;
-    return int(due - now);
-}
+// Hands `work` to the queue of the calling thread's event loop.
+void enqueue(const QObject *context, std::function<void()> work);
 
 } // namespace LaterTurnDetail
 
 // Runs `work` on the context's thread on a later turn of its event loop, after the input, paints and
-// timers that fell due meanwhile, unless the context is gone by then. A timer, not a posted call:
-// Qt delivers calls posted while it delivers posted calls in the same batch, so a chain of them
-// would hold the thread as long as all of its links together. Works asked for together run a turn
-// apart, in the order they were asked for. Call it on the context's thread.
+// timers that fell due meanwhile, unless the context is gone by then. Works asked for run one a turn,
+// in the order they were asked for: timers that fall due together run back to back in one pass of the
+// event loop, and calls posted while Qt delivers posted calls join the same batch, so either would
+// hold the thread as long as all of the works together. Call it on the context's thread.
 template<typename Work> void onLaterTurn(const QObject *context, Work &&work)
 {
-    QTimer::singleShot(LaterTurnDetail::nextDelayMs(), context, std::forward<Work>(work));
+    LaterTurnDetail::enqueue(context, std::function<void()>(std::forward<Work>(work)));
 }
 
 // Deletes the objects on the next turns of the event loop, one a turn: taking a window down waits on

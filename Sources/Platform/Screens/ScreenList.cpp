@@ -4,6 +4,7 @@
 #include "Platform/Screens/RandrMonitors.h"
 
 #include <QGuiApplication>
+#include <QMutex>
 #include <QScreen>
 
 namespace ScreenList {
@@ -28,7 +29,6 @@ QList<ScreenDescription> current()
 {
     if (!qGuiApp)
         return {};
-    const QList<RandrMonitor> monitors = monitorsOfQtConnection();
     QList<ScreenInput> inputs;
     const QScreen *primary = QGuiApplication::primaryScreen();
     for (QScreen *screen : QGuiApplication::screens()) {
@@ -37,6 +37,34 @@ QList<ScreenDescription> current()
         in.geometry = screen->geometry();
         in.devicePixelRatio = screen->devicePixelRatio();
         in.primary = (screen == primary);
+        inputs.append(in);
+    }
+
+    // Asking RandR is a round trip to the X server, and a busy server answers late: the monitors are
+    // asked again only when Qt's screens changed, which Qt learns from the same RandR notices.
+    static QMutex mutex;
+    static QList<ScreenInput> keptInputs;
+    static QList<ScreenDescription> kept;
+    static bool isKept = false;
+    const auto sameScreens = [&inputs] {
+        if (keptInputs.size() != inputs.size())
+            return false;
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            const ScreenInput &a = keptInputs[i], &b = inputs[i];
+            if (a.name != b.name || a.geometry != b.geometry || a.devicePixelRatio != b.devicePixelRatio
+                || a.primary != b.primary)
+                return false;
+        }
+        return true;
+    };
+    QMutexLocker locker(&mutex);
+    if (isKept && sameScreens())
+        return kept;
+
+    const QList<RandrMonitor> monitors = monitorsOfQtConnection();
+    QList<ScreenInput> described = inputs;
+    bool allMatched = true;
+    for (ScreenInput &in : described) {
         for (const RandrMonitor &m : monitors) {
             // The corner is the same in both spaces; the size tells monitors of one name apart.
             if (m.name == in.name && m.nativeGeometry.topLeft() == in.geometry.topLeft()) {
@@ -44,9 +72,14 @@ QList<ScreenDescription> current()
                 break;
             }
         }
-        inputs.append(in);
+        allMatched = allMatched && !in.nativeGeometry.isEmpty();
     }
-    return describeScreens(inputs);
+    const QList<ScreenDescription> screens = describeScreens(described);
+    // A screen RandR did not report yet (Qt and the server can be a notice apart) is asked about again.
+    isKept = allMatched || monitors.isEmpty();
+    keptInputs = inputs;
+    kept = screens;
+    return screens;
 }
 
 QList<DisplayGeometry> displayGeometries()

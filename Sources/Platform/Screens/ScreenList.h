@@ -7,8 +7,8 @@
 
 class QScreen;
 
-// The connected screens, read afresh at every call (GUI thread): Qt's screens, with their device-pixel
-// rectangles from RandR where the platform is X11.
+// The connected screens (GUI thread): Qt's screens, with their device-pixel rectangles from RandR
+// where the platform is X11. RandR is asked again whenever Qt's screens differ from the last answer.
 namespace ScreenList {
 
 QList<ScreenDescription> current();
