@@ -679,6 +679,49 @@ private Q_SLOTS:
         QVERIFY(!watch.shown);
     }
 
+    // Flights in a row over one path fly one window, hidden between them; it goes a while after the
+    // last one. A flight over another path gets a window of its own, which is then the one kept.
+    void flightsInARowShareOneWindowUntilTheyStop()
+    {
+        QuickAccessStackController::Environment environment
+            = QuickAccessStackController::Environment::standard(&m_clock);
+        environment.flightWindow = true;
+        QuickAccessStackController stack(*m_library, *m_preferences, environment);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRectF from(100, screen.height() - 400, 300, 200);
+        int landed = 0;
+        stack.playShutter(picture(), from, 0, [&landed] { ++landed; });
+        m_clock.advance(1);
+        QPointer<ShutterFlight> first = stack.spareFlight();
+        QVERIFY(first);
+        QVERIFY(first->isParked());
+        // Its page touching may end after it was parked: it stays hidden.
+        QTRY_VERIFY(!BackingStoreWarmer::pending(first));
+        QCoreApplication::processEvents();
+        QVERIFY(!first->isVisible());
+
+        stack.playShutter(picture(), from, 0, [&landed] { ++landed; });
+        QVERIFY(!stack.spareFlight());
+        QVERIFY(first->isVisible());
+        m_clock.advance(1);
+        QCOMPARE(landed, 2);
+        QCOMPARE(stack.spareFlight(), first.data());
+        QVERIFY(!first->isVisible());
+
+        // Another path: a window of its own, and the first one goes once that one has flown.
+        stack.playShutter(picture(), from.translated(50, 0), 0, [&landed] { ++landed; });
+        QCOMPARE(stack.spareFlight(), first.data());
+        m_clock.advance(1);
+        QPointer<ShutterFlight> second = stack.spareFlight();
+        QVERIFY(second);
+        QVERIFY(second != first);
+        QTRY_VERIFY(!first);
+
+        m_clock.advance(QuickAccessStackController::spareFlightSeconds);
+        QVERIFY(!stack.spareFlight());
+        QTRY_VERIFY(!second);
+    }
+
     void aRecordingCardComesThroughThePresenter()
     {
         PresentedRecording presented { item(LibraryMediaKind::gif), picture(), 3600, std::nullopt };

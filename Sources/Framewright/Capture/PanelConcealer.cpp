@@ -14,6 +14,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -77,7 +78,9 @@ QList<QRect> paintedRects(const Hidden &own, const QRect &frame)
     return rects;
 }
 
-// Watches the vacated places until they settle, then grabs and brings the windows back.
+// Watches the vacated places until they settle, then grabs and brings the windows back. The places
+// are read on the grab thread: a grab waits for the X server, which a capture keeps busy, and the GUI
+// thread would wait with it.
 class SettleWatch : public QObject
 {
 public:
@@ -87,37 +90,52 @@ public:
         , m_grabThread(std::move(grabThread))
         , m_hidden(std::move(hidden))
         , m_grab(std::move(grab))
-        , m_tracker(picturesNow(), timing)
+        , m_timing(timing)
     {
         // Owned by the application, so that a watch cut short by quitting is still cleaned up.
         setParent(QCoreApplication::instance());
-        for (const Hidden &h : m_hidden)
-            h.hide();
-        QtConnection::flush();
-        m_clock.start();
-        m_timer.setInterval(kPollMs);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, &SettleWatch::look);
-        m_timer.start();
+        // The places as they look with the windows still there.
+        readPlaces([this](const QList<QImage> &before) {
+            m_tracker.emplace(before, m_timing);
+            for (const Hidden &h : m_hidden)
+                h.hide();
+            QtConnection::flush();
+            m_clock.start();
+            lookSoon();
+        });
     }
 
 private:
-    QList<QImage> picturesNow() const
+    void readPlaces(std::function<void(const QList<QImage> &)> then)
     {
-        QList<QImage> pictures;
-        for (const Hidden &h : m_hidden) {
-            GrabResult r = m_grabber->grabArea(h.frame, false);
-            // A copy: the grab's own buffer goes back to the grabber at once.
-            pictures.append(r.ok() ? r.image.copy() : QImage());
-        }
-        return pictures;
+        QList<QRect> frames;
+        for (const Hidden &h : m_hidden)
+            frames.append(h.frame);
+        QtConcurrent::run(m_grabThread.get(),
+            [grabber = m_grabber, frames] {
+                QList<QImage> pictures;
+                for (const QRect &frame : frames) {
+                    GrabResult r = grabber->grabArea(frame, false);
+                    // A copy: the grab's own buffer goes back to the grabber at once.
+                    pictures.append(r.ok() ? r.image.copy() : QImage());
+                }
+                return pictures;
+            })
+            .then(this, std::move(then));
     }
 
-    void look()
+    void lookSoon()
     {
-        if (m_tracker.observe(picturesNow(), m_clock.elapsed()) == SettleTracker::State::Waiting)
+        QTimer::singleShot(kPollMs, Qt::PreciseTimer, this,
+            [this] { readPlaces([this](const QList<QImage> &now) { observe(now); }); });
+    }
+
+    void observe(const QList<QImage> &now)
+    {
+        if (m_tracker->observe(now, m_clock.elapsed()) == SettleTracker::State::Waiting) {
+            lookSoon();
             return;
-        m_timer.stop();
+        }
         QtConcurrent::run(m_grabThread.get(), std::move(m_grab)).then(this, [this] {
             for (const Hidden &h : m_hidden)
                 h.show();
@@ -129,9 +147,9 @@ private:
     std::shared_ptr<QThreadPool> m_grabThread;
     QList<Hidden> m_hidden;
     std::function<void()> m_grab;
-    SettleTracker m_tracker;
+    SettleTracker::Timing m_timing;
+    std::optional<SettleTracker> m_tracker;
     QElapsedTimer m_clock;
-    QTimer m_timer;
 };
 
 } // namespace

@@ -104,6 +104,9 @@ QuickAccessStackController::~QuickAccessStackController()
         m_environment.clock->cancel(token);
     if (m_panelRemoval)
         m_environment.clock->cancel(m_panelRemoval);
+    if (m_spareRemoval)
+        m_environment.clock->cancel(m_spareRemoval);
+    delete m_spareFlight.data();
     delete m_panel;
 }
 
@@ -141,18 +144,47 @@ void QuickAccessStackController::playShutter(
     const QRectF to = QuickAccessPlacement::frontCard(QuickAccessLayout(settings.size), screen, settings.edge);
     const bool reduceMotion = Motion::reduceMotion();
     QPointer<ShutterFlight> window;
-    if (m_environment.flightWindow)
-        window = new ShutterFlight(image, from, to, reduceMotion);
+    if (m_environment.flightWindow) {
+        if (m_spareFlight && m_spareFlight->canFly(from, to, reduceMotion)) {
+            window = std::exchange(m_spareFlight, nullptr);
+            window->fly(image, from, to, reduceMotion);
+        } else {
+            window = new ShutterFlight(image, from, to, reduceMotion);
+        }
+    }
     ++m_flights;
     const double landing = reduceMotion ? ShutterFlight::flashSeconds : ShutterFlight::landSeconds;
     const double closing = reduceMotion ? landing : landing + ShutterFlight::closeAfterLanding;
     QPointer<QuickAccessStackController> self(this);
     m_environment.clock->callAfter(landing, land);
     m_environment.clock->callAfter(closing, [self, window] {
+        if (!self) {
+            if (window)
+                window->close();
+            return;
+        }
+        --self->m_flights;
         if (window)
-            window->close();
-        if (self)
-            --self->m_flights;
+            self->keepSpareFlight(window);
+    });
+}
+
+void QuickAccessStackController::keepSpareFlight(ShutterFlight *window)
+{
+    window->park();
+    if (m_spareFlight && m_spareFlight != window)
+        m_spareFlight->close();
+    m_spareFlight = window;
+    if (m_spareRemoval)
+        m_environment.clock->cancel(m_spareRemoval);
+    // Captures in a row reuse it; once they stop, its memory goes back.
+    QPointer<QuickAccessStackController> self(this);
+    m_spareRemoval = m_environment.clock->callAfter(spareFlightSeconds, [self] {
+        if (!self)
+            return;
+        self->m_spareRemoval = 0;
+        if (ShutterFlight *spare = std::exchange(self->m_spareFlight, nullptr))
+            spare->close();
     });
 }
 

@@ -6,6 +6,7 @@
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessDrag.h"
 #include "Framewright/QuickAccess/QuickAccessModel.h"
+#include "Framewright/QuickAccess/ShutterFlight.h"
 #include "Framewright/Services/QuickAccessController.h"
 #include "FramewrightCore/Imaging/ImageFormat.h"
 #include "FramewrightCore/Library/LibraryItem.h"
@@ -31,7 +32,6 @@ class NoticeClock;
 class PreferencesStore;
 class QScreen;
 class QuickAccessStackView;
-class ShutterFlight;
 class Thumbnails;
 
 // The one owner of the quick-access stack: it takes new cards to the front of the stack, keeps the
@@ -121,6 +121,10 @@ public:
     bool watchesPointer() const { return m_pointerWatch != nullptr; }
     // The flights under way (tests).
     int flightsInFlight() const { return m_flights; }
+    // How long a flight's window is kept for the next flight once it has flown.
+    static constexpr double spareFlightSeconds = 5;
+    // That window, hidden, while it is kept (tests).
+    ShutterFlight *spareFlight() const { return m_spareFlight; }
 
 Q_SIGNALS:
     // A card action has run (tests and assistive announcements: "Copied").
@@ -129,6 +133,7 @@ Q_SIGNALS:
 private:
     void applySettings();
     void settingsChanged();
+    void keepSpareFlight(ShutterFlight *window);
     HUDPanel *replacePanel();
     void watchPointer();
     void followPointer();
@@ -167,4 +172,6 @@ private:
     std::optional<quint32> m_focusBefore; // the window that had the keyboard before the panel took it
     std::unique_ptr<GlobalHotKeyGrabber> m_keys;
     int m_flights = 0;
+    QPointer<ShutterFlight> m_spareFlight;
+    quint64 m_spareRemoval = 0;
 };

@@ -121,12 +121,46 @@ ShutterFlight::~ShutterFlight()
 
 void ShutterFlight::takeOff()
 {
-    // Closed by its owner before it was ready to show: it stays closed.
-    if (m_closed)
+    // Closed by its owner before it was ready to show, or parked: it stays out of sight.
+    if (m_closed || m_parked)
         return;
     step();
     show();
     m_ticker->start();
+}
+
+void ShutterFlight::park()
+{
+    if (m_closed)
+        return;
+    m_parked = true;
+    m_ticker->stop();
+    hide();
+    // The picture goes; the window and its backing store stay.
+    m_image = QImage();
+}
+
+bool ShutterFlight::canFly(const QRectF &from, const QRectF &to, bool reduceMotion) const
+{
+    const QRect bounds = pathBounds(from, to, reduceMotion);
+    return m_parked && !m_closed && !bounds.isEmpty() && bounds == geometry()
+        && !BackingStoreWarmer::pending(this);
+}
+
+void ShutterFlight::fly(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion)
+{
+    if (!canFly(from, to, reduceMotion))
+        return;
+    m_parked = false;
+    m_image = image;
+    m_from = from;
+    m_to = to;
+    m_reduceMotion = reduceMotion;
+    m_elapsed->start();
+    m_frame = frame(0, m_from, m_to, m_reduceMotion);
+    m_card = cardRect(m_frame.rect, m_origin);
+    setMask(cardShape(m_card, m_frame.radius));
+    takeOff();
 }
 
 QRect ShutterFlight::pathBounds(const QRectF &from, const QRectF &to, bool reduceMotion)

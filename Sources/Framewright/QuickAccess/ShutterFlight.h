@@ -55,6 +55,16 @@ public:
     ShutterFlight(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion);
     ~ShutterFlight() override;
 
+    // A window that has flown is kept hidden for the next flight over the same path: at 4K a new
+    // window's backing store costs the X server a tenth of a second of page faults at its first
+    // frame, during which the GUI thread waits for the server.
+    void park();
+    bool isParked() const { return m_parked; }
+    // Whether a parked window can fly that path: its window spans exactly the same place.
+    bool canFly(const QRectF &from, const QRectF &to, bool reduceMotion) const;
+    // Flies a parked window again; its clock starts now.
+    void fly(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -71,6 +81,7 @@ private:
     QPoint m_origin; // of the window, in desktop coordinates
     QRect m_card; // in the window
     bool m_closed = false;
+    bool m_parked = false;
     quint32 m_fence = 0; // asked after the last frame went to the server
     QTimer *m_ticker = nullptr;
     std::unique_ptr<QElapsedTimer> m_elapsed;
