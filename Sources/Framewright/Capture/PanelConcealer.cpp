@@ -111,17 +111,15 @@ private:
         QList<QRect> frames;
         for (const Hidden &h : m_hidden)
             frames.append(h.frame);
-        QtConcurrent::run(m_grabThread.get(),
-            [grabber = m_grabber, frames] {
-                QList<QImage> pictures;
-                for (const QRect &frame : frames) {
-                    GrabResult r = grabber->grabArea(frame, false);
-                    // A copy: the grab's own buffer goes back to the grabber at once.
-                    pictures.append(r.ok() ? r.image.copy() : QImage());
-                }
-                return pictures;
-            })
-            .then(this, std::move(then));
+        QtConcurrent::run(m_grabThread.get(), [grabber = m_grabber, frames] {
+            QList<QImage> pictures;
+            for (const QRect &frame : frames) {
+                GrabResult r = grabber->grabArea(frame, false);
+                // A copy: the grab's own buffer goes back to the grabber at once.
+                pictures.append(r.ok() ? r.image.copy() : QImage());
+            }
+            return pictures;
+        }).then(this, std::move(then));
     }
 
     void lookSoon()

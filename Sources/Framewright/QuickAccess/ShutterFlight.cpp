@@ -143,8 +143,7 @@ void ShutterFlight::park()
 bool ShutterFlight::canFly(const QRectF &from, const QRectF &to, bool reduceMotion) const
 {
     const QRect bounds = pathBounds(from, to, reduceMotion);
-    return m_parked && !m_closed && !bounds.isEmpty() && bounds == geometry()
-        && !BackingStoreWarmer::pending(this);
+    return m_parked && !m_closed && !bounds.isEmpty() && bounds == geometry() && !BackingStoreWarmer::pending(this);
 }
 
 void ShutterFlight::fly(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion)
