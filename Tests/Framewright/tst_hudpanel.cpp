@@ -26,6 +26,42 @@ private Q_SLOTS:
         QCOMPARE(HUDPanel::livePanels().size(), 0);
     }
 
+    // A grab hides the panel for a moment; what the owner asks meanwhile holds once it is done, and
+    // nothing shows before then.
+    void concealmentKeepsTheOwnersWord_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("shownAfter");
+        QTest::newRow("shown, left alone") << true << QString() << true;
+        QTest::newRow("shown, put away") << true << QStringLiteral("orderOut") << false;
+        QTest::newRow("shown, brought forward") << true << QStringLiteral("orderFront") << true;
+        QTest::newRow("put away, then brought forward") << true << QStringLiteral("orderOut orderFront") << true;
+        QTest::newRow("never shown") << false << QString() << false;
+    }
+    void concealmentKeepsTheOwnersWord()
+    {
+        QFETCH(bool, shown);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, shownAfter);
+        HUDPanel panel(box(100, 40), HUDPanel::floating);
+        if (shown)
+            panel.orderFront();
+        panel.conceal();
+        QCOMPARE(panel.isConcealed(), shown);
+        QVERIFY(!panel.isVisible());
+        for (const QString &step : meanwhile.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("orderOut"))
+                panel.orderOut();
+            else
+                panel.orderFront();
+            QVERIFY(!panel.isVisible());
+        }
+        panel.reveal();
+        QVERIFY(!panel.isConcealed());
+        QCOMPARE(panel.isVisible(), shownAfter);
+    }
+
     void isAFramelessFloatingToolWindow()
     {
         HUDPanel panel(box(100, 40), HUDPanel::floating);

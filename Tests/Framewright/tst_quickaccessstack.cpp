@@ -722,6 +722,22 @@ private Q_SLOTS:
         QTRY_VERIFY(!second);
     }
 
+    // Captures in a row: the next capture's grab hides the stack as a card lands. The stack keeps its
+    // window and shows with the new card once the grab is done; it never shows during the grab.
+    void aCardLandingDuringAGrabShowsWithTheStackAfterIt()
+    {
+        screenshot();
+        QPointer<HUDPanel> panel = m_stack->panel();
+        QVERIFY(panel->isVisible());
+        panel->conceal();
+        screenshot();
+        QCOMPARE(m_stack->panel(), panel.data());
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(cards().size(), 2);
+        panel->reveal();
+        QVERIFY(panel->isVisible());
+    }
+
     void aRecordingCardComesThroughThePresenter()
     {
         PresentedRecording presented { item(LibraryMediaKind::gif), picture(), 3600, std::nullopt };

@@ -1,5 +1,6 @@
 #include "Framewright/Capture/PanelConcealer.h"
 
+#include "Framewright/Design/HUDPanel.h"
 #include "Platform/Capture/ScreenGrabber.h"
 #include "Platform/X11/QtConnection.h"
 
@@ -29,15 +30,20 @@ struct Hidden
 
     void hide() const
     {
-        if (widget)
+        if (auto *panel = qobject_cast<HUDPanel *>(widget.data()))
+            panel->conceal();
+        else if (widget)
             widget->hide();
         else if (window)
             window->hide();
     }
     void show() const
     {
-        // A window its owner closed in the meantime stays closed.
-        if (widget)
+        // A window its owner closed in the meantime stays closed; a panel its owner put away or
+        // brought forward meanwhile does what the owner asked.
+        if (auto *panel = qobject_cast<HUDPanel *>(widget.data()))
+            panel->reveal();
+        else if (widget)
             widget->show();
         else if (window)
             window->show();

@@ -182,11 +182,42 @@ void HUDPanel::setLevel(int level)
 
 void HUDPanel::orderFront()
 {
+    if (m_concealed) {
+        m_shownAfterReveal = true;
+        return;
+    }
     if (isVisible())
         raise();
     else
         show();
     orderedFront();
+}
+
+void HUDPanel::orderOut()
+{
+    if (m_concealed) {
+        m_shownAfterReveal = false;
+        return;
+    }
+    hide();
+}
+
+void HUDPanel::conceal()
+{
+    if (m_concealed || !isVisible())
+        return;
+    m_concealed = true;
+    m_shownAfterReveal = true;
+    hide();
+}
+
+void HUDPanel::reveal()
+{
+    if (!m_concealed)
+        return;
+    m_concealed = false;
+    if (m_shownAfterReveal)
+        orderFront();
 }
 
 void HUDPanel::makeKeyAndOrderFront()

@@ -72,7 +72,14 @@ public:
     void orderFrontRegardless() { orderFront(); }
     // Shows it and, only when acceptsKey is set, gives it the keyboard.
     void makeKeyAndOrderFront();
-    void orderOut() { hide(); }
+    void orderOut();
+
+    // Hidden for a moment so that a screen grab leaves it out, then shown again. The owner's
+    // orderFront and orderOut meanwhile are kept for the end: the panel shows once the grab is done,
+    // or stays hidden.
+    void conceal();
+    void reveal();
+    bool isConcealed() const { return m_concealed; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -87,4 +94,6 @@ private:
     int m_level = floating;
     bool m_acceptsKey = false;
     quint64 m_shownSequence = 0;
+    bool m_concealed = false;
+    bool m_shownAfterReveal = false;
 };

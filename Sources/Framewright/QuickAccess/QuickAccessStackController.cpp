@@ -215,8 +215,9 @@ void QuickAccessStackController::show(QuickAccessCard *card, QScreen *screen, Qu
         m_environment.clock->cancel(m_panelRemoval);
         m_panelRemoval = 0;
     }
-    // A stack slid out of sight comes back whole with the new card.
-    if (!m_panel || m_hidden || !m_panel->isVisible())
+    // A stack slid out of sight comes back whole with the new card. One hidden only while a grab
+    // runs (the next capture's) keeps its window and shows with the new card once the grab is done.
+    if (!m_panel || m_hidden || (!m_panel->isVisible() && !m_panel->isConcealed()))
         replacePanel();
     m_hidden = false;
     if (screen) {
