@@ -157,13 +157,16 @@ int main(int argc, char **argv)
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("1900"), QStringLiteral("1000") });
     const qint64 fullFrom = monotonicNs();
     int fullDone = 0;
+    std::vector<qint64> captureStarts;
     for (int i = 0; i < 30; ++i) {
         const qsizetype before = recordCount();
+        captureStarts.push_back(monotonicNs());
         xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+3") });
         if (waitFor([before] { return recordCount() > before; }, 20000))
             ++fullDone;
     }
     const qint64 fullTo = monotonicNs();
+    captureStarts.push_back(fullTo);
     QThread::msleep(500);
     const qint64 afterKb = residentKilobytes(program.process.processId());
     keepMemoryMap(program.process.processId(), "after");
@@ -212,6 +215,13 @@ int main(int argc, char **argv)
         areaStall = std::max(areaStall, longestStallMs(stalls(probe), released, std::max(clipboardAt, recordAt)));
     }
     const double fullStall = longestStallMs(stalls(probe), fullFrom, fullTo);
+    // Each capture's longest stall, from its hot key to the next one's. A capture's flight and card run
+    // on into the next one's time; the first capture after start makes the windows later ones reuse.
+    std::vector<double> perCapture;
+    for (size_t i = 0; i + 1 < captureStarts.size(); ++i)
+        perCapture.push_back(longestStallMs(stalls(probe), captureStarts[i], captureStarts[i + 1]));
+    const double perCaptureMedian = median(perCapture);
+    const long capturesOver = std::count_if(perCapture.begin(), perCapture.end(), [](double ms) { return ms > 16; });
     program.stop();
 
     const double ourStart = median(ourStarts), peerStart = median(peerStarts);
@@ -224,6 +234,8 @@ int main(int argc, char **argv)
         clip >= 0 && clip <= scrot / 4);
     row("area release to library record", record, scrot, "scrot", "(reported)", true);
     row("longest GUI stall, 30 full-screen captures", fullStall, 0, "-", "never over 16 ms", fullStall <= 16);
+    row("  each capture's longest, median", perCaptureMedian, 0, "-", "(reported)", true);
+    std::printf("  captures with a stall over 16 ms: %ld of %zu\n", capturesOver, perCapture.size());
     row("longest GUI stall, area captures", areaStall, 0, "-", "never over 16 ms", areaStall <= 16);
     row("resident memory at idle", idleKb / 1024.0, 0, "-", "(reported)", true);
     row("resident memory after 30 captures", afterKb / 1024.0, 0, "-", "(reported)", true);
