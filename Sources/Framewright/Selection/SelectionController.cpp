@@ -6,6 +6,7 @@
 #include "Framewright/Selection/SelectionRecordBar.h"
 #include "Framewright/Selection/SelectionView.h"
 #include "Framewright/Selection/SelectionWindow.h"
+#include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Geometry/Rects.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -345,14 +346,18 @@ void OverlaySelectionController::finish(const std::optional<CaptureRegion> &regi
     if (m_keyWindow)
         m_keyWindow->releaseKeyboardGrab();
     m_keyWindow = nullptr;
+    QList<QPointer<SelectionWindow>> closing;
     for (SelectionWindow *window : std::as_const(m_windows)) {
         if (region)
             window->selectionView()->showStillOnly();
         window->releaseKeyboardGrab();
         window->hide();
-        window->deleteLater();
+        closing.append(window);
     }
     m_windows.clear();
+    // Taken down on later turns: the release that ends the selection, its last paint and the windows'
+    // going together kept the GUI thread from its events for longer than a frame.
+    deleteOnLaterTurns(std::move(closing));
     if (SelectionRecordBar *bar = std::exchange(m_recordBar, nullptr))
         bar->overlayClosed();
     if (!completion)
