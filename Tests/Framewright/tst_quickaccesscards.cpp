@@ -252,6 +252,31 @@ private Q_SLOTS:
             QuickAccessThumbnail(filled(QSize(4, 4), Qt::red), true, 15, 1.4).accessibleName(), QString("Recording"));
     }
 
+    // The card draws its picture scaled once for its size; a card that changes size draws it sharp at
+    // the new size, not the picture of the old size stretched.
+    void thePictureFollowsTheCardsSize()
+    {
+        QImage picture(2800, 2000, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        QPainter(&picture).fillRect(1400, 0, 1400, 2000, Qt::white);
+        QuickAccessThumbnail thumbnail(picture, false, 0, 1.4);
+        for (const QSize &size : { QSize(70, 50), QSize(420, 300), QSize(70, 50) }) {
+            thumbnail.resize(size);
+            const QImage drawn = thumbnail.grab().toImage();
+            QCOMPARE(drawn.size(), size);
+            // Grey only where the halves meet.
+            const int row = drawn.height() / 2;
+            int grey = 0;
+            for (int x = 0; x < drawn.width(); ++x) {
+                const int value = qGray(drawn.pixel(x, row));
+                grey += value > 30 && value < 225 ? 1 : 0;
+            }
+            QVERIFY2(grey <= 2, qPrintable(QStringLiteral("%1 grey pixels at %2 wide").arg(grey).arg(size.width())));
+            QCOMPARE(qGray(drawn.pixel(size.width() / 4, row)), 0);
+            QCOMPARE(qGray(drawn.pixel(size.width() * 3 / 4, row)), 255);
+        }
+    }
+
     void curtain()
     {
         QuickAccessThumbnail thumbnail(filled(QSize(4000, 2000), Qt::red), false, 15, 1.4);

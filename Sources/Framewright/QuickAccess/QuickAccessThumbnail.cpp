@@ -82,6 +82,20 @@ void QuickAccessThumbnail::setCurtained(bool curtained)
     m_curtainFade->start();
 }
 
+QImage QuickAccessThumbnail::drawnPicture() const
+{
+    // Scaled once per size: drawing the whole capture scaled down (a 4K screenshot into a card) took
+    // the GUI thread milliseconds at every repaint of the card.
+    const QSizeF drawn = QSizeF(m_shown.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+    const QSize pixels = (drawn * devicePixelRatioF()).toSize();
+    if (m_shown.isNull() || pixels.isEmpty() || pixels.width() >= m_shown.width()
+        || pixels.height() >= m_shown.height())
+        return m_shown;
+    if (m_drawn.size() != pixels)
+        m_drawn = m_shown.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return m_drawn;
+}
+
 void QuickAccessThumbnail::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -89,7 +103,7 @@ void QuickAccessThumbnail::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
     painter.setClipPath(shape);
-    drawFilling(painter, rect(), m_shown);
+    drawFilling(painter, rect(), drawnPicture());
     if (m_curtainOpacity <= 0)
         return;
     painter.setOpacity(m_curtainOpacity);
@@ -150,7 +164,7 @@ QPixmap QuickAccessThumbnail::liftedPixmap() const
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
     painter.setClipPath(shape);
-    drawFilling(painter, rect(), m_shown);
+    drawFilling(painter, rect(), drawnPicture());
     return pixmap;
 }
 

@@ -64,9 +64,12 @@ protected:
 private:
     void beginGroupDrag(const QuickAccessGroupDrag &group);
     QPixmap liftedPixmap() const;
+    // The shown picture at the size the card draws it.
+    QImage drawnPicture() const;
 
     QImage m_image;
     QImage m_shown;
+    mutable QImage m_drawn;
     QImage m_curtainImage;
     qreal m_radius;
     QUrl m_fileURL;
