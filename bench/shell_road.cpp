@@ -63,11 +63,14 @@ struct Program
         process.start(binary, {});
         return process.waitForStarted();
     }
-    // Milliseconds from the start to the first window on screen (the tray icon), or -1.
-    double untilIconMs()
+    // Milliseconds from the start to the tray icon on screen, or -1: the window with that title, or
+    // with no title given the first window (a peer that shows nothing but its icon).
+    double untilIconMs(const QString &iconTitle = {})
     {
         for (int i = 0; i < 6000; ++i) {
-            if (!visibleWindows(process.processId()).isEmpty())
+            const QStringList windows = iconTitle.isEmpty() ? visibleWindows(process.processId())
+                                                            : windowsTitled(process.processId(), iconTitle);
+            if (!windows.isEmpty())
                 return double(monotonicNs() - startedNs) / 1e6;
             QThread::msleep(2);
         }
@@ -123,8 +126,9 @@ int main(int argc, char **argv)
     std::vector<double> ourStarts, peerStarts;
     for (int i = 0; i < 5; ++i) {
         Program ours;
+        // The library window opens at launch too, and often shows before the icon.
         if (ours.start(binary))
-            ourStarts.push_back(ours.untilIconMs());
+            ourStarts.push_back(ours.untilIconMs(QStringLiteral("Lumatrope")));
         ours.stop();
         Program peer;
         if (peer.start(QStringLiteral("flameshot")))
