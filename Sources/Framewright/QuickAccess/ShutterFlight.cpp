@@ -91,8 +91,6 @@ ShutterFlight::ShutterFlight(const QImage &image, const QRectF &from, const QRec
     m_ticker->setTimerType(Qt::PreciseTimer);
     m_ticker->setInterval(16);
     connect(m_ticker, &QTimer::timeout, this, &ShutterFlight::step);
-    m_elapsed->start();
-    m_frame = frame(0, m_from, m_to, m_reduceMotion);
     // One window over the whole path, each frame's card cut out by the shape: a window resized every
     // frame gets a new backing store each time its area halves, and a fresh 4K backing store costs
     // the GUI thread a page fault for every page it paints.
@@ -101,8 +99,7 @@ ShutterFlight::ShutterFlight(const QImage &image, const QRectF &from, const QRec
         return;
     setGeometry(bounds);
     m_origin = bounds.topLeft();
-    m_card = cardRect(m_frame.rect, m_origin);
-    setMask(cardShape(m_card, m_frame.radius));
+    startClock();
     // The first frame paints the whole window. The pages of its new backing store are faulted in on a
     // thread of their own beforehand, which at 4K takes the GUI thread a tenth of a second or more;
     // the flight's clock runs meanwhile, so that it still lands with its card.
@@ -155,11 +152,16 @@ void ShutterFlight::fly(const QImage &image, const QRectF &from, const QRectF &t
     m_from = from;
     m_to = to;
     m_reduceMotion = reduceMotion;
+    startClock();
+    takeOff();
+}
+
+void ShutterFlight::startClock()
+{
     m_elapsed->start();
     m_frame = frame(0, m_from, m_to, m_reduceMotion);
     m_card = cardRect(m_frame.rect, m_origin);
     setMask(cardShape(m_card, m_frame.radius));
-    takeOff();
 }
 
 QRect ShutterFlight::pathBounds(const QRectF &from, const QRectF &to, bool reduceMotion)

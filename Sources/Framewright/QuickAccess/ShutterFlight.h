@@ -70,6 +70,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The flight's first frame, now.
+    void startClock();
     void takeOff();
     void step();
 

@@ -39,8 +39,12 @@ void DesktopApplicationIndex::refreshIfChanged()
         stamps << QFileInfo(folder).lastModified();
     // A folder's time is as coarse as the file system's clock tick: a file added in the tick of the
     // last reading leaves it unchanged. Folders changed shortly before that reading are read again.
-    const bool racy = std::any_of(stamps.cbegin(), stamps.cend(),
-        [this](const QDateTime &stamp) { return stamp.isValid() && stamp.msecsTo(m_readAt) < 1000; });
+    // A time after the reading (a clock set back) says nothing of that tick and is not read again
+    // at every call.
+    const bool racy = std::any_of(stamps.cbegin(), stamps.cend(), [this](const QDateTime &stamp) {
+        const qint64 beforeReading = stamp.isValid() ? stamp.msecsTo(m_readAt) : -1;
+        return beforeReading >= 0 && beforeReading < 1000;
+    });
     if (m_loaded && stamps == m_stamps && !racy)
         return;
     m_stamps = stamps;
