@@ -11,6 +11,7 @@
 //   FW_SCREEN=3840x2160x24 Tests/harness/run-desktop build/release/bin/bench_shell_road
 // The program's own output is dropped, or written to the file FW_BENCH_PROGRAM_LOG names.
 
+#include "ClipboardWatch.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Measure.h"
 #include "Support/ProgramDriver.h"
@@ -191,6 +192,7 @@ int main(int argc, char **argv)
     // Area captures: the release of the drag to the clipboard and to the record.
     std::vector<double> toClipboard, toRecord;
     double areaStall = 0;
+    const ClipboardWatch clipboard;
     for (int i = 0; i < 5; ++i) {
         // A distinct size each time, so that the clipboard's new image is told from the last one.
         const int w = 2000 + i * 10, h = 1200;
@@ -203,15 +205,19 @@ int main(int argc, char **argv)
         const qint64 released = monotonicNs();
         xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") });
         qint64 clipboardAt = 0, recordAt = 0;
+        bool clipboardHolds = false;
         waitFor(
             [&] {
                 if (!recordAt && recordCount() > before)
                     recordAt = monotonicNs();
-                if (!clipboardAt && clipboardImage().size() == QSize(w, h))
-                    clipboardAt = monotonicNs();
-                return clipboardAt && recordAt;
+                // The clipboard counts from its change of owner, once it is seen to hold this capture.
+                if (!clipboardHolds && clipboard.firstChangeSince(released))
+                    clipboardHolds = clipboardImage().size() == QSize(w, h);
+                return clipboardHolds && recordAt;
             },
             20000);
+        if (clipboardHolds)
+            clipboardAt = clipboard.firstChangeSince(released);
         if (clipboardAt)
             toClipboard.push_back(double(clipboardAt - released) / 1e6);
         if (recordAt)
@@ -247,7 +253,7 @@ int main(int argc, char **argv)
     row("resident memory 10 s after the text is read", settledKb / 1024.0, idleKb * 1.5 / 1024.0, "1.5x idle",
         "within 1.5 times idle", allRead && settledKb <= idleKb * 1.5);
     std::printf("full-screen captures completed: %d of 30; the release is the moment before xdotool's button-up, and\n"
-                "the clipboard is read by xclip polling, so both road times include about one xclip start.\n",
+                "the clipboard counts from its change of owner (XFixes), checked afterwards to hold the capture.\n",
         fullDone);
     return 0;
 }
