@@ -191,16 +191,16 @@ struct Strip
     bool failed = false;
 };
 
-void filterStrip(const Layout &layout, qsizetype rowBytes, uchar *filtered, const Strip &strip)
+// The filtered bytes of rows [firstRow, endRow) of the stream, one after another.
+void filterRows(const Layout &layout, qsizetype rowBytes, int firstRow, int endRow, uchar *out)
 {
     const int width = layout.image.width();
     std::vector<uchar> above(static_cast<size_t>(rowBytes), 0);
     std::vector<uchar> row(static_cast<size_t>(rowBytes));
-    if (strip.firstRow > 0)
-        layout.convert(layout.image.constScanLine(strip.firstRow - 1), above.data(), width);
+    if (firstRow > 0)
+        layout.convert(layout.image.constScanLine(firstRow - 1), above.data(), width);
     RowFilter filter(rowBytes, layout.channels);
-    uchar *out = filtered + strip.offset;
-    for (int y = strip.firstRow; y < strip.endRow; ++y) {
+    for (int y = firstRow; y < endRow; ++y) {
         layout.convert(layout.image.constScanLine(y), row.data(), width);
         filter.filter(row.data(), above.data(), out);
         out += rowBytes + 1;
@@ -209,20 +209,28 @@ void filterStrip(const Layout &layout, qsizetype rowBytes, uchar *filtered, cons
 }
 
 // Deflates one strip as raw blocks that continue the stream of the strips before it: primed with
-// the window before it, ended by a sync flush (or the final block for the last strip).
-void deflateStrip(const uchar *filtered, Strip &strip, bool last)
+// the window of stream before it, ended by a sync flush (or the final block for the last strip).
+// The strip filters its own rows and, again, the rows its window comes from: the encoder then never
+// holds the whole filtered picture, whose fresh memory would cost more to touch than the filtering
+// of a few rows twice.
+void encodeStrip(const Layout &layout, qsizetype rowBytes, Strip &strip, bool last)
 {
+    const qsizetype stride = rowBytes + 1;
+    const qsizetype window = std::min(strip.offset, kWindowBytes);
+    const int windowRows = int((window + stride - 1) / stride);
+    std::vector<uchar> filtered(static_cast<size_t>(qsizetype(windowRows) * stride + strip.length));
+    filterRows(layout, rowBytes, strip.firstRow - windowRows, strip.endRow, filtered.data());
+    const uchar *data = filtered.data() + qsizetype(windowRows) * stride;
+
     z_stream stream {};
     if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -15, 9, kDeflateStrategy) != Z_OK) {
         strip.failed = true;
         return;
     }
-    if (strip.offset > 0) {
-        const qsizetype window = std::min(strip.offset, kWindowBytes);
-        deflateSetDictionary(&stream, filtered + strip.offset - window, uInt(window));
-    }
+    if (window > 0)
+        deflateSetDictionary(&stream, data - window, uInt(window));
     strip.deflated.resize(size_t(deflateBound(&stream, uLong(strip.length)) + 64));
-    stream.next_in = const_cast<Bytef *>(filtered + strip.offset);
+    stream.next_in = const_cast<Bytef *>(data);
     stream.avail_in = uInt(strip.length);
     stream.next_out = strip.deflated.data();
     stream.avail_out = uInt(strip.deflated.size());
@@ -242,7 +250,7 @@ void deflateStrip(const uchar *filtered, Strip &strip, bool last)
     strip.failed = result == Z_STREAM_ERROR || (last && result != Z_STREAM_END);
     strip.deflated.resize(strip.deflated.size() - stream.avail_out);
     deflateEnd(&stream);
-    strip.adler = quint32(libdeflate_adler32(1, filtered + strip.offset, size_t(strip.length)));
+    strip.adler = quint32(libdeflate_adler32(1, data, size_t(strip.length)));
 }
 
 // How much lower than the asking thread the helpers run. A tall capture keeps every core busy for a
@@ -368,11 +376,9 @@ QByteArray encodeLayout(const Layout &layout)
         strip.offset = qsizetype(strip.firstRow) * stride;
         strip.length = qsizetype(strip.endRow - strip.firstRow) * stride;
     }
-    std::vector<uchar> filtered(static_cast<size_t>(height) * static_cast<size_t>(stride));
     const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    runParallel(stripCount, threads, [&](int i) { filterStrip(layout, rowBytes, filtered.data(), strips[size_t(i)]); });
     runParallel(
-        stripCount, threads, [&](int i) { deflateStrip(filtered.data(), strips[size_t(i)], i == stripCount - 1); });
+        stripCount, threads, [&](int i) { encodeStrip(layout, rowBytes, strips[size_t(i)], i == stripCount - 1); });
 
     quint32 adler = 1;
     qsizetype deflatedBytes = 0;
