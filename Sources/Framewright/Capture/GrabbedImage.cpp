@@ -1,5 +1,7 @@
 #include "Framewright/Capture/GrabbedImage.h"
 
+#include "Platform/Process/LargeImageMemory.h"
+
 namespace GrabbedImage {
 
 QImage atSize(const QImage &image, const QSize &pixels)
@@ -14,7 +16,7 @@ QImage owned(const QImage &grab, const QSize &pixels)
     QImage image = atSize(grab, pixels);
     // A resampled grab has pixels of its own already.
     if (!image.isNull() && image.constBits() == grab.constBits())
-        image = image.copy();
+        image = LargeImageMemory::copy(image);
     return image;
 }
 

@@ -1,11 +1,14 @@
 #include "Platform/Process/MemoryTrim.h"
 
+#include "Platform/Process/LargeImageMemory.h"
+
 #include <malloc.h>
 
 namespace MemoryTrim {
 
 void releaseFreeMemory()
 {
+    LargeImageMemory::releaseKept();
     // glibc trims every arena, not only the main one, so the encoder threads' arenas shrink too.
     malloc_trim(0);
 }

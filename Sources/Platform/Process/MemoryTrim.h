@@ -1,7 +1,8 @@
 #pragma once
 
 // Gives the memory that the allocator keeps after large, short-lived work (4K stills, encoder
-// buffers in the arenas of worker threads) back to the system.
+// buffers in the arenas of worker threads, the pictures' memory kept for the next grab) back to the
+// system.
 namespace MemoryTrim {
 
 void releaseFreeMemory();
