@@ -679,8 +679,8 @@ private Q_SLOTS:
         QVERIFY(!watch.shown);
     }
 
-    // Flights in a row over one path fly one window, hidden between them; it goes a while after the
-    // last one. A flight over another path gets a window of its own, which is then the one kept.
+    // Flights in a row over one path fly one window, hidden between them; the windows go a while after
+    // the last flight. A flight over another path gets a window of its own, and two are kept.
     void flightsInARowShareOneWindowUntilTheyStop()
     {
         QuickAccessStackController::Environment environment
@@ -692,8 +692,8 @@ private Q_SLOTS:
         int landed = 0;
         stack.playShutter(picture(), from, 0, [&landed] { ++landed; });
         m_clock.advance(1);
-        QPointer<ShutterFlight> first = stack.spareFlight();
-        QVERIFY(first);
+        QCOMPARE(stack.spareFlights().size(), 1);
+        QPointer<ShutterFlight> first = stack.spareFlights().first();
         QVERIFY(first->isParked());
         // Its page touching may end after it was parked: it stays hidden.
         QTRY_VERIFY(!BackingStoreWarmer::pending(first));
@@ -701,25 +701,58 @@ private Q_SLOTS:
         QVERIFY(!first->isVisible());
 
         stack.playShutter(picture(), from, 0, [&landed] { ++landed; });
-        QVERIFY(!stack.spareFlight());
+        QVERIFY(stack.spareFlights().isEmpty());
         QVERIFY(first->isVisible());
         m_clock.advance(1);
         QCOMPARE(landed, 2);
-        QCOMPARE(stack.spareFlight(), first.data());
+        QCOMPARE(stack.spareFlights(), QList<ShutterFlight *> { first.data() });
         QVERIFY(!first->isVisible());
 
-        // Another path: a window of its own, and the first one goes once that one has flown.
+        // Another path: a window of its own, kept beside the first; a third path's window makes the
+        // oldest go.
         stack.playShutter(picture(), from.translated(50, 0), 0, [&landed] { ++landed; });
-        QCOMPARE(stack.spareFlight(), first.data());
+        QCOMPARE(stack.spareFlights(), QList<ShutterFlight *> { first.data() });
         m_clock.advance(1);
-        QPointer<ShutterFlight> second = stack.spareFlight();
-        QVERIFY(second);
+        QCOMPARE(stack.spareFlights().size(), 2);
+        QPointer<ShutterFlight> second = stack.spareFlights().last();
         QVERIFY(second != first);
+        stack.playShutter(picture(), from.translated(100, 0), 0, [&landed] { ++landed; });
+        m_clock.advance(1);
+        QCOMPARE(stack.spareFlights().size(), 2);
+        QCOMPARE(stack.spareFlights().first(), second.data());
         QTRY_VERIFY(!first);
 
         m_clock.advance(QuickAccessStackController::spareFlightSeconds);
-        QVERIFY(!stack.spareFlight());
+        QVERIFY(stack.spareFlights().isEmpty());
         QTRY_VERIFY(!second);
+    }
+
+    // Captures faster than a flight: the next flight takes off while the last is in the air. Each has a
+    // window; once both have flown, the next two fly them again instead of new ones.
+    void overlappingFlightsReuseTheirWindows()
+    {
+        QuickAccessStackController::Environment environment
+            = QuickAccessStackController::Environment::standard(&m_clock);
+        environment.flightWindow = true;
+        QuickAccessStackController stack(*m_library, *m_preferences, environment);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRectF from(100, screen.height() - 400, 300, 200);
+        stack.playShutter(picture(), from, 0, [] {});
+        m_clock.advance(0.1);
+        stack.playShutter(picture(), from, 0, [] {});
+        QCOMPARE(stack.flightsInFlight(), 2);
+        m_clock.advance(1);
+        const QList<ShutterFlight *> flown = stack.spareFlights();
+        QCOMPARE(flown.size(), 2);
+
+        stack.playShutter(picture(), from, 0, [] {});
+        m_clock.advance(0.1);
+        stack.playShutter(picture(), from, 0, [] {});
+        QVERIFY(stack.spareFlights().isEmpty());
+        QVERIFY(flown[0]->isVisible() && flown[1]->isVisible());
+        m_clock.advance(1);
+        const QList<ShutterFlight *> again = stack.spareFlights();
+        QCOMPARE(QSet<ShutterFlight *>(again.begin(), again.end()), QSet<ShutterFlight *>(flown.begin(), flown.end()));
     }
 
     // Captures in a row: the next capture's grab hides the stack as a card lands. The stack keeps its

@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -106,7 +107,8 @@ QuickAccessStackController::~QuickAccessStackController()
         m_environment.clock->cancel(m_panelRemoval);
     if (m_spareRemoval)
         m_environment.clock->cancel(m_spareRemoval);
-    delete m_spareFlight.data();
+    for (const QPointer<ShutterFlight> &spare : std::as_const(m_spareFlights))
+        delete spare.data();
     delete m_panel;
 }
 
@@ -145,8 +147,11 @@ void QuickAccessStackController::playShutter(
     const bool reduceMotion = Motion::reduceMotion();
     QPointer<ShutterFlight> window;
     if (m_environment.flightWindow) {
-        if (m_spareFlight && m_spareFlight->canFly(from, to, reduceMotion)) {
-            window = std::exchange(m_spareFlight, nullptr);
+        const auto spare = std::find_if(m_spareFlights.begin(), m_spareFlights.end(),
+            [&](const QPointer<ShutterFlight> &kept) { return kept && kept->canFly(from, to, reduceMotion); });
+        if (spare != m_spareFlights.end()) {
+            window = *spare;
+            m_spareFlights.erase(spare);
             window->fly(image, from, to, reduceMotion);
         } else {
             window = new ShutterFlight(image, from, to, reduceMotion);
@@ -172,20 +177,35 @@ void QuickAccessStackController::playShutter(
 void QuickAccessStackController::keepSpareFlight(ShutterFlight *window)
 {
     window->park();
-    if (m_spareFlight && m_spareFlight != window)
-        m_spareFlight->close();
-    m_spareFlight = window;
+    m_spareFlights.removeIf([](const QPointer<ShutterFlight> &spare) { return !spare; });
+    m_spareFlights.append(window);
+    while (m_spareFlights.size() > spareFlightsKept) {
+        if (ShutterFlight *oldest = m_spareFlights.takeFirst())
+            oldest->close();
+    }
     if (m_spareRemoval)
         m_environment.clock->cancel(m_spareRemoval);
-    // Captures in a row reuse it; once they stop, its memory goes back.
+    // Captures in a row reuse them; once they stop, their memory goes back.
     QPointer<QuickAccessStackController> self(this);
     m_spareRemoval = m_environment.clock->callAfter(spareFlightSeconds, [self] {
         if (!self)
             return;
         self->m_spareRemoval = 0;
-        if (ShutterFlight *spare = std::exchange(self->m_spareFlight, nullptr))
-            spare->close();
+        for (const QPointer<ShutterFlight> &spare : std::exchange(self->m_spareFlights, {})) {
+            if (spare)
+                spare->close();
+        }
     });
+}
+
+QList<ShutterFlight *> QuickAccessStackController::spareFlights() const
+{
+    QList<ShutterFlight *> spares;
+    for (const QPointer<ShutterFlight> &spare : m_spareFlights) {
+        if (spare)
+            spares.append(spare);
+    }
+    return spares;
 }
 
 void QuickAccessStackController::show(const PresentedCard &presented, quint32 displayID, CardArrival arrival, bool on)

@@ -121,10 +121,12 @@ public:
     bool watchesPointer() const { return m_pointerWatch != nullptr; }
     // The flights under way (tests).
     int flightsInFlight() const { return m_flights; }
-    // How long a flight's window is kept for the next flight once it has flown.
+    // How long the windows of flights are kept for the next flights once they have flown, and how
+    // many: captures in quick succession have a flight in the air as the next one takes off.
     static constexpr double spareFlightSeconds = 5;
-    // That window, hidden, while it is kept (tests).
-    ShutterFlight *spareFlight() const { return m_spareFlight; }
+    static constexpr int spareFlightsKept = 2;
+    // Those windows, hidden, oldest first (tests).
+    QList<ShutterFlight *> spareFlights() const;
 
 Q_SIGNALS:
     // A card action has run (tests and assistive announcements: "Copied").
@@ -172,6 +174,6 @@ private:
     std::optional<quint32> m_focusBefore; // the window that had the keyboard before the panel took it
     std::unique_ptr<GlobalHotKeyGrabber> m_keys;
     int m_flights = 0;
-    QPointer<ShutterFlight> m_spareFlight;
+    QList<QPointer<ShutterFlight>> m_spareFlights;
     quint64 m_spareRemoval = 0;
 };
