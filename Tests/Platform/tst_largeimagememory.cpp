@@ -22,7 +22,11 @@ class LargeImageMemoryTest : public QObject
 
 private Q_SLOTS:
     void init() { LargeImageMemory::releaseKept(); }
-    void cleanup() { LargeImageMemory::releaseKept(); }
+    void cleanup()
+    {
+        LargeImageMemory::setKeptAfterCopy(std::chrono::seconds(2));
+        LargeImageMemory::releaseKept();
+    }
 
     void theCopyIsThePicture_data()
     {
@@ -82,6 +86,17 @@ private Q_SLOTS:
         // The 1000 x 1000 one (4 MB) went: what is left holds the 4K and the 2000 x 1200 pictures.
         QVERIFY(kept >= std::size_t(3840 * 2160 * 4 + 2000 * 1200 * 4));
         QVERIFY(kept < std::size_t(3840 * 2160 * 4 + 2000 * 1200 * 4 + 1000 * 1000 * 4));
+    }
+
+    // Once the run of grabs is over, a picture let go (a card closed a minute later) gives its memory
+    // back at once: no trim follows to release it.
+    void memoryLetGoLongAfterTheLastCopyIsNotKept()
+    {
+        LargeImageMemory::setKeptAfterCopy(std::chrono::milliseconds(0));
+        {
+            const QImage copied = LargeImageMemory::copy(picture(2000, 1200));
+        }
+        QCOMPARE(LargeImageMemory::keptBytes(), std::size_t(0));
     }
 
     void aSmallPictureIsNotKept()

@@ -3,6 +3,7 @@
 #include <QColorSpace>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -19,6 +20,9 @@ constexpr std::size_t hugePage = 2 * 1024 * 1024;
 // Two 4K pictures: a run of full-screen captures finds the memory of the one its quick-access stack
 // let go; more would only hold memory longer.
 constexpr std::size_t keptLimit = 2;
+// Memory let go longer than this after the last copy is unmapped at once: the run of grabs is over,
+// and the trim that follows a capture has run or will release what was kept before it.
+std::chrono::milliseconds keptAfterCopy(2000);
 
 struct Mapping
 {
@@ -28,16 +32,18 @@ struct Mapping
 
 std::mutex keptLock;
 std::vector<Mapping> kept;
+std::chrono::steady_clock::time_point lastCopy;
 
 void unmap(const Mapping &mapping)
 {
     munmap(mapping.address, mapping.length);
 }
 
-// The smallest kept mapping that holds the bytes.
+// The smallest kept mapping that holds the bytes, for a copy that starts now.
 std::optional<Mapping> takeKept(std::size_t bytes)
 {
     std::lock_guard lock(keptLock);
+    lastCopy = std::chrono::steady_clock::now();
     auto best = kept.end();
     for (auto it = kept.begin(); it != kept.end(); ++it) {
         if (it->length >= bytes && (best == kept.end() || it->length < best->length))
@@ -57,7 +63,10 @@ void keepOrUnmap(void *info)
     {
         std::lock_guard lock(keptLock);
         kept.push_back(*mapping);
-        if (kept.size() > keptLimit) {
+        if (std::chrono::steady_clock::now() - lastCopy > keptAfterCopy) {
+            dropped = kept.back();
+            kept.pop_back();
+        } else if (kept.size() > keptLimit) {
             // The smallest goes: the largest can hold any picture the next grab makes.
             auto smallest = std::min_element(
                 kept.begin(), kept.end(), [](const Mapping &a, const Mapping &b) { return a.length < b.length; });
@@ -124,6 +133,12 @@ void releaseKept()
     }
     for (const Mapping &mapping : released)
         unmap(mapping);
+}
+
+void setKeptAfterCopy(std::chrono::milliseconds time)
+{
+    std::lock_guard lock(keptLock);
+    keptAfterCopy = time;
 }
 
 std::size_t keptBytes()
