@@ -744,6 +744,8 @@ private Q_SLOTS:
         m_clock.advance(1);
         const QList<ShutterFlight *> flown = stack.spareFlights();
         QCOMPARE(flown.size(), 2);
+        // A window flies again once its pages are mapped.
+        QTRY_VERIFY(!BackingStoreWarmer::pending(flown[0]) && !BackingStoreWarmer::pending(flown[1]));
 
         stack.playShutter(picture(), from, 0, [] {});
         m_clock.advance(0.1);
