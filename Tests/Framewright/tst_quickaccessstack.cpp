@@ -598,7 +598,8 @@ private Q_SLOTS:
         QFETCH(QRectF, from);
         QFETCH(QRectF, to);
         // The window keeps its frame for the whole flight, so every frame's card must lie inside it.
-        const QRect bounds = ShutterFlight::pathBounds(from, to, false);
+        const QRect bounds = ShutterFlight::windowBounds(from, to, false);
+        QVERIFY(bounds.contains(ShutterFlight::pathBounds(from, to, false)));
         for (double seconds = 0; seconds <= ShutterFlight::landSeconds + 0.3; seconds += 0.004) {
             const QRect card
                 = ShutterFlight::cardRect(ShutterFlight::frame(seconds, from, to, false).rect, bounds.topLeft());
@@ -679,8 +680,8 @@ private Q_SLOTS:
         QVERIFY(!watch.shown);
     }
 
-    // Flights in a row over one path fly one window, hidden between them; the windows go a while after
-    // the last flight. A flight over another path gets a window of its own, and two are kept.
+    // Flights in a row fly one window, hidden between them, whatever the area captured on that screen;
+    // the window goes a while after the last flight.
     void flightsInARowShareOneWindowUntilTheyStop()
     {
         QuickAccessStackController::Environment environment
@@ -695,6 +696,7 @@ private Q_SLOTS:
         QCOMPARE(stack.spareFlights().size(), 1);
         QPointer<ShutterFlight> first = stack.spareFlights().first();
         QVERIFY(first->isParked());
+        QCOMPARE(first->geometry(), screen);
         // Its page touching may end after it was parked: it stays hidden.
         QTRY_VERIFY(!BackingStoreWarmer::pending(first));
         QCoreApplication::processEvents();
@@ -708,23 +710,16 @@ private Q_SLOTS:
         QCOMPARE(stack.spareFlights(), QList<ShutterFlight *> { first.data() });
         QVERIFY(!first->isVisible());
 
-        // Another path: a window of its own, kept beside the first; a third path's window makes the
-        // oldest go.
-        stack.playShutter(picture(), from.translated(50, 0), 0, [&landed] { ++landed; });
+        // Another area of the same screen.
+        stack.playShutter(picture(), QRectF(screen.width() / 2, 20, 200, 100), 0, [&landed] { ++landed; });
+        QVERIFY(stack.spareFlights().isEmpty());
+        QVERIFY(first->isVisible());
+        m_clock.advance(1);
         QCOMPARE(stack.spareFlights(), QList<ShutterFlight *> { first.data() });
-        m_clock.advance(1);
-        QCOMPARE(stack.spareFlights().size(), 2);
-        QPointer<ShutterFlight> second = stack.spareFlights().last();
-        QVERIFY(second != first);
-        stack.playShutter(picture(), from.translated(100, 0), 0, [&landed] { ++landed; });
-        m_clock.advance(1);
-        QCOMPARE(stack.spareFlights().size(), 2);
-        QCOMPARE(stack.spareFlights().first(), second.data());
-        QTRY_VERIFY(!first);
 
         m_clock.advance(QuickAccessStackController::spareFlightSeconds);
         QVERIFY(stack.spareFlights().isEmpty());
-        QTRY_VERIFY(!second);
+        QTRY_VERIFY(!first);
     }
 
     // Captures faster than a flight: the next flight takes off while the last is in the air. Each has a
@@ -755,6 +750,15 @@ private Q_SLOTS:
         m_clock.advance(1);
         const QList<ShutterFlight *> again = stack.spareFlights();
         QCOMPARE(QSet<ShutterFlight *>(again.begin(), again.end()), QSet<ShutterFlight *>(flown.begin(), flown.end()));
+
+        // Three in the air at once: three windows, of which the two last to land are kept.
+        for (int i = 0; i < 3; ++i) {
+            stack.playShutter(picture(), from, 0, [] {});
+            m_clock.advance(0.05);
+        }
+        QVERIFY(stack.spareFlights().isEmpty());
+        m_clock.advance(1);
+        QCOMPARE(stack.spareFlights().size(), QuickAccessStackController::spareFlightsKept);
     }
 
     // Captures in a row: the next capture's grab hides the stack as a card lands. The stack keeps its

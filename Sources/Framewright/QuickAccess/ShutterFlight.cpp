@@ -6,9 +6,11 @@
 #include "Platform/X11/QtConnection.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,10 +93,11 @@ ShutterFlight::ShutterFlight(const QImage &image, const QRectF &from, const QRec
     m_ticker->setTimerType(Qt::PreciseTimer);
     m_ticker->setInterval(16);
     connect(m_ticker, &QTimer::timeout, this, &ShutterFlight::step);
-    // One window over the whole path, each frame's card cut out by the shape: a window resized every
+    // One window over the whole screen, each frame's card cut out by the shape: a window resized every
     // frame gets a new backing store each time its area halves, and a fresh 4K backing store costs
-    // the GUI thread a page fault for every page it paints.
-    const QRect bounds = pathBounds(m_from, m_to, m_reduceMotion);
+    // the GUI thread a page fault for every page it paints, and the X server one for every page it
+    // reads. A window that covers the screen serves the next captures' flights, whatever their areas.
+    const QRect bounds = windowBounds(m_from, m_to, m_reduceMotion);
     if (bounds.isEmpty())
         return;
     setGeometry(bounds);
@@ -139,7 +142,7 @@ void ShutterFlight::park()
 
 bool ShutterFlight::canFly(const QRectF &from, const QRectF &to, bool reduceMotion) const
 {
-    const QRect bounds = pathBounds(from, to, reduceMotion);
+    const QRect bounds = windowBounds(from, to, reduceMotion);
     return m_parked && !m_closed && !bounds.isEmpty() && bounds == geometry() && !BackingStoreWarmer::pending(this);
 }
 
@@ -168,6 +171,16 @@ QRect ShutterFlight::pathBounds(const QRectF &from, const QRectF &to, bool reduc
 {
     const QRect start = from.toAlignedRect();
     return reduceMotion ? start : start.united(to.toAlignedRect());
+}
+
+QRect ShutterFlight::windowBounds(const QRectF &from, const QRectF &to, bool reduceMotion)
+{
+    const QRect path = pathBounds(from, to, reduceMotion);
+    if (path.isEmpty())
+        return path;
+    if (const QScreen *screen = QGuiApplication::screenAt(path.center()))
+        return path.united(screen->geometry());
+    return path;
 }
 
 QRect ShutterFlight::cardRect(const QRectF &frameRect, const QPoint &windowOrigin)

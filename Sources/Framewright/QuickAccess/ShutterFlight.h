@@ -45,8 +45,11 @@ public:
     };
     static FlashPaint flashPaint(double veil, bool pictureHasAlpha);
 
-    // The window's frame: every place the card passes through, in desktop coordinates.
+    // Every place the card passes through, in desktop coordinates.
     static QRect pathBounds(const QRectF &from, const QRectF &to, bool reduceMotion);
+    // The window's frame: the path and the whole screen it lies on, so that a later flight over any
+    // area of that screen can fly the same window again.
+    static QRect windowBounds(const QRectF &from, const QRectF &to, bool reduceMotion);
     // A frame's card in the window's own coordinates, and its rounded shape.
     static QRect cardRect(const QRectF &frameRect, const QPoint &windowOrigin);
     static QRegion cardShape(const QRect &card, double radius);
