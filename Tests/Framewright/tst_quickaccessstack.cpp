@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -123,6 +124,15 @@ class QuickAccessStackTest : public QObject
     Q_OBJECT
 
 private:
+    // A stack whose shutter flies in windows of its own.
+    std::unique_ptr<QuickAccessStackController> flyingStack()
+    {
+        QuickAccessStackController::Environment environment
+            = QuickAccessStackController::Environment::standard(&m_clock);
+        environment.flightWindow = true;
+        return std::make_unique<QuickAccessStackController>(*m_library, *m_preferences, environment);
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PreferencesStore> m_preferences;
     StandInJournal m_journal;
@@ -684,10 +694,8 @@ private Q_SLOTS:
     // the window goes a while after the last flight.
     void flightsInARowShareOneWindowUntilTheyStop()
     {
-        QuickAccessStackController::Environment environment
-            = QuickAccessStackController::Environment::standard(&m_clock);
-        environment.flightWindow = true;
-        QuickAccessStackController stack(*m_library, *m_preferences, environment);
+        const std::unique_ptr<QuickAccessStackController> flying = flyingStack();
+        QuickAccessStackController &stack = *flying;
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QRectF from(100, screen.height() - 400, 300, 200);
         int landed = 0;
@@ -726,10 +734,8 @@ private Q_SLOTS:
     // window; once both have flown, the next two fly them again instead of new ones.
     void overlappingFlightsReuseTheirWindows()
     {
-        QuickAccessStackController::Environment environment
-            = QuickAccessStackController::Environment::standard(&m_clock);
-        environment.flightWindow = true;
-        QuickAccessStackController stack(*m_library, *m_preferences, environment);
+        const std::unique_ptr<QuickAccessStackController> flying = flyingStack();
+        QuickAccessStackController &stack = *flying;
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QRectF from(100, screen.height() - 400, 300, 200);
         stack.playShutter(picture(), from, 0, [] {});

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -58,25 +59,24 @@ std::optional<Mapping> takeKept(std::size_t bytes)
 
 void keepOrUnmap(void *info)
 {
-    auto *mapping = static_cast<Mapping *>(info);
-    std::optional<Mapping> dropped;
+    const std::unique_ptr<Mapping> mapping(static_cast<Mapping *>(info));
+    std::optional<Mapping> dropped = *mapping;
     {
         std::lock_guard lock(keptLock);
-        kept.push_back(*mapping);
-        if (std::chrono::steady_clock::now() - lastCopy > keptAfterCopy) {
-            dropped = kept.back();
-            kept.pop_back();
-        } else if (kept.size() > keptLimit) {
-            // The smallest goes: the largest can hold any picture the next grab makes.
-            auto smallest = std::min_element(
-                kept.begin(), kept.end(), [](const Mapping &a, const Mapping &b) { return a.length < b.length; });
-            dropped = *smallest;
-            kept.erase(smallest);
+        if (std::chrono::steady_clock::now() - lastCopy <= keptAfterCopy) {
+            kept.push_back(*mapping);
+            dropped.reset();
+            if (kept.size() > keptLimit) {
+                // The smallest goes: the largest can hold any picture the next grab makes.
+                const auto smallest = std::min_element(
+                    kept.begin(), kept.end(), [](const Mapping &a, const Mapping &b) { return a.length < b.length; });
+                dropped = *smallest;
+                kept.erase(smallest);
+            }
         }
     }
     if (dropped)
         unmap(*dropped);
-    delete mapping;
 }
 
 // Anonymous memory aligned to a huge page, so that every 2 MB of it can be one page.
