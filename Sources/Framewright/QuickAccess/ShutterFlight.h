@@ -58,12 +58,12 @@ public:
     ShutterFlight(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion);
     ~ShutterFlight() override;
 
-    // A window that has flown is kept hidden for the next flight over the same path: at 4K a new
+    // A window that has flown is kept hidden for the next flight on the same screen: at 4K a new
     // window's backing store costs the X server a tenth of a second of page faults at its first
     // frame, during which the GUI thread waits for the server.
     void park();
     bool isParked() const { return m_parked; }
-    // Whether a parked window can fly that path: its window spans exactly the same place.
+    // Whether a parked window can fly that path: its window has exactly the path's window bounds.
     bool canFly(const QRectF &from, const QRectF &to, bool reduceMotion) const;
     // Flies a parked window again; its clock starts now.
     void fly(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion);

@@ -27,6 +27,8 @@ struct ScreenInput
     qreal devicePixelRatio = 1.0;
     QRect nativeGeometry; // empty when X11 did not report the screen; derived from Qt's geometry then
     bool primary = false;
+
+    friend bool operator==(const ScreenInput &, const ScreenInput &) = default;
 };
 
 // Describes the screens: the primary first, then the others in the given order. With no screen marked

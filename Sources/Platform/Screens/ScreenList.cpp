@@ -46,19 +46,9 @@ QList<ScreenDescription> current()
     static QList<ScreenInput> keptInputs;
     static QList<ScreenDescription> kept;
     static bool isKept = false;
-    const auto sameScreens = [&inputs] {
-        if (keptInputs.size() != inputs.size())
-            return false;
-        for (qsizetype i = 0; i < inputs.size(); ++i) {
-            const ScreenInput &a = keptInputs[i], &b = inputs[i];
-            if (a.name != b.name || a.geometry != b.geometry || a.devicePixelRatio != b.devicePixelRatio
-                || a.primary != b.primary)
-                return false;
-        }
-        return true;
-    };
     QMutexLocker locker(&mutex);
-    if (isKept && sameScreens())
+    // Both lists are Qt's side alone: neither holds RandR's rectangles yet.
+    if (isKept && keptInputs == inputs)
         return kept;
 
     const QList<RandrMonitor> monitors = monitorsOfQtConnection();
