@@ -10,6 +10,7 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
   xcb-image xcb-util xcb-screensaver xcb-damage)
 # Tesseract is not linked: Platform loads it when text is first read.
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
+# FFmpeg and libheif are not linked either: Platform and FramewrightCore load them when first used.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale libswresample)
 # libavdevice is not linked: the camera reader loads it when first used. Its headers sit beside
 # the other FFmpeg headers.

@@ -1,5 +1,7 @@
 #include "FramewrightCore/Imaging/HeifReader.h"
 
+#include "FramewrightCore/Imaging/HeifLibrary.h"
+
 #include <QFile>
 
 #include <libheif/heif.h>
@@ -42,6 +44,8 @@ struct Opened
 
 Opened open(const QString &path)
 {
+    if (!heifLibrary().load())
+        return {};
     initialiseOnce();
     Opened opened;
     opened.context.reset(heif_context_alloc());
@@ -64,6 +68,10 @@ namespace HeifReader {
 bool isHeif(QByteArrayView head)
 {
     if (head.size() < 12)
+        return false;
+    // Every HEIF file opens with its file-type box. Anything else is not one, and is told so without
+    // loading the library.
+    if (head.sliced(4, 4) != QByteArrayView("ftyp") || !heifLibrary().load())
         return false;
     const heif_filetype_result kind = heif_check_filetype(
         reinterpret_cast<const uint8_t *>(head.data()), int(std::min<qsizetype>(head.size(), 64)));

@@ -1,5 +1,7 @@
 #include "FramewrightCore/Imaging/HeifWriter.h"
 
+#include "FramewrightCore/Imaging/HeifLibrary.h"
+
 #include <QColorSpace>
 #include <QImage>
 
@@ -87,7 +89,7 @@ namespace HeifWriter {
 
 QByteArray encode(const QImage &image, int quality)
 {
-    if (image.isNull())
+    if (image.isNull() || !heifLibrary().load())
         return {};
     initialiseOnce();
     const ImagePointer raw = planeImage(image);

@@ -1,5 +1,7 @@
 #include "Platform/Audio/DictationConverter.h"
 
+#include "Platform/Media/FfmpegLibrary.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
@@ -16,7 +18,7 @@ AVSampleFormat sampleFormat(DictationSampleType type)
 
 SwrContext *makeResampler(const DictationAudioFormat &from, const DictationAudioFormat &to)
 {
-    if (!from.isValid() || !to.isValid())
+    if (!from.isValid() || !to.isValid() || !ffmpegLibrary().load())
         return nullptr;
     AVChannelLayout inLayout;
     AVChannelLayout outLayout;
@@ -43,7 +45,9 @@ DictationConverter::DictationConverter(DictationAudioFormat output) : m_output(o
 
 DictationConverter::~DictationConverter()
 {
-    swr_free(&m_context);
+    // A converter that never converted has not loaded FFmpeg, and need not load it now.
+    if (m_context)
+        swr_free(&m_context);
 }
 
 int DictationConverter::outputCapacity(int inputFrames, int inputRate, int outputRate)

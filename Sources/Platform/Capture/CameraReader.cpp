@@ -1,5 +1,7 @@
 #include "Platform/Capture/CameraReader.h"
 
+#include "Platform/Media/FfmpegLibrary.h"
+
 #include "Platform/Capture/CameraPictureScaler.h"
 
 #include <QMetaObject>
@@ -61,6 +63,8 @@ using Clock = std::chrono::steady_clock;
 std::optional<QString> registerDevices()
 {
     static const std::optional<QString> outcome = []() -> std::optional<QString> {
+        if (QString reason; !ffmpegLibrary().load(&reason))
+            return reason;
         void *library = dlopen("libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return QStringLiteral("FFmpeg's device library could not be loaded: %1")

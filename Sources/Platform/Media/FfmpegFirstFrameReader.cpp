@@ -1,5 +1,7 @@
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 
+#include "Platform/Media/FfmpegLibrary.h"
+
 #include <QTransform>
 
 #include <cmath>
@@ -87,6 +89,8 @@ QImage toImage(const AVFrame *frame, const QSize &target)
 
 QImage FfmpegFirstFrameReader::firstFrame(const QString &path, int maxPixelSize)
 {
+    if (!ffmpegLibrary().load())
+        return {};
     AVFormatContext *rawFormat = nullptr;
     const QByteArray file = path.toUtf8();
     if (avformat_open_input(&rawFormat, file.constData(), nullptr, nullptr) < 0)

@@ -1,5 +1,7 @@
 #include "Platform/Media/FfmpegFrameLoop.h"
 
+#include "Platform/Media/FfmpegLibrary.h"
+
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 
 extern "C" {
@@ -36,6 +38,8 @@ FfmpegFrameLoop::~FfmpegFrameLoop() = default;
 
 std::unique_ptr<FfmpegFrameLoop> FfmpegFrameLoop::open(const QString &path, int maxPixelSize)
 {
+    if (!ffmpegLibrary().load())
+        return nullptr;
     std::unique_ptr<FfmpegFrameLoop> loop(new FfmpegFrameLoop);
     loop->m_maxPixelSize = maxPixelSize;
     FfmpegFrameLoopState &s = *loop->m_state;

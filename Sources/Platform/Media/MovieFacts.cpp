@@ -1,5 +1,7 @@
 #include "Platform/Media/MovieFacts.h"
 
+#include "Platform/Media/FfmpegLibrary.h"
+
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 
 #include <cmath>
@@ -22,6 +24,8 @@ struct FormatCloser
 MovieFacts MovieFacts::read(const QString &path)
 {
     MovieFacts facts;
+    if (!ffmpegLibrary().load())
+        return facts;
     AVFormatContext *raw = nullptr;
     const QByteArray file = path.toUtf8();
     if (avformat_open_input(&raw, file.constData(), nullptr, nullptr) < 0)

@@ -1,5 +1,7 @@
 #include "Platform/Media/MovieFrameReader.h"
 
+#include "Platform/Media/FfmpegLibrary.h"
+
 #include "Platform/Media/Yuv420Scaling.h"
 
 #include <cstring>
@@ -157,13 +159,16 @@ MovieFrameReader::~MovieFrameReader() = default;
 
 std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString &path, QString *error)
 {
-    std::unique_ptr<MovieFrameReader> reader(new MovieFrameReader);
-    MovieFrameReaderState &s = *reader->d;
     const auto fail = [error](const QString &reason) {
         if (error)
             *error = reason;
         return nullptr;
     };
+    // First: the reader's state frees what it holds through the library.
+    if (QString reason; !ffmpegLibrary().load(&reason))
+        return fail(reason);
+    std::unique_ptr<MovieFrameReader> reader(new MovieFrameReader);
+    MovieFrameReaderState &s = *reader->d;
     const QByteArray file = path.toUtf8();
     if (const int code = avformat_open_input(&s.format, file.constData(), nullptr, nullptr); code < 0)
         return fail(describe(code));

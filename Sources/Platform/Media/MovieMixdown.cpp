@@ -1,5 +1,7 @@
 #include "Platform/Media/MovieMixdown.h"
 
+#include "Platform/Media/FfmpegLibrary.h"
+
 #include "FramewrightCore/Recording/AudioTrackClock.h"
 #include "FramewrightCore/Recording/RecordingBitRates.h"
 
@@ -213,6 +215,11 @@ std::optional<QString> createPrivateFile(const QString &path)
 Result mixToOneTrack(const QString &moviePath, int channels)
 {
     Result result;
+    // First: the mix frees what it holds through the library.
+    if (QString reason; !ffmpegLibrary().load(&reason)) {
+        result.failure = reason;
+        return result;
+    }
     Mix mix;
     mix.moviePath = moviePath;
     mix.channels = channels == 1 ? 1 : 2;

@@ -1,5 +1,7 @@
 #include "Platform/Media/MovieWriter.h"
 
+#include "Platform/Media/FfmpegLibrary.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -172,6 +174,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const Setup &setup, QString *er
             *error = why;
         return nullptr;
     };
+    if (!ffmpegLibrary().load(&reason))
+        return fail(reason);
     if (setup.size.isEmpty() || setup.size.width() % 2 || setup.size.height() % 2)
         return fail(
             QStringLiteral("The movie size %1×%2 cannot be encoded.").arg(setup.size.width()).arg(setup.size.height()));

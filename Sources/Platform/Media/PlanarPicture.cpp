@@ -1,5 +1,7 @@
 #include "Platform/Media/PlanarPicture.h"
 
+#include "Platform/Media/FfmpegLibrary.h"
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -53,13 +55,15 @@ PlanarPicture::PlanarPicture() = default;
 
 PlanarPicture::~PlanarPicture()
 {
-    sws_freeContext(m_scaler);
+    // A picture that never converted has not loaded FFmpeg, and need not load it now.
+    if (m_scaler)
+        sws_freeContext(m_scaler);
 }
 
 QImage PlanarPicture::toImage(const Planes &planes)
 {
     const QSize size = planes.size;
-    if (size.isEmpty() || !planes.data[0])
+    if (size.isEmpty() || !planes.data[0] || !ffmpegLibrary().load())
         return {};
     m_scaler = sws_getCachedContext(m_scaler, size.width(), size.height(), pixelFormat(planes.layout), size.width(),
         size.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);

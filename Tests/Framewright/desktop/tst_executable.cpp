@@ -1,6 +1,7 @@
 #include "Support/ProgramDriver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -70,6 +71,24 @@ private Q_SLOTS:
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
         QVERIFY(!QFileInfo::exists(socketPath()));
+    }
+
+    // FFmpeg, libheif and Tesseract bring about a hundred libraries with them; loading those at start
+    // doubled the time to the tray icon. They wait until a movie, a HEIF picture or a text needs them.
+    void startsWithoutLoadingTheMediaAndTextLibraries()
+    {
+        QProcess program;
+        program.start(executable(), {});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 20000);
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QString loaded = QString::fromLatin1(maps.readAll());
+        for (const char *library : { "libavformat.so", "libavcodec.so", "libswscale.so", "libheif.so", "libtesseract.so" })
+            QVERIFY2(!loaded.contains(QLatin1String(library)), library);
+
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(20000));
     }
 
     void refusesPlainlyWithoutADisplay()
