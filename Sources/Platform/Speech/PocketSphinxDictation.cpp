@@ -1,5 +1,7 @@
 #include "Platform/Speech/PocketSphinxDictation.h"
 
+#include "Platform/Speech/PocketSphinxLibrary.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -66,8 +68,11 @@ struct Recogniser
         const QByteArray hmm = QFile::encodeName(model.acousticModel);
         const QByteArray lm = QFile::encodeName(model.languageModel);
         const QByteArray dict = QFile::encodeName(model.dictionary);
+        if (!pocketSphinxLibrary().load())
+            return;
+        const auto init = reinterpret_cast<decltype(&::cmd_ln_init)>(pocketSphinxLibrary().function("cmd_ln_init"));
         // The decoder's own log would go to stderr; nothing of the user's speech is logged.
-        config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
+        config = init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
             dict.constData(), "-logfn", "/dev/null", nullptr);
         if (config)
             decoder = ps_init(config);

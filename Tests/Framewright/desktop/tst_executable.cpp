@@ -73,8 +73,9 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(socketPath()));
     }
 
-    // FFmpeg, libheif and Tesseract bring about a hundred libraries with them; loading those at start
-    // doubled the time to the tray icon. They wait until a movie, a HEIF picture or a text needs them.
+    // FFmpeg, libheif, Tesseract and PocketSphinx bring about a hundred libraries with them; loading those
+    // at start doubled the time to the tray icon. They wait until a movie, a HEIF picture, a text or
+    // dictation needs them.
     void startsWithoutLoadingTheMediaAndTextLibraries()
     {
         QProcess program;
@@ -84,7 +85,8 @@ private Q_SLOTS:
         QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QString loaded = QString::fromLatin1(maps.readAll());
-        for (const char *library : { "libavformat.so", "libavcodec.so", "libswscale.so", "libheif.so", "libtesseract.so" })
+        for (const char *library : { "libavformat.so", "libavcodec.so", "libswscale.so", "libheif.so", "libtesseract.so",
+                 "libpocketsphinx.so", "libgfortran.so" })
             QVERIFY2(!loaded.contains(QLatin1String(library)), library);
 
         ::kill(pid_t(program.processId()), SIGTERM);
