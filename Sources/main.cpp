@@ -98,10 +98,13 @@ int main(int argc, char *argv[])
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    QTimer::singleShot(0, &delegate, [&delegate, &environment, libraryRoot, files] {
+    QTimer::singleShot(0, &delegate, [&delegate, &environment, libraryRoot] {
         delegate.applicationDidFinishLaunching();
-        // Once the icon shows, and before anything can start a save of its own.
+        // In the turn that made the icon, before anything (a hot key) can start a save of its own.
         RecoveredCaptures::sweep(libraryRoot, environment.notices());
+    });
+    // After the library window the launch may open.
+    QObject::connect(&delegate, &AppDelegate::launchFinished, &delegate, [&delegate, files] {
         if (!files.isEmpty())
             delegate.openFiles(files);
     });

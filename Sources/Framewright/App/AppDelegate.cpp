@@ -150,6 +150,11 @@ void AppDelegate::applicationDidFinishLaunching()
         self->m_environment.quitApplication();
         return true;
     });
+    m_environment.whenStatusItemShows(this, [this] { finishLaunching(); });
+}
+
+void AppDelegate::finishLaunching()
+{
     m_services.updateAnnouncer->start(isCapturingPredicate(), holdsWorkPredicate());
     m_services.updates->start();
 
@@ -161,6 +166,7 @@ void AppDelegate::applicationDidFinishLaunching()
     showSetupIfNeeded();
     m_services.whatsNew->showIfNeeded();
     prepareForCaptures();
+    emit launchFinished();
 }
 
 void AppDelegate::prepareForCaptures()

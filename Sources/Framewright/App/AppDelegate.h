@@ -57,6 +57,8 @@ public:
     ~AppDelegate() override;
 
     // --- Launch, files, quitting
+    // The icon, its menu and the hot keys at once; the windows and work of the launch once the icon
+    // shows, then launchFinished.
     void applicationDidFinishLaunching();
     void prepareForCaptures();
     void showSetupIfNeeded();
@@ -129,8 +131,11 @@ public:
 Q_SIGNALS:
     // The status menu was rebuilt (tests, and whoever shows it).
     void statusMenuRebuilt();
+    // The launch's windows are open and its work started: files handed to the program can open.
+    void launchFinished();
 
 private:
+    void finishLaunching();
     // One row of the action table: how the action is admitted and what carries it out.
     struct ActionRoute
     {

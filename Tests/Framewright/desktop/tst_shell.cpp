@@ -16,8 +16,10 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 namespace {
@@ -142,6 +144,27 @@ private Q_SLOTS:
             QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }));
         QTRY_VERIFY_WITH_TIMEOUT(shell.delegate.statusMenu()->isVisible(), 10000);
         shell.delegate.statusMenu()->close();
+    }
+
+    // The library window opens at launch, but only once the icon is on screen: trayer maps the icon
+    // when this thread has answered it, and making the window first held the icon back.
+    void theLaunchWindowsWaitForTheIcon()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        DesktopShell shell;
+        QSignalSpy finished(&shell.delegate, &AppDelegate::launchFinished);
+        shell.delegate.applicationDidFinishLaunching();
+        QVERIFY(!shell.hasEntry(QStringLiteral("library.showHistory")));
+
+        QVERIFY(finished.wait(10000));
+        QVERIFY(shell.hasEntry(QStringLiteral("library.showHistory")));
+        QWindow *icon = nullptr;
+        for (QWindow *window : QGuiApplication::allWindows()) {
+            if (window->objectName() == QLatin1String("QSystemTrayIconSysWindow"))
+                icon = window;
+        }
+        QVERIFY(icon);
+        QVERIFY(icon->isExposed());
     }
 
     void hotKeyRunsItsAction()

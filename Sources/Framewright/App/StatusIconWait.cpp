@@ -1,0 +1,60 @@
+#include "Framewright/App/StatusIconWait.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// Qt draws the icon in a widget of its own when the tray embeds windows, and names that widget's
+// window after its class.
+QWindow *statusIconWindow()
+{
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (window->objectName() == QLatin1String("QSystemTrayIconSysWindow"))
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A child of the context: gone with it, and the work with it.
+StatusIconWait::StatusIconWait(QObject *context, std::function<void()> work)
+    : QObject(context)
+    , m_work(std::move(work))
+{
+}
+
+void StatusIconWait::start(QObject *context, std::function<void()> work, std::chrono::milliseconds patience)
+{
+    auto *wait = new StatusIconWait(context, std::move(work));
+    QWindow *icon = statusIconWindow();
+    if (!icon || icon->isExposed()) {
+        wait->finishSoon();
+        return;
+    }
+    icon->installEventFilter(wait);
+    QTimer::singleShot(patience, wait, &StatusIconWait::finishSoon);
+}
+
+bool StatusIconWait::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+        finishSoon();
+    return false;
+}
+
+void StatusIconWait::finishSoon()
+{
+    if (m_finishing)
+        return;
+    m_finishing = true;
+    QTimer::singleShot(0, this, [this] {
+        if (QWindow *icon = statusIconWindow())
+            icon->removeEventFilter(this);
+        m_work();
+        deleteLater();
+    });
+}
