@@ -99,7 +99,6 @@ void AppDelegate::applicationDidFinishLaunching()
 
     installMainMenu();
     createStatusItem();
-    rebuildMenu();
 
     auto observeScreen = [this](QScreen *screen) {
         m_screenObservers.append(
@@ -155,6 +154,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::finishLaunching()
 {
+    // Its symbols take a while to draw; the icon does not wait for them.
+    if (!m_statusMenu)
+        rebuildMenu();
     m_services.updateAnnouncer->start(isCapturingPredicate(), holdsWorkPredicate());
     m_services.updates->start();
 

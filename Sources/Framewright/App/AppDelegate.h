@@ -57,8 +57,8 @@ public:
     ~AppDelegate() override;
 
     // --- Launch, files, quitting
-    // The icon, its menu and the hot keys at once; the windows and work of the launch once the icon
-    // shows, then launchFinished.
+    // The icon and the hot keys at once; the icon's menu, the launch's windows and its work once the
+    // icon shows, then launchFinished.
     void applicationDidFinishLaunching();
     void prepareForCaptures();
     void showSetupIfNeeded();

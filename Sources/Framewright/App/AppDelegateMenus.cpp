@@ -30,8 +30,14 @@ void AppDelegate::createStatusItem()
     m_statusItem->setToolTip(QStringLiteral("Lumatrope"));
     // A click on the icon opens the menu, as the right button does.
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        const bool click = reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context;
+        // The menu is made once the icon shows; a click in that moment makes it at once, and the right
+        // button, which found no menu to open, opens it here.
+        const bool menuWasMissing = !m_statusMenu;
+        if (click && menuWasMissing)
+            rebuildMenu();
         // While a take runs, a click on the icon stops it instead.
-        if (reason == QSystemTrayIcon::Trigger && m_statusMenu && !recorder().isActive())
+        if ((reason == QSystemTrayIcon::Trigger || menuWasMissing) && click && !recorder().isActive())
             m_statusMenu->popup(QCursor::pos());
     });
     if (!QSystemTrayIcon::isSystemTrayAvailable())

@@ -50,6 +50,14 @@ struct DesktopShell
 
     ~DesktopShell() { delegate.applicationWillTerminate(); }
 
+    // The launch to its end: its second half waits for the icon to show.
+    bool launch()
+    {
+        QSignalSpy finished(&delegate, &AppDelegate::launchFinished);
+        delegate.applicationDidFinishLaunching();
+        return !finished.isEmpty() || finished.wait(10000);
+    }
+
     bool hasEntry(const QString &entry) const { return journal.entries().contains(entry); }
 };
 
@@ -123,7 +131,7 @@ private Q_SLOTS:
     void trayIconShowsTheStatusMenu()
     {
         DesktopShell shell;
-        shell.delegate.applicationDidFinishLaunching();
+        QVERIFY(shell.launch());
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
         QSystemTrayIcon *tray = shell.delegate.statusItem();
         QVERIFY(tray && tray->isVisible());
@@ -170,7 +178,7 @@ private Q_SLOTS:
     void hotKeyRunsItsAction()
     {
         DesktopShell shell;
-        shell.delegate.applicationDidFinishLaunching();
+        QVERIFY(shell.launch());
         QVERIFY(shell.shortcuts.unavailable().isEmpty());
         // Capture Area: Ctrl+Alt+Super+4 by default.
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+4") }));
@@ -184,7 +192,7 @@ private Q_SLOTS:
         auto otherClient = fullScreenKeyHeldElsewhere();
         QVERIFY(otherClient);
         DesktopShell shell;
-        shell.delegate.applicationDidFinishLaunching();
+        QVERIFY(shell.launch());
         QCOMPARE(shell.shortcuts.unavailable(), QSet<CaptureAction> { CaptureAction::fullscreen });
         QCOMPARE(shell.shortcuts.conflict(CaptureAction::fullscreen), QStringLiteral("Used by another app."));
 
@@ -226,7 +234,7 @@ private Q_SLOTS:
         auto otherClient = fullScreenKeyHeldElsewhere();
         QVERIFY(otherClient);
         DesktopShell shell;
-        shell.delegate.applicationDidFinishLaunching();
+        QVERIFY(shell.launch());
         QCOMPARE(shell.shortcuts.unavailable(), QSet<CaptureAction> { CaptureAction::fullscreen });
         otherClient.reset();
         QTRY_VERIFY_WITH_TIMEOUT(shell.shortcuts.unavailable().isEmpty(), 10000);
