@@ -1,5 +1,7 @@
 #include "Platform/Updates/ArchiveUnpacker.h"
 
+#include "Platform/Updates/ArchiveLibrary.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -81,6 +83,8 @@ QString unpack(const QString &archivePath, const QString &destination, const Lim
     const QString root = QFileInfo(destination).canonicalFilePath();
     if (root.isEmpty())
         return QStringLiteral("the unpacking folder is missing");
+    if (QString reason; !archiveLibrary().load(&reason))
+        return reason;
 
     Reader reader(archive_read_new(), &archive_read_free);
     Writer writer(archive_write_disk_new(), &archive_write_free);
