@@ -10,7 +10,8 @@
 //    idles, before every road and once after the last; also the same handed between threads as the
 //    controller hands them;
 //  - the longest time the program's GUI thread is kept from its events during the run (its own stall
-//    probe), beside the same probe on this process's idle event loop as the control;
+//    probe), beside the same probe on this process's idle event loop as the control, and less the
+//    time a thread of this process that only sleeps lost at the same moments (the machine's share);
 //  - whether every stored image is the page pixel for pixel.
 //
 // The region must fit with the panel beside it (as in use; a panel over the region would be taken off
@@ -50,7 +51,9 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -123,6 +126,85 @@ private:
     qint64 m_last = 0;
     QList<Stall> m_stalls;
 };
+
+// The machine's own control: a thread of this process that does nothing but wake every 2 ms. The
+// event-loop control above also paints the page as it scrolls and waits on the X server as the
+// program does; this one touches nothing. When it wakes late, the processors were kept from this
+// process as a whole (the host, other programs), and the program's thread can have lost the same time.
+class MachineHeartbeat
+{
+public:
+    MachineHeartbeat()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~MachineHeartbeat()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Safe once the thread is stopped, or for stalls that ended before the call.
+    QList<Stall> stalls()
+    {
+        const std::lock_guard guard(m_lock);
+        return m_stalls;
+    }
+
+private:
+    void run()
+    {
+        timespec next {};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        qint64 last = monotonicNs();
+        while (!m_stop) {
+            next.tv_nsec += 2'000'000;
+            if (next.tv_nsec >= 1'000'000'000) {
+                next.tv_nsec -= 1'000'000'000;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            const qint64 now = monotonicNs();
+            if (now - last >= 6'000'000) {
+                const std::lock_guard guard(m_lock);
+                m_stalls.append({ last, now - last });
+            }
+            last = now;
+            // After a long stall the missed ticks are not made up in a burst.
+            if (now > qint64(next.tv_sec) * 1'000'000'000 + next.tv_nsec + 2'000'000) {
+                next.tv_sec = time_t(now / 1'000'000'000);
+                next.tv_nsec = long(now % 1'000'000'000);
+            }
+        }
+    }
+
+    std::atomic_bool m_stop = false;
+    std::mutex m_lock;
+    QList<Stall> m_stalls;
+    std::thread m_thread;
+};
+
+// How much of the stall the machine control also lost: the time both stood still at once.
+qint64 sharedNs(const Stall &stall, const QList<Stall> &control)
+{
+    qint64 shared = 0;
+    for (const Stall &other : control) {
+        const qint64 from = std::max(stall.startNs, other.startNs);
+        const qint64 to = std::min(stall.startNs + stall.lengthNs, other.startNs + other.lengthNs);
+        shared += std::max<qint64>(0, to - from);
+    }
+    return shared;
+}
+
+// The program's longest stall in the window less what the machine lost at the same moments.
+double longestOwnStallMs(const QList<Stall> &stalls, const QList<Stall> &machine, qint64 fromNs, qint64 toNs)
+{
+    qint64 longest = 0;
+    for (const Stall &stall : stalls) {
+        if (stall.startNs + stall.lengthNs >= fromNs && stall.startNs <= toNs)
+            longest = std::max(longest, stall.lengthNs - sharedNs(stall, machine));
+    }
+    return double(longest) / 1e6;
+}
 
 int stallsOver(const QList<Stall> &stalls, qint64 fromNs, qint64 toNs, qint64 limitNs)
 {
@@ -469,6 +551,7 @@ int main(int argc, char **argv)
     // taken while the program idles.
     std::vector<Road> roads;
     const Heartbeat heartbeat;
+    MachineHeartbeat machine;
     QProcess program;
     program.setProcessEnvironment(environment);
     for (int round = 0; round < rounds; ++round) {
@@ -506,10 +589,12 @@ int main(int argc, char **argv)
 
     // One stitched frame follows every step.
     const QList<Stall> all = stalls(probe);
+    const QList<Stall> lost = machine.stalls();
     std::vector<double> intervals;
     std::vector<double> shifts;
     std::vector<double> rawRates;
     double openingStall = 0, runStall = 0, lastStepsStall = 0, doneStall = 0, controlStall = 0;
+    double ownOpening = 0, ownRun = 0, ownLastSteps = 0, ownDone = 0;
     int runStallsOver16 = 0, controlOver16 = 0;
     size_t stepCount = 0;
     QStringList perRoad;
@@ -534,6 +619,10 @@ int main(int argc, char **argv)
         runStall = std::max(runStall, stall);
         lastStepsStall = std::max(lastStepsStall, longestStallMs(all, road.endReached, road.doneAt));
         doneStall = std::max(doneStall, longestStallMs(all, road.doneAt, road.sessionTo));
+        ownOpening = std::max(ownOpening, longestOwnStallMs(all, lost, road.sessionFrom, firstStep));
+        ownRun = std::max(ownRun, longestOwnStallMs(all, lost, firstStep, road.endReached));
+        ownLastSteps = std::max(ownLastSteps, longestOwnStallMs(all, lost, road.endReached, road.doneAt));
+        ownDone = std::max(ownDone, longestOwnStallMs(all, lost, road.doneAt, road.sessionTo));
         controlStall = std::max(controlStall, control);
         runStallsOver16 += over;
         controlOver16 += controlOver;
@@ -621,11 +710,21 @@ int main(int argc, char **argv)
         runStall, runStall <= 16 ? "met" : "NOT met", runStallsOver16, stepCount);
     std::printf("%-46s %10.1f ms  (%d over 16 ms; the control: this process's idle event loop)\n",
         "  the same moments in this process", controlStall, controlOver16);
+    std::printf("%-46s %10d\n", "  machine stalls over 16 ms in this process", int(std::count_if(lost.begin(), lost.end(), [](const Stall &stall) {
+        return stall.lengthNs > 16'000'000;
+    })));
     std::printf("%-46s %10.1f ms  %s\n", "selection's end to the first step", openingStall,
         openingStall <= 16 ? "met" : "NOT met");
     std::printf("%-46s %10.1f ms  %s\n", "Auto Scroll's last steps (nothing moves)", lastStepsStall,
         lastStepsStall <= 16 ? "met" : "NOT met");
     std::printf("%-46s %10.1f ms  %s\n", "Done to the library record", doneStall, doneStall <= 16 ? "met" : "NOT met");
+    const auto verdict = [](double ms) { return ms <= 16 ? "met" : "NOT met"; };
+    std::printf("\nThe same less the time the machine took from this process at the same moments (a thread\n"
+                "that only wakes every 2 ms and was late by as much): what the program's own work held\n");
+    std::printf("%-46s %10.1f ms  %s\n", "while Auto Scroll runs to the page end", ownRun, verdict(ownRun));
+    std::printf("%-46s %10.1f ms  %s\n", "selection's end to the first step", ownOpening, verdict(ownOpening));
+    std::printf("%-46s %10.1f ms  %s\n", "Auto Scroll's last steps (nothing moves)", ownLastSteps, verdict(ownLastSteps));
+    std::printf("%-46s %10.1f ms  %s\n", "Done to the library record", ownDone, verdict(ownDone));
     if (highestLoad > 2)
         std::printf("\nPARTIAL: the machine's load reached %.2f while measuring; both the floor and the road\n"
                     "shared the processors with other work.\n",
