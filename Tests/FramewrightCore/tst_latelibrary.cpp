@@ -19,6 +19,8 @@ private Q_SLOTS:
         const auto version = reinterpret_cast<decltype(&::zlibVersion)>(library.function("zlibVersion"));
         QVERIFY(version);
         QCOMPARE(QByteArray(version()), QByteArray(zlibVersion()));
+        QCOMPARE(library.find("zlibVersion"), library.function("zlibVersion"));
+        QVERIFY(!library.find("framewrightNoSuchFunction"));
     }
 
     void aMissingFileIsReportedEveryTime()
@@ -31,6 +33,8 @@ private Q_SLOTS:
             QVERIFY2(error.startsWith(QStringLiteral("Nothing could not be loaded: ")), qPrintable(error));
             QVERIFY2(error.contains(QStringLiteral("libframewright-missing.so.7")), qPrintable(error));
         }
+        // The file that did open is not searched: the library is not there as a whole.
+        QVERIFY(!library.find("zlibVersion"));
     }
 };
 

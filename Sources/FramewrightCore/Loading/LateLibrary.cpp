@@ -30,14 +30,23 @@ bool LateLibrary::load(QString *error)
     return m_error.isEmpty();
 }
 
+void *LateLibrary::find(const char *functionName)
+{
+    if (!load())
+        return nullptr;
+    for (void *handle : std::as_const(m_handles)) {
+        if (void *address = dlsym(handle, functionName))
+            return address;
+    }
+    return nullptr;
+}
+
 void *LateLibrary::function(const char *functionName)
 {
     QString error;
     if (!load(&error))
         qFatal("%s", qPrintable(error));
-    for (void *handle : std::as_const(m_handles)) {
-        if (void *address = dlsym(handle, functionName))
-            return address;
-    }
+    if (void *address = find(functionName))
+        return address;
     qFatal("%s has no function %s.", qPrintable(m_name), functionName);
 }

@@ -22,6 +22,9 @@ public:
     // Opens the files once, on any thread. False, with the reason in `error`, when one cannot be opened.
     bool load(QString *error = nullptr);
 
+    // The address of the named function, or null when the files cannot be opened or none has it.
+    void *find(const char *functionName);
+
     // The address of the named function, opening the files first. The program's package depends on
     // every library it loads this way, so one that cannot be opened, or lacks a function its headers
     // declare, is a broken installation: the program stops with the reason rather than call nothing.

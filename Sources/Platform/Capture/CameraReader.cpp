@@ -1,8 +1,7 @@
 #include "Platform/Capture/CameraReader.h"
 
-#include "Platform/Media/FfmpegLibrary.h"
-
 #include "Platform/Capture/CameraPictureScaler.h"
+#include "Platform/Media/FfmpegLibrary.h"
 
 #include <QMetaObject>
 
@@ -13,7 +12,6 @@
 #include <mutex>
 #include <thread>
 
-#include <dlfcn.h>
 #include <pthread.h>
 
 extern "C" {
@@ -65,11 +63,11 @@ std::optional<QString> registerDevices()
     static const std::optional<QString> outcome = []() -> std::optional<QString> {
         if (QString reason; !ffmpegLibrary().load(&reason))
             return reason;
-        void *library = dlopen("libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return QStringLiteral("FFmpeg's device library could not be loaded: %1")
-                .arg(QString::fromLocal8Bit(dlerror()));
-        auto *registerAll = reinterpret_cast<void (*)()>(dlsym(library, "avdevice_register_all"));
+        static LateLibrary devices(
+            QStringLiteral("FFmpeg's device library"), { "libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR) });
+        if (QString reason; !devices.load(&reason))
+            return reason;
+        auto *registerAll = reinterpret_cast<void (*)()>(devices.find("avdevice_register_all"));
         if (!registerAll)
             return QStringLiteral("FFmpeg's device library has no avdevice_register_all.");
         registerAll();

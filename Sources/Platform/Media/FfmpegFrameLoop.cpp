@@ -1,8 +1,7 @@
 #include "Platform/Media/FfmpegFrameLoop.h"
 
-#include "Platform/Media/FfmpegLibrary.h"
-
 #include "Platform/Media/FfmpegFirstFrameReader.h"
+#include "Platform/Media/FfmpegLibrary.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

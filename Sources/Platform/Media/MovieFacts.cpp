@@ -1,8 +1,7 @@
 #include "Platform/Media/MovieFacts.h"
 
-#include "Platform/Media/FfmpegLibrary.h"
-
 #include "Platform/Media/FfmpegFirstFrameReader.h"
+#include "Platform/Media/FfmpegLibrary.h"
 
 #include <cmath>
 #include <memory>

@@ -1,7 +1,6 @@
 #include "Platform/Media/MovieFrameReader.h"
 
 #include "Platform/Media/FfmpegLibrary.h"
-
 #include "Platform/Media/Yuv420Scaling.h"
 
 #include <cstring>

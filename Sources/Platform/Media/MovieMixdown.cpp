@@ -1,9 +1,8 @@
 #include "Platform/Media/MovieMixdown.h"
 
-#include "Platform/Media/FfmpegLibrary.h"
-
 #include "FramewrightCore/Recording/AudioTrackClock.h"
 #include "FramewrightCore/Recording/RecordingBitRates.h"
+#include "Platform/Media/FfmpegLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,7 @@
 #include "Platform/Text/TesseractLibrary.h"
 
+#include "FramewrightCore/Loading/LateLibrary.h"
+
 #include <QByteArray>
 
 #include <tesseract/version.h>
@@ -15,9 +17,9 @@ struct Loaded
     bool ok = false;
 };
 
-template<typename Function> bool resolve(void *handle, const char *name, Function &into, QString *missing)
+template<typename Function> bool resolve(LateLibrary &library, const char *name, Function &into, QString *missing)
 {
-    into = reinterpret_cast<Function>(dlsym(handle, name));
+    into = reinterpret_cast<Function>(library.find(name));
     if (!into && missing->isEmpty())
         *missing = QString::fromLatin1(name);
     return into != nullptr;
@@ -27,40 +29,38 @@ Loaded load()
 {
     Loaded loaded;
     // Loaded for good: the engines made from it live until the program ends.
-    const QByteArray name = "libtesseract.so." + QByteArray::number(TESSERACT_MAJOR_VERSION);
-    void *handle = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        loaded.error = QStringLiteral("Tesseract could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror()));
+    static LateLibrary tesseract(
+        QStringLiteral("Tesseract"), { "libtesseract.so." + QByteArray::number(TESSERACT_MAJOR_VERSION) });
+    if (!tesseract.load(&loaded.error))
         return loaded;
-    }
     TesseractLibrary &l = loaded.library;
     QString missing;
-    resolve(handle, "TessBaseAPICreate", l.baseCreate, &missing);
-    resolve(handle, "TessBaseAPIDelete", l.baseDelete, &missing);
-    resolve(handle, "TessBaseAPIInit2", l.init, &missing);
-    resolve(handle, "TessBaseAPIEnd", l.end, &missing);
-    resolve(handle, "TessBaseAPIClear", l.clear, &missing);
-    resolve(handle, "TessBaseAPISetPageSegMode", l.setPageSegMode, &missing);
-    resolve(handle, "TessBaseAPISetVariable", l.setVariable, &missing);
-    resolve(handle, "TessBaseAPISetImage", l.setImage, &missing);
-    resolve(handle, "TessBaseAPISetSourceResolution", l.setSourceResolution, &missing);
-    resolve(handle, "TessBaseAPIRecognize", l.recognize, &missing);
-    resolve(handle, "TessBaseAPIGetIterator", l.resultIterator, &missing);
-    resolve(handle, "TessBaseAPIAnalyseLayout", l.analyseLayout, &missing);
-    resolve(handle, "TessResultIteratorDelete", l.resultIteratorDelete, &missing);
-    resolve(handle, "TessResultIteratorNext", l.resultIteratorNext, &missing);
-    resolve(handle, "TessResultIteratorGetUTF8Text", l.resultIteratorText, &missing);
-    resolve(handle, "TessResultIteratorConfidence", l.resultIteratorConfidence, &missing);
-    resolve(handle, "TessResultIteratorGetPageIteratorConst", l.resultPageIterator, &missing);
-    resolve(handle, "TessPageIteratorDelete", l.pageIteratorDelete, &missing);
-    resolve(handle, "TessPageIteratorNext", l.pageIteratorNext, &missing);
-    resolve(handle, "TessPageIteratorBoundingBox", l.pageIteratorBoundingBox, &missing);
-    resolve(handle, "TessPageIteratorBlockType", l.pageIteratorBlockType, &missing);
-    resolve(handle, "TessMonitorCreate", l.monitorCreate, &missing);
-    resolve(handle, "TessMonitorDelete", l.monitorDelete, &missing);
-    resolve(handle, "TessMonitorSetCancelFunc", l.monitorSetCancelFunc, &missing);
-    resolve(handle, "TessMonitorSetCancelThis", l.monitorSetCancelThis, &missing);
-    resolve(handle, "TessDeleteText", l.deleteText, &missing);
+    resolve(tesseract, "TessBaseAPICreate", l.baseCreate, &missing);
+    resolve(tesseract, "TessBaseAPIDelete", l.baseDelete, &missing);
+    resolve(tesseract, "TessBaseAPIInit2", l.init, &missing);
+    resolve(tesseract, "TessBaseAPIEnd", l.end, &missing);
+    resolve(tesseract, "TessBaseAPIClear", l.clear, &missing);
+    resolve(tesseract, "TessBaseAPISetPageSegMode", l.setPageSegMode, &missing);
+    resolve(tesseract, "TessBaseAPISetVariable", l.setVariable, &missing);
+    resolve(tesseract, "TessBaseAPISetImage", l.setImage, &missing);
+    resolve(tesseract, "TessBaseAPISetSourceResolution", l.setSourceResolution, &missing);
+    resolve(tesseract, "TessBaseAPIRecognize", l.recognize, &missing);
+    resolve(tesseract, "TessBaseAPIGetIterator", l.resultIterator, &missing);
+    resolve(tesseract, "TessBaseAPIAnalyseLayout", l.analyseLayout, &missing);
+    resolve(tesseract, "TessResultIteratorDelete", l.resultIteratorDelete, &missing);
+    resolve(tesseract, "TessResultIteratorNext", l.resultIteratorNext, &missing);
+    resolve(tesseract, "TessResultIteratorGetUTF8Text", l.resultIteratorText, &missing);
+    resolve(tesseract, "TessResultIteratorConfidence", l.resultIteratorConfidence, &missing);
+    resolve(tesseract, "TessResultIteratorGetPageIteratorConst", l.resultPageIterator, &missing);
+    resolve(tesseract, "TessPageIteratorDelete", l.pageIteratorDelete, &missing);
+    resolve(tesseract, "TessPageIteratorNext", l.pageIteratorNext, &missing);
+    resolve(tesseract, "TessPageIteratorBoundingBox", l.pageIteratorBoundingBox, &missing);
+    resolve(tesseract, "TessPageIteratorBlockType", l.pageIteratorBlockType, &missing);
+    resolve(tesseract, "TessMonitorCreate", l.monitorCreate, &missing);
+    resolve(tesseract, "TessMonitorDelete", l.monitorDelete, &missing);
+    resolve(tesseract, "TessMonitorSetCancelFunc", l.monitorSetCancelFunc, &missing);
+    resolve(tesseract, "TessMonitorSetCancelThis", l.monitorSetCancelThis, &missing);
+    resolve(tesseract, "TessDeleteText", l.deleteText, &missing);
     if (!missing.isEmpty()) {
         loaded.error = QStringLiteral("Tesseract has no %1.").arg(missing);
         return loaded;
