@@ -123,9 +123,10 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     ProgramDriver::markSetupShown();
 
-    // Start-up to the tray icon, ours and flameshot's, five of each.
+    // Start-up to the tray icon, ours and flameshot's in turn, nine of each: a start varies by tens of
+    // milliseconds on a shared machine, and the two are close.
     std::vector<double> ourStarts, peerStarts;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 9; ++i) {
         Program ours;
         // The library window opens at launch too, and often shows before the icon.
         if (ours.start(binary))
@@ -192,6 +193,7 @@ int main(int argc, char **argv)
     // Area captures: the release of the drag to the clipboard and to the record.
     std::vector<double> toClipboard, toRecord;
     double areaStall = 0;
+    QStringList areaStalls;
     const ClipboardWatch clipboard;
     for (int i = 0; i < 5; ++i) {
         // A distinct size each time, so that the clipboard's new image is told from the last one.
@@ -222,7 +224,9 @@ int main(int argc, char **argv)
             toClipboard.push_back(double(clipboardAt - released) / 1e6);
         if (recordAt)
             toRecord.push_back(double(recordAt - released) / 1e6);
-        areaStall = std::max(areaStall, longestStallMs(stalls(probe), released, std::max(clipboardAt, recordAt)));
+        const double stall = longestStallMs(stalls(probe), released, std::max(clipboardAt, recordAt));
+        areaStall = std::max(areaStall, stall);
+        areaStalls << QString::number(stall, 'f', 1);
     }
     const double fullStall = longestStallMs(stalls(probe), fullFrom, fullTo);
     // Each capture's longest stall, from its hot key to the next one's. A capture's flight and card run
@@ -247,6 +251,7 @@ int main(int argc, char **argv)
     row("  each capture's longest, median", perCaptureMedian, 0, "-", "(reported)", true);
     std::printf("  captures with a stall over 16 ms: %ld of %zu\n", capturesOver, perCapture.size());
     row("longest GUI stall, area captures", areaStall, 0, "-", "never over 16 ms", areaStall <= 16);
+    std::printf("  each area capture's longest, in turn: %s\n", qPrintable(areaStalls.join(QStringLiteral(", "))));
     row("resident memory at idle", idleKb / 1024.0, 0, "-", "(reported)", true);
     row("resident memory after 30 captures", afterKb / 1024.0, 0, "-", "(reported)", true);
     row("resident memory 10 s later (text still read)", laterKb / 1024.0, 0, "-", "(reported)", true);
