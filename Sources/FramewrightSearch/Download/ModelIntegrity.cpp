@@ -1,8 +1,8 @@
 #include "FramewrightSearch/Download/ModelIntegrity.h"
 
-#include <QFile>
+#include "FramewrightCore/Loading/CryptoLibrary.h"
 
-#include <openssl/evp.h>
+#include <QFile>
 
 #include <memory>
 
@@ -17,8 +17,12 @@ std::optional<SearchFailure> verify(
 
     // OpenSSL's digest uses the processor's SHA instructions where there are any, which makes the
     // check about as fast as reading the file.
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    QString missing;
+    const CryptoLibrary *crypto = CryptoLibrary::get(&missing);
+    if (!crypto)
+        return SearchFailure::system(missing);
+    const std::unique_ptr<EVP_MD_CTX, decltype(crypto->contextFree)> context(crypto->contextNew(), crypto->contextFree);
+    if (!context || crypto->digestInit(context.get(), crypto->sha256(), nullptr) != 1)
         return SearchFailure::system(QStringLiteral("SHA-256 is not available."));
 
     constexpr qint64 chunkSize = 1 << 20;
@@ -35,12 +39,12 @@ std::optional<SearchFailure> verify(
         count += read;
         if (count > bytes)
             return SearchFailure::of(LocalSearchError::integrity);
-        EVP_DigestUpdate(context.get(), chunk.constData(), std::size_t(read));
+        crypto->digestUpdate(context.get(), chunk.constData(), std::size_t(read));
     }
 
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+    if (crypto->digestFinal(context.get(), digest, &length) != 1)
         return SearchFailure::system(QStringLiteral("SHA-256 is not available."));
     const QString hex = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
     if (count != bytes || hex != sha256)

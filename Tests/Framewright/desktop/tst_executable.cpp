@@ -73,9 +73,9 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(socketPath()));
     }
 
-    // FFmpeg, libheif, Tesseract, PocketSphinx and libarchive bring about a hundred libraries with them;
-    // loading those at start doubled the time to the tray icon. They wait until a movie, a HEIF picture,
-    // a text, dictation or an update needs them.
+    // FFmpeg, libheif, Tesseract, PocketSphinx, libarchive and libcrypto bring about a hundred libraries
+    // with them; loading those at start doubled the time to the tray icon. They wait until a movie, a HEIF
+    // picture, a text, dictation, an update or a downloaded model needs them.
     void startsWithoutLoadingTheMediaAndTextLibraries()
     {
         QProcess program;
@@ -86,7 +86,8 @@ private Q_SLOTS:
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QString loaded = QString::fromLatin1(maps.readAll());
         for (const char *library : { "libavformat.so", "libavcodec.so", "libswscale.so", "libheif.so", "libtesseract.so",
-                 "libpocketsphinx.so", "libgfortran.so", "libarchive.so" })
+                 "libpocketsphinx.so", "libgfortran.so", "libarchive.so",
+                 "libcrypto.so" })
             QVERIFY2(!loaded.contains(QLatin1String(library)), library);
 
         ::kill(pid_t(program.processId()), SIGTERM);
