@@ -134,10 +134,7 @@ private:
 class MachineHeartbeat
 {
 public:
-    MachineHeartbeat()
-        : m_thread([this] { run(); })
-    {
-    }
+    MachineHeartbeat() : m_thread([this] { run(); }) { }
     ~MachineHeartbeat()
     {
         m_stop = true;
@@ -710,9 +707,8 @@ int main(int argc, char **argv)
         runStall, runStall <= 16 ? "met" : "NOT met", runStallsOver16, stepCount);
     std::printf("%-46s %10.1f ms  (%d over 16 ms; the control: this process's idle event loop)\n",
         "  the same moments in this process", controlStall, controlOver16);
-    std::printf("%-46s %10d\n", "  machine stalls over 16 ms in this process", int(std::count_if(lost.begin(), lost.end(), [](const Stall &stall) {
-        return stall.lengthNs > 16'000'000;
-    })));
+    std::printf("%-46s %10d\n", "  machine stalls over 16 ms in this process",
+        int(std::count_if(lost.begin(), lost.end(), [](const Stall &stall) { return stall.lengthNs > 16'000'000; })));
     std::printf("%-46s %10.1f ms  %s\n", "selection's end to the first step", openingStall,
         openingStall <= 16 ? "met" : "NOT met");
     std::printf("%-46s %10.1f ms  %s\n", "Auto Scroll's last steps (nothing moves)", lastStepsStall,
@@ -723,7 +719,8 @@ int main(int argc, char **argv)
                 "that only wakes every 2 ms and was late by as much): what the program's own work held\n");
     std::printf("%-46s %10.1f ms  %s\n", "while Auto Scroll runs to the page end", ownRun, verdict(ownRun));
     std::printf("%-46s %10.1f ms  %s\n", "selection's end to the first step", ownOpening, verdict(ownOpening));
-    std::printf("%-46s %10.1f ms  %s\n", "Auto Scroll's last steps (nothing moves)", ownLastSteps, verdict(ownLastSteps));
+    std::printf(
+        "%-46s %10.1f ms  %s\n", "Auto Scroll's last steps (nothing moves)", ownLastSteps, verdict(ownLastSteps));
     std::printf("%-46s %10.1f ms  %s\n", "Done to the library record", ownDone, verdict(ownDone));
     if (highestLoad > 2)
         std::printf("\nPARTIAL: the machine's load reached %.2f while measuring; both the floor and the road\n"

@@ -21,11 +21,8 @@ QWindow *statusIconWindow()
 } // namespace
 
 // A child of the context: gone with it, and the work with it.
-StatusIconWait::StatusIconWait(QObject *context, std::function<void()> work)
-    : QObject(context)
-    , m_work(std::move(work))
-{
-}
+StatusIconWait::StatusIconWait(QObject *context, std::function<void()> work) : QObject(context), m_work(std::move(work))
+{ }
 
 void StatusIconWait::start(QObject *context, std::function<void()> work, std::chrono::milliseconds patience)
 {

@@ -5,10 +5,8 @@
 #include <dlfcn.h>
 
 LateLibrary::LateLibrary(QString name, QList<QByteArray> fileNames)
-    : m_name(std::move(name))
-    , m_fileNames(std::move(fileNames))
-{
-}
+    : m_name(std::move(name)), m_fileNames(std::move(fileNames))
+{ }
 
 bool LateLibrary::load(QString *error)
 {

@@ -42,6 +42,6 @@ private:
 // The body of a function named and typed as the library's own: the library's function, looked up on the
 // first call, is called with the same arguments. A file of such forwarders compiles with the library's
 // headers, which check every forwarder's type against the library's declaration.
-#define FW_LATE_FORWARD(library, functionName, ...)                                                          \
-    static const auto forwarded = reinterpret_cast<decltype(&::functionName)>((library).function(#functionName)); \
+#define FW_LATE_FORWARD(library, functionName, ...)                                                                    \
+    static const auto forwarded = reinterpret_cast<decltype(&::functionName)>((library).function(#functionName));      \
     return forwarded(__VA_ARGS__)

@@ -57,17 +57,19 @@ extern "C" double av_display_rotation_get(const int32_t matrix[9])
     FW_LATE_FORWARD(ffmpegLibrary(), av_display_rotation_get, matrix);
 }
 
-extern "C" int av_find_best_stream(AVFormatContext *ic, enum AVMediaType type, int wanted_stream_nb, int related_stream, const AVCodec **decoder_ret, int flags)
+extern "C" int av_find_best_stream(AVFormatContext *ic, enum AVMediaType type, int wanted_stream_nb, int related_stream,
+    const AVCodec **decoder_ret, int flags)
 {
-    FW_LATE_FORWARD(ffmpegLibrary(), av_find_best_stream, ic, type, wanted_stream_nb, related_stream, decoder_ret, flags);
+    FW_LATE_FORWARD(
+        ffmpegLibrary(), av_find_best_stream, ic, type, wanted_stream_nb, related_stream, decoder_ret, flags);
 }
 
-extern "C" const AVInputFormat * av_find_input_format(const char *short_name)
+extern "C" const AVInputFormat *av_find_input_format(const char *short_name)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), av_find_input_format, short_name);
 }
 
-extern "C" AVFrame * av_frame_alloc(void)
+extern "C" AVFrame *av_frame_alloc(void)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), av_frame_alloc);
 }
@@ -132,7 +134,7 @@ extern "C" int av_opt_set_int(void *obj, const char *name, int64_t val, int sear
     FW_LATE_FORWARD(ffmpegLibrary(), av_opt_set_int, obj, name, val, search_flags);
 }
 
-extern "C" AVPacket * av_packet_alloc(void)
+extern "C" AVPacket *av_packet_alloc(void)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), av_packet_alloc);
 }
@@ -157,7 +159,7 @@ extern "C" int av_pix_fmt_count_planes(enum AVPixelFormat pix_fmt)
     FW_LATE_FORWARD(ffmpegLibrary(), av_pix_fmt_count_planes, pix_fmt);
 }
 
-extern "C" const AVPixFmtDescriptor * av_pix_fmt_desc_get(enum AVPixelFormat pix_fmt)
+extern "C" const AVPixFmtDescriptor *av_pix_fmt_desc_get(enum AVPixelFormat pix_fmt)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), av_pix_fmt_desc_get, pix_fmt);
 }
@@ -177,7 +179,7 @@ extern "C" int av_seek_frame(AVFormatContext *s, int stream_index, int64_t times
     FW_LATE_FORWARD(ffmpegLibrary(), av_seek_frame, s, stream_index, timestamp, flags);
 }
 
-extern "C" uint8_t * av_stream_get_side_data(const AVStream *stream, enum AVPacketSideDataType type, size_t *size)
+extern "C" uint8_t *av_stream_get_side_data(const AVStream *stream, enum AVPacketSideDataType type, size_t *size)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), av_stream_get_side_data, stream, type, size);
 }
@@ -192,22 +194,22 @@ extern "C" int av_write_trailer(AVFormatContext *s)
     FW_LATE_FORWARD(ffmpegLibrary(), av_write_trailer, s);
 }
 
-extern "C" AVCodecContext * avcodec_alloc_context3(const AVCodec *codec)
+extern "C" AVCodecContext *avcodec_alloc_context3(const AVCodec *codec)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), avcodec_alloc_context3, codec);
 }
 
-extern "C" const AVCodec * avcodec_find_decoder(enum AVCodecID id)
+extern "C" const AVCodec *avcodec_find_decoder(enum AVCodecID id)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), avcodec_find_decoder, id);
 }
 
-extern "C" const AVCodec * avcodec_find_encoder(enum AVCodecID id)
+extern "C" const AVCodec *avcodec_find_encoder(enum AVCodecID id)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), avcodec_find_encoder, id);
 }
 
-extern "C" const AVCodec * avcodec_find_encoder_by_name(const char *name)
+extern "C" const AVCodec *avcodec_find_encoder_by_name(const char *name)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), avcodec_find_encoder_by_name, name);
 }
@@ -262,12 +264,13 @@ extern "C" int avcodec_send_packet(AVCodecContext *avctx, const AVPacket *avpkt)
     FW_LATE_FORWARD(ffmpegLibrary(), avcodec_send_packet, avctx, avpkt);
 }
 
-extern "C" AVFormatContext * avformat_alloc_context(void)
+extern "C" AVFormatContext *avformat_alloc_context(void)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), avformat_alloc_context);
 }
 
-extern "C" int avformat_alloc_output_context2(AVFormatContext **ctx, const AVOutputFormat *oformat, const char *format_name, const char *filename)
+extern "C" int avformat_alloc_output_context2(
+    AVFormatContext **ctx, const AVOutputFormat *oformat, const char *format_name, const char *filename)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), avformat_alloc_output_context2, ctx, oformat, format_name, filename);
 }
@@ -287,17 +290,19 @@ extern "C" void avformat_free_context(AVFormatContext *s)
     FW_LATE_FORWARD(ffmpegLibrary(), avformat_free_context, s);
 }
 
-extern "C" AVStream * avformat_new_stream(AVFormatContext *s, const AVCodec *c)
+extern "C" AVStream *avformat_new_stream(AVFormatContext *s, const AVCodec *c)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), avformat_new_stream, s, c);
 }
 
-extern "C" int avformat_open_input(AVFormatContext **ps, const char *url, const AVInputFormat *fmt, AVDictionary **options)
+extern "C" int avformat_open_input(
+    AVFormatContext **ps, const char *url, const AVInputFormat *fmt, AVDictionary **options)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), avformat_open_input, ps, url, fmt, options);
 }
 
-extern "C" int avformat_seek_file(AVFormatContext *s, int stream_index, int64_t min_ts, int64_t ts, int64_t max_ts, int flags)
+extern "C" int avformat_seek_file(
+    AVFormatContext *s, int stream_index, int64_t min_ts, int64_t ts, int64_t max_ts, int flags)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), avformat_seek_file, s, stream_index, min_ts, ts, max_ts, flags);
 }
@@ -317,9 +322,12 @@ extern "C" int avio_open(AVIOContext **s, const char *url, int flags)
     FW_LATE_FORWARD(ffmpegLibrary(), avio_open, s, url, flags);
 }
 
-extern "C" int swr_alloc_set_opts2(struct SwrContext **ps, AVChannelLayout *out_ch_layout, enum AVSampleFormat out_sample_fmt, int out_sample_rate, AVChannelLayout *in_ch_layout, enum AVSampleFormat in_sample_fmt, int in_sample_rate, int log_offset, void *log_ctx)
+extern "C" int swr_alloc_set_opts2(struct SwrContext **ps, AVChannelLayout *out_ch_layout,
+    enum AVSampleFormat out_sample_fmt, int out_sample_rate, AVChannelLayout *in_ch_layout,
+    enum AVSampleFormat in_sample_fmt, int in_sample_rate, int log_offset, void *log_ctx)
 {
-    FW_LATE_FORWARD(ffmpegLibrary(), swr_alloc_set_opts2, ps, out_ch_layout, out_sample_fmt, out_sample_rate, in_ch_layout, in_sample_fmt, in_sample_rate, log_offset, log_ctx);
+    FW_LATE_FORWARD(ffmpegLibrary(), swr_alloc_set_opts2, ps, out_ch_layout, out_sample_fmt, out_sample_rate,
+        in_ch_layout, in_sample_fmt, in_sample_rate, log_offset, log_ctx);
 }
 
 extern "C" int swr_convert(struct SwrContext *s, uint8_t **out, int out_count, const uint8_t **in, int in_count)
@@ -337,7 +345,7 @@ extern "C" int swr_init(struct SwrContext *s)
     FW_LATE_FORWARD(ffmpegLibrary(), swr_init, s);
 }
 
-extern "C" struct SwsContext * sws_alloc_context(void)
+extern "C" struct SwsContext *sws_alloc_context(void)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), sws_alloc_context);
 }
@@ -347,7 +355,8 @@ extern "C" int sws_init_context(struct SwsContext *sws_context, SwsFilter *srcFi
     FW_LATE_FORWARD(ffmpegLibrary(), sws_init_context, sws_context, srcFilter, dstFilter);
 }
 
-extern "C" int sws_scale(struct SwsContext *c, const uint8_t *const srcSlice[], const int srcStride[], int srcSliceY, int srcSliceH, uint8_t *const dst[], const int dstStride[])
+extern "C" int sws_scale(struct SwsContext *c, const uint8_t *const srcSlice[], const int srcStride[], int srcSliceY,
+    int srcSliceH, uint8_t *const dst[], const int dstStride[])
 {
     FW_LATE_FORWARD(ffmpegLibrary(), sws_scale, c, srcSlice, srcStride, srcSliceY, srcSliceH, dst, dstStride);
 }
@@ -362,24 +371,31 @@ extern "C" void sws_freeContext(struct SwsContext *swsContext)
     FW_LATE_FORWARD(ffmpegLibrary(), sws_freeContext, swsContext);
 }
 
-extern "C" struct SwsContext * sws_getCachedContext(struct SwsContext *context, int srcW, int srcH, enum AVPixelFormat srcFormat, int dstW, int dstH, enum AVPixelFormat dstFormat, int flags, SwsFilter *srcFilter, SwsFilter *dstFilter, const double *param)
+extern "C" struct SwsContext *sws_getCachedContext(struct SwsContext *context, int srcW, int srcH,
+    enum AVPixelFormat srcFormat, int dstW, int dstH, enum AVPixelFormat dstFormat, int flags, SwsFilter *srcFilter,
+    SwsFilter *dstFilter, const double *param)
 {
-    FW_LATE_FORWARD(ffmpegLibrary(), sws_getCachedContext, context, srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, srcFilter, dstFilter, param);
+    FW_LATE_FORWARD(ffmpegLibrary(), sws_getCachedContext, context, srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags,
+        srcFilter, dstFilter, param);
 }
 
-extern "C" const int * sws_getCoefficients(int colorspace)
+extern "C" const int *sws_getCoefficients(int colorspace)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), sws_getCoefficients, colorspace);
 }
 
-extern "C" struct SwsContext * sws_getContext(int srcW, int srcH, enum AVPixelFormat srcFormat, int dstW, int dstH, enum AVPixelFormat dstFormat, int flags, SwsFilter *srcFilter, SwsFilter *dstFilter, const double *param)
+extern "C" struct SwsContext *sws_getContext(int srcW, int srcH, enum AVPixelFormat srcFormat, int dstW, int dstH,
+    enum AVPixelFormat dstFormat, int flags, SwsFilter *srcFilter, SwsFilter *dstFilter, const double *param)
 {
-    FW_LATE_FORWARD(ffmpegLibrary(), sws_getContext, srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, srcFilter, dstFilter, param);
+    FW_LATE_FORWARD(ffmpegLibrary(), sws_getContext, srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, srcFilter,
+        dstFilter, param);
 }
 
-extern "C" int sws_setColorspaceDetails(struct SwsContext *c, const int inv_table[4], int srcRange, const int table[4], int dstRange, int brightness, int contrast, int saturation)
+extern "C" int sws_setColorspaceDetails(struct SwsContext *c, const int inv_table[4], int srcRange, const int table[4],
+    int dstRange, int brightness, int contrast, int saturation)
 {
-    FW_LATE_FORWARD(ffmpegLibrary(), sws_setColorspaceDetails, c, inv_table, srcRange, table, dstRange, brightness, contrast, saturation);
+    FW_LATE_FORWARD(ffmpegLibrary(), sws_setColorspaceDetails, c, inv_table, srcRange, table, dstRange, brightness,
+        contrast, saturation);
 }
 
 #pragma GCC visibility pop

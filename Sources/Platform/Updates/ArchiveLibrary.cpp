@@ -85,7 +85,8 @@ extern "C" int archive_write_header(struct archive *writer, struct archive_entry
     FW_LATE_FORWARD(archiveLibrary(), archive_write_header, writer, entry);
 }
 
-extern "C" la_ssize_t archive_write_data_block(struct archive *writer, const void *block, size_t size, la_int64_t offset)
+extern "C" la_ssize_t archive_write_data_block(
+    struct archive *writer, const void *block, size_t size, la_int64_t offset)
 {
     FW_LATE_FORWARD(archiveLibrary(), archive_write_data_block, writer, block, size, offset);
 }

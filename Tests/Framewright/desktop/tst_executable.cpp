@@ -85,9 +85,8 @@ private Q_SLOTS:
         QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QString loaded = QString::fromLatin1(maps.readAll());
-        for (const char *library : { "libavformat.so", "libavcodec.so", "libswscale.so", "libheif.so", "libtesseract.so",
-                 "libpocketsphinx.so", "libgfortran.so", "libarchive.so",
-                 "libcrypto.so" })
+        for (const char *library : { "libavformat.so", "libavcodec.so", "libswscale.so", "libheif.so",
+                 "libtesseract.so", "libpocketsphinx.so", "libgfortran.so", "libarchive.so", "libcrypto.so" })
             QVERIFY2(!loaded.contains(QLatin1String(library)), library);
 
         ::kill(pid_t(program.processId()), SIGTERM);
