@@ -48,9 +48,8 @@ void StatusIconWait::finishSoon()
     if (m_finishing)
         return;
     m_finishing = true;
+    // Deleted after, which takes its event filter off the icon's window.
     QTimer::singleShot(0, this, [this] {
-        if (QWindow *icon = statusIconWindow())
-            icon->removeEventFilter(this);
         m_work();
         deleteLater();
     });

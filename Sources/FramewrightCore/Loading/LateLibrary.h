@@ -25,6 +25,15 @@ public:
     // The address of the named function, or null when the files cannot be opened or none has it.
     void *find(const char *functionName);
 
+    // Fills one entry of a table of the library's functions. The first name not found is kept in
+    // `missing`, so that a whole table is filled in one go and its first gap reported.
+    template<typename Function> void resolve(const char *functionName, Function &into, QString *missing)
+    {
+        into = reinterpret_cast<Function>(find(functionName));
+        if (!into && missing->isEmpty())
+            *missing = QString::fromLatin1(functionName);
+    }
+
     // The address of the named function, opening the files first. The program's package depends on
     // every library it loads this way, so one that cannot be opened, or lacks a function its headers
     // declare, is a broken installation: the program stops with the reason rather than call nothing.

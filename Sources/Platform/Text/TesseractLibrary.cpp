@@ -17,14 +17,6 @@ struct Loaded
     bool ok = false;
 };
 
-template<typename Function> bool resolve(LateLibrary &library, const char *name, Function &into, QString *missing)
-{
-    into = reinterpret_cast<Function>(library.find(name));
-    if (!into && missing->isEmpty())
-        *missing = QString::fromLatin1(name);
-    return into != nullptr;
-}
-
 Loaded load()
 {
     Loaded loaded;
@@ -35,32 +27,32 @@ Loaded load()
         return loaded;
     TesseractLibrary &l = loaded.library;
     QString missing;
-    resolve(tesseract, "TessBaseAPICreate", l.baseCreate, &missing);
-    resolve(tesseract, "TessBaseAPIDelete", l.baseDelete, &missing);
-    resolve(tesseract, "TessBaseAPIInit2", l.init, &missing);
-    resolve(tesseract, "TessBaseAPIEnd", l.end, &missing);
-    resolve(tesseract, "TessBaseAPIClear", l.clear, &missing);
-    resolve(tesseract, "TessBaseAPISetPageSegMode", l.setPageSegMode, &missing);
-    resolve(tesseract, "TessBaseAPISetVariable", l.setVariable, &missing);
-    resolve(tesseract, "TessBaseAPISetImage", l.setImage, &missing);
-    resolve(tesseract, "TessBaseAPISetSourceResolution", l.setSourceResolution, &missing);
-    resolve(tesseract, "TessBaseAPIRecognize", l.recognize, &missing);
-    resolve(tesseract, "TessBaseAPIGetIterator", l.resultIterator, &missing);
-    resolve(tesseract, "TessBaseAPIAnalyseLayout", l.analyseLayout, &missing);
-    resolve(tesseract, "TessResultIteratorDelete", l.resultIteratorDelete, &missing);
-    resolve(tesseract, "TessResultIteratorNext", l.resultIteratorNext, &missing);
-    resolve(tesseract, "TessResultIteratorGetUTF8Text", l.resultIteratorText, &missing);
-    resolve(tesseract, "TessResultIteratorConfidence", l.resultIteratorConfidence, &missing);
-    resolve(tesseract, "TessResultIteratorGetPageIteratorConst", l.resultPageIterator, &missing);
-    resolve(tesseract, "TessPageIteratorDelete", l.pageIteratorDelete, &missing);
-    resolve(tesseract, "TessPageIteratorNext", l.pageIteratorNext, &missing);
-    resolve(tesseract, "TessPageIteratorBoundingBox", l.pageIteratorBoundingBox, &missing);
-    resolve(tesseract, "TessPageIteratorBlockType", l.pageIteratorBlockType, &missing);
-    resolve(tesseract, "TessMonitorCreate", l.monitorCreate, &missing);
-    resolve(tesseract, "TessMonitorDelete", l.monitorDelete, &missing);
-    resolve(tesseract, "TessMonitorSetCancelFunc", l.monitorSetCancelFunc, &missing);
-    resolve(tesseract, "TessMonitorSetCancelThis", l.monitorSetCancelThis, &missing);
-    resolve(tesseract, "TessDeleteText", l.deleteText, &missing);
+    tesseract.resolve("TessBaseAPICreate", l.baseCreate, &missing);
+    tesseract.resolve("TessBaseAPIDelete", l.baseDelete, &missing);
+    tesseract.resolve("TessBaseAPIInit2", l.init, &missing);
+    tesseract.resolve("TessBaseAPIEnd", l.end, &missing);
+    tesseract.resolve("TessBaseAPIClear", l.clear, &missing);
+    tesseract.resolve("TessBaseAPISetPageSegMode", l.setPageSegMode, &missing);
+    tesseract.resolve("TessBaseAPISetVariable", l.setVariable, &missing);
+    tesseract.resolve("TessBaseAPISetImage", l.setImage, &missing);
+    tesseract.resolve("TessBaseAPISetSourceResolution", l.setSourceResolution, &missing);
+    tesseract.resolve("TessBaseAPIRecognize", l.recognize, &missing);
+    tesseract.resolve("TessBaseAPIGetIterator", l.resultIterator, &missing);
+    tesseract.resolve("TessBaseAPIAnalyseLayout", l.analyseLayout, &missing);
+    tesseract.resolve("TessResultIteratorDelete", l.resultIteratorDelete, &missing);
+    tesseract.resolve("TessResultIteratorNext", l.resultIteratorNext, &missing);
+    tesseract.resolve("TessResultIteratorGetUTF8Text", l.resultIteratorText, &missing);
+    tesseract.resolve("TessResultIteratorConfidence", l.resultIteratorConfidence, &missing);
+    tesseract.resolve("TessResultIteratorGetPageIteratorConst", l.resultPageIterator, &missing);
+    tesseract.resolve("TessPageIteratorDelete", l.pageIteratorDelete, &missing);
+    tesseract.resolve("TessPageIteratorNext", l.pageIteratorNext, &missing);
+    tesseract.resolve("TessPageIteratorBoundingBox", l.pageIteratorBoundingBox, &missing);
+    tesseract.resolve("TessPageIteratorBlockType", l.pageIteratorBlockType, &missing);
+    tesseract.resolve("TessMonitorCreate", l.monitorCreate, &missing);
+    tesseract.resolve("TessMonitorDelete", l.monitorDelete, &missing);
+    tesseract.resolve("TessMonitorSetCancelFunc", l.monitorSetCancelFunc, &missing);
+    tesseract.resolve("TessMonitorSetCancelThis", l.monitorSetCancelThis, &missing);
+    tesseract.resolve("TessDeleteText", l.deleteText, &missing);
     if (!missing.isEmpty()) {
         loaded.error = QStringLiteral("Tesseract has no %1.").arg(missing);
         return loaded;
