@@ -113,6 +113,7 @@ struct Fixture
     bool exportFails = false;
     bool byContent = false;
     QList<FakeCountdown *> countdowns;
+    int prepared = 0;
     QStringList exported;
     QList<CaptureFileName> exportNames;
     int activeChanges = 0;
@@ -131,6 +132,7 @@ struct Fixture
             sessions.append(state);
             return std::unique_ptr<RecordingSession>(std::make_unique<FakeSession>(state));
         };
+        e.prepareSession = [this] { ++prepared; };
         e.makeCountdown = [this](QObject *parent) -> RecordingCountdown * {
             auto *countdown = new FakeCountdown(parent);
             countdowns.append(countdown);
@@ -300,6 +302,7 @@ private Q_SLOTS:
         f.begin(true, RecordingFormat::video, true);
         QCOMPARE(f.countdowns.size(), 1);
         QCOMPARE(f.countdowns.first()->seconds, 3);
+        QCOMPARE(f.prepared, 1); // the session's libraries load while the count runs
         QVERIFY(f.take->isActive());
         QCOMPARE(f.take->lifecycle(), RecordingController::Lifecycle::idle);
         f.take->stopAction();

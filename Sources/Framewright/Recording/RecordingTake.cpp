@@ -101,6 +101,8 @@ void RecordingTake::setActive(bool active)
 
 void RecordingTake::begin(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish)
 {
+    if (m_environment.prepareSession)
+        m_environment.prepareSession();
     const std::optional<QRect> area = m_environment.area ? m_environment.area(region) : std::nullopt;
     if (!options.countdown || !area || !m_environment.makeCountdown) {
         start(region, options, std::move(onFinish));

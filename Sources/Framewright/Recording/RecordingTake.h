@@ -53,6 +53,8 @@ public:
     struct Environment
     {
         std::function<SessionMade(const CaptureRegion &, const RecordingOptions &)> makeSession;
+        // Readies what a session needs, off the GUI thread, while the count runs; may be empty.
+        std::function<void()> prepareSession;
         // A count over the area; nothing counts when empty (the take starts at once).
         std::function<RecordingCountdown *(QObject *parent)> makeCountdown;
         // The region on screen in Qt desktop coordinates; none when its display is gone.

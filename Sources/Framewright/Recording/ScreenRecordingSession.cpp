@@ -10,6 +10,7 @@
 #include "Platform/Audio/PulseRecordStream.h"
 #include "Platform/Capture/XDamageChangeWatch.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/Media/FfmpegLibrary.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Screens/ScreenList.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <atomic>
@@ -125,6 +127,7 @@ struct ScreenRecordingSession::Engine
     std::thread captureThread;
     std::thread writerThread;
     std::atomic<bool> captureStop { false };
+    bool writerOpened = false; // guarded by captureWakeLock
     std::mutex captureWakeLock;
     std::condition_variable captureWake;
 
@@ -192,6 +195,13 @@ struct ScreenRecordingSession::Engine
         // A buffer made during the take costs its grab several frames' time (the new memory is
         // faulted in on both sides of the connection); before the first grab it costs nothing seen.
         grabber->prepareStream(target.pixels, framesHeld, framesUsuallyHeld);
+        // The first grab waits for the writer: while it opens (the first take of a run also loads
+        // FFmpeg), grabs would fill the short queue and the rest be dropped, a hole at the movie's
+        // start. The take's time zero is its first grab, so the movie loses nothing by the wait.
+        {
+            std::unique_lock wait(captureWakeLock);
+            captureWake.wait(wait, [this] { return writerOpened || captureStop.load(); });
+        }
         const auto interval = std::chrono::nanoseconds(nsPerSecond / fps);
         auto next = Clock::now();
         QImage previous;
@@ -248,9 +258,13 @@ struct ScreenRecordingSession::Engine
     {
         // The encoder's own threads take this name too.
         pthread_setname_np(pthread_self(), "recording write");
-        // The encoders take a moment to start; they do it before the first grab arrives, so that no
-        // frame at the start of the take waits or is dropped for them.
+        // The encoders take a moment to start; the first grab waits for them (or for their failure).
         openWriter();
+        {
+            std::lock_guard opened(captureWakeLock);
+            writerOpened = true;
+        }
+        captureWake.notify_all();
         std::optional<Clock::time_point> audioDeadline;
         for (;;) {
             std::unique_lock guard(lock);
@@ -455,10 +469,19 @@ struct ScreenRecordingSession::Engine
 
     // ---- shared ----
 
+    // Under the lock, so that a grab thread about to wait cannot miss it.
+    void stopCapture()
+    {
+        {
+            std::lock_guard stopping(captureWakeLock);
+            captureStop.store(true);
+        }
+        captureWake.notify_all();
+    }
+
     void shutDown()
     {
-        captureStop.store(true);
-        captureWake.notify_all();
+        stopCapture();
         if (captureThread.joinable())
             captureThread.join();
         if (writerThread.joinable()) {
@@ -595,6 +618,12 @@ ScreenRecordingSession::Created ScreenRecordingSession::create(const Target &tar
     return std::unique_ptr<ScreenRecordingSession>(new ScreenRecordingSession(std::move(engine)));
 }
 
+void ScreenRecordingSession::prepare()
+{
+    // A failure is left for the writer to report when the take opens it.
+    QThreadPool::globalInstance()->start([] { ffmpegLibrary().load(); });
+}
+
 QString ScreenRecordingSession::outputPath() const
 {
     return d->path;
@@ -646,8 +675,7 @@ void ScreenRecordingSession::stop(bool discard)
     event.type = Engine::Event::Type::stop;
     event.time = now();
     event.discard = discard;
-    d->captureStop.store(true);
-    d->captureWake.notify_all();
+    d->stopCapture();
     if (!m_started) {
         // Nothing ran: the result is known at once.
         RecordingSession::Result result;

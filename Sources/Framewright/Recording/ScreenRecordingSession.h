@@ -49,6 +49,10 @@ public:
     static Created create(const Target &target, const RecordingOptions &options, std::shared_ptr<ScreenGrabber> grabber,
         std::unique_ptr<ScreenChangeWatch> changes = nullptr);
 
+    // Loads the movie writer's libraries on a pool thread, so that a take that starts soon after does
+    // not wait for them.
+    static void prepare();
+
     ~ScreenRecordingSession() override;
 
     QString outputPath() const override;

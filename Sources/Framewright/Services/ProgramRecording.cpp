@@ -73,6 +73,7 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
             return *error;
         return std::unique_ptr<RecordingSession>(std::move(std::get<0>(made)));
     };
+    take.prepareSession = [] { ScreenRecordingSession::prepare(); };
     take.makeCountdown = [](QObject *parent) -> RecordingCountdown * { return new PanelRecordingCountdown(parent); };
     take.area = [](const CaptureRegion &region) -> std::optional<QRect> {
         const std::optional<ScreenDescription> screen = ScreenList::find(region.displayID);

@@ -169,6 +169,28 @@ private Q_SLOTS:
         m_window.run(true);
     }
 
+    // The first take of a run loads FFmpeg as its writer opens; its first grabs wait for that rather
+    // than fill the queue and be dropped. This case runs first, before anything here has loaded FFmpeg.
+    void theFirstTakeOfARunHasNoHoleAtItsStart()
+    {
+        IsolatedEnvironment env;
+        auto session = make(videoOptions(30));
+        QVERIFY(session);
+        QVERIFY(!session->start());
+        waitFor(1000);
+        const auto result = stopAndWait(*session);
+        QVERIFY2(!result.error, result.error ? qPrintable(result.error->description()) : "");
+
+        const MovieProbe movie = MovieProbe::read(result.path);
+        QVERIFY2(movie.ok, qPrintable(movie.error));
+        QVERIFY(movie.videoTimes.size() >= 10);
+        QCOMPARE(movie.videoTimes.first(), 0.0);
+        for (qsizetype i = 1; i < movie.videoTimes.size(); ++i) {
+            const double step = movie.videoTimes[i] - movie.videoTimes[i - 1];
+            QVERIFY2(step < 0.25, qPrintable(QStringLiteral("%1 s after %2 s").arg(step).arg(movie.videoTimes[i - 1])));
+        }
+    }
+
     // The window's area recorded at 30 frames a second with a pause, the window still towards the end.
     void recordsTheAreaOnTheGrid()
     {
@@ -207,7 +229,7 @@ private Q_SLOTS:
         }
         // No hole where the pause was (a busy machine may still lose a few grabs), and the movie as
         // long as the take less the pause.
-        QVERIFY2(largestStep < 0.25, qPrintable(QString::number(largestStep)));
+        QVERIFY2(largestStep < 0.25, qPrintable(QStringLiteral("%1 s").arg(largestStep)));
         QVERIFY2(std::abs(movie.videoDuration - recorded / 1000.0) < 0.25,
             qPrintable(QStringLiteral("%1 s for %2 ms").arg(movie.videoDuration).arg(recorded)));
         QVERIFY(movie.videoTimes.size() >= 40);
