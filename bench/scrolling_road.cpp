@@ -180,6 +180,20 @@ private:
     std::thread m_thread;
 };
 
+// Where in the window its longest stall began, in ms after `fromNs` (none: -1).
+double longestStallAtMs(const QList<Stall> &stalls, qint64 fromNs, qint64 toNs)
+{
+    qint64 longest = 0;
+    double at = -1;
+    for (const Stall &stall : stalls) {
+        if (stall.startNs + stall.lengthNs >= fromNs && stall.startNs <= toNs && stall.lengthNs > longest) {
+            longest = stall.lengthNs;
+            at = double(stall.startNs - fromNs) / 1e6;
+        }
+    }
+    return at;
+}
+
 // How much of the stall the machine control also lost: the time both stood still at once.
 qint64 sharedNs(const Stall &stall, const QList<Stall> &control)
 {
@@ -631,6 +645,11 @@ int main(int argc, char **argv)
         perRoad << QString::asprintf("        longest GUI stall %.1f ms (%d over 16 ms); this process's at the same "
                                      "moments %.1f ms (%d)",
             stall, over, control, controlOver);
+        perRoad << QString::asprintf(
+            "        opening %.0f ms long: longest GUI stall %.1f ms, %.0f ms after the selection's "
+            "end; Done to the record %.1f ms",
+            double(firstStep - road.sessionFrom) / 1e6, longestStallMs(all, road.sessionFrom, firstStep),
+            longestStallAtMs(all, road.sessionFrom, firstStep), longestStallMs(all, road.doneAt, road.sessionTo));
     }
 
     const int settle = ScrollingCapture::Environment {}.settleMs;

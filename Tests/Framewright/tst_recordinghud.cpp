@@ -2,6 +2,7 @@
 #include "Framewright/Recording/RecordingDim.h"
 #include "Framewright/RecordingHUD/RegionOutline.h"
 
+#include <QBitmap>
 #include <QImage>
 #include <QPointer>
 #include <QTest>
@@ -37,6 +38,27 @@ private Q_SLOTS:
         QVERIFY(painted.contains(view.hole().topLeft() - QPoint(3, 3)));
         // Nothing beyond the brackets' band.
         QVERIFY(!painted.intersects(QRect(0, 0, view.width(), 8)));
+    }
+
+    // A side's shape is the points its pixels cover at least half, as Qt's own alpha mask has it, in
+    // a few rectangles rather than one a row.
+    void aSidesShapeIsItsOpaquePart()
+    {
+        const RegionOutlineInk ink(QSize(1000, 600), RegionOutline::margin, Qt::red);
+        const QList<RegionOutlineInk::PaintedBand> bands = ink.paintedBands();
+        QCOMPARE(bands.size(), 4);
+        for (const RegionOutlineInk::PaintedBand &band : bands) {
+            const QRegion alphaMask(QBitmap::fromImage(band.pixels.createAlphaMask()));
+            QVERIFY((band.ink ^ alphaMask).isEmpty());
+            QVERIFY(band.ink.rectCount() <= 16);
+        }
+        QImage edges(4, 3, QImage::Format_ARGB32_Premultiplied);
+        edges.fill(Qt::transparent);
+        edges.setPixel(0, 0, qRgba(0, 0, 0, 128));
+        edges.setPixel(1, 0, qRgba(0, 0, 0, 127));
+        edges.setPixel(3, 2, qRgba(255, 255, 255, 255));
+        QVERIFY(
+            (RegionOutlineInk::opaquePart(edges) ^ QRegion(QRect(0, 0, 1, 1)) ^ QRegion(QRect(3, 2, 1, 1))).isEmpty());
     }
 
     // The outline's windows, one for each side, together show exactly what one view round the whole

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/RecordingHUD/RegionOutlineInk.h"
 
 #include <QColor>
 #include <QList>
@@ -12,10 +13,7 @@
 #include <array>
 #include <memory>
 
-// What the outline draws round an area of w × h points, in a view that leaves `margin` points round
-// it: a white hairline on the first band of points outside the area, a dark hairline on the next one
-// and the corner brackets on the three bands outside it. Nothing is drawn inside the area, because a
-// recording of the area would catch it.
+// The outline's ink in a widget of its own, as one window round the whole area would show it.
 class RegionOutlineView : public QWidget
 {
     Q_OBJECT
@@ -24,39 +22,30 @@ public:
     RegionOutlineView(QSize area, int margin, QColor brackets, QWidget *parent = nullptr);
 
     // Where the area lies in the view.
-    QRect hole() const { return QRect(QPoint(m_margin, m_margin), m_area); }
+    QRect hole() const { return m_ink.hole(); }
     // Every pixel the view paints, as a region of the view (never meeting the hole).
-    QRegion paintedRegion() const;
-    // The four bands of the margin round the hole: above, below, left, right.
-    std::array<QRect, 4> bands() const;
-    // Paints the part of the view that lies in `band` (view coordinates) at the painter's origin.
-    void paintBand(QPainter &painter, const QRect &band) const;
+    QRegion paintedRegion() const { return m_ink.paintedRegion(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void paintInto(QPainter &painter) const;
-
-    QSize m_area;
-    int m_margin;
-    QColor m_brackets;
+    RegionOutlineInk m_ink;
 };
 
-// One band of an outline's margin, painted as the whole view would paint it there.
+// One band of an outline's margin, showing the pixels painted for it.
 class RegionOutlineBand : public QWidget
 {
     Q_OBJECT
 
 public:
-    RegionOutlineBand(std::shared_ptr<const RegionOutlineView> outline, const QRect &band, QWidget *parent = nullptr);
+    explicit RegionOutlineBand(QImage pixels, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::shared_ptr<const RegionOutlineView> m_outline;
-    QRect m_band;
+    QImage m_pixels;
 };
 
 // The click-through marker round a recorded area: floating panels laid along the four sides of the
@@ -67,8 +56,8 @@ class RegionOutline
 public:
     static constexpr int margin = 12;
 
-    // Shows the outline round the area (Qt desktop coordinates, points), a side on each of the next
-    // turns of the event loop.
+    // Shows the outline round the area (Qt desktop coordinates, points): its sides are painted on a
+    // worker thread, then shown a side on each of the next turns of the event loop.
     RegionOutline(const QRect &area, const QColor &brackets);
     ~RegionOutline();
     RegionOutline(const RegionOutline &) = delete;
@@ -80,18 +69,11 @@ public:
     bool isComplete() const;
 
 private:
-    struct Band
-    {
-        QRect band;
-        QRegion ink;
-    };
     void showNextBand();
 
-    // Never shown: it knows what the outline paints, and the panels paint their parts of it (they
-    // share it, as they may outlive the outline by a few turns).
-    std::shared_ptr<RegionOutlineView> m_view;
     QList<QPointer<HUDPanel>> m_panels;
-    QList<Band> m_pending;
+    bool m_painted = false;
+    QList<RegionOutlineInk::PaintedBand> m_pending;
     QPoint m_origin;
     // The context of the later turns: they end with the outline.
     std::unique_ptr<QObject> m_turns;
