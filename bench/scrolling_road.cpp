@@ -647,9 +647,10 @@ int main(int argc, char **argv)
             stall, over, control, controlOver);
         perRoad << QString::asprintf(
             "        opening %.0f ms long: longest GUI stall %.1f ms, %.0f ms after the selection's "
-            "end; Done to the record %.1f ms",
+            "end; Done to the record %.1f ms, %.0f ms after Done",
             double(firstStep - road.sessionFrom) / 1e6, longestStallMs(all, road.sessionFrom, firstStep),
-            longestStallAtMs(all, road.sessionFrom, firstStep), longestStallMs(all, road.doneAt, road.sessionTo));
+            longestStallAtMs(all, road.sessionFrom, firstStep), longestStallMs(all, road.doneAt, road.sessionTo),
+            longestStallAtMs(all, road.doneAt, road.sessionTo));
     }
 
     const int settle = ScrollingCapture::Environment {}.settleMs;

@@ -68,18 +68,18 @@ std::optional<Hidden> ownWindow(quint32 id)
     return std::nullopt;
 }
 
-// Where a window can show anything, in root pixels: a click-through shaped window (an outline drawn
-// round an area) only on its shape, any other on its whole frame.
-QList<QRect> paintedRects(const Hidden &own, const QRect &frame)
+// Where a window can show anything, in device pixels from its frame's corner: a click-through shaped
+// window (an outline drawn round an area) only on its shape; none given, any other on its whole frame.
+QList<QRect> paintedShape(const Hidden &own)
 {
     if (!own.widget || !own.widget->windowFlags().testFlag(Qt::WindowTransparentForInput)
         || own.widget->mask().isEmpty())
-        return { frame };
+        return {};
     const qreal scale = own.widget->devicePixelRatioF();
     QList<QRect> rects;
     for (const QRect &rect : own.widget->mask()) {
         const QRectF native(rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale);
-        rects.append(native.toAlignedRect().translated(frame.topLeft()));
+        rects.append(native.toAlignedRect());
     }
     return rects;
 }
@@ -174,37 +174,64 @@ QFuture<void> PanelConcealer::onGrabThread(std::function<void()> work)
 void PanelConcealer::whileConcealed(
     const QSet<quint32> &windowIDs, const QList<QRect> &nativeAreas, std::function<void()> grab)
 {
-    QList<Hidden> hidden;
-    QList<quint32> ownIDs;
-    QHash<quint32, Hidden> owned;
+    struct Candidate
+    {
+        quint32 id = 0;
+        Hidden own;
+        QList<QRect> shape;
+    };
+    QList<Candidate> candidates;
     for (const quint32 id : m_grabber ? windowIDs : QSet<quint32>()) {
-        if (std::optional<Hidden> own = ownWindow(id)) {
-            ownIDs.append(id);
-            owned.insert(id, *own);
-        }
+        if (std::optional<Hidden> own = ownWindow(id))
+            candidates.append({ id, *own, paintedShape(*own) });
     }
-    // Asked together: this runs on the GUI thread before every grab, and each trip to a busy server
-    // keeps the events waiting.
-    const QHash<quint32, QRect> frames = ownIDs.isEmpty() ? QHash<quint32, QRect>() : m_grabber->windowFrames(ownIDs);
-    for (const quint32 id : std::as_const(ownIDs)) {
-        const auto frame = frames.constFind(id);
-        if (frame == frames.constEnd())
-            continue;
-        Hidden own = owned.value(id);
-        const QList<QRect> painted = paintedRects(own, *frame);
-        for (const QRect &area : nativeAreas) {
-            const bool meets = std::any_of(
-                painted.begin(), painted.end(), [&area](const QRect &rect) { return rect.intersects(area); });
-            if (meets) {
-                own.frame = *frame;
-                hidden.append(own);
-                break;
-            }
-        }
-    }
-    if (hidden.isEmpty()) {
+    if (candidates.isEmpty()) {
         onGrabThread(std::move(grab));
         return;
     }
-    new SettleWatch(m_grabber, m_grabThread, std::move(hidden), m_timing, std::move(grab));
+    // Where the windows are is asked on the grab thread: this runs before every grab, each trip to
+    // the X server waits while it is busy (a capture keeps it so), and the grabber's connection is
+    // the grab thread's while it grabs. Only hiding a window, when one is in the way, is the GUI
+    // thread's.
+    onGrabThread([grabber = m_grabber, grabThread = m_grabThread, timing = m_timing, candidates, nativeAreas,
+                     grab = std::move(grab)]() mutable {
+        QList<quint32> ids;
+        for (const Candidate &candidate : std::as_const(candidates))
+            ids.append(candidate.id);
+        const QHash<quint32, QRect> frames = grabber->windowFrames(ids);
+        QList<Hidden> hidden;
+        for (const Candidate &candidate : std::as_const(candidates)) {
+            const auto frame = frames.constFind(candidate.id);
+            if (frame == frames.constEnd())
+                continue;
+            QList<QRect> painted { *frame };
+            if (!candidate.shape.isEmpty()) {
+                painted.clear();
+                for (const QRect &rect : candidate.shape)
+                    painted.append(rect.translated(frame->topLeft()));
+            }
+            const bool meets = std::any_of(nativeAreas.begin(), nativeAreas.end(), [&painted](const QRect &area) {
+                return std::any_of(
+                    painted.begin(), painted.end(), [&area](const QRect &rect) { return rect.intersects(area); });
+            });
+            if (meets) {
+                Hidden own = candidate.own;
+                own.frame = *frame;
+                hidden.append(own);
+            }
+        }
+        if (hidden.isEmpty()) {
+            grab();
+            return;
+        }
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [grabber, grabThread, timing, hidden = std::move(hidden), grab = std::move(grab)]() mutable {
+                new SettleWatch(grabber, grabThread, std::move(hidden), timing, std::move(grab));
+            },
+            Qt::QueuedConnection);
+    });
 }
