@@ -9,6 +9,7 @@
 #include "Framewright/Scrolling/ScrollingCapture.h"
 #include "Framewright/Scrolling/ScrollingTips.h"
 #include "Framewright/Selection/SelectionController.h"
+#include "Platform/Input/ExcursionCrossingFilter.h"
 #include "Platform/Input/WheelScroll.h"
 #include "Platform/Permissions/PermissionProbes.h"
 #include "Platform/Screens/ScreenList.h"
@@ -59,6 +60,8 @@ ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureSe
     // that did not move meanwhile only gives a frame with nothing new.
     struct Wheel
     {
+        // The pointer's trips to the page and back leave our windows unaware of them.
+        ExcursionCrossingFilter crossings;
         std::unique_ptr<WheelScroll> scroll; // the thread's own
         std::atomic<bool> failed { false };
         // Last, so that it goes first, waiting for a step under way.
@@ -81,8 +84,12 @@ ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureSe
             = screen->nativeGeometry.topLeft() + QPoint(int(std::lround(centre.x())), int(std::lround(centre.y())));
         Wheel *turning = wheel.get();
         wheel->thread.start([turning, display, point, notches] {
-            if (!turning->scroll)
+            if (!turning->scroll) {
                 turning->scroll = WheelScroll::open(display);
+                if (turning->scroll)
+                    turning->scroll->setTripObserver(
+                        [turning](const QPoint &away, const QPoint &back) { turning->crossings.trip(away, back); });
+            }
             if (!turning->scroll || !turning->scroll->scrollDown(point, notches))
                 turning->failed = true;
         });

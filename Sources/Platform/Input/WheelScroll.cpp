@@ -33,6 +33,8 @@ bool WheelScroll::scrollDown(const QPoint &nativePoint, int notches)
     if (!pointer)
         return false;
     const QPoint back(pointer->root_x, pointer->root_y);
+    if (back != nativePoint && m_tripObserver)
+        m_tripObserver(nativePoint, back);
     if (back != nativePoint)
         fake(c, XCB_MOTION_NOTIFY, 0, root, nativePoint.x(), nativePoint.y());
     for (int i = 0; i < notches; ++i) {

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 
+#include <functional>
 #include <memory>
 
 class XcbConnection;
@@ -19,8 +20,16 @@ public:
     // events (it has gone, or the pointer could not be read).
     bool scrollDown(const QPoint &nativePoint, int notches);
 
+    // Told, before the pointer leaves, where it goes and where it comes back to (root coordinates);
+    // not told when it is at the point already.
+    void setTripObserver(std::function<void(const QPoint &away, const QPoint &back)> observer)
+    {
+        m_tripObserver = std::move(observer);
+    }
+
 private:
     explicit WheelScroll(std::shared_ptr<XcbConnection> connection) : m_connection(std::move(connection)) { }
 
     std::shared_ptr<XcbConnection> m_connection;
+    std::function<void(const QPoint &, const QPoint &)> m_tripObserver;
 };
