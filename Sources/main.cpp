@@ -24,7 +24,7 @@
 
 int main(int argc, char *argv[])
 {
-    MemoryTrim::returnLargeBlocksAtOnce();
+    MemoryTrim::tuneAllocator();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("Lumatrope needs an X11 display, and DISPLAY is not set. Start it from an X11 session.\n", stderr);
         return 1;

@@ -9,8 +9,9 @@ void releaseFreeMemory();
 
 // Has blocks of a megabyte and more mapped on their own, so that a freed still or encoder buffer
 // goes back to the system at once instead of staying in the arena of the worker that made it, and
-// caps the number of arenas the program's many short-lived worker threads can leave behind. Called
-// once, first thing in main().
-void returnLargeBlocksAtOnce();
+// caps the number of arenas the program's many short-lived worker threads can leave behind. Keeps the
+// GUI thread's frees and mallocs free of the allocator's bulk work (see the definition). Called once,
+// first thing in main().
+void tuneAllocator();
 
 } // namespace MemoryTrim
