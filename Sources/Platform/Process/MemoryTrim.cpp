@@ -25,11 +25,6 @@ void tuneAllocator()
     // fast bins: each free merges its block then, on the thread that frees it. The per-thread cache
     // still takes the common small churn.
     mallopt(M_MXFAST, 0);
-    // Freeing a block below the mmap threshold at the top of a heap gave the top back to the system
-    // whenever more than 128 KiB lay free there, so each preview strip or frame-sized buffer was
-    // faulted in and zapped again, on whichever thread freed it. The trim after each capture returns
-    // what is left (releaseFreeMemory).
-    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 }
 
 } // namespace MemoryTrim
