@@ -1,5 +1,6 @@
 #include "FramewrightCore/Concurrency/LaterTurn.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 
@@ -64,6 +65,19 @@ private Q_SLOTS:
         deleteOnLaterTurns(objects);
         delete deletedElsewhere.data();
         QVERIFY(QTest::qWaitFor([&] { return !watched[0] && !watched[2]; }, 2000));
+    }
+
+    // Taken down later: none goes before the delay, all go after it.
+    void deletesAfterADelay()
+    {
+        QList<QPointer<QObject>> objects { new QObject, new QObject };
+        const QList<QPointer<QObject>> watched = objects;
+        QElapsedTimer clock;
+        clock.start();
+        deleteOnLaterTurns(objects, 300);
+        QVERIFY(QTest::qWaitFor([&] { return !watched[0]; }, 3000));
+        QVERIFY(clock.elapsed() >= 300);
+        QVERIFY(QTest::qWaitFor([&] { return !watched[1]; }, 2000));
     }
 };
 

@@ -87,12 +87,13 @@ bool RegionOutline::isComplete() const
 
 RegionOutline::~RegionOutline()
 {
-    // Gone from the screen at once; the windows themselves are taken down on later turns.
+    // Gone from the screen at once; the windows themselves are taken down once what follows the
+    // outline (a record, a card, a mixdown) is under way.
     for (const QPointer<HUDPanel> &panel : std::as_const(m_panels)) {
         if (panel)
             panel->hide();
     }
-    deleteOnLaterTurns(m_panels);
+    deleteOnLaterTurns(m_panels, 1500);
 }
 
 QList<HUDPanel *> RegionOutline::panels() const

@@ -535,9 +535,9 @@ void ScrollingCapture::cleanup()
         m_panel->onEscape = nullptr;
         m_panel->onKeyDown = nullptr;
         m_panel->hide();
-        // Destroyed on a later turn: taking its window and backing store down waits on the server,
-        // and a deferred delete would run in the same batch as whatever follows the session.
-        deleteOnLaterTurns(QList<QPointer<HUDPanel>> { m_panel });
+        // Destroyed later: taking its window and backing store down waits on the server, which is
+        // busy just then with what follows the session (the record, its card).
+        deleteOnLaterTurns(QList<QPointer<HUDPanel>> { m_panel }, 1500);
     }
     m_panel = nullptr;
     m_panelTop.reset();

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <utility>
@@ -36,4 +37,15 @@ template<typename T> void deleteOnLaterTurns(QList<QPointer<T>> objects)
         delete objects.takeFirst().data();
         deleteOnLaterTurns(std::move(objects));
     });
+}
+
+// The same, once `delayMs` have passed. Windows hidden at the end of a piece of work are taken down
+// after what follows it (a record saved, a card shown), which keeps the X server busy just then: each
+// window's going waits on the server for its shared memory to be let go.
+template<typename T> void deleteOnLaterTurns(QList<QPointer<T>> objects, int delayMs)
+{
+    if (objects.isEmpty() || !QCoreApplication::instance())
+        return;
+    QTimer::singleShot(delayMs, QCoreApplication::instance(),
+        [objects = std::move(objects)]() mutable { deleteOnLaterTurns(std::move(objects)); });
 }
