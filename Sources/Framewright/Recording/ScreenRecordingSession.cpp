@@ -357,7 +357,10 @@ struct ScreenRecordingSession::Engine
         const auto recorded = timeline.recordedTime(time);
         if (!recorded)
             return;
-        const auto slot = grid->time(*recorded);
+        // The movie begins with its first frame. After a pause asked for before any frame, the first
+        // grab after the resume comes up to a frame's time later, which would round onto the second
+        // slot and leave the movie's first one empty.
+        const auto slot = grid->time(lastFrame ? *recorded : MediaTime::zero());
         if (!slot)
             return;
         append(image, slot->value());
