@@ -4,13 +4,13 @@
 #include "Framewright/RecordingHUD/RegionOutlineInk.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 
 // The outline's ink in a widget of its own, as one window round the whole area would show it.
@@ -75,6 +75,6 @@ private:
     bool m_painted = false;
     QList<RegionOutlineInk::PaintedBand> m_pending;
     QPoint m_origin;
-    // The context of the later turns: they end with the outline.
+    // The context of the painting's answer and of the later turns: they end with the outline.
     std::unique_ptr<QObject> m_turns;
 };
