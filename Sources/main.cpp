@@ -105,6 +105,7 @@ int main(int argc, char *argv[])
     });
     // After the library window the launch may open.
     QObject::connect(&delegate, &AppDelegate::launchFinished, &delegate, [&delegate, files] {
+        MemoryTrim::mergeFreedBlocksAtOnce();
         if (!files.isEmpty())
             delegate.openFiles(files);
     });

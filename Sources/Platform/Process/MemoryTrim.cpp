@@ -19,6 +19,10 @@ void tuneAllocator()
     // lets 10 MB stills pile up in the arenas.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     mallopt(M_ARENA_MAX, 4);
+}
+
+void mergeFreedBlocksAtOnce()
+{
     // With few arenas, the GUI thread shares its arena with workers that free many small blocks (a
     // stitch, an encode). In fast bins those pile up unmerged until the next larger request merges
     // them all at once: at the GUI thread's next allocation of a kilobyte, tens of milliseconds. No

@@ -9,9 +9,13 @@ void releaseFreeMemory();
 
 // Has blocks of a megabyte and more mapped on their own, so that a freed still or encoder buffer
 // goes back to the system at once instead of staying in the arena of the worker that made it, and
-// caps the number of arenas the program's many short-lived worker threads can leave behind. Keeps the
-// GUI thread's frees and mallocs free of the allocator's bulk work (see the definition). Called once,
-// first thing in main().
+// caps the number of arenas the program's many short-lived worker threads can leave behind. Called
+// once, first thing in main().
 void tuneAllocator();
+
+// From now on each freed small block is merged as it is freed, never many at once in a later
+// allocation (see the definition). Called once the launch is done: its many short allocations are
+// quicker with glibc's fast bins, and no capture runs before then.
+void mergeFreedBlocksAtOnce();
 
 } // namespace MemoryTrim
