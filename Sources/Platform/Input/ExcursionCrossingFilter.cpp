@@ -33,12 +33,6 @@ void ExcursionCrossingFilter::trip(const QPoint &away, const QPoint &back)
     m_crossings.trip(away, back);
 }
 
-void ExcursionCrossingFilter::clear()
-{
-    const QMutexLocker locked(&m_lock);
-    m_crossings.clear();
-}
-
 bool ExcursionCrossingFilter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (eventType != "xcb_generic_event_t")

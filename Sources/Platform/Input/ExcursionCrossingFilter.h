@@ -20,7 +20,6 @@ public:
 
     // Announced before the pointer moves.
     void trip(const QPoint &away, const QPoint &back);
-    void clear();
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
