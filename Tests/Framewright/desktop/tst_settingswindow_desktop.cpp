@@ -85,8 +85,15 @@ private:
     bool openSettingsFromTray(const QString &expectedTitle)
     {
         // "Settings…" is the item above "Quit Lumatrope".
-        return chooseFromTrayMenuBottom(2)
-            && QTest::qWaitFor([&] { return !settingsWindow(expectedTitle).isEmpty(); }, 10000);
+        if (chooseFromTrayMenuBottom(2)
+            && QTest::qWaitFor([&] { return !settingsWindow(expectedTitle).isEmpty(); }, 10000))
+            return true;
+        // Another item chosen shows as another window.
+        QStringList shown;
+        for (const QString &window : visibleWindows(m_program.processId()))
+            shown.append(QString::fromUtf8(output(QStringLiteral("xdotool"), { "getwindowname", window }).trimmed()));
+        qWarning() << "the program shows" << shown;
+        return false;
     }
 
     bool focus(const QString &window)
