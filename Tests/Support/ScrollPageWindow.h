@@ -61,6 +61,17 @@ public:
         return all;
     }
 
+    // What the window shows once it has painted the page where its bar stands.
+    QImage view() const
+    {
+        QImage shown(page.width(), height(), QImage::Format_RGB32);
+        QPainter painter(&shown);
+        painter.drawImage(0, 0, header);
+        painter.drawImage(0, header.height(), page.copy(0, bar()->value(), page.width(), area->height()));
+        painter.drawImage(0, header.height() + area->height(), footer);
+        return shown;
+    }
+
     QScrollBar *bar() const { return area->verticalScrollBar(); }
 
     const QImage header;

@@ -149,6 +149,9 @@ private Q_SLOTS:
             m_page->area->verticalScrollBar()->value(), m_page->area->verticalScrollBar()->maximum(), 60000);
         // Every step put the pointer back where it was.
         QTRY_COMPARE(pointer(), before);
+        // This process paints the page: the last step shows on screen once its event loop has run, and
+        // only then is the page's end there for Done to take.
+        QTRY_VERIFY(samePixels(m_grabber->grabArea(frame, false).image, m_page->view()));
 
         // Done, the bottom-right button.
         const QRect last = *panelPlate();
