@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -78,6 +79,25 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !watched[0]; }, 3000));
         QVERIFY(clock.elapsed() >= 300);
         QVERIFY(QTest::qWaitFor([&] { return !watched[1]; }, 2000));
+    }
+
+    // Nothing waiting is left behind when the application quits, the event loop that would have
+    // deleted it being over. Last: it ends an event loop.
+    void whatWaitsGoesAtTheQuit()
+    {
+        QList<QPointer<QObject>> later { new QObject, new QObject };
+        QList<QPointer<QObject>> soon { new QObject, new QObject };
+        const QList<QPointer<QObject>> watched = later + soon;
+        deleteOnLaterTurns(later, 60000);
+        deleteOnLaterTurns(soon);
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+        for (const QPointer<QObject> &object : watched)
+            QVERIFY(!object);
+        // The next asked for still go.
+        QPointer<QObject> after = new QObject;
+        deleteOnLaterTurns(QList<QPointer<QObject>> { after });
+        QVERIFY(QTest::qWaitFor([&] { return !after; }, 2000));
     }
 };
 

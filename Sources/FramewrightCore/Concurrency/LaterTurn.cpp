@@ -4,6 +4,9 @@
 #include <QTimer>
 
 #include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace LaterTurnDetail {
 namespace {
@@ -65,7 +68,67 @@ Queue *applicationQueue()
     return queue;
 }
 
+// Objects waiting to be deleted one a turn. What is still waiting when the application is about to
+// quit goes then, while the windows among them can still be taken down: the event loop that would
+// have deleted them runs no more.
+class Deletions : public QObject
+{
+public:
+    explicit Deletions(QCoreApplication *application) : QObject(application)
+    {
+        connect(application, &QCoreApplication::aboutToQuit, this, &Deletions::deleteAll);
+    }
+
+    void add(QList<QPointer<QObject>> objects, int delayMs)
+    {
+        auto batch = std::make_shared<QList<QPointer<QObject>>>(std::move(objects));
+        m_batches.push_back(batch);
+        if (delayMs > 0)
+            QTimer::singleShot(delayMs, this, [this, batch] { deleteNext(batch); });
+        else
+            deleteNext(batch);
+    }
+
+private:
+    using Batch = std::shared_ptr<QList<QPointer<QObject>>>;
+
+    void deleteNext(const Batch &batch)
+    {
+        if (batch->isEmpty()) {
+            std::erase(m_batches, batch);
+            return;
+        }
+        enqueue(this, [this, batch] {
+            // Emptied at the quit meanwhile.
+            if (!batch->isEmpty())
+                delete batch->takeFirst().data();
+            deleteNext(batch);
+        });
+    }
+
+    void deleteAll()
+    {
+        for (const Batch &batch : std::exchange(m_batches, {})) {
+            for (const QPointer<QObject> &object : std::exchange(*batch, {}))
+                delete object.data();
+        }
+    }
+
+    std::vector<Batch> m_batches;
+};
+
 } // namespace
+
+void deleteOneATurn(QList<QPointer<QObject>> objects, int delayMs)
+{
+    static QPointer<Deletions> deletions;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (objects.isEmpty() || !application)
+        return;
+    if (!deletions)
+        deletions = new Deletions(application);
+    deletions->add(std::move(objects), delayMs);
+}
 
 void enqueue(const QObject *context, std::function<void()> work)
 {

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 #include <utility>
@@ -13,6 +12,8 @@ namespace LaterTurnDetail {
 
 // Hands `work` to the queue of the calling thread's event loop.
 void enqueue(const QObject *context, std::function<void()> work);
+
+void deleteOneATurn(QList<QPointer<QObject>> objects, int delayMs);
 
 } // namespace LaterTurnDetail
 
@@ -28,24 +29,16 @@ template<typename Work> void onLaterTurn(const QObject *context, Work &&work)
 
 // Deletes the objects on the next turns of the event loop, one a turn: taking a window down waits on
 // the X server, and several together would keep the thread from its events for longer than a frame.
-// Objects deleted meanwhile by someone else are passed over.
-template<typename T> void deleteOnLaterTurns(QList<QPointer<T>> objects)
+// With `delayMs`, the first goes once that time has passed: windows hidden at the end of a piece of
+// work are taken down after what follows it (a record saved, a card shown), which keeps the X server
+// busy just then, since each window's going waits on the server for its shared memory to be let go.
+// Objects deleted meanwhile by someone else are passed over; those still waiting when the application
+// is about to quit go then. Call it on the application's thread.
+template<typename T> void deleteOnLaterTurns(const QList<QPointer<T>> &objects, int delayMs = 0)
 {
-    if (objects.isEmpty() || !QCoreApplication::instance())
-        return;
-    onLaterTurn(QCoreApplication::instance(), [objects = std::move(objects)]() mutable {
-        delete objects.takeFirst().data();
-        deleteOnLaterTurns(std::move(objects));
-    });
-}
-
-// The same, once `delayMs` have passed. Windows hidden at the end of a piece of work are taken down
-// after what follows it (a record saved, a card shown), which keeps the X server busy just then: each
-// window's going waits on the server for its shared memory to be let go.
-template<typename T> void deleteOnLaterTurns(QList<QPointer<T>> objects, int delayMs)
-{
-    if (objects.isEmpty() || !QCoreApplication::instance())
-        return;
-    QTimer::singleShot(delayMs, QCoreApplication::instance(),
-        [objects = std::move(objects)]() mutable { deleteOnLaterTurns(std::move(objects)); });
+    QList<QPointer<QObject>> all;
+    all.reserve(objects.size());
+    for (const QPointer<T> &object : objects)
+        all.append(QPointer<QObject>(object.data()));
+    LaterTurnDetail::deleteOneATurn(std::move(all), delayMs);
 }
