@@ -4,7 +4,10 @@
 
 #include "Platform/X11/XcbConnection.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <memory>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -35,7 +38,7 @@ ShmSegmentPool::ShmSegmentPool(std::shared_ptr<XcbConnection> connection) : m_co
 ShmSegmentPool::~ShmSegmentPool()
 {
     for (auto &segment : m_segments)
-        detach(*segment);
+        detach(*m_connection, *segment);
 }
 
 ShmSegmentPool::Segment *ShmSegmentPool::acquire(size_t bytes)
@@ -55,22 +58,33 @@ ShmSegmentPool::Segment *ShmSegmentPool::acquire(size_t bytes)
 
 void ShmSegmentPool::release(Segment *segment)
 {
-    QMutexLocker lock(&m_lock);
-    segment->busy = false;
-    // Keep the largest idle segments; a full-screen grab then finds its segment again.
-    std::vector<Segment *> idle;
-    for (auto &s : m_segments) {
-        if (!s->busy)
-            idle.push_back(s.get());
+    std::vector<std::unique_ptr<Segment>> victims;
+    {
+        QMutexLocker lock(&m_lock);
+        segment->busy = false;
+        // Keep the largest idle segments; a full-screen grab then finds its segment again.
+        std::vector<Segment *> idle;
+        for (auto &s : m_segments) {
+            if (!s->busy)
+                idle.push_back(s.get());
+        }
+        if (idle.size() <= size_t(m_idleKept))
+            return;
+        std::sort(idle.begin(), idle.end(), [](const Segment *a, const Segment *b) { return a->size > b->size; });
+        for (size_t i = size_t(m_idleKept); i < idle.size(); ++i) {
+            const auto found = std::find_if(
+                m_segments.begin(), m_segments.end(), [victim = idle[i]](const auto &s) { return s.get() == victim; });
+            victims.push_back(std::move(*found));
+            m_segments.erase(found);
+        }
     }
-    if (idle.size() <= size_t(m_idleKept))
-        return;
-    std::sort(idle.begin(), idle.end(), [](const Segment *a, const Segment *b) { return a->size > b->size; });
-    for (size_t i = size_t(m_idleKept); i < idle.size(); ++i) {
-        Segment *victim = idle[i];
-        detach(*victim);
-        std::erase_if(m_segments, [victim](const auto &s) { return s.get() == victim; });
-    }
+    // Unmapping a segment's pages takes milliseconds, and the last image of a piece of work is often
+    // let go on the GUI thread (a scrolling capture's frame taken ahead, dropped at Done).
+    QThreadPool::globalInstance()->start(
+        [connection = m_connection, victims = std::make_shared<decltype(victims)>(std::move(victims))] {
+            for (const auto &victim : *victims)
+                detach(*connection, *victim);
+        });
 }
 
 void ShmSegmentPool::setIdleKept(int count)
@@ -119,11 +133,11 @@ ShmSegmentPool::Segment *ShmSegmentPool::attachNew(size_t bytes)
     return m_segments.back().get();
 }
 
-void ShmSegmentPool::detach(Segment &segment)
+void ShmSegmentPool::detach(XcbConnection &connection, Segment &segment)
 {
-    if (!m_connection->hasError()) {
-        xcb_shm_detach(m_connection->get(), segment.id);
-        xcb_flush(m_connection->get());
+    if (!connection.hasError()) {
+        xcb_shm_detach(connection.get(), segment.id);
+        xcb_flush(connection.get());
     }
     shmdt(segment.address);
     segment.address = nullptr;
