@@ -108,9 +108,12 @@ private:
 
     void deleteAll()
     {
-        for (const Batch &batch : std::exchange(m_batches, {})) {
-            for (const QPointer<QObject> &object : std::exchange(*batch, {}))
-                delete object.data();
+        // An object going can ask for more to go.
+        while (!m_batches.empty()) {
+            for (const Batch &batch : std::exchange(m_batches, {})) {
+                for (const QPointer<QObject> &object : std::exchange(*batch, {}))
+                    delete object.data();
+            }
         }
     }
 

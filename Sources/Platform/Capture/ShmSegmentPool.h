@@ -13,8 +13,8 @@ class XcbConnection;
 // MIT-SHM segments attached to the X server and kept between grabs, so that a grab costs one request
 // and no allocation. A segment is handed to the image that wraps it and comes back when that image is
 // released (from any thread); the largest idle segment is kept, the rest are detached on a worker,
-// since each idle 4K segment is 33 MB of resident memory. A recording keeps as many as it holds frames: making a
-// segment costs tens of milliseconds, several frames' time.
+// since each idle 4K segment is 33 MB of resident memory. A recording keeps as many as it holds
+// frames: making a segment costs tens of milliseconds, several frames' time.
 class ShmSegmentPool : public std::enable_shared_from_this<ShmSegmentPool>
 {
 public:
