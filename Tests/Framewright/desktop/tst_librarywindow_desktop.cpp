@@ -2,6 +2,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Capture/XcbScreenGrabber.h"
 #include "QuickAccessHelpers.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
@@ -25,6 +26,7 @@ class LibraryWindowDesktopTest : public QObject
 
 private:
     QProcess m_program;
+    std::unique_ptr<XcbScreenGrabber> m_grabber;
     QString m_window;
     QList<LibraryItem> m_stored; // newest first, as the grid shows them
     QSet<QUuid> m_invoices;
@@ -75,6 +77,25 @@ private:
         return frame.topLeft() + QPoint(x, 75 + y);
     }
 
+    // The grid's first tiles as the screen shows them.
+    QImage gridStart() const { return m_grabber->grabArea(QRect(inGrid(0, 0), QSize(400, 240)), false).image; }
+
+    // Waits until what the screen shows of the grid's start changes from `before`, then holds still.
+    bool gridRelaidFrom(const QImage &before) const
+    {
+        if (!QTest::qWaitFor([&] { return gridStart() != before; }, 10000))
+            return false;
+        QImage last;
+        return QTest::qWaitFor(
+            [&] {
+                QImage now = gridStart();
+                const bool still = now == last;
+                last = std::move(now);
+                return still;
+            },
+            10000);
+    }
+
     bool click(QPoint at, const QString &modifier = {}, int button = 1)
     {
         QStringList arguments { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) };
@@ -121,6 +142,8 @@ private Q_SLOTS:
         }
         m_stored = records(libraryRoot());
         QCOMPARE(m_stored.size(), 60);
+        m_grabber = XcbScreenGrabber::create();
+        QVERIFY(m_grabber);
         // The library gets a hot key of its own.
         QHash<CaptureAction, Shortcut> shortcuts = ShortcutStore::defaults();
         shortcuts.insert(
@@ -186,8 +209,9 @@ private Q_SLOTS:
         QVERIFY(!m_window.isEmpty());
         // With the sidebar hidden the grid starts at the window's edge: the hero tile, then ordinary
         // tiles 195 points apart from x = 362.
+        const QImage withSidebar = gridStart();
         QVERIFY(key(QStringLiteral("ctrl+super+s")));
-        QTest::qWait(300); // the relayout after the pane change is not observable from outside
+        QVERIFY(gridRelaidFrom(withSidebar));
         QVERIFY(click(inGrid(150, 120)));
         QVERIFY(key(QStringLiteral("ctrl+c")));
         QVERIFY(clipboardHolds({ m_stored.at(0) }));
