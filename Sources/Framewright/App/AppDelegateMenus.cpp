@@ -60,6 +60,9 @@ void AppDelegate::rebuildMenu()
     QMenu *menu = MenuWidgets::buildMenu(StatusMenu::entries(m_shortcuts, state),
         [this](const MenuCommand &command) { performMenuCommand(command); }, {});
     connect(menu, &QMenu::aboutToShow, this, &AppDelegate::refreshPreviousAreaAvailability);
+    // Each opening starts with no item chosen. A menu closed by a change of the active window just as
+    // it opened still took the keys pressed for it, and kept the item they reached for the next time.
+    connect(menu, &QMenu::aboutToShow, menu, [menu] { menu->setActiveAction(nullptr); });
     connect(menu, &QMenu::aboutToShow, this, &AppDelegate::retryUnavailableHotKeys);
     QMenu *old = m_statusMenu;
     m_statusMenu = menu;

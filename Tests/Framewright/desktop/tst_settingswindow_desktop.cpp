@@ -154,7 +154,14 @@ private Q_SLOTS:
             QVERIFY(preferences.set(QStringLiteral("screenshotFormat"), QStringLiteral("gif")));
         }
         QVERIFY(startProgram(m_program));
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows(m_program.processId()).isEmpty(), 20000);
+        // The launch ends with the library window, which the window manager then activates: a menu
+        // open at that moment closes.
+        QStringList library;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (library = windowsTitled(m_program.processId(), QStringLiteral("All Captures"))).size() == 1, 20000);
+        (void)QTest::qWaitFor(
+            [&] { return output(QStringLiteral("xdotool"), { "getactivewindow" }).trimmed() == library.first(); },
+            5000);
     }
 
     void cleanupTestCase()
