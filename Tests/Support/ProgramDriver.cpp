@@ -460,6 +460,11 @@ QStringList windowsTitled(qint64 pid, const QString &title)
     return windows;
 }
 
+quint64 activeWindow()
+{
+    return output(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed().toULongLong();
+}
+
 QStringList alerts(qint64 pid)
 {
     QStringList dialogs;

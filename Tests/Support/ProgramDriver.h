@@ -98,6 +98,8 @@ QStringList visibleWindows(qint64 pid);
 QString windowsOver(qint64 pid, const QRect &area);
 // The visible windows of the process whose title is exactly the title.
 QStringList windowsTitled(qint64 pid, const QString &title);
+// The window that holds the keyboard, as another client sees it (0: none).
+quint64 activeWindow();
 // The visible windows of the process whose name matches the regular expression.
 QStringList windowsNamed(qint64 pid, const QString &name);
 // Waits for the library window the program opens at launch and closes it as a user does (Ctrl+W), so

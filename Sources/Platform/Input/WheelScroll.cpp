@@ -33,10 +33,11 @@ bool WheelScroll::scrollDown(const QPoint &nativePoint, int notches)
     if (!pointer)
         return false;
     const QPoint back(pointer->root_x, pointer->root_y);
-    if (back != nativePoint && m_tripObserver)
-        m_tripObserver(nativePoint, back);
-    if (back != nativePoint)
+    if (back != nativePoint) {
+        if (m_tripObserver)
+            m_tripObserver(nativePoint, back);
         fake(c, XCB_MOTION_NOTIFY, 0, root, nativePoint.x(), nativePoint.y());
+    }
     for (int i = 0; i < notches; ++i) {
         fake(c, XCB_BUTTON_PRESS, wheelDown);
         fake(c, XCB_BUTTON_RELEASE, wheelDown);

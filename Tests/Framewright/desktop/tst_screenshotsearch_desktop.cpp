@@ -121,14 +121,6 @@ bool type(const QString &text)
     return ProgramDriver::xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
 }
 
-// The window that holds the keyboard, as another client sees it.
-quint64 activeWindow()
-{
-    return ProgramDriver::output(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") })
-        .trimmed()
-        .toULongLong();
-}
-
 void compositorRows()
 {
     QTest::addColumn<bool>("compositor");
@@ -205,7 +197,7 @@ private slots:
         HUDPanel *panel = fixture.controller->panel();
         QVERIFY(QTest::qWaitForWindowExposed(panel));
         QCOMPARE(panel->isTranslucent(), compositor);
-        QTRY_COMPARE(activeWindow(), quint64(panel->winId()));
+        QTRY_COMPARE(ProgramDriver::activeWindow(), quint64(panel->winId()));
         // Centred on the host window.
         QVERIFY(qAbs(panel->geometry().center().x() - host.frameGeometry().center().x()) <= 2);
         ScreenshotSearchHUD *hud = fixture.controller->hud();
@@ -237,7 +229,7 @@ private slots:
         QCOMPARE(*host.finished, 1);
         QTRY_VERIFY(HUDPanel::visibleWindowIDs().isEmpty());
         // The keyboard goes back to the host.
-        QTRY_COMPARE(activeWindow(), quint64(host.winId()));
+        QTRY_COMPARE(ProgramDriver::activeWindow(), quint64(host.winId()));
         QVERIFY(host.outcome->text().isEmpty());
     }
 
@@ -280,7 +272,7 @@ private slots:
         QVERIFY(click(host.searchButton));
         QTRY_VERIFY(fixture.panelShown());
         HUDPanel *panel = fixture.controller->panel();
-        QTRY_COMPARE(activeWindow(), quint64(panel->winId()));
+        QTRY_COMPARE(ProgramDriver::activeWindow(), quint64(panel->winId()));
         ScreenshotSearchHUD *hud = fixture.controller->hud();
         if (step == QLatin1String("words")) {
             QVERIFY(clickUntil(hud->wordsLink(), [&] { return fixture.controller->stage() == Stage::words; }));

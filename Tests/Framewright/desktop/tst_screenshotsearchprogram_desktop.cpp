@@ -48,11 +48,6 @@ QImage capture()
     return image;
 }
 
-quint64 activeWindow()
-{
-    return output(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed().toULongLong();
-}
-
 } // namespace
 
 class ScreenshotSearchProgramTest : public QObject

@@ -159,9 +159,7 @@ private Q_SLOTS:
         QStringList library;
         QTRY_VERIFY_WITH_TIMEOUT(
             (library = windowsTitled(m_program.processId(), QStringLiteral("All Captures"))).size() == 1, 20000);
-        (void)QTest::qWaitFor(
-            [&] { return output(QStringLiteral("xdotool"), { "getactivewindow" }).trimmed() == library.first(); },
-            5000);
+        (void)QTest::qWaitFor([&] { return activeWindow() == library.first().toULongLong(); }, 5000);
     }
 
     void cleanupTestCase()
