@@ -93,7 +93,7 @@ RegionOutline::~RegionOutline()
         if (panel)
             panel->hide();
     }
-    deleteOnLaterTurns(m_panels, 1500);
+    deleteOnLaterTurns(m_panels, afterWorkDelayMs);
 }
 
 QList<HUDPanel *> RegionOutline::panels() const

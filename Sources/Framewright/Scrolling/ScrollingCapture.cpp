@@ -537,7 +537,7 @@ void ScrollingCapture::cleanup()
         m_panel->hide();
         // Destroyed later: taking its window and backing store down waits on the server, which is
         // busy just then with what follows the session (the record, its card).
-        deleteOnLaterTurns(QList<QPointer<HUDPanel>> { m_panel }, 1500);
+        deleteOnLaterTurns(QList<QPointer<HUDPanel>> { m_panel }, afterWorkDelayMs);
     }
     m_panel = nullptr;
     m_panelTop.reset();

@@ -27,6 +27,10 @@ template<typename Work> void onLaterTurn(const QObject *context, Work &&work)
     LaterTurnDetail::enqueue(context, std::function<void()>(std::forward<Work>(work)));
 }
 
+// The delay for windows hidden at the end of a piece of work: what follows the work is under way by
+// then.
+inline constexpr int afterWorkDelayMs = 1500;
+
 // Deletes the objects on the next turns of the event loop, one a turn: taking a window down waits on
 // the X server, and several together would keep the thread from its events for longer than a frame.
 // With `delayMs`, the first goes once that time has passed: windows hidden at the end of a piece of
