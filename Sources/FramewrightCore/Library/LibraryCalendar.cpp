@@ -3,6 +3,17 @@
 #include <QMap>
 #include <QRegularExpression>
 
+namespace {
+
+QRegularExpression compiled(const QString &pattern)
+{
+    QRegularExpression expression(pattern);
+    expression.optimize();
+    return expression;
+}
+
+} // namespace
+
 LibraryCalendar::LibraryCalendar(const QTimeZone &zone, const QLocale &locale) : m_zone(zone), m_locale(locale)
 { }
 
@@ -25,11 +36,15 @@ qint64 LibraryCalendar::daysBetween(const QDateTime &date, const QDateTime &now)
 // wanted, so the order of day and month stays the locale's own.
 QString LibraryCalendar::datePattern(bool weekday, bool year) const
 {
+    // Compiled once, before any thread uses them: every section title and every date in the library
+    // passes through here, and compiling a pattern costs more than applying it.
+    static const QRegularExpression weekdayPart = compiled(QStringLiteral("d{4}[\\s,.\\-/]*|[\\s,.\\-/]*d{4}"));
+    static const QRegularExpression yearPart = compiled(QStringLiteral("[\\s,.\\-/]*y+$|y+[\\s,.\\-/]*"));
     QString pattern = m_locale.dateFormat(QLocale::LongFormat);
     if (!weekday)
-        pattern.remove(QRegularExpression(QStringLiteral("d{4}[\\s,.\\-/]*|[\\s,.\\-/]*d{4}")));
+        pattern.remove(weekdayPart);
     if (!year)
-        pattern.remove(QRegularExpression(QStringLiteral("[\\s,.\\-/]*y+$|y+[\\s,.\\-/]*")));
+        pattern.remove(yearPart);
     return pattern.trimmed();
 }
 

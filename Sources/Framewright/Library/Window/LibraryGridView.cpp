@@ -1,5 +1,7 @@
 #include "Framewright/Library/Window/LibraryGridView.h"
 
+#include "FramewrightCore/Concurrency/LaterTurn.h"
+
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Library/LibraryModel.h"
@@ -75,6 +77,7 @@ LibraryGridView::LibraryGridView(LibraryModel &model, Thumbnails &thumbnails, QW
     });
     connect(&m_model, &LibraryModel::dragRequested, this, &LibraryGridView::startDrag);
     relayout();
+    onLaterTurn(this, [this] { loadTileFonts(); });
 }
 
 QString LibraryGridView::pathOf(const LibraryItem &item) const
@@ -124,6 +127,18 @@ void LibraryGridView::updateScrollBars()
     QScrollBar *bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
     bar->setRange(0, std::max(0, m_layout.height - viewport()->height()));
+}
+
+// A font's first use asks fontconfig for it, a millisecond or more each time. The tiles' fonts are
+// asked for soon after the grid is made, so that the paint that first needs one (often the one that
+// shows the first capture, with the card and the inspector close behind) does not pay for it.
+void LibraryGridView::loadTileFonts()
+{
+    const QFont base = font();
+    const QString sample = QStringLiteral("10:45 PM · 1920 × 1080 Scrolling");
+    for (const QFont &each : { sized(base, 20, QFont::DemiBold), sized(base, 11, QFont::DemiBold), sized(base, 10),
+             sized(base, 8.5, QFont::DemiBold), sized(base, 8.5), sized(base, 8, QFont::DemiBold) })
+        (void)QFontMetrics(each).horizontalAdvance(sample);
 }
 
 void LibraryGridView::resizeEvent(QResizeEvent *event)

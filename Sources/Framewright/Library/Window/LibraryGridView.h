@@ -69,6 +69,7 @@ private:
     void startDrag(const QList<LibraryItem> &items);
     QString pathOf(const LibraryItem &item) const;
     QIcon symbol(const QString &name);
+    void loadTileFonts();
 
     LibraryModel &m_model;
     QPointer<Thumbnails> m_thumbnails;
