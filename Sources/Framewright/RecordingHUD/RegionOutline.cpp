@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "FramewrightCore/Concurrency/LaterTurn.h"
+#include "Platform/X11/ServerCatchUp.h"
 
 #include <QFutureWatcher>
 #include <QPainter>
@@ -52,9 +53,10 @@ RegionOutline::RegionOutline(const QRect &area, const QColor &brackets)
         m_painted = true;
         painting->deleteLater();
         // Each window is a few round trips to the X server, which is often busy just then with the
-        // windows that made way for the outline: one window a turn keeps the GUI thread answering.
+        // windows that made way for the outline: one window a turn, each once the server has caught
+        // up, keeps the GUI thread answering.
         if (!m_pending.isEmpty())
-            onLaterTurn(m_turns.get(), [this] { showNextBand(); });
+            ServerCatchUp::then(m_turns.get(), [this] { showNextBand(); });
     });
     const RegionOutlineInk ink(area.size(), margin, brackets);
     painting->setFuture(QtConcurrent::run([ink] { return ink.paintedBands(); }));
@@ -77,7 +79,7 @@ void RegionOutline::showNextBand()
     panel->orderFrontRegardless();
     m_panels.append(panel);
     if (!m_pending.isEmpty())
-        onLaterTurn(m_turns.get(), [this] { showNextBand(); });
+        ServerCatchUp::then(m_turns.get(), [this] { showNextBand(); });
 }
 
 bool RegionOutline::isComplete() const

@@ -7,6 +7,7 @@
 #include "Framewright/Scrolling/ScrollingHUDModel.h"
 #include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightPixels/Scrolling/ScrollMatcherError.h"
+#include "Platform/X11/ServerCatchUp.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -656,10 +657,11 @@ void ScrollingCapture::showPanel()
     };
     m_panel = panel;
     positionPanel();
-    // The panel's window shows on a later turn, and the outline on the turn after: building the
-    // panel, mapping its window and the selection's going away together would keep the GUI thread
-    // from its events for longer than a frame.
-    onLaterTurn(this, [this, id = m_sessionID] {
+    // The panel's window shows once the X server has caught up with the selection's going away, and
+    // the outline on the turn after: building the panel, mapping its window and the selection's going
+    // away together would keep the GUI thread from its events for longer than a frame, and so would
+    // mapping a window while the server repaints what the selection uncovered.
+    ServerCatchUp::then(this, [this, id = m_sessionID] {
         if (current(id) && m_panel)
             m_panel->makeKeyAndOrderFront();
     });
