@@ -98,6 +98,7 @@ private Q_SLOTS:
     void autoScrollWithoutInputShowsTheHint();
     void lateResultsOfAnOldSessionAreDropped();
     void cancelEndsWithoutAReport();
+    void frameBuffersAreKeptWhileTheAreaIsChosenAndTheSessionRuns();
     void doneWhoseLastFrameFailsKeepsCapturing();
     void captureFailurePausesUntilRetry();
     void panelFollowsTheModel();
@@ -351,6 +352,32 @@ void TestScrollingCapture::lateResultsOfAnOldSessionAreDropped()
     QCOMPARE(model->pixelHeight(), 0);
     QVERIFY(!controller.session().hasFrames());
     controller.cleanup();
+}
+
+void TestScrollingCapture::frameBuffersAreKeptWhileTheAreaIsChosenAndTheSessionRuns()
+{
+    FakePage fake;
+    ScrollingCapture::Environment environment = fake.environment();
+    QList<int> kept;
+    int spares = 0;
+    environment.keepFrameBuffers = [&kept](int framesHeld) { kept.append(framesHeld); };
+    environment.prepareSpareFrameBuffer = [&spares] { ++spares; };
+    ScrollingCapture controller(environment);
+    // A choice cancelled lets the buffers go again.
+    controller.prepare();
+    controller.unprepare();
+    QCOMPARE(kept, (QList<int> { 4, 1 }));
+    QCOMPARE(spares, 1);
+    kept.clear();
+    controller.prepare();
+    QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
+    // Neither a second choice nor its cancelling touches the running session's buffers.
+    controller.prepare();
+    controller.unprepare();
+    QCOMPARE(kept, (QList<int> { 4, 4 }));
+    QCOMPARE(spares, 2);
+    Q_EMIT controller.model()->cancelRequested();
+    QCOMPARE(kept, (QList<int> { 4, 4, 1 }));
 }
 
 void TestScrollingCapture::cancelEndsWithoutAReport()

@@ -35,14 +35,16 @@ void AreaCaptureFlows::notice(const QString &title, const QString &message)
 }
 
 void AreaCaptureFlows::choose(SelectionMode mode, bool snap, std::function<QWidget *()> accessory,
-    std::function<void(const CaptureRegion &)> completion)
+    std::function<void(const CaptureRegion &)> completion, std::function<void()> cancelled)
 {
     const std::shared_ptr<CaptureGate::Session> session = m_with.gate.beginShared();
     m_with.selection.select(
-        mode, snap, std::move(accessory), [session, completion](std::optional<CaptureRegion> region) {
+        mode, snap, std::move(accessory), [session, completion, cancelled](std::optional<CaptureRegion> region) {
             session->end();
             if (region && completion)
                 completion(*region);
+            else if (!region && cancelled)
+                cancelled();
         });
 }
 

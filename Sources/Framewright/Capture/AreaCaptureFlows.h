@@ -70,9 +70,10 @@ public:
     bool countdownActive() const override;
     bool captureBarVisible() const override;
 
-    // One area selection under a capture session; the completion runs only with a confirmed region.
+    // One area selection under a capture session; the completion runs only with a confirmed region,
+    // `cancelled` otherwise.
     void choose(SelectionMode mode, bool snap, std::function<QWidget *()> accessory,
-        std::function<void(const CaptureRegion &)> completion);
+        std::function<void(const CaptureRegion &)> completion, std::function<void()> cancelled = {});
     // A fresh capture of the region once the desktop covers are up, then the delivery; the session
     // is held until the image is delivered or the failure reported.
     void captureImage(const CaptureRegion &region, SelectionMode mode, std::optional<LibraryCaptureSource> source,

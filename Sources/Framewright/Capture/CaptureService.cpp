@@ -203,6 +203,34 @@ QFuture<void> CaptureService::warmUp()
     });
 }
 
+void CaptureService::keepFrameBuffers(int framesHeld)
+{
+    if (!m_environment.grabber || !m_environment.concealer)
+        return;
+    // On the grab thread, in line with the grabs around it.
+    m_environment.concealer->onGrabThread(
+        [grabber = m_environment.grabber, framesHeld] { grabber->prepareStream(QRect(), framesHeld, 0); });
+}
+
+void CaptureService::prepareSpareFrameBuffer()
+{
+    if (!m_environment.grabber || !m_environment.concealer)
+        return;
+    const CaptureResult<ShareableContent> content = m_environment.contents->current({}, {});
+    if (!content.ok())
+        return;
+    QRect largest;
+    for (const ScreenDescription &display : content.value().displays) {
+        const QRect area = display.nativeGeometry;
+        if (qint64(area.width()) * area.height() > qint64(largest.width()) * largest.height())
+            largest = area;
+    }
+    if (largest.isEmpty())
+        return;
+    m_environment.concealer->onGrabThread(
+        [grabber = m_environment.grabber, largest] { grabber->prepareSpareBuffer(largest); });
+}
+
 QFuture<CaptureResult<WindowCapture>> CaptureService::captureWindow(quint32 windowID, bool shadow, bool showCursor)
 {
     using Result = CaptureResult<WindowCapture>;

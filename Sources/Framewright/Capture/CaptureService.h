@@ -71,6 +71,14 @@ public:
     // on the grab thread; every failure is swallowed.
     QFuture<void> warmUp();
 
+    // A run of grabs that holds up to `framesHeld` pictures at once (a scrolling capture's frames)
+    // keeps that many buffers for reuse until it asks for 1 again: a buffer made anew during the run
+    // costs the X server a fault for each of its pages, and the server answers nobody meanwhile.
+    void keepFrameBuffers(int framesHeld);
+    // A second buffer for grabs as large as the largest display, written by the server a strip at a
+    // time on the grab thread; kept while keepFrameBuffers asks for more than one.
+    void prepareSpareFrameBuffer();
+
     // One window by its X window id (the window manager's frame included), read from a fresh window
     // list. `showCursor`: the "captureCursor" preference. With `shadow` the picture goes through the
     // shadow measuring of WindowShadow; X11 windows carry no shadow of their own, so the measured

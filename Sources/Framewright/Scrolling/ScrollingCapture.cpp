@@ -16,6 +16,10 @@
 
 namespace {
 
+// The frames a session holds at once: the last one stitched, the one being stitched, the one taken
+// ahead and the one just grabbed.
+constexpr int framesHeldAtOnce = 4;
+
 constexpr qint64 minimumOverlapRows = 8;
 constexpr qint64 maximumOutputPixels = 80'000'000;
 constexpr qint64 previewWidth = 124;
@@ -90,8 +94,26 @@ bool ScrollingCapture::startSession(const CaptureRegion &region)
     m_firstFrameTries = 0;
     m_firstFrameCandidate = QImage();
     m_sinceLastPreview.invalidate();
+    if (m_environment.keepFrameBuffers)
+        m_environment.keepFrameBuffers(framesHeldAtOnce);
     showPanel();
     return true;
+}
+
+void ScrollingCapture::prepare()
+{
+    if (m_isActive)
+        return;
+    if (m_environment.keepFrameBuffers)
+        m_environment.keepFrameBuffers(framesHeldAtOnce);
+    if (m_environment.prepareSpareFrameBuffer)
+        m_environment.prepareSpareFrameBuffer();
+}
+
+void ScrollingCapture::unprepare()
+{
+    if (!m_isActive && m_environment.keepFrameBuffers)
+        m_environment.keepFrameBuffers(1);
 }
 
 QFuture<CaptureResult<QImage>> ScrollingCapture::grab() const
@@ -548,6 +570,8 @@ void ScrollingCapture::cleanup()
     m_firstFrameCandidate = QImage();
     m_region.reset();
     m_completion = nullptr;
+    if (wasActive && m_environment.keepFrameBuffers)
+        m_environment.keepFrameBuffers(1);
     if (wasActive)
         Q_EMIT ended();
 }

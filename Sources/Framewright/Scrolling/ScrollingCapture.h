@@ -58,6 +58,10 @@ public:
         std::function<void()> showAccessibilityWindow;
         // The accessibility permission window's X ids while it shows.
         std::function<QSet<quint32>()> accessibilityWindowIDs;
+        // How many frame buffers the grabs keep for reuse: a session's while it runs, 1 after.
+        std::function<void(int framesHeld)> keepFrameBuffers;
+        // Readies a second frame buffer in the background (the first is the overlay's).
+        std::function<void()> prepareSpareFrameBuffer;
         // Whether the panel and the outline are put on screen (unit tests may leave them off).
         bool showWindows = true;
         // Pace: the settle after a wheel step and the wait while the page stands still.
@@ -74,6 +78,10 @@ public:
     bool startSession(const CaptureRegion &region);
     // Receives the tall image when Done succeeds (never a failure, never on Cancel).
     void setCompletion(std::function<void(const QImage &)> completion) { m_completion = std::move(completion); }
+    // While the area of a session to come is chosen: the grabs' buffers for its frames are readied,
+    // and let go again by `unprepare` when the choice is cancelled (a session lets them go at its end).
+    void prepare();
+    void unprepare();
     // Starts (or restarts) capturing.
     void beginCaptureLoop();
 

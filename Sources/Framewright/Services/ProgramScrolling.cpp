@@ -29,6 +29,8 @@ ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureSe
     scrolling.capture = [&capture](const CaptureRegion &region, const QSet<quint32> &excluded) {
         return capture.capture(region, false, excluded, false, CaptureService::PictureLife::brief);
     };
+    scrolling.keepFrameBuffers = [&capture](int framesHeld) { capture.keepFrameBuffers(framesHeld); };
+    scrolling.prepareSpareFrameBuffer = [&capture] { capture.prepareSpareFrameBuffer(); };
     scrolling.area = [](const CaptureRegion &region) -> std::optional<QRectF> {
         const std::optional<ScreenDescription> screen = ScreenList::find(region.displayID);
         if (!screen)

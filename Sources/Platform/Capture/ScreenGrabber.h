@@ -65,6 +65,12 @@ public:
         Q_UNUSED(framesHeld);
         Q_UNUSED(framesReady);
     }
+    // One buffer for grabs of `area` beside the one a grab would take now, so that two grabs held at
+    // once find both ready. A grabber whose stills carry buffers of its own has the server write a new
+    // one a strip at a time, pausing between strips: writing a buffer's pages the first time keeps the
+    // server from every client meanwhile, for tens of milliseconds on some machines. Blocks while it
+    // writes; keeps the buffer only while more than one idle buffer is kept (prepareStream).
+    virtual void prepareSpareBuffer(const QRect &area) { Q_UNUSED(area); }
     // The frames of several windows, by window id; those gone or not shown are left out. A grabber
     // that can ask for them together answers in fewer trips to the server than one at a time.
     virtual QHash<quint32, QRect> windowFrames(const QList<quint32> &windows)

@@ -62,22 +62,36 @@ void ShmSegmentPool::release(Segment *segment)
     {
         QMutexLocker lock(&m_lock);
         segment->busy = false;
-        // Keep the largest idle segments; a full-screen grab then finds its segment again.
-        std::vector<Segment *> idle;
-        for (auto &s : m_segments) {
-            if (!s->busy)
-                idle.push_back(s.get());
-        }
-        if (idle.size() <= size_t(m_idleKept))
-            return;
-        std::sort(idle.begin(), idle.end(), [](const Segment *a, const Segment *b) { return a->size > b->size; });
-        for (size_t i = size_t(m_idleKept); i < idle.size(); ++i) {
-            const auto found = std::find_if(
-                m_segments.begin(), m_segments.end(), [victim = idle[i]](const auto &s) { return s.get() == victim; });
-            victims.push_back(std::move(*found));
-            m_segments.erase(found);
-        }
+        victims = takeSurplusLocked();
     }
+    detachLater(std::move(victims));
+}
+
+std::vector<std::unique_ptr<ShmSegmentPool::Segment>> ShmSegmentPool::takeSurplusLocked()
+{
+    // Keep the largest idle segments; a full-screen grab then finds its segment again.
+    std::vector<std::unique_ptr<Segment>> victims;
+    std::vector<Segment *> idle;
+    for (auto &s : m_segments) {
+        if (!s->busy)
+            idle.push_back(s.get());
+    }
+    if (idle.size() <= size_t(m_idleKept))
+        return victims;
+    std::sort(idle.begin(), idle.end(), [](const Segment *a, const Segment *b) { return a->size > b->size; });
+    for (size_t i = size_t(m_idleKept); i < idle.size(); ++i) {
+        const auto found = std::find_if(
+            m_segments.begin(), m_segments.end(), [victim = idle[i]](const auto &s) { return s.get() == victim; });
+        victims.push_back(std::move(*found));
+        m_segments.erase(found);
+    }
+    return victims;
+}
+
+void ShmSegmentPool::detachLater(std::vector<std::unique_ptr<Segment>> victims)
+{
+    if (victims.empty())
+        return;
     // Unmapping a segment's pages takes milliseconds, and the last image of a piece of work is often
     // let go on the GUI thread (a scrolling capture's frame taken ahead, dropped at Done).
     QThreadPool::globalInstance()->start(
@@ -89,8 +103,13 @@ void ShmSegmentPool::release(Segment *segment)
 
 void ShmSegmentPool::setIdleKept(int count)
 {
-    QMutexLocker lock(&m_lock);
-    m_idleKept = std::max(count, 1);
+    std::vector<std::unique_ptr<Segment>> victims;
+    {
+        QMutexLocker lock(&m_lock);
+        m_idleKept = std::max(count, 1);
+        victims = takeSurplusLocked();
+    }
+    detachLater(std::move(victims));
 }
 
 size_t ShmSegmentPool::segmentCount() const

@@ -34,7 +34,8 @@ public:
     // A segment of at least `bytes`, marked busy; nothing when none can be made.
     Segment *acquire(size_t bytes);
     void release(Segment *segment);
-    // How many idle segments stay attached for the next grabs (at least one).
+    // How many idle segments stay attached for the next grabs (at least one); the smallest of those
+    // beyond the count are let go now.
     void setIdleKept(int count);
 
     size_t segmentCount() const;
@@ -42,6 +43,10 @@ public:
 private:
     explicit ShmSegmentPool(std::shared_ptr<XcbConnection> connection);
     Segment *attachNew(size_t bytes);
+    // The smallest idle segments beyond those kept, out of the pool; under the lock.
+    std::vector<std::unique_ptr<Segment>> takeSurplusLocked();
+    // Detached on a worker.
+    void detachLater(std::vector<std::unique_ptr<Segment>> victims);
     static void detach(XcbConnection &connection, Segment &segment);
 
     std::shared_ptr<XcbConnection> m_connection;

@@ -5,7 +5,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <xcb/composite.h>
@@ -262,6 +265,48 @@ void XcbScreenGrabber::prepareStream(const QRect &area, int framesHeld, int fram
     std::vector<GrabResult> held;
     for (int i = 0; i < framesReady; ++i)
         held.push_back(grabArea(area, false));
+}
+
+void XcbScreenGrabber::prepareSpareBuffer(const QRect &area)
+{
+    if (!m_shm)
+        return;
+    const QRect clipped = area & rootGeometry();
+    if (clipped.isEmpty() || m_rootLayout.bitsPerPixel <= 0)
+        return;
+    const int bytesPerLine = m_rootLayout.bytesPerLine(clipped.width());
+    const size_t bytes = size_t(bytesPerLine) * size_t(clipped.height());
+    // The buffer a grab would take now is held while the spare is asked for, so the spare is another.
+    const size_t before = m_shm->segmentCount();
+    ShmSegmentPool::Segment *first = m_shm->acquire(bytes);
+    ShmSegmentPool::Segment *spare = first ? m_shm->acquire(bytes) : nullptr;
+    if (spare && m_shm->segmentCount() > before) {
+        // About half a megabyte a strip: a millisecond or two of the server's time where a page's
+        // first write is slow, and the other clients' requests go between the strips.
+        constexpr size_t stripBytes = 512 * 1024;
+        const int rows = int(std::max<size_t>(1, stripBytes / size_t(bytesPerLine)));
+        xcb_connection_t *c = m_x->get();
+        for (int top = 0; top < clipped.height() && !m_x->hasError(); top += rows) {
+            const int height = std::min(rows, clipped.height() - top);
+            {
+                QMutexLocker lock(&m_lock);
+                xcb_generic_error_t *error = nullptr;
+                XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c,
+                    xcb_shm_get_image(c, m_x->root(), int16_t(clipped.x()), int16_t(clipped.y() + top),
+                        uint16_t(clipped.width()), uint16_t(height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, spare->id,
+                        uint32_t(size_t(top) * size_t(bytesPerLine))),
+                    &error));
+                free(error);
+                if (!reply)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    }
+    if (spare)
+        m_shm->release(spare);
+    if (first)
+        m_shm->release(first);
 }
 
 QList<GrabResult> XcbScreenGrabber::grabAreasTogether(const QList<QRect> &areas, bool withCursor)

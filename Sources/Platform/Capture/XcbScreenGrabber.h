@@ -38,6 +38,7 @@ public:
     GrabResult grabDesktopBackground(const QRect &area) override;
     std::optional<QRect> windowFrame(quint32 window) override;
     void prepareStream(const QRect &area, int framesHeld, int framesReady) override;
+    void prepareSpareBuffer(const QRect &area) override;
     QHash<quint32, QRect> windowFrames(const QList<quint32> &windows) override;
 
     // The pointer now; null without XFixes.

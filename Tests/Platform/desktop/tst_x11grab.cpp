@@ -129,6 +129,38 @@ private Q_SLOTS:
             QCOMPARE(grabber->sharedSegments(), size_t(6));
         }
         QCOMPARE(grabber->sharedSegments(), size_t(4));
+        // Once the stream is over, the idle segments beyond one go at once, not at the next grab.
+        grabber->prepareStream(QRect(), 1, 0);
+        QCOMPARE(grabber->sharedSegments(), size_t(1));
+    }
+
+    void aSpareBufferIsWrittenAndFoundByTheSecondGrab()
+    {
+        // Two grabs held at once (a scrolling capture's frame and the one taken ahead) find a segment
+        // each, the spare one written by the server strip by strip beforehand.
+        auto grabber = XcbScreenGrabber::create();
+        QVERIFY(grabber && grabber->usesSharedMemory());
+        const QRect area = onScreen(*m_window);
+        grabber->prepareStream(QRect(), 3, 0);
+        (void)grabber->grabArea(area, false);
+        // Besides the page the grabber proved the server's reach with.
+        QCOMPARE(grabber->sharedSegments(), size_t(1 + 1));
+        grabber->prepareSpareBuffer(area);
+        QCOMPARE(grabber->sharedSegments(), size_t(1 + 2));
+        // Asked again, the spare is there already.
+        grabber->prepareSpareBuffer(area);
+        QCOMPARE(grabber->sharedSegments(), size_t(1 + 2));
+        {
+            const GrabResult first = grabber->grabArea(area, false);
+            const GrabResult second = grabber->grabArea(area, false);
+            QVERIFY(first.ok() && second.ok());
+            QCOMPARE(grabber->sharedSegments(), size_t(1 + 2));
+            QVERIFY(samePixels(second.image, m_window->picture()));
+        }
+        // A spare asked for while only one segment is kept is not kept.
+        grabber->prepareStream(QRect(), 1, 0);
+        grabber->prepareSpareBuffer(area);
+        QCOMPARE(grabber->sharedSegments(), size_t(1));
     }
 
     void edges()
