@@ -4,6 +4,7 @@
 #include "Framewright/Scrolling/ScrollingHUD.h"
 #include "Framewright/Scrolling/ScrollingHUDModel.h"
 #include "Framewright/Scrolling/ScrollingTips.h"
+#include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "Support/SyntheticScrollPage.h"
 
 #include <QLabel>
@@ -376,8 +377,16 @@ void TestScrollingCapture::frameBuffersAreKeptWhileTheAreaIsChosenAndTheSessionR
     controller.unprepare();
     QCOMPARE(kept, (QList<int> { 4, 4 }));
     QCOMPARE(spares, 2);
+    // The session's buffers go a little after its end, unless the next session wants them by then.
     Q_EMIT controller.model()->cancelRequested();
-    QCOMPARE(kept, (QList<int> { 4, 4, 1 }));
+    QCOMPARE(kept, (QList<int> { 4, 4 }));
+    QTRY_COMPARE_WITH_TIMEOUT(kept, (QList<int> { 4, 4, 1 }), 10000);
+    controller.prepare();
+    QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
+    Q_EMIT controller.model()->cancelRequested();
+    controller.prepare();
+    QTest::qWait(afterWorkDelayMs + 500);
+    QCOMPARE(kept, (QList<int> { 4, 4, 1, 4, 4, 4 }));
 }
 
 void TestScrollingCapture::cancelEndsWithoutAReport()

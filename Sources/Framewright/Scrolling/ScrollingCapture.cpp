@@ -94,6 +94,7 @@ bool ScrollingCapture::startSession(const CaptureRegion &region)
     m_firstFrameTries = 0;
     m_firstFrameCandidate = QImage();
     m_sinceLastPreview.invalidate();
+    m_buffersWanted = true;
     if (m_environment.keepFrameBuffers)
         m_environment.keepFrameBuffers(framesHeldAtOnce);
     showPanel();
@@ -104,6 +105,7 @@ void ScrollingCapture::prepare()
 {
     if (m_isActive)
         return;
+    m_buffersWanted = true;
     if (m_environment.keepFrameBuffers)
         m_environment.keepFrameBuffers(framesHeldAtOnce);
     if (m_environment.prepareSpareFrameBuffer)
@@ -112,7 +114,10 @@ void ScrollingCapture::prepare()
 
 void ScrollingCapture::unprepare()
 {
-    if (!m_isActive && m_environment.keepFrameBuffers)
+    if (m_isActive)
+        return;
+    m_buffersWanted = false;
+    if (m_environment.keepFrameBuffers)
         m_environment.keepFrameBuffers(1);
 }
 
@@ -570,10 +575,16 @@ void ScrollingCapture::cleanup()
     m_firstFrameCandidate = QImage();
     m_region.reset();
     m_completion = nullptr;
-    if (wasActive && m_environment.keepFrameBuffers)
-        m_environment.keepFrameBuffers(1);
-    if (wasActive)
+    if (wasActive) {
+        // The buffers go once what follows the session (the record, its card) is under way: the X
+        // server takes milliseconds over each one it lets go, and the delivery waits on it meanwhile.
+        m_buffersWanted = false;
+        QTimer::singleShot(afterWorkDelayMs, this, [this] {
+            if (!m_buffersWanted && m_environment.keepFrameBuffers)
+                m_environment.keepFrameBuffers(1);
+        });
         Q_EMIT ended();
+    }
 }
 
 // Automatic scrolling.

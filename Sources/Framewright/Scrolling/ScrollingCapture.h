@@ -192,4 +192,6 @@ private:
     bool m_exportLastGoodOnly = false;
     bool m_autoScrollAccessBlocked = false;
     bool m_isActive = false;
+    // Whether a session (one running, or one whose area is being chosen) wants its frame buffers kept.
+    bool m_buffersWanted = false;
 };
