@@ -41,6 +41,36 @@ QFont sized(const QFont &base, qreal points, QFont::Weight weight = QFont::Norma
     return font;
 }
 
+// The grid's text styles, shared by the paint and by the fonts' loading ahead of it.
+namespace GridFonts {
+
+QFont heading(const QFont &base)
+{
+    return sized(base, 20, QFont::DemiBold);
+}
+
+QFont meta(const QFont &base)
+{
+    return sized(base, 8.5);
+}
+
+QFont badge(const QFont &base)
+{
+    return sized(base, 8, QFont::DemiBold);
+}
+
+QFont time(const QFont &base, bool hero)
+{
+    return sized(base, hero ? 11 : 8.5, QFont::DemiBold);
+}
+
+QFont detail(const QFont &base, bool hero)
+{
+    return sized(base, hero ? 10 : 8.5);
+}
+
+} // namespace GridFonts
+
 // Every bit of a colour, for the keys of painted pieces.
 QString colorKey(const QColor &color)
 {
@@ -136,8 +166,9 @@ void LibraryGridView::loadTileFonts()
 {
     const QFont base = font();
     const QString sample = QStringLiteral("10:45 PM · 1920 × 1080 Scrolling");
-    for (const QFont &each : { sized(base, 20, QFont::DemiBold), sized(base, 11, QFont::DemiBold), sized(base, 10),
-             sized(base, 8.5, QFont::DemiBold), sized(base, 8.5), sized(base, 8, QFont::DemiBold) })
+    for (const QFont &each :
+        { GridFonts::heading(base), GridFonts::meta(base), GridFonts::badge(base), GridFonts::time(base, true),
+            GridFonts::time(base, false), GridFonts::detail(base, true), GridFonts::detail(base, false) })
         (void)QFontMetrics(each).horizontalAdvance(sample);
 }
 
@@ -272,13 +303,13 @@ void LibraryGridView::paintHeading(QPainter &painter, const LibraryHeadingPlace 
         return;
     const LibrarySection &section = m_model.sections().at(heading.section);
     const QRect frame = heading.frame.translated(0, -offset);
-    const QFont title = sized(font(), 20, QFont::DemiBold);
+    const QFont title = GridFonts::heading(font());
     painter.setFont(title);
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics titleMetrics(title);
     const int baseline = frame.bottom() - 6;
     painter.drawText(QPoint(frame.left(), baseline), section.title);
-    const QFont meta = sized(font(), 8.5);
+    const QFont meta = GridFonts::meta(font());
     painter.setFont(meta);
     painter.setPen(Theme::ink2().resolve(palette()));
     const int metaLeft = frame.left() + titleMetrics.horizontalAdvance(section.title) + 12;
@@ -379,7 +410,7 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
     const QColor glass = dark ? QColor(40, 40, 44, 210) : QColor(250, 250, 252, 220);
     const QColor ink = colors.color(QPalette::WindowText);
     if (const std::optional<LibraryViewTexts::Badge> badge = LibraryViewTexts::badge(item, info)) {
-        const QFont badgeFont = sized(font(), 8, QFont::DemiBold);
+        const QFont badgeFont = GridFonts::badge(font());
         const int textWidth = QFontMetrics(badgeFont).horizontalAdvance(badge->text);
         const QRect plate(well.left() + 6, well.top() + 6, 7 + 12 + 4 + textWidth + 7, 20);
         painter.setPen(Qt::NoPen);
@@ -426,13 +457,13 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
     const QRect caption(well.left() + 2,
         well.bottom() + 1 + (place.hero ? LibrarySectionLayout::heroCaptionGap : LibrarySectionLayout::captionGap),
         well.width() - 4, place.hero ? LibrarySectionLayout::heroCaptionHeight : LibrarySectionLayout::captionHeight);
-    const QFont timeFont = sized(font(), place.hero ? 11 : 8.5, QFont::DemiBold);
+    const QFont timeFont = GridFonts::time(font(), place.hero);
     const QString time = QLocale().toString(item.createdAt.toLocalTime().time(), QLocale::ShortFormat);
     painter.setFont(timeFont);
     painter.setPen(ink);
     const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
     painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, time);
-    const QFont detailFont = sized(font(), place.hero ? 10 : 8.5);
+    const QFont detailFont = GridFonts::detail(font(), place.hero);
     painter.setFont(detailFont);
     painter.setPen(Theme::ink2().resolve(colors));
     const QRect detailRect = caption.adjusted(timeWidth + 6, 0, 0, 0);
