@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 constexpr qint32 ownPID = 1000;
@@ -172,6 +173,22 @@ private Q_SLOTS:
         // A window picked on purpose may be our own.
         QCOMPARE(m_lookup->appForWindow(3)->name, QStringLiteral("Lumatrope"));
         QVERIFY(!m_lookup->appForWindow(99));
+    }
+
+    void aQueryReadsTheWindowsWhereAndWhenItRuns()
+    {
+        // The displays are read when the query is made, the windows when it runs, on a worker and
+        // after the lookup is gone.
+        const CaptureAppQuery area = m_lookup->areaQuery(CaptureRegion(main, QRectF(0, 0, 100, 100)));
+        const CaptureAppQuery screen = m_lookup->screenQuery(CaptureRegion(main, QRectF(0, 0, 1440, 900)));
+        const CaptureAppQuery nowhere = m_lookup->areaQuery(CaptureRegion(42, QRectF(0, 0, 10, 10)));
+        m_screens.clear();
+        m_lookup.reset();
+        m_windows->list = { fakeWindow(1, QRect(0, 0, 800, 600), editorPID, "Draft", "exedit", "ExEdit") };
+        const auto onWorker = [](const CaptureAppQuery &query) { return QtConcurrent::run(query).result(); };
+        QCOMPARE(onWorker(area)->name, QStringLiteral("Example Editor"));
+        QCOMPARE(onWorker(screen)->name, QStringLiteral("Example Editor"));
+        QVERIFY(!onWorker(nowhere));
     }
 
     void noScreensNoWindows()

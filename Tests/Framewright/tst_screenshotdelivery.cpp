@@ -14,6 +14,9 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -69,6 +72,16 @@ private:
     FakeCards m_cards;
     QStringList m_events; // library and delivery side effects in order
     int m_shutters = 0;
+    // The window list is read from a server that may be busy: never on the GUI thread.
+    std::atomic_bool m_lookedUpOnGuiThread = false;
+    CaptureAppQuery lookup(const QString &name)
+    {
+        return [this, name] {
+            if (QThread::currentThread() == qApp->thread())
+                m_lookedUpOnGuiThread = true;
+            return std::optional<CaptureApp>(CaptureApp(name));
+        };
+    }
     int m_previousChanges = 0;
     QString m_recognized;
     QString m_exports;
@@ -131,8 +144,9 @@ private Q_SLOTS:
 
         ScreenshotDelivery::Environment environment;
         environment.playShutter = [this] { ++m_shutters; };
-        environment.appForArea = [](const CaptureRegion &) { return CaptureApp(QStringLiteral("Area App")); };
-        environment.appForScreen = [](const CaptureRegion &) { return CaptureApp(QStringLiteral("Screen App")); };
+        m_lookedUpOnGuiThread = false;
+        environment.appForArea = [this](const CaptureRegion &) { return lookup(QStringLiteral("Area App")); };
+        environment.appForScreen = [this](const CaptureRegion &) { return lookup(QStringLiteral("Screen App")); };
         environment.notice = [this](const QString &title, const QString &message, const QString &symbol) {
             m_events << QStringLiteral("notice %1|%2|%3").arg(title, message, symbol);
         };
@@ -215,6 +229,7 @@ private Q_SLOTS:
         QCOMPARE(m_shutters, 1);
         QCOMPARE(records().size(), 1);
         QCOMPARE(*records().first().app, CaptureApp(QStringLiteral("Area App")));
+        QVERIFY(!m_lookedUpOnGuiThread);
         QCOMPARE(QGuiApplication::clipboard()->image().isNull(), !copied);
         if (copied) {
             QVERIFY(samePixels(QGuiApplication::clipboard()->image(), picture()));
@@ -264,6 +279,7 @@ private Q_SLOTS:
     {
         deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::fullscreen, region());
         QCOMPARE(*records().first().app, CaptureApp(QStringLiteral("Screen App")));
+        QVERIFY(!m_lookedUpOnGuiThread);
         QCOMPARE(*records().first().source, LibraryCaptureSource::fullscreen);
         // A window capture brings its own application and no region.
         deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::window, std::nullopt, std::nullopt,

@@ -20,20 +20,31 @@ CaptureAppLookup::Environment CaptureAppLookup::x11Environment(std::shared_ptr<X
     return e;
 }
 
-CaptureAppLookup::CaptureAppLookup(Environment environment) : m_environment(std::move(environment))
-{ }
+CaptureAppLookup::CaptureAppLookup(Environment environment)
+    : m_screens(std::move(environment.screens)), m_sources(std::make_shared<Sources>())
+{
+    m_sources->windows = std::move(environment.windows);
+    m_sources->applications = std::move(environment.applications);
+    m_sources->ownPID = environment.ownPID;
+}
+
+QList<ScreenDescription> CaptureAppLookup::screens() const
+{
+    return m_screens ? m_screens() : QList<ScreenDescription>();
+}
 
 CaptureAppLookup::Listed CaptureAppLookup::windows()
 {
+    return m_sources->list(screens());
+}
+
+CaptureAppLookup::Listed CaptureAppLookup::Sources::list(const QList<ScreenDescription> &screens) const
+{
     Listed listed;
-    if (!m_environment.windows)
-        return listed;
-    const QList<ScreenDescription> screens
-        = m_environment.screens ? m_environment.screens() : QList<ScreenDescription>();
-    if (screens.isEmpty())
+    if (!windows || screens.isEmpty())
         return listed;
     const QRectF primary = screens.first().geometry;
-    for (const WindowInfo &info : m_environment.windows->windows()) {
+    for (const WindowInfo &info : windows->windows()) {
         // Device pixels become points by the ratio of the screen that shows the window's centre.
         const QRectF logical = CaptureGeometry::logicalWindowFrame(screens, QRectF(info.frame));
         CaptureAppWindow w;
@@ -51,8 +62,7 @@ CaptureAppLookup::Listed CaptureAppLookup::windows()
 
 std::optional<QRectF> CaptureAppLookup::windowListRect(const CaptureRegion &region) const
 {
-    const QList<ScreenDescription> screens
-        = m_environment.screens ? m_environment.screens() : QList<ScreenDescription>();
+    const QList<ScreenDescription> screens = this->screens();
     if (screens.isEmpty())
         return std::nullopt;
     for (const ScreenDescription &screen : screens) {
@@ -67,11 +77,13 @@ std::optional<QRectF> CaptureAppLookup::windowListRect(const CaptureRegion &regi
     return std::nullopt;
 }
 
-std::optional<CaptureApp> CaptureAppLookup::app(const WindowInfo &window)
+std::optional<CaptureApp> CaptureAppLookup::Sources::app(const WindowInfo &window)
 {
     std::optional<DesktopEntry> entry;
-    if (m_environment.applications)
-        entry = m_environment.applications->find(window.instanceName, window.className);
+    if (applications) {
+        QMutexLocker lock(&applicationsLock);
+        entry = applications->find(window.instanceName, window.className);
+    }
     QString name;
     std::optional<QString> identifier;
     if (entry) {
@@ -90,7 +102,8 @@ std::optional<CaptureApp> CaptureAppLookup::app(const WindowInfo &window)
     return CaptureApp(name, identifier, title);
 }
 
-std::optional<CaptureApp> CaptureAppLookup::appFor(const std::optional<CaptureAppWindow> &match, const Listed &listed)
+std::optional<CaptureApp> CaptureAppLookup::Sources::appFor(
+    const std::optional<CaptureAppWindow> &match, const Listed &listed)
 {
     if (!match)
         return std::nullopt;
@@ -100,22 +113,18 @@ std::optional<CaptureApp> CaptureAppLookup::appFor(const std::optional<CaptureAp
     return app(listed.sources[index]);
 }
 
-std::optional<CaptureApp> CaptureAppLookup::appForArea(const CaptureRegion &region)
+std::optional<CaptureApp> CaptureAppLookup::Sources::forArea(
+    const QRectF &rect, const QList<ScreenDescription> &screens)
 {
-    const std::optional<QRectF> rect = windowListRect(region);
-    if (!rect)
-        return std::nullopt;
-    const Listed listed = windows();
-    return appFor(CaptureAppMatch::windowForArea(*rect, listed.windows, m_environment.ownPID), listed);
+    const Listed listed = list(screens);
+    return appFor(CaptureAppMatch::windowForArea(rect, listed.windows, ownPID), listed);
 }
 
-std::optional<CaptureApp> CaptureAppLookup::appForScreen(const CaptureRegion &region)
+std::optional<CaptureApp> CaptureAppLookup::Sources::forScreen(
+    const QRectF &rect, const QList<ScreenDescription> &screens)
 {
-    const std::optional<QRectF> rect = windowListRect(region);
-    if (!rect)
-        return std::nullopt;
-    const quint32 active = m_environment.windows ? m_environment.windows->activeWindow() : 0;
-    const Listed listed = windows();
+    const quint32 active = windows ? windows->activeWindow() : 0;
+    const Listed listed = list(screens);
     std::optional<qint32> frontmost;
     for (const WindowInfo &w : listed.sources) {
         if (w.id == active && w.pid != 0) {
@@ -123,16 +132,42 @@ std::optional<CaptureApp> CaptureAppLookup::appForScreen(const CaptureRegion &re
             break;
         }
     }
-    return appFor(CaptureAppMatch::windowForScreen(*rect, frontmost, listed.windows, m_environment.ownPID), listed);
+    return appFor(CaptureAppMatch::windowForScreen(rect, frontmost, listed.windows, ownPID), listed);
+}
+
+CaptureAppQuery CaptureAppLookup::areaQuery(const CaptureRegion &region) const
+{
+    const std::optional<QRectF> rect = windowListRect(region);
+    if (!rect)
+        return [] { return std::optional<CaptureApp>(); };
+    return [sources = m_sources, rect = *rect, screens = screens()] { return sources->forArea(rect, screens); };
+}
+
+CaptureAppQuery CaptureAppLookup::screenQuery(const CaptureRegion &region) const
+{
+    const std::optional<QRectF> rect = windowListRect(region);
+    if (!rect)
+        return [] { return std::optional<CaptureApp>(); };
+    return [sources = m_sources, rect = *rect, screens = screens()] { return sources->forScreen(rect, screens); };
+}
+
+std::optional<CaptureApp> CaptureAppLookup::appForArea(const CaptureRegion &region)
+{
+    return areaQuery(region)();
+}
+
+std::optional<CaptureApp> CaptureAppLookup::appForScreen(const CaptureRegion &region)
+{
+    return screenQuery(region)();
 }
 
 std::optional<CaptureApp> CaptureAppLookup::appForWindow(quint32 windowID)
 {
-    if (!m_environment.windows)
+    if (!m_sources->windows)
         return std::nullopt;
-    for (const WindowInfo &w : m_environment.windows->windows()) {
+    for (const WindowInfo &w : m_sources->windows->windows()) {
         if (w.id == windowID)
-            return app(w);
+            return m_sources->app(w);
     }
     return std::nullopt;
 }

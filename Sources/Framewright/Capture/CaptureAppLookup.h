@@ -6,6 +6,8 @@
 #include "Platform/Screens/ScreenDescription.h"
 #include "Platform/Windows/WindowInfo.h"
 
+#include <QMutex>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,10 +16,15 @@ class DesktopApplicationIndex;
 class WindowList;
 class XcbConnection;
 
+// A lookup readied on the GUI thread, where the displays are read, to be run on any thread: it reads the
+// window list from the X server, which answers late while it is busy.
+using CaptureAppQuery = std::function<std::optional<CaptureApp>()>;
+
 // The application (and window title) a capture shows: of the window that owns most of an area, of a
 // whole display (the frontmost application's window preferred), or of a window captured by its id.
 // The area and display lookups never name this program. The name comes from the window's .desktop
-// file (found by WM_CLASS), else from WM_CLASS itself. GUI thread.
+// file (found by WM_CLASS), else from WM_CLASS itself. Made and asked on the GUI thread; the queries
+// it readies may run on any thread, also after it is gone.
 class CaptureAppLookup
 {
 public:
@@ -36,6 +43,9 @@ public:
 
     std::optional<CaptureApp> appForArea(const CaptureRegion &region);
     std::optional<CaptureApp> appForScreen(const CaptureRegion &region);
+    // The same lookups as queries; nothing is read from the X server until they run.
+    CaptureAppQuery areaQuery(const CaptureRegion &region) const;
+    CaptureAppQuery screenQuery(const CaptureRegion &region) const;
     // The application of a window picked for a window capture; it may be this program's own.
     std::optional<CaptureApp> appForWindow(quint32 windowID);
 
@@ -51,8 +61,23 @@ public:
     std::optional<QRectF> windowListRect(const CaptureRegion &region) const;
 
 private:
-    std::optional<CaptureApp> app(const WindowInfo &window);
-    std::optional<CaptureApp> appFor(const std::optional<CaptureAppWindow> &match, const Listed &listed);
+    // What the queries share with the lookup; the index of .desktop files is read by one at a time.
+    struct Sources
+    {
+        std::shared_ptr<WindowList> windows;
+        std::shared_ptr<DesktopApplicationIndex> applications;
+        qint32 ownPID = 0;
+        QMutex applicationsLock;
 
-    Environment m_environment;
+        Listed list(const QList<ScreenDescription> &screens) const;
+        std::optional<CaptureApp> app(const WindowInfo &window);
+        std::optional<CaptureApp> appFor(const std::optional<CaptureAppWindow> &match, const Listed &listed);
+        std::optional<CaptureApp> forArea(const QRectF &rect, const QList<ScreenDescription> &screens);
+        std::optional<CaptureApp> forScreen(const QRectF &rect, const QList<ScreenDescription> &screens);
+    };
+
+    QList<ScreenDescription> screens() const;
+
+    std::function<QList<ScreenDescription>()> m_screens;
+    std::shared_ptr<Sources> m_sources;
 };

@@ -50,12 +50,12 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     if (m_environment.playShutter)
         m_environment.playShutter();
 
-    std::optional<CaptureApp> owner = app;
-    if (!owner && region) {
+    CaptureAppQuery ownerQuery;
+    if (!app && region) {
         const auto &lookup
             = source == LibraryCaptureSource::fullscreen ? m_environment.appForScreen : m_environment.appForArea;
         if (lookup)
-            owner = lookup(*region);
+            ownerQuery = lookup(*region);
     }
 
     const ScreenshotSettings settings(m_preferences.completeView());
@@ -82,35 +82,45 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     auto copied = std::make_shared<bool>(false);
     QPointer<ScreenshotDelivery> self(this);
     // The flow's step ends here: processing a large picture, encoding and storing it run on workers,
-    // and the rest follows on this thread when they answer.
-    QtConcurrent::run([image, processing, processes, scale] {
-        return processes ? processing.apply(image, scale.value_or(1)) : image;
-    }).then(this, [self, mode, stored, region, owner, createdAt, after, copies, copied](const QImage &processed) {
-        if (!self)
-            return;
-        std::function<void(const QByteArray &)> encoded;
-        if (copies) {
-            encoded = [self, processed, copied](const QByteArray &png) {
+    // and the rest follows on this thread when they answer. The owner's window list is read from the
+    // X server beside the processing, so a busy server holds up neither it nor this thread.
+    QFuture<std::optional<CaptureApp>> ownerLookup
+        = ownerQuery ? QtConcurrent::run(std::move(ownerQuery)) : QtFuture::makeReadyFuture(app);
+    QtConcurrent::run([image, processing, processes, scale, ownerLookup]() mutable {
+        const QImage processed = processes ? processing.apply(image, scale.value_or(1)) : image;
+        return std::pair<QImage, std::optional<CaptureApp>>(processed, ownerLookup.result());
+    })
+        .then(this,
+            [self, mode, stored, region, createdAt, after, copies, copied](
+                const std::pair<QImage, std::optional<CaptureApp>> &result) {
                 if (!self)
                     return;
-                self->m_library.copyImage(processed, png);
-                *copied = true;
-            };
-        }
-        self->m_library.saveNamed(
-            processed, stored, owner, createdAt,
-            [self, processed, mode, region, after, createdAt, copied](const LibraryController::SavedCapture &saved) {
-                // The rest follows on a later turn of the event loop: the library's windows take
-                // in the new record first, and that and a new card together hold the GUI thread
-                // longer than a frame.
-                if (self) {
-                    onLaterTurn(self.data(), [self, processed, mode, region, after, saved, createdAt, copied] {
-                        self->afterStoring(processed, mode, region, after, saved, createdAt, *copied);
-                    });
+                const QImage &processed = result.first;
+                const std::optional<CaptureApp> &owner = result.second;
+                std::function<void(const QByteArray &)> encoded;
+                if (copies) {
+                    encoded = [self, processed, copied](const QByteArray &png) {
+                        if (!self)
+                            return;
+                        self->m_library.copyImage(processed, png);
+                        *copied = true;
+                    };
                 }
-            },
-            encoded);
-    });
+                self->m_library.saveNamed(
+                    processed, stored, owner, createdAt,
+                    [self, processed, mode, region, after, createdAt, copied](
+                        const LibraryController::SavedCapture &saved) {
+                        // The rest follows on a later turn of the event loop: the library's windows take
+                        // in the new record first, and that and a new card together hold the GUI thread
+                        // longer than a frame.
+                        if (self) {
+                            onLaterTurn(self.data(), [self, processed, mode, region, after, saved, createdAt, copied] {
+                                self->afterStoring(processed, mode, region, after, saved, createdAt, *copied);
+                            });
+                        }
+                    },
+                    encoded);
+            });
 }
 
 void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Selection/SelectionMode.h"
 #include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
@@ -28,8 +29,9 @@ public:
     struct Environment
     {
         std::function<void()> playShutter; // plays only while the sound setting is on
-        std::function<std::optional<CaptureApp>(const CaptureRegion &)> appForArea;
-        std::function<std::optional<CaptureApp>(const CaptureRegion &)> appForScreen;
+        // Readied on the GUI thread, run on a worker.
+        std::function<CaptureAppQuery(const CaptureRegion &)> appForArea;
+        std::function<CaptureAppQuery(const CaptureRegion &)> appForScreen;
         std::function<void(const QString &title, const QString &message, const QString &symbol)> notice;
         std::function<void(const QString &path)> showSaved;
         QuickAccessPresenter *quickAccess = nullptr;

@@ -388,8 +388,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     auto lookup = std::make_shared<CaptureAppLookup>(CaptureAppLookup::x11Environment(display));
     ScreenshotDelivery::Environment deliveryEnvironment;
     deliveryEnvironment.playShutter = [sound] { sound->play(InterfaceSound::Sound::shutter); };
-    deliveryEnvironment.appForArea = [lookup](const CaptureRegion &region) { return lookup->appForArea(region); };
-    deliveryEnvironment.appForScreen = [lookup](const CaptureRegion &region) { return lookup->appForScreen(region); };
+    deliveryEnvironment.appForArea = [lookup](const CaptureRegion &region) { return lookup->areaQuery(region); };
+    deliveryEnvironment.appForScreen = [lookup](const CaptureRegion &region) { return lookup->screenQuery(region); };
     deliveryEnvironment.notice = [&environment](const QString &title, const QString &message, const QString &symbol) {
         environment.showNotice(title, message, symbol);
     };

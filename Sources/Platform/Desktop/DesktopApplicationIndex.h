@@ -9,7 +9,7 @@
 #include <optional>
 
 // The installed applications' .desktop files, found by the WM_CLASS of a window. Read on first use and
-// again whenever one of the applications folders has changed. GUI thread only.
+// again whenever one of the applications folders has changed. Used by one thread at a time.
 class DesktopApplicationIndex
 {
 public:
