@@ -377,6 +377,33 @@ private Q_SLOTS:
         QCOMPARE(items, (QList<LibraryItem> { later, same, existing, earliest }));
     }
 
+    void loadAnswersWhatItReadUntilTheIndexChanges()
+    {
+        const LibraryItem first = addImage(utc(5));
+        const QByteArray firstIndex = contents(store().indexPath());
+        const LibraryResult<QList<LibraryItem>> once = store().load();
+        QVERIFY(once);
+        QCOMPARE(store().load()->constData(), once->constData()); // not read again
+
+        // A copy's write, close behind the last read, is seen at once.
+        LibraryHistoryStore copy = store();
+        const auto second
+            = copy.addImage(otherPngBytes, 20, 10, LibraryCaptureSource::area, std::nullopt, utc(6), std::nullopt);
+        QVERIFY(second);
+        QCOMPARE(loaded(), (QList<LibraryItem> { second.value(), first }));
+
+        // So is a file written in place from outside, then damaged, mended and removed.
+        writeFile(store().indexPath(), firstIndex);
+        QCOMPARE(loaded(), QList<LibraryItem> { first });
+        writeFile(store().indexPath(), "[{]");
+        QVERIFY(!store().load());
+        QVERIFY(!store().load());
+        writeFile(store().indexPath(), firstIndex);
+        QCOMPARE(loaded(), QList<LibraryItem> { first });
+        QVERIFY(QFile::remove(store().indexPath()));
+        QVERIFY(loaded().isEmpty());
+    }
+
     void damagedIndexIsNeverTouched_data()
     {
         QTest::addColumn<Operation>("operation");

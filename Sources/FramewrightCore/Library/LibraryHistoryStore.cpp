@@ -119,9 +119,48 @@ LibraryResult<QList<LibraryItem>> LibraryHistoryStore::readIndex() const
     return items;
 }
 
+std::optional<LibraryHistoryStore::IndexStamp> LibraryHistoryStore::indexStamp() const
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(m_indexPath).constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return IndexStamp();
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode))
+        return std::nullopt;
+    IndexStamp stamp;
+    stamp.exists = true;
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
 LibraryResult<QList<LibraryItem>> LibraryHistoryStore::load() const
 {
-    return readIndex();
+    // The count of writes is taken before the file is looked at: a write meanwhile makes the next
+    // load read again, never keeps an older list.
+    const quint64 writes = m_loaded->writes.load();
+    const std::optional<IndexStamp> stamp = indexStamp();
+    if (stamp) {
+        const std::lock_guard lock(m_loaded->lock);
+        if (m_loaded->stamp == stamp && m_loaded->writesBefore == writes)
+            return m_loaded->items;
+    }
+    LibraryResult<QList<LibraryItem>> items = readIndex();
+    // A file that could not be read is read again each time, until it is mended or removed.
+    const std::lock_guard lock(m_loaded->lock);
+    if (items && stamp) {
+        m_loaded->stamp = stamp;
+        m_loaded->writesBefore = writes;
+        m_loaded->items = items.value();
+    } else {
+        m_loaded->stamp.reset();
+    }
+    return items;
 }
 
 LibraryResult<void> LibraryHistoryStore::checkOneWriter() const
@@ -144,6 +183,7 @@ LibraryResult<void> LibraryHistoryStore::writeIndex(
         encodingError = encode(sink);
         return !encodingError;
     });
+    ++m_loaded->writes;
     if (!written.ok) {
         // Once the new index has replaced the old one it is the library, flushed or not: reporting
         // failure now would have the caller discard files that the index names.

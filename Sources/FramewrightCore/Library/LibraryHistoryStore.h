@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,8 +37,9 @@ struct LibraryLeftovers
 // Owns the capture library on disk: the root folder with the media folder "LibraryMedia" (one
 // folder per stored file revision, named by a fresh upper-case UUID) and the index "history.json".
 //
-// The index is the only record of the library and nothing is kept in memory: every change reads the
-// index afresh, changes the list and writes the whole index atomically and durably. A stored file is
+// The index is the only record of the library: every change reads the index afresh, changes the list
+// and writes the whole index atomically and durably. Only what load() answered is kept, and answered
+// again while the index file is the same one, unwritten by any copy of this store since. A stored file is
 // never rewritten in place; a new picture or a new name goes into a new revision folder, written and
 // flushed before the index names it, and the old revision is removed only after the index no longer
 // names it. When a step fails, what the operation put on disk for the new revision is taken away and
@@ -64,7 +66,8 @@ public:
     // Creates the media folder with every missing folder above it.
     LibraryResult<void> prepare();
 
-    // The records, newest first.
+    // The records, newest first. Every window that shows the library asks after each change, so
+    // the records read last are answered again while the index file has not changed.
     LibraryResult<QList<LibraryItem>> load() const;
 
     // Stores a PNG picture as a new record. Without a name, the capture gets the dated name of
@@ -145,10 +148,39 @@ private:
     static QString normalizedExtension(const QString &extension);
     static LibraryResult<LibraryMediaKind> kindForMediaFile(const QString &path);
 
+    // What identifies one state of the index file: another file, or one written again, differs in
+    // at least one of these.
+    struct IndexStamp
+    {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+
+        friend bool operator==(const IndexStamp &, const IndexStamp &) = default;
+    };
+    // Nothing when the index's place cannot be looked at.
+    std::optional<IndexStamp> indexStamp() const;
+
+    // The records load() read last, shared by the copies of a store (they work on one index). A write
+    // through any copy counts in `writes`: a file's times may not move between two writes close
+    // together, and a new file may take the old one's inode.
+    struct LoadedIndex
+    {
+        std::atomic<quint64> writes = 0;
+        std::mutex lock;
+        std::optional<IndexStamp> stamp;
+        quint64 writesBefore = 0;
+        QList<LibraryItem> items;
+    };
+
     QString m_rootPath;
     QString m_mediaPath;
     QString m_indexPath;
     std::shared_ptr<LibraryFileOperations> m_files;
     // Changes read, change and write the whole index: one at a time, from whichever thread.
     std::shared_ptr<std::recursive_mutex> m_writing = std::make_shared<std::recursive_mutex>();
+    std::shared_ptr<LoadedIndex> m_loaded = std::make_shared<LoadedIndex>();
 };
