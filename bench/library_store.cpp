@@ -1,5 +1,6 @@
 // Library store: the cost of adding one capture to a large library and of loading it, next to the
-// physical floor of writing the index file's bytes once (atomically and durably).
+// physical floor of writing the index file's bytes once (atomically and durably), and of a load asked
+// again of an index that has not changed since.
 
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
@@ -151,11 +152,16 @@ int main(int argc, char *argv[])
         if (!sized.save(SyntheticLibrary::make(records)))
             return 3;
         qsizetype loaded = 0;
-        const Measured load = measure([&] { loaded = sized.load()->size(); });
+        // A store of its own each time reads the file; the same store asked again answers what it read.
+        const Measured load = measure([&] { loaded = LibraryHistoryStore(sized.rootPath()).load()->size(); });
         const double bytes = QFileInfo(sized.indexPath()).size();
         std::printf("%-34s %8d %10.2f %10.2f %10.2f %12.1f %10s   %.2f µs/record, %.1f MiB index\n", "load library",
             int(loaded), load.medianMs, load.minMs, load.maxMs, load.peakGrowthMiB, "", load.medianMs * 1000 / records,
             bytes / (1024 * 1024));
+        (void)sized.load();
+        const Measured again = measure([&] { loaded = sized.load()->size(); });
+        std::printf("%-34s %8d %10.3f %10.3f %10.3f %12.1f %10s\n", "  load again, index unchanged", int(loaded),
+            again.medianMs, again.minMs, again.maxMs, again.peakGrowthMiB, "");
     }
     std::printf("\nIndex of %d records: %.1f MiB\n", libraryRecords, indexBytes.size() / (1024.0 * 1024.0));
     return 0;
