@@ -143,7 +143,7 @@ struct Fixture
                 return std::nullopt;
             return region.rect.toRect();
         };
-        e.appForArea = [this](const CaptureRegion &) { return app; };
+        e.appForArea = [this](const CaptureRegion &) -> CaptureAppQuery { return [found = app] { return found; }; };
         e.play = [this](InterfaceSound::Sound sound) { log.append(QStringLiteral("sound %1").arg(int(sound))); };
         e.alert = [this](const QString &message, const QString &text) { alerts.append({ message, text }); };
         e.ask = [this](const QString &message, const QString &, const QString &, const QString &) {

@@ -139,7 +139,10 @@ void RecordingTake::start(const CaptureRegion &region, const RecordingOptions &o
     m_options = options;
     m_onFinish = std::move(onFinish);
     m_startedAt = m_environment.now();
-    m_capturedApp = m_environment.appForArea ? m_environment.appForArea(region) : std::nullopt;
+    // The window list's round trips wait on the X server, which is busiest just as a take begins.
+    CaptureAppQuery lookup = m_environment.appForArea ? m_environment.appForArea(region) : CaptureAppQuery();
+    m_capturedApp
+        = lookup ? QtConcurrent::run(std::move(lookup)) : QtFuture::makeReadyFuture(std::optional<CaptureApp>());
     m_pausedAt.reset();
     m_pausedDuration = 0;
     if (m_environment.play)
@@ -342,7 +345,7 @@ void RecordingTake::handOver(const QString &path)
         return;
     }
     QPointer<RecordingTake> self(this);
-    m_onFinish(path, m_startedAt, m_capturedApp, [self, path, finish](bool taken) {
+    m_onFinish(path, m_startedAt, capturedApp(), [self, path, finish](bool taken) {
         if (!self)
             return;
         if (!taken) {
@@ -357,6 +360,14 @@ void RecordingTake::handOver(const QString &path)
     });
 }
 
+std::optional<CaptureApp> RecordingTake::capturedApp() const
+{
+    if (!m_capturedApp.isValid())
+        return std::nullopt;
+    QFuture<std::optional<CaptureApp>> found = m_capturedApp;
+    return found.result();
+}
+
 void RecordingTake::keep(const QString &path, std::function<void()> done)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -366,15 +377,15 @@ void RecordingTake::keep(const QString &path, std::function<void()> done)
         done();
         return;
     }
-    if (CaptureFileName::windowTitle(m_capturedApp) || !m_environment.titleLines) {
-        keepNamed(path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(m_capturedApp, {}), zone));
+    const std::optional<CaptureApp> app = capturedApp();
+    if (CaptureFileName::windowTitle(app) || !m_environment.titleLines) {
+        keepNamed(path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(app, {}), zone));
         done();
         return;
     }
     // The recogniser answers within its own bound, with no lines when it runs out of time.
-    whenReady(m_environment.titleLines(path), this, [this, path, zone, done](const QStringList &lines) {
-        keepNamed(
-            path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(m_capturedApp, lines), zone));
+    whenReady(m_environment.titleLines(path), this, [this, path, zone, done, app](const QStringList &lines) {
+        keepNamed(path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(app, lines), zone));
         done();
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Recording/AudioMixdown.h"
 #include "Framewright/Recording/GIFMaker.h"
@@ -59,7 +60,8 @@ public:
         std::function<RecordingCountdown *(QObject *parent)> makeCountdown;
         // The region on screen in Qt desktop coordinates; none when its display is gone.
         std::function<std::optional<QRect>(const CaptureRegion &)> area;
-        std::function<std::optional<CaptureApp>(const CaptureRegion &)> appForArea;
+        // The application the area shows, readied here and looked up on a worker while the take runs.
+        std::function<CaptureAppQuery(const CaptureRegion &)> appForArea;
         std::function<void(InterfaceSound::Sound)> play;
         // Modal warning alert.
         std::function<void(const QString &message, const QString &informativeText)> alert;
@@ -146,6 +148,8 @@ private:
     void converted(const QString &movie, const GIFMaker::Result &result);
     void handOver(const QString &path);
     void keep(const QString &path, std::function<void()> done);
+    // Found long before a take ends; a take stopped at once may wait a moment for it.
+    std::optional<CaptureApp> capturedApp() const;
     void keepNamed(const QString &path, const CaptureFileName &name);
     void cleanup();
     void fail(const QString &description);
@@ -173,7 +177,7 @@ private:
     Handover m_onFinish;
     Lifecycle m_lifecycle = Lifecycle::idle;
     QDateTime m_startedAt;
-    std::optional<CaptureApp> m_capturedApp;
+    QFuture<std::optional<CaptureApp>> m_capturedApp;
     std::optional<QDateTime> m_pausedAt;
     double m_pausedDuration = 0;
     bool m_active = false;

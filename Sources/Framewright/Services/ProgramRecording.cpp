@@ -81,7 +81,7 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
             return std::nullopt;
         return region.rect.translated(screen->geometry.topLeft()).toAlignedRect();
     };
-    take.appForArea = [lookup = parts.lookup](const CaptureRegion &region) { return lookup->appForArea(region); };
+    take.appForArea = [lookup = parts.lookup](const CaptureRegion &region) { return lookup->areaQuery(region); };
     take.play = [sound = parts.sound](InterfaceSound::Sound which) { sound->play(which); };
     take.alert = [&environment](const QString &message, const QString &text) { environment.showAlert(message, text); };
     take.ask = ask;
