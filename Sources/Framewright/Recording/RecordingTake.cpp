@@ -362,10 +362,7 @@ void RecordingTake::handOver(const QString &path)
 
 std::optional<CaptureApp> RecordingTake::capturedApp() const
 {
-    if (!m_capturedApp.isValid())
-        return std::nullopt;
-    QFuture<std::optional<CaptureApp>> found = m_capturedApp;
-    return found.result();
+    return m_capturedApp.isValid() ? m_capturedApp.result() : std::nullopt;
 }
 
 void RecordingTake::keep(const QString &path, std::function<void()> done)
