@@ -286,20 +286,33 @@ void ScrollingCapture::frameCaptured(
     }
     // The first frame waits for the screen to settle: the selection overlay has just gone, and the
     // windows under it may still be repainting. Two equal grabs in a row (or enough tries) will do.
+    // Two whole frames take milliseconds to compare, so a worker compares them.
     if (!m_capture.hasFrames() && m_firstFrameTries < firstFrameTries) {
         ++m_firstFrameTries;
-        const bool settled = result.value() == m_firstFrameCandidate;
-        m_firstFrameCandidate = result.value();
-        if (!settled) {
-            done(false);
-            return;
-        }
+        const QImage candidate = std::exchange(m_firstFrameCandidate, result.value());
+        QPointer<ScrollingCapture> self(this);
+        QtConcurrent::run(&m_pool, [candidate, frame = result.value()] {
+            return frame == candidate;
+        }).then(this, [self, id, stepNotches, prefetch, frame = result.value(), done](bool settled) {
+            if (!self)
+                return;
+            if (!self->current(id) || !settled) {
+                done(false);
+                return;
+            }
+            self->stitchFrame(id, stepNotches, prefetch, frame, done);
+        });
+        return;
     }
+    stitchFrame(id, stepNotches, prefetch, result.value(), done);
+}
+
+void ScrollingCapture::stitchFrame(quint64 id, int stepNotches, bool prefetch, const QImage &image, Continue done)
+{
     m_firstFrameCandidate = QImage();
     // The next frame is grabbed while this one is stitched.
     if (prefetch && !m_isAutoScrolling && !m_isFinishing && !m_loopCancelled)
         m_pendingFrame = grab();
-    const QImage image = result.value();
     const std::shared_ptr<std::atomic_bool> cancel = m_workCancel;
     QFuture<Stitched> stitch = QtConcurrent::run(&m_pool, [copy = m_capture, image, cancel]() mutable {
         Stitched out;

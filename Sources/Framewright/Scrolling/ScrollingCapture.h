@@ -130,6 +130,7 @@ private:
     // `stepNotches`: the notches of the Auto Scroll step the frame follows; 0 for any other frame.
     void collectFrame(quint64 id, int stepNotches, bool prefetch, Continue done);
     void frameCaptured(quint64 id, int stepNotches, bool prefetch, const CaptureResult<QImage> &result, Continue done);
+    void stitchFrame(quint64 id, int stepNotches, bool prefetch, const QImage &image, Continue done);
     void stitched(quint64 id, int stepNotches, qint64 frameHeight, const Stitched &result, Continue done);
     // Runs `next` once no stitch is running (at once when none is).
     void afterStitching(std::function<void()> next);
