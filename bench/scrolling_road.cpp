@@ -11,7 +11,8 @@
 //    controller hands them;
 //  - the longest time the program's GUI thread is kept from its events during the run (its own stall
 //    probe), beside the same probe on this process's idle event loop as the control, and less the
-//    time a thread of this process that only sleeps lost at the same moments (the machine's share);
+//    time the host took away the processor the program's thread was on at the same moments (the
+//    machine's share, seen by a thread held on each processor that only sleeps);
 //  - whether every stored image is the page pixel for pixel.
 //
 // The region must fit with the panel beside it (as in use; a panel over the region would be taken off
@@ -52,10 +53,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 using namespace ProgramDriver;
 
@@ -127,29 +132,47 @@ private:
     QList<Stall> m_stalls;
 };
 
-// The machine's own control: a thread of this process that does nothing but wake every 2 ms. The
-// event-loop control above also paints the page as it scrolls and waits on the X server as the
-// program does; this one touches nothing. When it wakes late, the processors were kept from this
-// process as a whole (the host, other programs), and the program's thread can have lost the same time.
+// The machine's own control: a thread on each processor, held there, that does nothing but wake
+// every 2 ms. The event-loop control above also paints the page as it scrolls and waits on the X
+// server as the program does; these touch nothing. A virtual processor that the host takes away
+// for a while wakes its control late by as much, and a thread that was running on it (the
+// program's, say) lost the same time. Other threads of the guest do not hold a control up: a
+// thread that has slept wins the processor back as it wakes.
 class MachineHeartbeat
 {
 public:
-    MachineHeartbeat() : m_thread([this] { run(); }) { }
+    MachineHeartbeat()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+            return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed))
+                m_threads.emplace_back([this, cpu] { run(cpu); });
+        }
+    }
     ~MachineHeartbeat()
     {
         m_stop = true;
-        m_thread.join();
+        for (std::thread &thread : m_threads)
+            thread.join();
     }
-    // Safe once the thread is stopped, or for stalls that ended before the call.
-    QList<Stall> stalls()
+    // Safe once the threads are stopped, or for stalls that ended before the call.
+    QHash<int, QList<Stall>> stalls()
     {
         const std::lock_guard guard(m_lock);
         return m_stalls;
     }
 
 private:
-    void run()
+    void run(int cpu)
     {
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(cpu, &only);
+        if (pthread_setaffinity_np(pthread_self(), sizeof(only), &only) != 0)
+            return;
         timespec next {};
         clock_gettime(CLOCK_MONOTONIC, &next);
         qint64 last = monotonicNs();
@@ -163,7 +186,7 @@ private:
             const qint64 now = monotonicNs();
             if (now - last >= 6'000'000) {
                 const std::lock_guard guard(m_lock);
-                m_stalls.append({ last, now - last });
+                m_stalls[cpu].append({ last, now - last });
             }
             last = now;
             // After a long stall the missed ticks are not made up in a burst.
@@ -176,7 +199,74 @@ private:
 
     std::atomic_bool m_stop = false;
     std::mutex m_lock;
-    QList<Stall> m_stalls;
+    QHash<int, QList<Stall>> m_stalls;
+    std::vector<std::thread> m_threads;
+};
+
+// Which processor the program's GUI thread is on, looked up every millisecond (the kernel's
+// "processor" field of the thread's stat). A thread that stands still because its processor was
+// taken away stays where it was, so the place just before a stall names the processor it waited for.
+class ProgramPlaces
+{
+public:
+    struct Place
+    {
+        qint64 ns = 0;
+        int cpu = -1;
+    };
+
+    ProgramPlaces() : m_thread([this] { run(); }) { }
+    ~ProgramPlaces()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // The GUI thread of a program is the one whose id is the process's.
+    void follow(qint64 pid) { m_pid = pid; }
+    // The processor at that moment; -1 when unknown.
+    int cpuAt(qint64 ns)
+    {
+        const std::lock_guard guard(m_lock);
+        const auto after = std::upper_bound(
+            m_places.begin(), m_places.end(), ns, [](qint64 at, const Place &place) { return at < place.ns; });
+        return after == m_places.begin() ? -1 : std::prev(after)->cpu;
+    }
+
+private:
+    static int processorOf(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray line = stat.readAll();
+        // The command may hold spaces and parentheses; the fields after its last ')' start at the third.
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0)
+            return -1;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        constexpr int processorField = 39;
+        return fields.size() > processorField - 3 ? fields.at(processorField - 3).toInt() : -1;
+    }
+
+    void run()
+    {
+        int last = -2;
+        while (!m_stop) {
+            const qint64 pid = m_pid;
+            const int cpu = pid > 0 ? processorOf(pid) : -1;
+            if (cpu != last) {
+                const std::lock_guard guard(m_lock);
+                m_places.push_back({ monotonicNs(), cpu });
+                last = cpu;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::atomic<qint64> m_pid = 0;
+    std::atomic_bool m_stop = false;
+    std::mutex m_lock;
+    std::vector<Place> m_places;
     std::thread m_thread;
 };
 
@@ -206,13 +296,17 @@ qint64 sharedNs(const Stall &stall, const QList<Stall> &control)
     return shared;
 }
 
-// The program's longest stall in the window less what the machine lost at the same moments.
-double longestOwnStallMs(const QList<Stall> &stalls, const QList<Stall> &machine, qint64 fromNs, qint64 toNs)
+// The program's longest stall in the window less what its processor's control lost at the same
+// moments.
+double longestOwnStallMs(const QList<Stall> &stalls, const QHash<int, QList<Stall>> &machine, ProgramPlaces &places,
+    qint64 fromNs, qint64 toNs)
 {
     qint64 longest = 0;
     for (const Stall &stall : stalls) {
-        if (stall.startNs + stall.lengthNs >= fromNs && stall.startNs <= toNs)
-            longest = std::max(longest, stall.lengthNs - sharedNs(stall, machine));
+        if (stall.startNs + stall.lengthNs >= fromNs && stall.startNs <= toNs) {
+            const int cpu = places.cpuAt(stall.startNs);
+            longest = std::max(longest, stall.lengthNs - sharedNs(stall, machine.value(cpu)));
+        }
     }
     return double(longest) / 1e6;
 }
@@ -563,6 +657,7 @@ int main(int argc, char **argv)
     std::vector<Road> roads;
     const Heartbeat heartbeat;
     MachineHeartbeat machine;
+    ProgramPlaces places;
     QProcess program;
     program.setProcessEnvironment(environment);
     for (int round = 0; round < rounds; ++round) {
@@ -571,6 +666,7 @@ int main(int argc, char **argv)
                 std::printf("The program did not start.\n");
                 return 1;
             }
+            places.follow(program.processId());
             // Past its warm-up grabs.
             QTest::qWait(3000);
         }
@@ -600,7 +696,7 @@ int main(int argc, char **argv)
 
     // One stitched frame follows every step.
     const QList<Stall> all = stalls(probe);
-    const QList<Stall> lost = machine.stalls();
+    const QHash<int, QList<Stall>> lost = machine.stalls();
     std::vector<double> intervals;
     std::vector<double> shifts;
     std::vector<double> rawRates;
@@ -630,10 +726,10 @@ int main(int argc, char **argv)
         runStall = std::max(runStall, stall);
         lastStepsStall = std::max(lastStepsStall, longestStallMs(all, road.endReached, road.doneAt));
         doneStall = std::max(doneStall, longestStallMs(all, road.doneAt, road.sessionTo));
-        ownOpening = std::max(ownOpening, longestOwnStallMs(all, lost, road.sessionFrom, firstStep));
-        ownRun = std::max(ownRun, longestOwnStallMs(all, lost, firstStep, road.endReached));
-        ownLastSteps = std::max(ownLastSteps, longestOwnStallMs(all, lost, road.endReached, road.doneAt));
-        ownDone = std::max(ownDone, longestOwnStallMs(all, lost, road.doneAt, road.sessionTo));
+        ownOpening = std::max(ownOpening, longestOwnStallMs(all, lost, places, road.sessionFrom, firstStep));
+        ownRun = std::max(ownRun, longestOwnStallMs(all, lost, places, firstStep, road.endReached));
+        ownLastSteps = std::max(ownLastSteps, longestOwnStallMs(all, lost, places, road.endReached, road.doneAt));
+        ownDone = std::max(ownDone, longestOwnStallMs(all, lost, places, road.doneAt, road.sessionTo));
         controlStall = std::max(controlStall, control);
         runStallsOver16 += over;
         controlOver16 += controlOver;
@@ -727,16 +823,20 @@ int main(int argc, char **argv)
         runStall, runStall <= 16 ? "met" : "NOT met", runStallsOver16, stepCount);
     std::printf("%-46s %10.1f ms  (%d over 16 ms; the control: this process's idle event loop)\n",
         "  the same moments in this process", controlStall, controlOver16);
-    std::printf("%-46s %10d\n", "  machine stalls over 16 ms in this process",
-        int(std::count_if(lost.begin(), lost.end(), [](const Stall &stall) { return stall.lengthNs > 16'000'000; })));
+    int machineOver16 = 0;
+    for (const QList<Stall> &processor : lost)
+        machineOver16 += int(std::count_if(
+            processor.begin(), processor.end(), [](const Stall &stall) { return stall.lengthNs > 16'000'000; }));
+    std::printf("%-46s %10d\n", "  processors taken away for over 16 ms", machineOver16);
     std::printf("%-46s %10.1f ms  %s\n", "selection's end to the first step", openingStall,
         openingStall <= 16 ? "met" : "NOT met");
     std::printf("%-46s %10.1f ms  %s\n", "Auto Scroll's last steps (nothing moves)", lastStepsStall,
         lastStepsStall <= 16 ? "met" : "NOT met");
     std::printf("%-46s %10.1f ms  %s\n", "Done to the library record", doneStall, doneStall <= 16 ? "met" : "NOT met");
     const auto verdict = [](double ms) { return ms <= 16 ? "met" : "NOT met"; };
-    std::printf("\nThe same less the time the machine took from this process at the same moments (a thread\n"
-                "that only wakes every 2 ms and was late by as much): what the program's own work held\n");
+    std::printf("\nThe same less the time the machine took the program's processor away at the same moments\n"
+                "(a thread held on that processor that only wakes every 2 ms, and was late by as much): what\n"
+                "the program's own work held\n");
     std::printf("%-46s %10.1f ms  %s\n", "while Auto Scroll runs to the page end", ownRun, verdict(ownRun));
     std::printf("%-46s %10.1f ms  %s\n", "selection's end to the first step", ownOpening, verdict(ownOpening));
     std::printf(
