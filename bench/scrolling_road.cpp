@@ -44,6 +44,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -223,13 +224,21 @@ public:
     }
     // The GUI thread of a program is the one whose id is the process's.
     void follow(qint64 pid) { m_pid = pid; }
-    // The processor at that moment; -1 when unknown.
-    int cpuAt(qint64 ns)
+    // The processors the thread was seen on from one moment to another: where it was at the first,
+    // and wherever it went until the second.
+    QSet<int> cpusDuring(qint64 fromNs, qint64 toNs)
     {
         const std::lock_guard guard(m_lock);
-        const auto after = std::upper_bound(
-            m_places.begin(), m_places.end(), ns, [](qint64 at, const Place &place) { return at < place.ns; });
-        return after == m_places.begin() ? -1 : std::prev(after)->cpu;
+        auto at = std::upper_bound(
+            m_places.begin(), m_places.end(), fromNs, [](qint64 ns, const Place &place) { return ns < place.ns; });
+        if (at != m_places.begin())
+            --at;
+        QSet<int> cpus;
+        for (; at != m_places.end() && at->ns <= toNs; ++at) {
+            if (at->cpu >= 0)
+                cpus.insert(at->cpu);
+        }
+        return cpus;
     }
 
 private:
@@ -296,16 +305,19 @@ qint64 sharedNs(const Stall &stall, const QList<Stall> &control)
     return shared;
 }
 
-// The program's longest stall in the window less what its processor's control lost at the same
-// moments.
+// The program's longest stall in the window less what the control of its processor lost at the same
+// moments. A thread that moved during the stall counts the processor that lost the most of those it
+// was seen on; the place is looked up every millisecond, not followed.
 double longestOwnStallMs(const QList<Stall> &stalls, const QHash<int, QList<Stall>> &machine, ProgramPlaces &places,
     qint64 fromNs, qint64 toNs)
 {
     qint64 longest = 0;
     for (const Stall &stall : stalls) {
         if (stall.startNs + stall.lengthNs >= fromNs && stall.startNs <= toNs) {
-            const int cpu = places.cpuAt(stall.startNs);
-            longest = std::max(longest, stall.lengthNs - sharedNs(stall, machine.value(cpu)));
+            qint64 lost = 0;
+            for (const int cpu : places.cpusDuring(stall.startNs, stall.startNs + stall.lengthNs))
+                lost = std::max(lost, sharedNs(stall, machine.value(cpu)));
+            longest = std::max(longest, stall.lengthNs - lost);
         }
     }
     return double(longest) / 1e6;
