@@ -50,9 +50,11 @@ struct LibraryLeftovers
 // (exactly one separator, neither part empty, "." or ".."). Any other record still loads, but its
 // file counts as missing: filePath() answers empty and the store never removes, links or copies it.
 //
-// Not thread-safe; used from one thread. One process writes a library: while another process holds
-// the library's lock (LibraryLock), every change fails before it touches anything, since each change
-// reads, changes and writes the whole index and the last writer's records would be the only ones.
+// Changes run one at a time, from whichever thread, and loads may run beside them: the program loads
+// on its GUI thread while its writer thread changes the library. One process writes a library: while
+// another process holds the library's lock (LibraryLock), every change fails before it touches
+// anything, since each change reads, changes and writes the whole index and the last writer's records
+// would be the only ones.
 class LibraryHistoryStore
 {
 public:
