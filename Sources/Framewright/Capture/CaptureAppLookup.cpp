@@ -135,20 +135,23 @@ std::optional<CaptureApp> CaptureAppLookup::Sources::forScreen(
     return appFor(CaptureAppMatch::windowForScreen(rect, frontmost, listed.windows, ownPID), listed);
 }
 
-CaptureAppQuery CaptureAppLookup::areaQuery(const CaptureRegion &region) const
+CaptureAppQuery CaptureAppLookup::query(const CaptureRegion &region, Match match) const
 {
     const std::optional<QRectF> rect = windowListRect(region);
     if (!rect)
         return [] { return std::optional<CaptureApp>(); };
-    return [sources = m_sources, rect = *rect, screens = screens()] { return sources->forArea(rect, screens); };
+    return
+        [sources = m_sources, match, rect = *rect, screens = screens()] { return ((*sources).*match)(rect, screens); };
+}
+
+CaptureAppQuery CaptureAppLookup::areaQuery(const CaptureRegion &region) const
+{
+    return query(region, &Sources::forArea);
 }
 
 CaptureAppQuery CaptureAppLookup::screenQuery(const CaptureRegion &region) const
 {
-    const std::optional<QRectF> rect = windowListRect(region);
-    if (!rect)
-        return [] { return std::optional<CaptureApp>(); };
-    return [sources = m_sources, rect = *rect, screens = screens()] { return sources->forScreen(rect, screens); };
+    return query(region, &Sources::forScreen);
 }
 
 std::optional<CaptureApp> CaptureAppLookup::appForArea(const CaptureRegion &region)

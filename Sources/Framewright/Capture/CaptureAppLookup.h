@@ -77,6 +77,8 @@ private:
     };
 
     QList<ScreenDescription> screens() const;
+    using Match = std::optional<CaptureApp> (Sources::*)(const QRectF &rect, const QList<ScreenDescription> &screens);
+    CaptureAppQuery query(const CaptureRegion &region, Match match) const;
 
     std::function<QList<ScreenDescription>()> m_screens;
     std::shared_ptr<Sources> m_sources;

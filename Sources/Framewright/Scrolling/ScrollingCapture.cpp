@@ -94,31 +94,31 @@ bool ScrollingCapture::startSession(const CaptureRegion &region)
     m_firstFrameTries = 0;
     m_firstFrameCandidate = QImage();
     m_sinceLastPreview.invalidate();
-    m_buffersWanted = true;
-    if (m_environment.keepFrameBuffers)
-        m_environment.keepFrameBuffers(framesHeldAtOnce);
+    wantFrameBuffers(true);
     showPanel();
     return true;
+}
+
+void ScrollingCapture::wantFrameBuffers(bool wanted)
+{
+    m_buffersWanted = wanted;
+    if (m_environment.keepFrameBuffers)
+        m_environment.keepFrameBuffers(wanted ? framesHeldAtOnce : 1);
 }
 
 void ScrollingCapture::prepare()
 {
     if (m_isActive)
         return;
-    m_buffersWanted = true;
-    if (m_environment.keepFrameBuffers)
-        m_environment.keepFrameBuffers(framesHeldAtOnce);
+    wantFrameBuffers(true);
     if (m_environment.prepareSpareFrameBuffer)
         m_environment.prepareSpareFrameBuffer();
 }
 
 void ScrollingCapture::unprepare()
 {
-    if (m_isActive)
-        return;
-    m_buffersWanted = false;
-    if (m_environment.keepFrameBuffers)
-        m_environment.keepFrameBuffers(1);
+    if (!m_isActive)
+        wantFrameBuffers(false);
 }
 
 QFuture<CaptureResult<QImage>> ScrollingCapture::grab() const
@@ -593,8 +593,8 @@ void ScrollingCapture::cleanup()
         // server takes milliseconds over each one it lets go, and the delivery waits on it meanwhile.
         m_buffersWanted = false;
         QTimer::singleShot(afterWorkDelayMs, this, [this] {
-            if (!m_buffersWanted && m_environment.keepFrameBuffers)
-                m_environment.keepFrameBuffers(1);
+            if (!m_buffersWanted)
+                wantFrameBuffers(false);
         });
         Q_EMIT ended();
     }

@@ -131,6 +131,8 @@ private:
     void collectFrame(quint64 id, int stepNotches, bool prefetch, Continue done);
     void frameCaptured(quint64 id, int stepNotches, bool prefetch, const CaptureResult<QImage> &result, Continue done);
     void stitchFrame(quint64 id, int stepNotches, bool prefetch, const QImage &image, Continue done);
+    // A session's frame buffers kept for reuse, or back to the one every grab keeps.
+    void wantFrameBuffers(bool wanted);
     void stitched(quint64 id, int stepNotches, qint64 frameHeight, const Stitched &result, Continue done);
     // Runs `next` once no stitch is running (at once when none is).
     void afterStitching(std::function<void()> next);
