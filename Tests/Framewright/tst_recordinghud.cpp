@@ -4,10 +4,10 @@
 
 #include <QBitmap>
 #include <QImage>
-#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 // Where the take's outline, dim and fold put their pixels: never on the recorded area.
@@ -61,54 +61,64 @@ private Q_SLOTS:
             (RegionOutlineInk::opaquePart(edges) ^ QRegion(QRect(0, 0, 1, 1)) ^ QRegion(QRect(3, 2, 1, 1))).isEmpty());
     }
 
-    // The outline's windows, one for each side, together show exactly what one view round the whole
-    // area paints, where it paints it, and each band is painted as that view would be there.
-    void theOutlineWindowsShowTheViewsInk_data() { theOutlinePaintsOnlyOutsideTheArea_data(); }
-    void theOutlineWindowsShowTheViewsInk()
+    // The sides, painted one by one, together show exactly what one view round the whole area
+    // paints, where it paints it.
+    void theSidesTogetherShowTheViewsInk_data() { theOutlinePaintsOnlyOutsideTheArea_data(); }
+    void theSidesTogetherShowTheViewsInk()
     {
         QFETCH(QSize, area);
-        const QRect where(QPoint(200, 150), area);
-        const RegionOutline outline(where, Qt::red);
         RegionOutlineView view(area, RegionOutline::margin, Qt::red);
-        const QPoint origin = where.topLeft() - QPoint(RegionOutline::margin, RegionOutline::margin);
         QImage whole(view.size(), QImage::Format_ARGB32_Premultiplied);
         whole.fill(Qt::transparent);
         view.render(&whole);
-        // The sides come one a turn of the event loop.
-        QVERIFY(outline.panels().isEmpty());
-        QTRY_VERIFY(outline.isComplete());
         QRegion shown;
-        const QList<HUDPanel *> panels = outline.panels();
-        QCOMPARE(panels.size(), 4);
-        for (HUDPanel *panel : panels) {
-            QVERIFY(panel->isVisible());
-            QVERIFY(!panel->mask().isEmpty());
-            const QRect frame = panel->geometry();
-            QVERIFY(!frame.intersects(where));
-            shown += panel->mask().translated(frame.topLeft());
-            QImage part(frame.size(), QImage::Format_ARGB32_Premultiplied);
-            part.fill(Qt::transparent);
-            auto *band = panel->findChild<RegionOutlineBand *>();
-            QVERIFY(band);
-            band->render(&part);
-            QCOMPARE(part, whole.copy(frame.translated(-origin)));
+        const QList<RegionOutlineInk::PaintedBand> sides
+            = RegionOutlineInk(area, RegionOutline::margin, Qt::red).paintedBands();
+        QCOMPARE(sides.size(), 4);
+        for (const RegionOutlineInk::PaintedBand &side : sides) {
+            QVERIFY(!side.band.intersects(view.hole()));
+            QCOMPARE(side.pixels, whole.copy(side.band));
+            shown += side.ink.translated(side.band.topLeft());
         }
-        QCOMPARE(shown, view.paintedRegion().translated(origin));
+        QCOMPARE(shown, RegionOutlineInk::opaquePart(whole));
     }
 
-    // Closing the outline takes every side off the screen at once; their windows go afterwards.
-    void aClosedOutlineVanishesAtOnce()
+    // On a screen of more pixels than points the sides are painted in its pixels: the same ink,
+    // scaled, round a hole of the area's pixels, and still none of it on the hole.
+    void atAScaleTheSidesKeepOffTheArea_data()
     {
-        auto outline = std::make_unique<RegionOutline>(QRect(100, 100, 300, 200), Qt::red);
-        QTRY_VERIFY(outline->isComplete());
-        QList<QPointer<HUDPanel>> sides;
-        for (HUDPanel *panel : outline->panels())
-            sides.append(panel);
-        QCOMPARE(sides.size(), 4);
-        outline.reset();
-        for (const QPointer<HUDPanel> &side : std::as_const(sides))
-            QVERIFY(!side || !side->isVisible());
-        QTRY_VERIFY(std::all_of(sides.begin(), sides.end(), [](const QPointer<HUDPanel> &side) { return !side; }));
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("twice") << QSize(1000, 600) << 2.0;
+        QTest::newRow("a quarter more, odd sizes") << QSize(333, 201) << 1.25;
+        QTest::newRow("half more, tiny") << QSize(8, 8) << 1.5;
+    }
+    void atAScaleTheSidesKeepOffTheArea()
+    {
+        QFETCH(QSize, area);
+        QFETCH(qreal, scale);
+        const RegionOutlineInk ink(area, RegionOutline::margin, Qt::red);
+        const int margin = ink.marginPixels(scale);
+        QCOMPARE(margin, int(std::ceil(RegionOutline::margin * scale)));
+        const QRect hole(QPoint(margin, margin),
+            QSize(int(std::round(area.width() * scale)), int(std::round(area.height() * scale))));
+        QRegion shown;
+        for (const RegionOutlineInk::PaintedBand &side : ink.paintedBands(scale)) {
+            QVERIFY(!side.band.intersects(hole));
+            QCOMPARE(side.pixels.size(), side.band.size());
+            shown += side.ink.translated(side.band.topLeft());
+        }
+        QVERIFY(!shown.intersects(hole));
+        // The hairline hugs the hole on each side, the brackets its corners, and the outer half of
+        // the margin stays empty, as at one pixel a point.
+        QVERIFY(shown.contains(QPoint(hole.left() - 1, hole.center().y())));
+        QVERIFY(shown.contains(QPoint(hole.right() + 1, hole.center().y())));
+        QVERIFY(shown.contains(QPoint(hole.center().x(), hole.top() - 1)));
+        QVERIFY(shown.contains(QPoint(hole.center().x(), hole.bottom() + 1)));
+        const int corner = int(std::ceil(2 * scale));
+        QVERIFY(shown.contains(hole.topLeft() - QPoint(corner, corner)));
+        QVERIFY(shown.contains(hole.bottomRight() + QPoint(corner, corner)));
+        QVERIFY(!shown.intersects(QRect(0, 0, hole.width() + 2 * margin, margin / 2)));
     }
 
     void theDimsHoleIsTheAreaOnItsScreen_data()

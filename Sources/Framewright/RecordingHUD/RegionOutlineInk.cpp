@@ -6,18 +6,34 @@
 #include <QPainter>
 #include <QPen>
 
+#include <cmath>
+
 RegionOutlineInk::RegionOutlineInk(QSize area, int margin, QColor brackets)
     : m_area(area), m_margin(margin), m_brackets(std::move(brackets))
 { }
 
+namespace {
+
+// The four bands of a frame `whole` big round `hole`: above, below, left, right.
+std::array<QRect, 4> bandsAround(const QRect &hole, const QSize &whole)
+{
+    return { QRect(0, 0, whole.width(), hole.top()),
+        QRect(0, hole.bottom() + 1, whole.width(), whole.height() - hole.bottom() - 1),
+        QRect(0, hole.top(), hole.left(), hole.height()),
+        QRect(hole.right() + 1, hole.top(), whole.width() - hole.right() - 1, hole.height()) };
+}
+
+} // namespace
+
 std::array<QRect, 4> RegionOutlineInk::bands() const
 {
-    const QRect inner = hole();
-    const QSize whole = size();
-    return { QRect(0, 0, whole.width(), inner.top()),
-        QRect(0, inner.bottom() + 1, whole.width(), whole.height() - inner.bottom() - 1),
-        QRect(0, inner.top(), inner.left(), inner.height()),
-        QRect(inner.right() + 1, inner.top(), whole.width() - inner.right() - 1, inner.height()) };
+    return bandsAround(hole(), size());
+}
+
+int RegionOutlineInk::marginPixels(qreal scale) const
+{
+    // A hair under the next pixel stays in this one: 12 points at a ratio of 1.25 are 15 pixels.
+    return int(std::ceil(m_margin * scale - 1e-6));
 }
 
 void RegionOutlineInk::paint(QPainter &painter) const
@@ -33,19 +49,27 @@ void RegionOutlineInk::paint(QPainter &painter) const
     painter.drawPath(CornerBrackets(21).path(area.adjusted(-1.5, -1.5, 1.5, 1.5)));
 }
 
-QList<RegionOutlineInk::PaintedBand> RegionOutlineInk::paintedBands() const
+QList<RegionOutlineInk::PaintedBand> RegionOutlineInk::paintedBands(qreal scale) const
 {
     // Only the margin is painted: an image of the whole frame costs tens of milliseconds for a
     // screen-sized area, nearly all of it spent on the empty hole.
+    const int margin = marginPixels(scale);
+    const QSize holeSize(int(std::round(m_area.width() * scale)), int(std::round(m_area.height() * scale)));
+    const QRect pixelHole(QPoint(margin, margin), holeSize);
+    // The area's edges fall on the hole's, whatever the rounding did to its size.
+    const qreal sx = m_area.width() > 0 ? qreal(holeSize.width()) / m_area.width() : scale;
+    const qreal sy = m_area.height() > 0 ? qreal(holeSize.height()) / m_area.height() : scale;
     QList<PaintedBand> painted;
-    for (const QRect &band : bands()) {
+    for (const QRect &band : bandsAround(pixelHole, holeSize + QSize(2 * margin, 2 * margin))) {
         if (band.isEmpty())
             continue;
         QImage pixels(band.size(), QImage::Format_ARGB32_Premultiplied);
         pixels.fill(Qt::transparent);
         {
             QPainter painter(&pixels);
-            painter.translate(-band.topLeft());
+            painter.translate(pixelHole.topLeft() - band.topLeft());
+            painter.scale(sx, sy);
+            painter.translate(-hole().topLeft());
             paint(painter);
         }
         QRegion ink = opaquePart(pixels);

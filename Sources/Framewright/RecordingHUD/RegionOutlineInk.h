@@ -30,7 +30,7 @@ public:
     // Paints the whole frame's ink at the painter's origin.
     void paint(QPainter &painter) const;
 
-    // A band with its pixels, painted as the whole frame paints them there, and the points it covers
+    // A band with its pixels, painted as the whole frame paints them there, and the pixels it covers
     // (both in the band's own coordinates).
     struct PaintedBand
     {
@@ -38,8 +38,12 @@ public:
         QImage pixels;
         QRegion ink;
     };
-    // The bands that have ink, each painted once.
-    QList<PaintedBand> paintedBands() const;
+    // The bands that have ink, each painted once, at `scale` pixels a point: the bands lie in pixels
+    // of a frame whose hole is the area's size scaled and rounded, and whose margin is the margin
+    // scaled and rounded up, so that the ink is never cut and never meets the hole.
+    QList<PaintedBand> paintedBands(qreal scale = 1) const;
+    // The margin at that scale, in pixels.
+    int marginPixels(qreal scale) const;
     // Every point the frame paints, in frame coordinates (never meeting the hole).
     QRegion paintedRegion() const;
 

@@ -70,11 +70,6 @@ ScrollingCapture::~ScrollingCapture()
     delete m_panel.data();
 }
 
-QList<HUDPanel *> ScrollingCapture::outlinePanels() const
-{
-    return m_outline ? m_outline->panels() : QList<HUDPanel *>();
-}
-
 bool ScrollingCapture::startSession(const CaptureRegion &region)
 {
     if (m_isActive)
@@ -767,13 +762,10 @@ void ScrollingCapture::refitPanel()
 
 QSet<quint32> ScrollingCapture::excludedWindowIDs() const
 {
+    // The outline needs no hiding: none of its pixels lie on the region.
     QSet<quint32> ids;
-    QList<HUDPanel *> panels = outlinePanels();
-    panels.append(m_panel.data());
-    for (const HUDPanel *panel : std::as_const(panels)) {
-        if (panel && panel->isVisible() && panel->winId() >= 1)
-            ids.insert(quint32(panel->winId()));
-    }
+    if (m_panel && m_panel->isVisible() && m_panel->winId() >= 1)
+        ids.insert(quint32(m_panel->winId()));
     if (m_environment.accessibilityWindowIDs)
         ids.unite(m_environment.accessibilityWindowIDs());
     return ids;

@@ -94,7 +94,6 @@ public:
     // What the panel shows and where (tests).
     ScrollingHUDModel *model() const { return m_model; }
     HUDPanel *panel() const { return m_panel; }
-    QList<HUDPanel *> outlinePanels() const;
     const ScrollCaptureSession &session() const { return m_capture; }
     bool isAutoScrolling() const { return m_isAutoScrolling; }
     bool isPaused() const { return m_isPaused; }

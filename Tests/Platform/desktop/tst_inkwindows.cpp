@@ -1,0 +1,200 @@
+#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/Windows/InkWindows.h"
+#include "Support/ProgramDriver.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+
+#include <memory>
+
+using namespace ProgramDriver;
+
+namespace {
+
+const QColor backdropColor(40, 90, 160);
+const QRect backdropAt(200, 150, 500, 400);
+const QString title = QStringLiteral("Ink Windows Test");
+
+// A plain window under the ink, which notes the clicks that reach it.
+class Backdrop : public QWidget
+{
+public:
+    Backdrop()
+    {
+        setWindowFlags(Qt::FramelessWindowHint);
+        setGeometry(backdropAt);
+    }
+    int presses = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), backdropColor); }
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+// A ring two pixels wide inside the piece, half opaque red, half a soft blue that shows differently
+// with and without a compositor; the middle is left out of the shape.
+InkWindows::Piece ring(const QRect &geometry)
+{
+    QImage pixels(geometry.size(), QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::transparent);
+    QPainter painter(&pixels);
+    painter.fillRect(QRect(QPoint(0, 0), geometry.size()), QColor(255, 0, 0));
+    painter.fillRect(QRect(QPoint(0, 0), QSize(geometry.width(), 2)), QColor(0, 0, 255, 160));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect middle = QRect(QPoint(0, 0), geometry.size()).adjusted(2, 2, -2, -2);
+    painter.fillRect(middle, Qt::transparent);
+    painter.end();
+    return { geometry, pixels, QRegion(QRect(QPoint(0, 0), geometry.size())) - QRegion(middle) };
+}
+
+// What the screen shows where a piece's pixel lies over the backdrop.
+QRgb seen(QRgb ink, bool composited)
+{
+    if (!composited)
+        return qRgb(qRed(ink), qGreen(ink), qBlue(ink));
+    const int a = qAlpha(ink);
+    const auto over = [a](int premultiplied, int below) { return premultiplied + below * (255 - a) / 255; };
+    return qRgb(over(qRed(ink), backdropColor.red()), over(qGreen(ink), backdropColor.green()),
+        over(qBlue(ink), backdropColor.blue()));
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2
+        && std::abs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+} // namespace
+
+// Windows of bare pixels (FW_COMPOSITOR=1 runs them once more under a compositor): each shows its
+// pixels where it lies and nothing outside its shape, lets clicks through, and goes with its owner.
+class InkWindowsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_grabber = XcbScreenGrabber::create();
+        QVERIFY(m_grabber);
+        m_backdrop = std::make_unique<Backdrop>();
+        m_backdrop->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get()));
+        QTRY_VERIFY(backdropShows(backdropAt));
+    }
+
+    void eachPieceShowsItsInkAndNothingElse()
+    {
+        const QList<InkWindows::Piece> pieces = { ring(QRect(backdropAt.topLeft() + QPoint(20, 30), QSize(120, 40))),
+            ring(QRect(backdropAt.topLeft() + QPoint(200, 100), QSize(33, 150))) };
+        const InkWindows windows([pieces] { return pieces; }, title);
+        QTRY_VERIFY(windows.shown().isFinished());
+        QCOMPARE(windows.shown().result().size(), 2);
+        QCOMPARE(windowsNamed(QCoreApplication::applicationPid(), QStringLiteral("^%1$").arg(title)).size(), 2);
+
+        const bool composited = FloatingWindowHints::compositorRunning();
+        for (const InkWindows::Piece &piece : pieces) {
+            // A compositor may show the windows a frame later than the server maps them.
+            QImage screen;
+            const bool matched = QTest::qWaitFor(
+                [&] {
+                    const GrabResult grab = m_grabber->grabArea(piece.geometry.adjusted(-3, -3, 3, 3), false);
+                    if (!grab.ok())
+                        return false;
+                    screen = grab.image.convertToFormat(QImage::Format_RGB32);
+                    return near(screen.pixel(3 + 5, 3), seen(piece.pixels.pixel(5, 0), composited));
+                },
+                5000);
+            QVERIFY2(matched, "the piece did not show");
+            for (int y = -3; y < piece.geometry.height() + 3; ++y) {
+                for (int x = -3; x < piece.geometry.width() + 3; ++x) {
+                    const QPoint at(x, y);
+                    const QRgb expected
+                        = piece.shape.contains(at) ? seen(piece.pixels.pixel(at), composited) : backdropColor.rgb();
+                    if (!near(screen.pixel(at + QPoint(3, 3)), expected))
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 of the piece at %3,%4 is #%5, not #%6")
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(piece.geometry.x())
+                                             .arg(piece.geometry.y())
+                                             .arg(screen.pixel(at + QPoint(3, 3)), 8, 16)
+                                             .arg(expected, 8, 16)));
+                }
+            }
+        }
+    }
+
+    // A click on the ink reaches the window beneath it.
+    void clicksGoThrough()
+    {
+        const InkWindows::Piece piece = ring(QRect(backdropAt.topLeft() + QPoint(50, 200), QSize(60, 60)));
+        const InkWindows windows([piece] { return QList<InkWindows::Piece> { piece }; }, title);
+        QTRY_VERIFY(windows.shown().isFinished());
+        QCOMPARE(windows.shown().result().size(), 1);
+        m_backdrop->presses = 0;
+        const QPoint onInk = piece.geometry.topLeft() + QPoint(1, 10);
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(onInk.x()), QString::number(onInk.y()),
+            QStringLiteral("click"), QStringLiteral("1") }));
+        QTRY_COMPARE(m_backdrop->presses, 1);
+    }
+
+    // Deleting the owner takes the windows off the screen, also while they are still being made.
+    void theyGoWithTheirOwner_data()
+    {
+        QTest::addColumn<bool>("waitForThem");
+        QTest::newRow("shown") << true;
+        QTest::newRow("still being made") << false;
+    }
+    void theyGoWithTheirOwner()
+    {
+        QFETCH(bool, waitForThem);
+        const InkWindows::Piece piece = ring(QRect(backdropAt.topLeft() + QPoint(300, 250), QSize(80, 50)));
+        QFuture<QList<quint32>> shown;
+        {
+            const InkWindows windows(
+                [piece, waitForThem] {
+                    // Made slowly enough that the owner goes first.
+                    if (!waitForThem)
+                        QThread::msleep(300);
+                    return QList<InkWindows::Piece> { piece };
+                },
+                title);
+            shown = windows.shown();
+            if (waitForThem) {
+                QTRY_VERIFY(shown.isFinished());
+                QTRY_VERIFY(!backdropShows(piece.geometry));
+            }
+        }
+        shown.waitForFinished();
+        QCOMPARE(shown.result().isEmpty(), !waitForThem);
+        QTRY_VERIFY(windowsNamed(QCoreApplication::applicationPid(), QStringLiteral("^%1$").arg(title)).isEmpty());
+        QTRY_VERIFY(backdropShows(piece.geometry));
+    }
+
+private:
+    bool backdropShows(const QRect &area) const
+    {
+        const GrabResult grab = m_grabber->grabArea(area, false);
+        if (!grab.ok())
+            return false;
+        const QImage image = grab.image.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != backdropColor.rgb())
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<XcbScreenGrabber> m_grabber;
+    std::unique_ptr<Backdrop> m_backdrop;
+};
+
+QTEST_MAIN(InkWindowsTest)
+#include "tst_inkwindows.moc"
