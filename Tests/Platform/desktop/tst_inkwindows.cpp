@@ -1,14 +1,14 @@
 #include "Platform/Capture/XcbScreenGrabber.h"
 #include "Platform/Windows/FloatingWindowHints.h"
 #include "Platform/Windows/InkWindows.h"
+#include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
+#include "Support/ShownInk.h"
 
-#include <QApplication>
-#include <QMouseEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
-#include <QWidget>
 
 #include <memory>
 
@@ -20,20 +20,19 @@ const QColor backdropColor(40, 90, 160);
 const QRect backdropAt(200, 150, 500, 400);
 const QString title = QStringLiteral("Ink Windows Test");
 
-// A plain window under the ink, which notes the clicks that reach it.
-class Backdrop : public QWidget
+// Counts the presses that reach a window.
+class Presses : public QObject
 {
 public:
-    Backdrop()
-    {
-        setWindowFlags(Qt::FramelessWindowHint);
-        setGeometry(backdropAt);
-    }
-    int presses = 0;
+    int count = 0;
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), backdropColor); }
-    void mousePressEvent(QMouseEvent *) override { ++presses; }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 // A ring two pixels wide inside the piece, half opaque red, half a soft blue that shows differently
@@ -52,23 +51,6 @@ InkWindows::Piece ring(const QRect &geometry)
     return { geometry, pixels, QRegion(QRect(QPoint(0, 0), geometry.size())) - QRegion(middle) };
 }
 
-// What the screen shows where a piece's pixel lies over the backdrop.
-QRgb seen(QRgb ink, bool composited)
-{
-    if (!composited)
-        return qRgb(qRed(ink), qGreen(ink), qBlue(ink));
-    const int a = qAlpha(ink);
-    const auto over = [a](int premultiplied, int below) { return premultiplied + below * (255 - a) / 255; };
-    return qRgb(over(qRed(ink), backdropColor.red()), over(qGreen(ink), backdropColor.green()),
-        over(qBlue(ink), backdropColor.blue()));
-}
-
-bool near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2
-        && std::abs(qBlue(a) - qBlue(b)) <= 2;
-}
-
 } // namespace
 
 // Windows of bare pixels (FW_COMPOSITOR=1 runs them once more under a compositor): each shows its
@@ -82,9 +64,9 @@ private Q_SLOTS:
     {
         m_grabber = XcbScreenGrabber::create();
         QVERIFY(m_grabber);
-        m_backdrop = std::make_unique<Backdrop>();
-        m_backdrop->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_backdrop.get()));
+        m_backdrop = PatternWindow::showSolid(backdropAt, backdropColor);
+        QVERIFY(m_backdrop);
+        m_backdrop->installEventFilter(&m_presses);
         QTRY_VERIFY(backdropShows(backdropAt));
     }
 
@@ -107,16 +89,18 @@ private Q_SLOTS:
                     if (!grab.ok())
                         return false;
                     screen = grab.image.convertToFormat(QImage::Format_RGB32);
-                    return near(screen.pixel(3 + 5, 3), seen(piece.pixels.pixel(5, 0), composited));
+                    return nearlySame(
+                        screen.pixel(3 + 5, 3), shownOver(piece.pixels.pixel(5, 0), backdropColor, composited));
                 },
                 5000);
             QVERIFY2(matched, "the piece did not show");
             for (int y = -3; y < piece.geometry.height() + 3; ++y) {
                 for (int x = -3; x < piece.geometry.width() + 3; ++x) {
                     const QPoint at(x, y);
-                    const QRgb expected
-                        = piece.shape.contains(at) ? seen(piece.pixels.pixel(at), composited) : backdropColor.rgb();
-                    if (!near(screen.pixel(at + QPoint(3, 3)), expected))
+                    const QRgb expected = piece.shape.contains(at)
+                        ? shownOver(piece.pixels.pixel(at), backdropColor, composited)
+                        : backdropColor.rgb();
+                    if (!nearlySame(screen.pixel(at + QPoint(3, 3)), expected))
                         QFAIL(qPrintable(QStringLiteral("pixel %1,%2 of the piece at %3,%4 is #%5, not #%6")
                                              .arg(x)
                                              .arg(y)
@@ -136,11 +120,11 @@ private Q_SLOTS:
         const InkWindows windows([piece] { return QList<InkWindows::Piece> { piece }; }, title);
         QTRY_VERIFY(windows.shown().isFinished());
         QCOMPARE(windows.shown().result().size(), 1);
-        m_backdrop->presses = 0;
+        m_presses.count = 0;
         const QPoint onInk = piece.geometry.topLeft() + QPoint(1, 10);
         QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(onInk.x()), QString::number(onInk.y()),
             QStringLiteral("click"), QStringLiteral("1") }));
-        QTRY_COMPARE(m_backdrop->presses, 1);
+        QTRY_COMPARE(m_presses.count, 1);
     }
 
     // Deleting the owner takes the windows off the screen, also while they are still being made.
@@ -180,20 +164,12 @@ private:
     bool backdropShows(const QRect &area) const
     {
         const GrabResult grab = m_grabber->grabArea(area, false);
-        if (!grab.ok())
-            return false;
-        const QImage image = grab.image.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (image.pixel(x, y) != backdropColor.rgb())
-                    return false;
-            }
-        }
-        return true;
+        return grab.ok() && samePixels(grab.image, PatternWindow::solid(area.size(), backdropColor));
     }
 
     std::unique_ptr<XcbScreenGrabber> m_grabber;
-    std::unique_ptr<Backdrop> m_backdrop;
+    std::unique_ptr<PatternWindow> m_backdrop;
+    Presses m_presses;
 };
 
 QTEST_MAIN(InkWindowsTest)
