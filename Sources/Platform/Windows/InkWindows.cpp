@@ -33,7 +33,6 @@ struct Drawing
     uint8_t depth = 0;
     xcb_visualid_t visual = 0;
     xcb_colormap_t colormap = 0;
-    bool alpha = false;
 };
 
 // A 32-bit visual with alpha where the server has one, so that a compositor blends the ink's soft
@@ -47,19 +46,21 @@ std::optional<Drawing> drawing(XcbConnection &x)
         for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
             if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR || x.bitsPerPixel(32) != 32)
                 continue;
-            Drawing found { 32, v.data->visual_id, xcb_generate_id(x.get()), true };
+            Drawing found { 32, v.data->visual_id, xcb_generate_id(x.get()) };
             xcb_create_colormap(x.get(), XCB_COLORMAP_ALLOC_NONE, found.colormap, screen->root, found.visual);
             return found;
         }
     }
     if (x.bitsPerPixel(screen->root_depth) != 32 || screen->root_depth < 24)
         return std::nullopt;
-    return Drawing { screen->root_depth, screen->root_visual, screen->default_colormap, false };
+    return Drawing { screen->root_depth, screen->root_visual, screen->default_colormap };
 }
 
-QImage serverPixels(const QImage &pixels, const XcbConnection &x, bool alpha)
+// Premultiplied ARGB in the server's byte order: a depth-32 visual takes it as it is, and a depth-24
+// one ignores the top byte.
+QImage serverPixels(const QImage &pixels, const XcbConnection &x)
 {
-    QImage image = pixels.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage image = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!x.imageIsLsbFirst()) {
         for (int y = 0; y < image.height(); ++y) {
             auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
@@ -138,7 +139,7 @@ QList<quint32> showPieces(XcbConnection &x, const QList<InkWindows::Piece> &piec
     for (const InkWindows::Piece &piece : pieces) {
         if (piece.geometry.isEmpty() || piece.shape.isEmpty() || piece.pixels.size() != piece.geometry.size())
             continue;
-        const xcb_pixmap_t background = upload(x, *how, serverPixels(piece.pixels, x, how->alpha));
+        const xcb_pixmap_t background = upload(x, *how, serverPixels(piece.pixels, x));
         const xcb_window_t window = xcb_generate_id(c);
         // In the order of their mask bits.
         const uint32_t values[] = { background, 0, 1, how->colormap };
