@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QRect>
 #include <QRgb>
+#include <QString>
 
 #include <cstdlib>
 
@@ -23,4 +26,44 @@ inline bool nearlySame(QRgb a, QRgb b)
     constexpr int rounding = 2;
     return std::abs(qRed(a) - qRed(b)) <= rounding && std::abs(qGreen(a) - qGreen(b)) <= rounding
         && std::abs(qBlue(a) - qBlue(b)) <= rounding;
+}
+
+// Whether the screen shows `expected` over `area`, to a compositor's rounding; where it does not,
+// `difference` says where. The grabber is the screen grabber of the test (anything with
+// grabArea(rect, cursor) answering a result with ok() and image).
+template<typename Grabber>
+bool screenShows(Grabber &grabber, const QRect &area, const QImage &expected, QString *difference)
+{
+    const auto grab = grabber.grabArea(area, false);
+    if (!grab.ok()) {
+        *difference = QStringLiteral("no grab");
+        return false;
+    }
+    const QImage screen = grab.image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            if (!nearlySame(screen.pixel(x, y), expected.pixel(x, y))) {
+                *difference = QStringLiteral("pixel %1,%2 of %3,%4 %5x%6 is #%7, not #%8")
+                                  .arg(x)
+                                  .arg(y)
+                                  .arg(area.x())
+                                  .arg(area.y())
+                                  .arg(area.width())
+                                  .arg(area.height())
+                                  .arg(screen.pixel(x, y), 8, 16)
+                                  .arg(expected.pixel(x, y), 8, 16);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether the screen shows nothing but `color` over `area`.
+template<typename Grabber> bool screenShowsOnly(Grabber &grabber, const QRect &area, const QColor &color)
+{
+    QImage plain(area.size(), QImage::Format_RGB32);
+    plain.fill(color);
+    QString difference;
+    return screenShows(grabber, area, plain, &difference);
 }

@@ -29,7 +29,7 @@ private Q_SLOTS:
         QVERIFY(m_grabber);
         m_backdrop = PatternWindow::showSolid(backdropAt, backdropColor);
         QVERIFY(m_backdrop);
-        QTRY_VERIFY(backdropShows(backdropAt));
+        QTRY_VERIFY(screenShowsOnly(*m_grabber, backdropAt, backdropColor));
     }
 
     void showsTheViewsInkRoundTheArea_data()
@@ -62,42 +62,14 @@ private Q_SLOTS:
             QCOMPARE(outline.shown().result().size(), 4);
             QString difference;
             // A compositor may show the windows a frame after the server maps them.
-            const bool shown = QTest::qWaitFor([&] { return screenShows(frame, expected, &difference); }, 5000);
+            const bool shown
+                = QTest::qWaitFor([&] { return screenShows(*m_grabber, frame, expected, &difference); }, 5000);
             QVERIFY2(shown, qPrintable(difference));
         }
-        QTRY_VERIFY(backdropShows(frame));
+        QTRY_VERIFY(screenShowsOnly(*m_grabber, frame, backdropColor));
     }
 
 private:
-    bool screenShows(const QRect &frame, const QImage &expected, QString *difference) const
-    {
-        const GrabResult grab = m_grabber->grabArea(frame, false);
-        if (!grab.ok()) {
-            *difference = QStringLiteral("no grab");
-            return false;
-        }
-        const QImage screen = grab.image.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < expected.height(); ++y) {
-            for (int x = 0; x < expected.width(); ++x) {
-                if (!nearlySame(screen.pixel(x, y), expected.pixel(x, y))) {
-                    *difference = QStringLiteral("pixel %1,%2 of the frame is #%3, not #%4")
-                                      .arg(x)
-                                      .arg(y)
-                                      .arg(screen.pixel(x, y), 8, 16)
-                                      .arg(expected.pixel(x, y), 8, 16);
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-
-    bool backdropShows(const QRect &area) const
-    {
-        const GrabResult grab = m_grabber->grabArea(area, false);
-        return grab.ok() && samePixels(grab.image, PatternWindow::solid(area.size(), backdropColor));
-    }
-
     std::unique_ptr<XcbScreenGrabber> m_grabber;
     std::unique_ptr<PatternWindow> m_backdrop;
 };

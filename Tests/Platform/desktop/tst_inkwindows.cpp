@@ -67,7 +67,7 @@ private Q_SLOTS:
         m_backdrop = PatternWindow::showSolid(backdropAt, backdropColor);
         QVERIFY(m_backdrop);
         m_backdrop->installEventFilter(&m_presses);
-        QTRY_VERIFY(backdropShows(backdropAt));
+        QTRY_VERIFY(screenShowsOnly(*m_grabber, backdropAt, backdropColor));
     }
 
     void eachPieceShowsItsInkAndNothingElse()
@@ -81,35 +81,21 @@ private Q_SLOTS:
 
         const bool composited = FloatingWindowHints::compositorRunning();
         for (const InkWindows::Piece &piece : pieces) {
-            // A compositor may show the windows a frame later than the server maps them.
-            QImage screen;
-            const bool matched = QTest::qWaitFor(
-                [&] {
-                    const GrabResult grab = m_grabber->grabArea(piece.geometry.adjusted(-3, -3, 3, 3), false);
-                    if (!grab.ok())
-                        return false;
-                    screen = grab.image.convertToFormat(QImage::Format_RGB32);
-                    return nearlySame(
-                        screen.pixel(3 + 5, 3), shownOver(piece.pixels.pixel(5, 0), backdropColor, composited));
-                },
-                5000);
-            QVERIFY2(matched, "the piece did not show");
-            for (int y = -3; y < piece.geometry.height() + 3; ++y) {
-                for (int x = -3; x < piece.geometry.width() + 3; ++x) {
-                    const QPoint at(x, y);
-                    const QRgb expected = piece.shape.contains(at)
-                        ? shownOver(piece.pixels.pixel(at), backdropColor, composited)
-                        : backdropColor.rgb();
-                    if (!nearlySame(screen.pixel(at + QPoint(3, 3)), expected))
-                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 of the piece at %3,%4 is #%5, not #%6")
-                                             .arg(x)
-                                             .arg(y)
-                                             .arg(piece.geometry.x())
-                                             .arg(piece.geometry.y())
-                                             .arg(screen.pixel(at + QPoint(3, 3)), 8, 16)
-                                             .arg(expected, 8, 16)));
+            // The piece and three pixels of the backdrop round it.
+            const QRect around = piece.geometry.adjusted(-3, -3, 3, 3);
+            QImage expected(around.size(), QImage::Format_RGB32);
+            expected.fill(backdropColor);
+            for (const QRect &rect : piece.shape) {
+                for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                    for (int x = rect.left(); x <= rect.right(); ++x)
+                        expected.setPixel(x + 3, y + 3, shownOver(piece.pixels.pixel(x, y), backdropColor, composited));
                 }
             }
+            QString difference;
+            // A compositor may show the windows a frame after the server maps them.
+            const bool shown
+                = QTest::qWaitFor([&] { return screenShows(*m_grabber, around, expected, &difference); }, 5000);
+            QVERIFY2(shown, qPrintable(difference));
         }
     }
 
@@ -151,22 +137,16 @@ private Q_SLOTS:
             shown = windows.shown();
             if (waitForThem) {
                 QTRY_VERIFY(shown.isFinished());
-                QTRY_VERIFY(!backdropShows(piece.geometry));
+                QTRY_VERIFY(!screenShowsOnly(*m_grabber, piece.geometry, backdropColor));
             }
         }
         shown.waitForFinished();
         QCOMPARE(shown.result().isEmpty(), !waitForThem);
         QTRY_VERIFY(windowsNamed(QCoreApplication::applicationPid(), QStringLiteral("^%1$").arg(title)).isEmpty());
-        QTRY_VERIFY(backdropShows(piece.geometry));
+        QTRY_VERIFY(screenShowsOnly(*m_grabber, piece.geometry, backdropColor));
     }
 
 private:
-    bool backdropShows(const QRect &area) const
-    {
-        const GrabResult grab = m_grabber->grabArea(area, false);
-        return grab.ok() && samePixels(grab.image, PatternWindow::solid(area.size(), backdropColor));
-    }
-
     std::unique_ptr<XcbScreenGrabber> m_grabber;
     std::unique_ptr<PatternWindow> m_backdrop;
     Presses m_presses;
