@@ -99,6 +99,7 @@ private Q_SLOTS:
     void autoScrollWithoutInputShowsTheHint();
     void lateResultsOfAnOldSessionAreDropped();
     void cancelEndsWithoutAReport();
+    void otherPanelsOverTheRegionStayAwayForTheSession();
     void frameBuffersAreKeptWhileTheAreaIsChosenAndTheSessionRuns();
     void doneWhoseLastFrameFailsKeepsCapturing();
     void captureFailurePausesUntilRetry();
@@ -409,6 +410,35 @@ void TestScrollingCapture::cancelEndsWithoutAReport()
     controller.doneAction();
     controller.retryAction();
     QVERIFY(!controller.isActive());
+}
+
+// Our other floating panels over the region are off the screen while the session runs, not hidden
+// for every grab, and come back as their owners want them when it ends.
+void TestScrollingCapture::otherPanelsOverTheRegionStayAwayForTheSession()
+{
+    FakePage fake;
+    ScrollingCapture controller(fake.environment());
+    HUDPanel over(new QWidget, HUDPanel::floating);
+    over.setGeometry(200, 150, 100, 80);
+    over.orderFront();
+    HUDPanel beside(new QWidget, HUDPanel::floating);
+    beside.setGeometry(400, 300, 100, 80);
+    beside.orderFront();
+    QVERIFY(over.isVisible() && beside.isVisible());
+
+    QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
+    QVERIFY(!over.isVisible());
+    QVERIFY(beside.isVisible());
+    Q_EMIT controller.model()->cancelRequested();
+    QVERIFY(over.isVisible());
+
+    // One that its owner puts away meanwhile stays away.
+    QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
+    QVERIFY(!over.isVisible());
+    over.orderOut();
+    Q_EMIT controller.model()->cancelRequested();
+    QVERIFY(!over.isVisible());
+    QVERIFY(beside.isVisible());
 }
 
 void TestScrollingCapture::doneWhoseLastFrameFailsKeepsCapturing()

@@ -68,6 +68,7 @@ ScrollingCapture::~ScrollingCapture()
     m_pool.waitForDone();
     m_outline.reset();
     delete m_panel.data();
+    bringBackPanelsSetAside();
 }
 
 bool ScrollingCapture::startSession(const CaptureRegion &region)
@@ -90,8 +91,32 @@ bool ScrollingCapture::startSession(const CaptureRegion &region)
     m_firstFrameCandidate = QImage();
     m_sinceLastPreview.invalidate();
     wantFrameBuffers(true);
+    if (const std::optional<QRectF> area = m_environment.area ? m_environment.area(region) : std::nullopt)
+        setAsidePanelsOver(*area);
     showPanel();
     return true;
+}
+
+void ScrollingCapture::setAsidePanelsOver(const QRectF &area)
+{
+    // Our other floating panels over the region (the quick-access cards, say) stay off the screen
+    // for the whole session. The capture would hide them for every grab otherwise: they would
+    // flicker at each step, and each grab would wait for the screen to settle without them.
+    for (HUDPanel *panel : HUDPanel::livePanels()) {
+        if (panel == m_panel || !panel->isVisible() || !QRectF(panel->frameGeometry()).intersects(area))
+            continue;
+        panel->conceal();
+        m_setAside.append(panel);
+    }
+}
+
+void ScrollingCapture::bringBackPanelsSetAside()
+{
+    // Each comes back as its owner now wants it: one put away meanwhile stays away.
+    for (const QPointer<HUDPanel> &panel : std::exchange(m_setAside, {})) {
+        if (panel)
+            panel->reveal();
+    }
 }
 
 void ScrollingCapture::wantFrameBuffers(bool wanted)
@@ -578,6 +603,7 @@ void ScrollingCapture::cleanup()
     m_panel = nullptr;
     m_panelTop.reset();
     m_outline.reset();
+    bringBackPanelsSetAside();
     m_model = nullptr;
     releaseOnWorker(m_pool, std::exchange(m_capture, freshSession()));
     m_firstFrameCandidate = QImage();

@@ -149,6 +149,8 @@ private:
     void showPanel();
     void positionPanel();
     void refitPanel();
+    void setAsidePanelsOver(const QRectF &area);
+    void bringBackPanelsSetAside();
     void requestPreview();
     QFuture<CaptureResult<QImage>> grab() const;
 
@@ -157,6 +159,8 @@ private:
     QPointer<HUDPanel> m_panel;
     std::optional<qreal> m_panelTop;
     std::unique_ptr<RegionOutline> m_outline;
+    // Our other panels over the region, hidden while the session runs.
+    QList<QPointer<HUDPanel>> m_setAside;
     QPointer<ScrollingHUDModel> m_model;
     std::optional<CaptureRegion> m_region;
     ScrollCaptureSession m_capture;
