@@ -1,12 +1,17 @@
 #pragma once
 
+#include "Support/PatternWindow.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QRgb>
 #include <QString>
 
+#include <QTest>
+
 #include <cstdlib>
+#include <memory>
 
 // What the screen shows of a premultiplied pixel of a translucent window over a plain colour: blended
 // where a compositor runs, and the pixel's own colour channels as they are where none does (the X
@@ -66,4 +71,14 @@ template<typename Grabber> bool screenShowsOnly(Grabber &grabber, const QRect &a
     plain.fill(color);
     QString difference;
     return screenShows(grabber, area, plain, &difference);
+}
+
+// A plain window of `color` over `frame`, once the screen shows it; none when it never does.
+template<typename Grabber>
+std::unique_ptr<PatternWindow> showBackdrop(Grabber &grabber, const QRect &frame, const QColor &color)
+{
+    std::unique_ptr<PatternWindow> backdrop = PatternWindow::showSolid(frame, color);
+    if (!backdrop || !QTest::qWaitFor([&] { return screenShowsOnly(grabber, frame, color); }, 5000))
+        return nullptr;
+    return backdrop;
 }

@@ -1,11 +1,11 @@
 #include "Framewright/RecordingHUD/RegionOutline.h"
 
 #include "Platform/Screens/GlobalCoordinates.h"
+#include "Platform/Screens/ScreenList.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 RegionOutlineView::RegionOutlineView(QSize area, int margin, QColor brackets, QWidget *parent)
@@ -31,17 +31,17 @@ namespace {
 // to the caller of the answer.
 std::function<QList<InkWindows::Piece>()> sidesPainter(const QRect &area, const QColor &brackets)
 {
-    const QScreen *screen = QGuiApplication::screenAt(area.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    const QList<ScreenDescription> screens = ScreenList::current();
+    const auto shows = std::find_if(screens.begin(), screens.end(),
+        [centre = area.center()](const ScreenDescription &screen) { return screen.geometry.contains(centre); });
     qreal scale = 1;
     QPoint corner = area.topLeft();
-    if (screen) {
-        // Qt keeps a screen's corner at its device-pixel position and divides only the size.
-        const QRect logical = screen->geometry();
-        scale = screen->devicePixelRatio();
-        const QRectF native(QPointF(logical.topLeft()), QSizeF(logical.size()) * scale);
-        const QPointF at = GlobalCoordinates::logicalToNative(QRectF(area), { QRectF(logical), native }).topLeft();
+    if (!screens.isEmpty()) {
+        const ScreenDescription &screen = shows != screens.end() ? *shows : screens.first();
+        scale = screen.scale;
+        const QPointF at = GlobalCoordinates::logicalToNative(
+            QRectF(area), { QRectF(screen.geometry), QRectF(screen.nativeGeometry) })
+                               .topLeft();
         corner = QPoint(int(std::round(at.x())), int(std::round(at.y())));
     }
     const RegionOutlineInk ink(area.size(), RegionOutline::margin, brackets);

@@ -27,9 +27,8 @@ private Q_SLOTS:
     {
         m_grabber = XcbScreenGrabber::create();
         QVERIFY(m_grabber);
-        m_backdrop = PatternWindow::showSolid(backdropAt, backdropColor);
+        m_backdrop = showBackdrop(*m_grabber, backdropAt, backdropColor);
         QVERIFY(m_backdrop);
-        QTRY_VERIFY(screenShowsOnly(*m_grabber, backdropAt, backdropColor));
     }
 
     void showsTheViewsInkRoundTheArea_data()

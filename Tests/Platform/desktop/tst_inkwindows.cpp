@@ -64,10 +64,9 @@ private Q_SLOTS:
     {
         m_grabber = XcbScreenGrabber::create();
         QVERIFY(m_grabber);
-        m_backdrop = PatternWindow::showSolid(backdropAt, backdropColor);
+        m_backdrop = showBackdrop(*m_grabber, backdropAt, backdropColor);
         QVERIFY(m_backdrop);
         m_backdrop->installEventFilter(&m_presses);
-        QTRY_VERIFY(screenShowsOnly(*m_grabber, backdropAt, backdropColor));
     }
 
     void eachPieceShowsItsInkAndNothingElse()
