@@ -24,13 +24,14 @@ build-app: deps build/app/build.ninja
 run: build-app
 	@scripts/run-lumatrope build/app/bin/lumatrope
 
-test: build
+# The desktop tests of whole user roads drive the optimised program too.
+test: build build-app
 	@ctest --test-dir build/dev --output-on-failure -j $(CTEST_JOBS)
 
 unit: build
 	@ctest --test-dir build/dev --output-on-failure -j $(JOBS) -L unit
 
-desktop: build
+desktop: build build-app
 	@ctest --test-dir build/dev --output-on-failure -j $(CTEST_JOBS) -L desktop
 
 build/release/build.ninja:

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTest>
 #include <QUrl>
@@ -69,7 +70,15 @@ bool forgetCoachTips()
 
 QString executable()
 {
-    return QStringLiteral(FW_BINARY_DIR "/bin/lumatrope");
+    // FW_PROGRAM names another build of the program to drive: the optimised one, for the roads that run
+    // against it too.
+    const QString chosen = qEnvironmentVariable("FW_PROGRAM");
+    return chosen.isEmpty() ? QStringLiteral(FW_BINARY_DIR "/bin/lumatrope") : chosen;
+}
+
+QString resourceFolder()
+{
+    return QFileInfo(executable()).absolutePath() + QStringLiteral("/../share/lumatrope");
 }
 
 QString libraryRoot()
@@ -127,7 +136,7 @@ QString installProgram(const QString &prefix)
     const QString share = prefix + QStringLiteral("/share");
     if (!QDir().mkpath(bin) || !QDir().mkpath(share) || !QFile::copy(executable(), copy)
         || !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
-        || !QFile::link(QStringLiteral(FW_BINARY_DIR "/share/lumatrope"), share + QStringLiteral("/lumatrope")))
+        || !QFile::link(QDir::cleanPath(resourceFolder()), share + QStringLiteral("/lumatrope")))
         return {};
     return copy;
 }

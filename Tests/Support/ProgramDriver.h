@@ -22,8 +22,10 @@ namespace ProgramDriver {
 // Nanoseconds of the system's monotonic clock, the clock of the stall probe.
 qint64 monotonicNs();
 
-// The program as built, and the library it keeps in the harness's private data folder.
+// The program as built (or the build FW_PROGRAM names), the resources beside it, and the library it
+// keeps in the harness's private data folder.
 QString executable();
+QString resourceFolder();
 QString libraryRoot();
 
 // Writes a profile in which the first-run setup window has been shown, so that a start of the program on it opens no

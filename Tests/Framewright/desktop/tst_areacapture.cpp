@@ -22,6 +22,7 @@ namespace { } // namespace
 // The first whole screenshot, as a user takes it: the real program, its hot keys and its tray menu,
 // a drag over a window of a known picture, and what ends up in the library, on the clipboard (read by
 // another program) and in the export folder.
+// A whole user road: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1).
 class AreaCaptureTest : public QObject
 {
     Q_OBJECT

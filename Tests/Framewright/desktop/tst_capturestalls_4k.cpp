@@ -37,7 +37,7 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("FRAMEWRIGHT_STALL_PROBE"), m_probe);
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
+        m_program.start(ProgramDriver::executable(), {});
         QVERIFY(m_program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows(m_program.processId()).isEmpty(), 30000);
     }

@@ -21,6 +21,7 @@ using namespace ProgramDriver;
 
 // The annotation editor as a user meets it: a capture opens it, marks reach the library half a second
 // later, Don't Save gives the original back, and a crop leaves a smaller picture.
+// A whole user road: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1).
 class EditorWindowTest : public QObject
 {
     Q_OBJECT

@@ -11,12 +11,13 @@
 #include <unistd.h>
 
 // Drives the real executable inside the desktop harness.
+// A whole user road: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1).
 class ExecutableTest : public QObject
 {
     Q_OBJECT
 
 private:
-    static QString executable() { return QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"); }
+    static QString executable() { return ProgramDriver::executable(); }
     static QString socketPath()
     {
         return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/lumatrope-%1.socket").arg(::getuid());

@@ -20,6 +20,7 @@ using namespace ProgramDriver;
 // The library window in the running program, as a user drives it: opened from the tray menu over a
 // library of stored captures, its tiles selected with clicks and keys, copied to the clipboard (file
 // for file), searched, trashed and previewed.
+// A whole user road: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1).
 class LibraryWindowDesktopTest : public QObject
 {
     Q_OBJECT

@@ -10,6 +10,7 @@ using namespace ProgramDriver;
 
 // Recordings and GIFs opened in the running program: the viewer maps, a movie plays with its sound
 // once the user asks, a GIF animates by itself, and a file that is no movie is refused with an alert.
+// A whole user road: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1).
 class MediaViewerDesktopTest : public QObject
 {
     Q_OBJECT
@@ -28,10 +29,7 @@ private:
     }
 
     // Hands a file to the running program as a file manager would (a second start forwards it).
-    bool open(const QString &path)
-    {
-        return QProcess::execute(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), { path }) == 0;
-    }
+    bool open(const QString &path) { return QProcess::execute(ProgramDriver::executable(), { path }) == 0; }
 
     QString waitForWindow(const QString &title)
     {

@@ -18,6 +18,7 @@ using namespace ProgramDriver;
 // window of one known colour, Return (a movie) or Alt+Return (a GIF), the hot key again to stop, and
 // what the library holds afterwards, read back with FFmpeg. Run with and without a compositor
 // (FW_COMPOSITOR=1): the outline and the dim must never reach into the recorded area.
+// A whole user road: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1).
 class RecordingTakeDesktopTest : public QObject
 {
     Q_OBJECT

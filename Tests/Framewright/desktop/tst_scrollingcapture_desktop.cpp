@@ -32,6 +32,7 @@ const QString panelTitle = QStringLiteral("Lumatrope Scrolling Capture");
 // A scrolling capture as a user makes one: the real program's hot key, a drag over a page that scrolls,
 // Auto Scroll switched on in the panel and Done, and the tall image in the library. The panel is
 // glass: run with and without a compositor (FW_COMPOSITOR=1).
+// A whole user road: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1).
 class ScrollingCaptureDesktopTest : public QObject
 {
     Q_OBJECT

@@ -121,7 +121,7 @@ private:
     void start()
     {
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
+        m_program.start(ProgramDriver::executable(), {});
         QVERIFY(m_program.waitForStarted());
     }
     void stop()

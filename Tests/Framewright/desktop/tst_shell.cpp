@@ -10,6 +10,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/HotKeys/GlobalHotKeyGrabber.h"
 #include "Platform/Process/SingleInstance.h"
+#include "Support/ProgramDriver.h"
 
 #include <QAction>
 
@@ -250,7 +251,7 @@ private Q_SLOTS:
         connect(&instance, &SingleInstance::filesReceived, &shell.delegate, &AppDelegate::openFiles);
 
         QProcess second;
-        second.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), { QStringLiteral("/tmp/picture.png") });
+        second.start(ProgramDriver::executable(), { QStringLiteral("/tmp/picture.png") });
         QVERIFY(second.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(shell.hasEntry(QStringLiteral("library.presentFile file /tmp/picture.png")), 20000);
         QVERIFY(second.waitForFinished(20000));
@@ -259,7 +260,7 @@ private Q_SLOTS:
 
         // A start without files is a reopen: the library window comes up.
         QProcess third;
-        third.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
+        third.start(ProgramDriver::executable(), {});
         // This process answers the forwarding: keep its event loop turning while the other waits.
         QTRY_VERIFY_WITH_TIMEOUT(third.state() == QProcess::NotRunning, 20000);
         QCOMPARE(third.exitCode(), 0);

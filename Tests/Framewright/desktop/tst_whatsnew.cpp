@@ -27,7 +27,7 @@ private:
 bool tst_WhatsNew::start(QProcess &program)
 {
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(FW_BINARY_DIR "/bin/lumatrope"), {});
+    program.start(ProgramDriver::executable(), {});
     return program.waitForStarted();
 }
 
