@@ -388,6 +388,69 @@ private Q_SLOTS:
         }
     }
 
+    // A text that begins or ends with U+FEFF is text like any other: it reads back as written, and the
+    // writer that copies records as read agrees byte for byte with the one that encodes them again.
+    void textIsKeptAsWritten_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        const QString bom(QChar(0xFEFF));
+        for (const char *field : { "fileName", "ocrText", "note", "appName", "bundleID", "windowTitle", "stem" }) {
+            QTest::addRow("%s, leading", field) << field << bom + QStringLiteral("Quarterly report");
+            QTest::addRow("%s, trailing", field) << field << QStringLiteral("Quarterly report") + bom;
+            QTest::addRow("%s, both", field) << field << bom + bom + QStringLiteral("caf\u00e9") + bom;
+        }
+    }
+
+    void textIsKeptAsWritten()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        LibraryItem item(uuid("0f8e6a8c-1d1e-4c2b-9a55-6b0c2e3f4a5b"), LibraryMediaKind::image,
+            QStringLiteral("0F8E6A8C-1D1E-4C2B-9A55-6B0C2E3F4A5B/capture.png"), utc(2024, 11, 5, 13, 3, 9));
+        if (field == u"fileName")
+            item.fileName = QStringLiteral("0F8E6A8C-1D1E-4C2B-9A55-6B0C2E3F4A5B/") + text;
+        else if (field == u"ocrText")
+            item.ocrText = text;
+        else if (field == u"note")
+            item.note = text;
+        else if (field == u"appName")
+            item.app = CaptureApp::fromStoredValues(text, std::nullopt, std::nullopt);
+        else if (field == u"bundleID")
+            item.app = CaptureApp::fromStoredValues(QStringLiteral("Safari"), text, std::nullopt);
+        else if (field == u"windowTitle")
+            item.app = CaptureApp::fromStoredValues(QStringLiteral("Safari"), std::nullopt, text);
+        else
+            item.captureFileName = CaptureFileName(text, CaptureFileName::Origin::manual);
+
+        const QByteArray document = LibraryIndexCoding::encode({ item }).value();
+        QVERIFY(document.contains(text.toUtf8()));
+        const auto decoded = LibraryIndexCoding::decode(document);
+        QVERIFY(decoded.ok());
+        QCOMPARE(decoded.value(), QList<LibraryItem> { item });
+        QCOMPARE(LibraryIndexCoding::encode(decoded.value()).value(), document);
+
+        LibraryItem added(uuid("a1b2c3d4-0000-4000-8000-000000000001"), LibraryMediaKind::image,
+            QStringLiteral("A1B2C3D4-0000-4000-8000-000000000001/new.png"), utc(2024, 11, 6, 0, 0, 0));
+        added.note = text;
+        const QByteArray expected = LibraryIndexCoding::encode({ added, decoded.value().first() }).value();
+        const auto parsed = LibraryIndexDocument::parse(document);
+        QVERIFY(parsed.ok());
+        QByteArray written;
+        QVERIFY(!parsed->write({ added }, [&](QByteArrayView piece) {
+            written.append(piece);
+            return true;
+        }));
+        QCOMPARE(written, expected);
+
+        // The general reader, which every other reader of strings goes through, keeps it too.
+        const QByteArray quoted = "\"" + text.toUtf8() + "\"";
+        JsonPullReader reader(quoted);
+        QString read;
+        QVERIFY(reader.readString(read));
+        QCOMPARE(read, text);
+    }
+
     // Random damage to a valid document: whatever a general JSON parser rejects, the index reader rejects
     // too, and what the index reader accepts is a JSON array of the same length.
     void damagedDocumentsAreNeverHalfRead()

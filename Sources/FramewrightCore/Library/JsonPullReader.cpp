@@ -1,5 +1,7 @@
 #include "FramewrightCore/Library/JsonPullReader.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -421,8 +423,15 @@ bool JsonPullReader::readString(QString &value)
     QByteArrayView utf8;
     if (!readStringView(utf8))
         return false;
-    value = QString::fromUtf8(utf8);
+    value = toString(utf8);
     return true;
+}
+
+QString JsonPullReader::toString(QByteArrayView utf8)
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
 }
 
 bool JsonPullReader::readNumber(QByteArrayView &token)

@@ -47,6 +47,9 @@ public:
     static QByteArrayView unescaped(const StringToken &token, QByteArray &scratch);
 
     bool readString(QString &value);
+    // Valid UTF-8 as a string, exactly: a leading U+FEFF is text like any other character, not a mark
+    // to drop (QString::fromUtf8 drops it, so a note or title that starts with one would change).
+    static QString toString(QByteArrayView utf8);
     // The unescaped, valid UTF-8 text of a string, valid until the next call that reads a string.
     bool readStringView(QByteArrayView &value);
     // The number's text exactly as written, checked against the JSON grammar.

@@ -633,7 +633,10 @@ bool RecordReader::record(Record &item)
 class TextReader
 {
 public:
-    QString operator()(const Text &text) { return QString::fromUtf8(JsonPullReader::unescaped(text, m_scratch)); }
+    QString operator()(const Text &text)
+    {
+        return JsonPullReader::toString(JsonPullReader::unescaped(text, m_scratch));
+    }
     std::optional<QString> operator()(const std::optional<Text> &text)
     {
         return text ? std::optional<QString>((*this)(*text)) : std::nullopt;
