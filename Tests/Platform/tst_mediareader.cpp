@@ -153,6 +153,45 @@ private Q_SLOTS:
         QCOMPARE(missing, LibraryMediaInfo {});
     }
 
+    // A GIF's header declares a logical screen that Qt's reader decodes whole, whatever the size of the
+    // first frame it reports: the size recorded is the decoded one, and a screen too large for the
+    // memory is refused before it is decoded (35 bytes would otherwise cost 484 MB per thumbnail).
+    void gifLogicalScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::addColumn<QSize>("whole");
+        QTest::newRow("11000 by 11000") << QSize(11000, 11000) << QSize() << QSize();
+        QTest::newRow("200 by 100") << QSize(200, 100) << QSize(64, 32) << QSize(200, 100);
+    }
+    void gifLogicalScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QSize, thumbnail);
+        QFETCH(QSize, whole);
+        const auto le16 = [](int value) {
+            QByteArray bytes(2, '\0');
+            bytes[0] = char(value & 0xff);
+            bytes[1] = char(value >> 8);
+            return bytes;
+        };
+        // A two-colour table and one 1 by 1 frame at the top left: 35 bytes.
+        const QByteArray gif = "GIF89a" + le16(screen.width()) + le16(screen.height())
+            + QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) + QByteArray("\x2c\0\0\0\0\x01\0\x01\0\0", 10)
+            + QByteArray("\x02\x02\x44\x01\x00\x3b", 6);
+        QCOMPARE(gif.size(), 35);
+        const QString file = path(QStringLiteral("screen-%1.gif").arg(screen.width()));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(gif) == gif.size());
+        out.close();
+
+        QCOMPARE(MediaReader::imageSize(file), std::optional<QSize>(screen));
+        QCOMPARE(m_reader.info(file, LibraryMediaKind::gif).pixelSize, std::optional<QSize>(screen));
+        QCOMPARE(
+            m_reader.thumbnail(file, LibraryMediaKind::gif, 64).size(), thumbnail.isValid() ? thumbnail : QSize(0, 0));
+        QCOMPARE(MediaReader::readImage(file).size(), whole.isValid() ? whole : QSize(0, 0));
+    }
+
     // Stitched captures reach about 80 megapixels; Qt's default bound refuses them, ours does not,
     // and a bound remains.
     void largeStitchedCapture()

@@ -21,6 +21,29 @@ bool isHeifFile(const QString &path)
     return HeifReader::isHeif(file.read(64));
 }
 
+qint64 pixelsOf(QSize size)
+{
+    return qint64(size.width()) * size.height();
+}
+
+// The size the decoder makes. Qt's GIF reader reports the first frame's size but decodes the whole
+// logical screen the header declares, so a 35-byte file can ask for 11000 by 11000 pixels.
+std::optional<QSize> decodedSize(QImageReader &reader, const QString &path)
+{
+    QSize size = reader.size();
+    if (reader.format() == "gif") {
+        QFile file(path);
+        const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(10) : QByteArray();
+        if (header.size() < 10)
+            return std::nullopt;
+        const auto field = [&header](int at) { return int(uchar(header.at(at))) | int(uchar(header.at(at + 1))) << 8; };
+        size = size.expandedTo(QSize(field(6), field(8)));
+    }
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
 } // namespace
 
 MediaReader::MediaReader() : m_frames(std::make_unique<FfmpegFirstFrameReader>())
@@ -48,12 +71,17 @@ QImage MediaReader::readImage(const QString &path, int maxPixelSize)
         return HeifReader::read(path, maxPixelSize);
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QSize stored = reader.size();
+    const std::optional<QSize> stored = decodedSize(reader, path);
+    if (!stored || pixelsOf(*stored) > maximumPixels)
+        return {};
     // A turn keeps the longer side, so the scaled size can be chosen before the turn.
     // Qt's PNG and JPEG readers decode straight into the scaled size, row by row: four thumbnails of
-    // 80-megapixel captures at once stay within tens of megabytes.
-    if (maxPixelSize > 0 && stored.isValid() && std::max(stored.width(), stored.height()) > maxPixelSize)
-        reader.setScaledSize(stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    // 80-megapixel captures at once stay within tens of megabytes. Others decode whole, then scale.
+    if (maxPixelSize > 0 && std::max(stored->width(), stored->height()) > maxPixelSize) {
+        if (!reader.supportsOption(QImageIOHandler::ScaledSize) && pixelsOf(*stored) > maximumUnreducedPixels)
+            return {};
+        reader.setScaledSize(stored->scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
     return reader.read();
 }
 
@@ -62,10 +90,7 @@ std::optional<QSize> MediaReader::imageSize(const QString &path)
     if (isHeifFile(path))
         return HeifReader::size(path);
     QImageReader reader(path);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return std::nullopt;
-    return size;
+    return decodedSize(reader, path);
 }
 
 QImage MediaReader::thumbnail(const QString &path, LibraryMediaKind kind, int maxPixelSize)

@@ -23,10 +23,17 @@ public:
     LibraryMediaInfo info(const QString &path, LibraryMediaKind kind) override;
 
     // A still picture (the first frame of a GIF), upright, its longer side at most maxPixelSize when
-    // that is above 0. Null when the file cannot be read.
+    // that is above 0. Null when the file cannot be read, or when decoding it would make more than
+    // maximumPixels (or, for a reduced picture of a format that cannot decode reduced, more than
+    // maximumUnreducedPixels): files come from anywhere, and their headers say what they like.
     static QImage readImage(const QString &path, int maxPixelSize = 0);
-    // The size of a still picture (or GIF) as stored, from its header.
+    // The size of a still picture (or GIF) as its decoding makes it, from its header.
     static std::optional<QSize> imageSize(const QString &path);
+
+    // Above the largest stitched capture (about 80 megapixels).
+    static constexpr qint64 maximumPixels = 100'000'000;
+    // A GIF is decoded whole even for a thumbnail; four thumbnails are made at once.
+    static constexpr qint64 maximumUnreducedPixels = 36'000'000;
 
     // Qt refuses pictures above 128 MiB decoded; stitched captures reach about 80 megapixels (320 MB
     // as RGBA). Raises the bound once to admit them, never lifting it, so that a hostile header
