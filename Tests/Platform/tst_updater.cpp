@@ -90,6 +90,7 @@ enum class Fault {
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(UpdateTestKit::Member)
 
 class tst_Updater : public QObject
 {
@@ -101,6 +102,8 @@ private slots:
     void installsANewerSignedRelease();
     void refusesAndLeavesTheInstallAlone_data();
     void refusesAndLeavesTheInstallAlone();
+    void linksAreFollowedThroughTheTree_data();
+    void linksAreFollowedThroughTheTree();
     void installRefusesADowngrade();
     void findsTheInstallRoot();
 
@@ -328,6 +331,62 @@ void tst_Updater::refusesAndLeavesTheInstallAlone()
     QCOMPARE(snapshot(m_root->path()), before);
     QVERIFY(stagingEmpty(m_root->path()));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/lumatrope-escape")));
+}
+
+void tst_Updater::linksAreFollowedThroughTheTree_data()
+{
+    QTest::addColumn<QList<Member>>("links");
+    QTest::addColumn<bool>("accepted");
+    const auto link = [](const char *name, const QString &target) {
+        return Member { QString::fromUtf8(name), QStringLiteral("symlink"), {}, 0777, target };
+    };
+    // Each step looks one level inside by its text, and the chain of them climbs to the system's root.
+    QString staircase;
+    for (int i = 0; i < 40; ++i)
+        staircase += QStringLiteral("d/");
+    for (int i = 0; i < 40; ++i)
+        staircase += QStringLiteral("../");
+    staircase.chop(1);
+
+    QTest::newRow("a link through a link to its own folder")
+        << QList<Member> { link("d", QStringLiteral(".")), link("e", QStringLiteral("d/d/../..")) } << false;
+    QTest::newRow("a staircase up to the system's root") << QList<Member> { link("d", QStringLiteral(".")),
+        link("up", staircase), { QStringLiteral("lib"), QStringLiteral("dir"), {}, 0755, {} },
+        link("lib/plugins", QStringLiteral("../up/usr/lib")) }
+                                                         << false;
+    QTest::newRow("a link through a name that becomes a link later")
+        << QList<Member> { link("e", QStringLiteral("d/d/../..")), link("d", QStringLiteral(".")) } << false;
+    QTest::newRow("links that stay inside")
+        << QList<Member> { { QStringLiteral("lib/libx.so.1"), QStringLiteral("file"), "x", 0644, {} },
+               link("lib/libx.so", QStringLiteral("libx.so.1")), link("share/lumatrope/top", QStringLiteral("../..")),
+               link("d", QStringLiteral(".")), link("program", QStringLiteral("d/d/bin/../bin/lumatrope")) }
+        << true;
+}
+
+void tst_Updater::linksAreFollowedThroughTheTree()
+{
+    QFETCH(QList<Member>, links);
+    QFETCH(bool, accepted);
+    const QByteArray archive = UpdateTestKit::tarGz(UpdateTestKit::releaseMembers(QStringLiteral("1.1.0")) + links);
+    QVERIFY(!archive.isEmpty());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString archivePath = folder.filePath(QStringLiteral("release.tar.gz"));
+    QFile file(archivePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(archive), archive.size());
+    file.close();
+    const QString tree = folder.filePath(QStringLiteral("tree"));
+    QVERIFY(QDir().mkpath(tree));
+
+    const QString outcome = ArchiveUnpacker::unpack(archivePath, tree);
+    if (accepted) {
+        QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
+        QCOMPARE(QFileInfo(tree + QStringLiteral("/program")).canonicalFilePath(),
+            QFileInfo(tree + QStringLiteral("/bin/lumatrope")).canonicalFilePath());
+        return;
+    }
+    QVERIFY2(outcome.contains(QStringLiteral("leaves the tree")), qPrintable(outcome));
 }
 
 void tst_Updater::installRefusesADowngrade()

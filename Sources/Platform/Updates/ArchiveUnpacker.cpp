@@ -3,13 +3,16 @@
 #include "Platform/Updates/ArchiveLibrary.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <climits>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ArchiveUnpacker {
 namespace {
@@ -42,18 +45,63 @@ QString cleanName(const char *raw)
     return kept.join(u'/');
 }
 
-// Whether a link at `name` pointing to `target` stays inside the tree, judged by the names alone (the
-// links already written stay inside too, so resolving them cannot leave either).
-bool linkStaysInside(const QString &name, const char *rawTarget)
+// Whether the link at `name` (relative to `root`) stays inside the tree, judged as the system would
+// follow it: each component is looked up in the tree as written so far, and a link met on the way is
+// followed by its own target. A link's text alone says nothing: with "d" pointing at ".", "d/d/../.."
+// climbs two levels above the tree although it looks like one level inside it. Components that do
+// not exist yet are taken by name, so a tree whose later members turn them into links is judged again
+// once it is complete.
+bool linkStaysInside(const QString &root, const QString &name)
 {
-    if (!rawTarget || !*rawTarget)
-        return false;
-    const QString target = QString::fromUtf8(rawTarget);
-    if (target.startsWith(u'/'))
-        return false;
-    const QString folder = QFileInfo(name).path();
-    const QString resolved = QDir::cleanPath((folder == u"." ? QString() : folder + u'/') + target);
-    return resolved != u".." && !resolved.startsWith(QStringLiteral("../")) && !resolved.startsWith(u'/');
+    constexpr int maximumHops = 40; // the kernel's own limit on links in one lookup
+    QStringList reached = name.split(u'/', Qt::SkipEmptyParts);
+    reached.removeLast(); // the link's own folder
+    QStringList pending { name.section(u'/', -1) };
+    int hops = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part.isEmpty() || part == u".")
+            continue;
+        if (part == u"..") {
+            if (reached.isEmpty())
+                return false;
+            reached.removeLast();
+            continue;
+        }
+        reached.append(part);
+        const QByteArray path = QFile::encodeName(root + u'/' + reached.join(u'/'));
+        struct stat status
+        {
+        };
+        if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            continue;
+        if (++hops > maximumHops)
+            return false;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return false;
+        target.truncate(length);
+        if (target.startsWith('/'))
+            return false;
+        reached.removeLast();
+        pending = QFile::decodeName(target).split(u'/') + pending;
+    }
+    return true;
+}
+
+// Every link of the finished tree, judged against the whole tree: a link made early may pass through a
+// name that a later member turned into a link.
+QString linkLeavingTheTree(const QString &root)
+{
+    QDirIterator links(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (links.hasNext()) {
+        const QString path = links.next();
+        if (links.fileInfo().isSymLink() && !linkStaysInside(root, QDir(root).relativeFilePath(path)))
+            return QDir(root).relativeFilePath(path);
+    }
+    return {};
 }
 
 QString copyData(archive *from, archive *to, qint64 &written, qint64 limit)
@@ -130,8 +178,11 @@ QString unpack(const QString &archivePath, const QString &destination, const Lim
         const auto permissions = archive_entry_perm(entry);
         if (permissions & (S_ISUID | S_ISGID))
             return QStringLiteral("set-id member \"%1\" refused").arg(shown);
-        if (type == AE_IFLNK && !linkStaysInside(name, archive_entry_symlink(entry)))
-            return QStringLiteral("link \"%1\" leaves the tree").arg(shown);
+        if (type == AE_IFLNK) {
+            const char *target = archive_entry_symlink(entry);
+            if (!target || !*target || *target == '/')
+                return QStringLiteral("link \"%1\" leaves the tree").arg(shown);
+        }
         // Nobody else may change the installed program.
         archive_entry_set_perm(entry, permissions & 0755);
         declared += std::max<la_int64_t>(0, archive_entry_size(entry));
@@ -148,9 +199,15 @@ QString unpack(const QString &archivePath, const QString &destination, const Lim
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             return errorOf(writer.get());
+        // Judged once written, through the links already made; a link whose folder is itself a link
+        // is never written, libarchive refuses that.
+        if (type == AE_IFLNK && !linkStaysInside(root, name))
+            return QStringLiteral("link \"%1\" leaves the tree").arg(shown);
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         return errorOf(writer.get());
+    if (const QString leaving = linkLeavingTheTree(root); !leaving.isEmpty())
+        return QStringLiteral("link \"%1\" leaves the tree").arg(leaving);
 
     struct stat program
     {

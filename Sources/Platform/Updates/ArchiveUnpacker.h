@@ -14,9 +14,9 @@ struct Limits
 };
 
 // Unpacks `archivePath` into `destination`, an existing empty folder. Refused: absolute names, ".."
-// components, links whose target leaves the tree, hard links, devices, fifos and sockets, set-user-id
-// and set-group-id bits, more than the limits allow; the tree must hold an executable bin/lumatrope.
-// Answers an empty text on success, else what was wrong (the folder may then hold part of the tree).
+// components, links that lead out of the tree when followed through the tree's own links, hard links, devices, fifos
+// and sockets, set-user-id and set-group-id bits, more than the limits allow; the tree must hold an executable
+// bin/lumatrope. Answers an empty text on success, else what was wrong (the folder may then hold part of the tree).
 QString unpack(const QString &archivePath, const QString &destination, const Limits &limits = {});
 
 } // namespace ArchiveUnpacker
