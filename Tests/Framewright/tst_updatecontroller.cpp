@@ -40,7 +40,12 @@ UpdateFeedItem offered()
     return item;
 }
 
+// How the loopback server misbehaves.
+enum class Server { trickles, stalls, strangerSigns, absent };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Server)
 
 class tst_UpdateController : public QObject
 {
@@ -53,6 +58,9 @@ private slots:
     void readySinceSurvivesInstalling();
     void notesOnlyForTheOfferedVersion();
     void endToEndInstallAndRelaunch();
+    void failuresSayWhatToDo_data();
+    void failuresSayWhatToDo();
+    void aRunningBackgroundCheckAnswersTheUser();
 };
 
 void tst_UpdateController::transitions_data()
@@ -269,6 +277,107 @@ void tst_UpdateController::endToEndInstallAndRelaunch()
     // The successor knows whom to wait for before it takes the single instance.
     QVERIFY2(
         recorded.contains("after " + QByteArray::number(QCoreApplication::applicationPid())), recorded.constData());
+}
+
+void tst_UpdateController::failuresSayWhatToDo_data()
+{
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("offersRetry");
+    QTest::newRow("trickling feed") << Server::trickles << "The update server didn't answer in time. Try again later."
+                                    << true;
+    QTest::newRow("stalled feed") << Server::stalls << "The update server didn't answer in time. Try again later."
+                                  << true;
+    QTest::newRow("signed by another key")
+        << Server::strangerSigns << "The update isn't signed by Lumatrope, so it was not installed." << false;
+    QTest::newRow("no server") << Server::absent << "Check your connection, then try again." << true;
+}
+
+// The real stack against a loopback server that misbehaves: the user's check always ends, with a
+// notice that says what went wrong, and asking again while it runs is answered.
+void tst_UpdateController::failuresSayWhatToDo()
+{
+    QFETCH(Server, server);
+    QFETCH(QString, message);
+    QFETCH(bool, offersRetry);
+    QTemporaryDir folder;
+    UpdateTestServer feed(folder.path());
+    QVERIFY2(feed.isReady(), qPrintable(feed.failure()));
+    const UpdateTestKit::KeyPair key = UpdateTestKit::makeKeyPair(folder.path(), QStringLiteral("release"));
+    const UpdateTestKit::KeyPair stranger = UpdateTestKit::makeKeyPair(folder.path(), QStringLiteral("stranger"));
+    const QString root = folder.filePath(QStringLiteral("install"));
+    QVERIFY(UpdateTestKit::makeInstallRoot(root));
+    const QByteArray archive = UpdateTestKit::tarGz(UpdateTestKit::releaseMembers(QStringLiteral("1.1.0")));
+    UpdateTestKit::publishRelease(
+        feed, server == Server::strangerSigns ? stranger : key, QStringLiteral("1.1.0"), archive);
+
+    UpdaterSettings settings;
+    settings.feed = feed.url(QStringLiteral("/appcast.xml"));
+    settings.publicKey = key.publicKey;
+    settings.authorities = feed.authorities();
+    settings.root = root;
+    settings.runningVersion = QStringLiteral("1.0.0");
+    settings.architecture = QStringLiteral("x86_64");
+    settings.timeoutMs = 1000;
+    settings.checkDeadlineMs = 1000;
+    if (server == Server::trickles) {
+        settings.timeoutMs = 20000;
+        feed.trickle(QStringLiteral("/appcast.xml"), 100);
+    } else if (server == Server::stalls) {
+        settings.checkDeadlineMs = 20000;
+        feed.stall(QStringLiteral("/appcast.xml"));
+    } else if (server == Server::absent) {
+        const quint16 port = feed.serverPort();
+        feed.close();
+        settings.feed.setPort(port);
+    }
+    SelfUpdateController controller(std::make_unique<Updater>(settings), QStringLiteral("1.0.0"));
+    QSignalSpy notices(&controller, &SelfUpdateController::noticeRequested);
+
+    controller.checkForUpdates();
+    controller.checkForUpdates();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().value<UpdateNotice>().title, QStringLiteral("Checking for updates"));
+    QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 20000);
+    const auto notice = notices.last().first().value<UpdateNotice>();
+    QCOMPARE(notice.title, QStringLiteral("Couldn't check for updates"));
+    QCOMPARE(notice.message, message);
+    QCOMPARE(notice.offersRetry, offersRetry);
+    QCOMPARE(controller.state().stage, UpdateController::Stage::idle);
+    QVERIFY(controller.lastCheckFailed());
+}
+
+// A check the program started by itself is still running when the user asks: the user's request
+// joins it and hears how it ends, instead of nothing at all.
+void tst_UpdateController::aRunningBackgroundCheckAnswersTheUser()
+{
+    QTemporaryDir folder;
+    UpdateTestServer feed(folder.path());
+    QVERIFY2(feed.isReady(), qPrintable(feed.failure()));
+    const UpdateTestKit::KeyPair key = UpdateTestKit::makeKeyPair(folder.path(), QStringLiteral("release"));
+    const QString root = folder.filePath(QStringLiteral("install"));
+    QVERIFY(UpdateTestKit::makeInstallRoot(root));
+    feed.serve(QStringLiteral("/appcast.xml"), { 200, UpdateFeed::write({}), {} });
+
+    UpdaterSettings settings;
+    settings.feed = feed.url(QStringLiteral("/appcast.xml"));
+    settings.publicKey = key.publicKey;
+    settings.authorities = feed.authorities();
+    settings.root = root;
+    settings.runningVersion = QStringLiteral("1.0.0");
+    settings.architecture = QStringLiteral("x86_64");
+    auto owned = std::make_unique<Updater>(settings);
+    Updater *updater = owned.get();
+    SelfUpdateController controller(std::move(owned), QStringLiteral("1.0.0"));
+    QSignalSpy notices(&controller, &SelfUpdateController::noticeRequested);
+
+    updater->check(); // as the daily schedule does
+    QVERIFY(updater->busy());
+    controller.checkForUpdates();
+    QCOMPARE(controller.state().stage, UpdateController::Stage::checking);
+    QVERIFY(notices.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 20000);
+    QCOMPARE(notices.first().first().value<UpdateNotice>().title, QStringLiteral("You're up to date"));
 }
 
 QTEST_MAIN(tst_UpdateController)

@@ -104,6 +104,8 @@ private slots:
     void refusesAndLeavesTheInstallAlone();
     void linksAreFollowedThroughTheTree_data();
     void linksAreFollowedThroughTheTree();
+    void slowServersEndWithinTheDeadline_data();
+    void slowServersEndWithinTheDeadline();
     void installRefusesADowngrade();
     void findsTheInstallRoot();
 
@@ -387,6 +389,54 @@ void tst_Updater::linksAreFollowedThroughTheTree()
         return;
     }
     QVERIFY2(outcome.contains(QStringLiteral("leaves the tree")), qPrintable(outcome));
+}
+
+void tst_Updater::slowServersEndWithinTheDeadline_data()
+{
+    QTest::addColumn<bool>("download"); // else the feed
+    QTest::addColumn<bool>("stalls"); // else it trickles
+    QTest::addColumn<QString>("message");
+    QTest::newRow("trickling feed") << false << false << "did not finish within 1 seconds";
+    QTest::newRow("stalled feed") << false << true << "stopped answering for 1 seconds";
+    QTest::newRow("trickling download") << true << false << "did not finish within 1 seconds";
+    QTest::newRow("stalled download") << true << true << "stopped answering for 1 seconds";
+}
+
+// A server that sends one byte at a time, or nothing after its headers, ends the check or the
+// download with what happened, never with "Operation canceled" and never not at all.
+void tst_Updater::slowServersEndWithinTheDeadline()
+{
+    QFETCH(bool, download);
+    QFETCH(bool, stalls);
+    QFETCH(QString, message);
+    const QByteArray archive = UpdateTestKit::tarGz(UpdateTestKit::releaseMembers(QStringLiteral("1.1.0")));
+    const UpdateFeedItem item = publish(QStringLiteral("1.1.0"), archive, m_release);
+    serveFeed({ item });
+    const QString path = download ? item.archive.path() : QStringLiteral("/appcast.xml");
+    const auto restore = qScopeGuard([&] { m_server->trickle(path, 0); });
+    if (stalls)
+        m_server->stall(path);
+    else
+        m_server->trickle(path, 100); // the feed or the archive would take minutes
+    UpdaterSettings slow = settings();
+    if (stalls) {
+        slow.timeoutMs = 1000;
+    } else {
+        slow.checkDeadlineMs = 1000;
+        slow.downloadDeadlineMs = 1000;
+    }
+
+    const QMap<QString, QByteArray> before = snapshot(m_root->path());
+    Updater updater(slow);
+    QSignalSpy failed(&updater, &Updater::failed);
+    bool ready = true;
+    const QString outcome = runToTheEnd(updater, &ready);
+    QVERIFY2(outcome.contains(message), qPrintable(outcome));
+    QVERIFY(!ready);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(1).value<UpdateFailure>(), UpdateFailure::timeout);
+    QCOMPARE(snapshot(m_root->path()), before);
+    QVERIFY(stagingEmpty(m_root->path()));
 }
 
 void tst_Updater::installRefusesADowngrade()

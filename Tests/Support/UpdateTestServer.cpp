@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace UpdateTestKit {
 
@@ -222,6 +223,24 @@ void UpdateTestServer::incomingConnection(qintptr descriptor)
         if (!route.location.isEmpty())
             answer += "Location: " + route.location + "\r\n";
         answer += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n\r\n";
+        const int interval = m_trickled.value(path, 0);
+        if (interval != 0) {
+            socket->write(answer);
+            if (interval < 0)
+                return;
+            auto *drip = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(drip, &QTimer::timeout, socket, [socket, drip, sent, body = route.body] {
+                if (*sent >= body.size()) {
+                    drip->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(body.mid((*sent)++, 1));
+            });
+            drip->start(interval);
+            return;
+        }
         answer += route.body;
         socket->write(answer);
         socket->disconnectFromHost();

@@ -35,6 +35,11 @@ public:
     QUrl url(const QString &path) const;
 
     void serve(const QString &path, const Route &route) { m_routes.insert(path, route); }
+    // The route's body goes out one byte every `intervalMs` after its headers, as a server that
+    // trickles: a transfer timeout never trips, only a deadline for the whole transfer ends it.
+    void trickle(const QString &path, int intervalMs) { m_trickled.insert(path, intervalMs); }
+    // The route's headers go out, then nothing more, and the connection stays open.
+    void stall(const QString &path) { m_trickled.insert(path, -1); }
     int requestCount(const QString &path) const { return m_requests.value(path); }
 
 protected:
@@ -47,6 +52,7 @@ private:
     QSslCertificate m_certificate;
     QSslKey m_key;
     QHash<QString, Route> m_routes;
+    QHash<QString, int> m_trickled; // -1: stalled
     QHash<QString, int> m_requests;
 };
 

@@ -103,8 +103,18 @@ void SelfUpdateController::checkForUpdates()
         emit windowRequested();
         return;
     }
-    if (m_updater->busy())
+    if (m_updater->busy()) {
+        // A check of its own runs: the user now waits for it, and hears how it ends.
+        if (m_state.stage != Stage::checking) {
+            checking();
+            return;
+        }
+        // The user asks again while it runs: answered, not ignored.
+        emit noticeRequested(
+            { QStringLiteral("Checking for updates"), QStringLiteral("Lumatrope tells you what it finds in a moment."),
+                QStringLiteral("arrow.triangle.2.circlepath"), false });
         return;
+    }
     checking();
     m_updater->check();
 }
@@ -189,20 +199,49 @@ void SelfUpdateController::notFound()
     reset();
 }
 
-void SelfUpdateController::failed(const QString &message)
+void SelfUpdateController::failed(const QString &message, UpdateFailure kind)
 {
     SystemLog::error(QStringLiteral("Lumatrope update error: ") + printable(message));
     if (m_state.stage == Stage::checking)
         m_lastCheck = QDateTime::currentDateTimeUtc();
     m_lastCheckFailed = true;
-    if (m_state.stage == Stage::checking && m_userInitiated) {
-        emit noticeRequested({ QStringLiteral("Couldn't check for updates"),
-            QStringLiteral("Check your connection, then try again."), QStringLiteral("wifi"), true });
-    } else if (m_state.stage != Stage::checking && (m_userInitiated || m_installRequested)) {
-        emit noticeRequested({ QStringLiteral("Couldn't download the update"),
-            QStringLiteral("Lumatrope tries again later."), QStringLiteral("exclamationmark.triangle"), false });
-    }
+    if (m_state.stage == Stage::checking && m_userInitiated)
+        emit noticeRequested(failureNotice(true, kind));
+    else if (m_state.stage != Stage::checking && (m_userInitiated || m_installRequested))
+        emit noticeRequested(failureNotice(false, kind));
     reset();
+}
+
+UpdateNotice SelfUpdateController::failureNotice(bool checking, UpdateFailure kind)
+{
+    const QString title
+        = checking ? QStringLiteral("Couldn't check for updates") : QStringLiteral("Couldn't download the update");
+    const QString warning = QStringLiteral("exclamationmark.triangle");
+    switch (kind) {
+    case UpdateFailure::connection:
+        break;
+    case UpdateFailure::timeout:
+        return { title,
+            checking ? QStringLiteral("The update server didn't answer in time. Try again later.")
+                     : QStringLiteral("The update server didn't answer in time. Lumatrope tries again later."),
+            QStringLiteral("wifi"), checking };
+    case UpdateFailure::signature:
+        return { title, QStringLiteral("The update isn't signed by Lumatrope, so it was not installed."), warning,
+            false };
+    case UpdateFailure::refused:
+        return { title,
+            checking ? QStringLiteral("The update server sent something Lumatrope can't use. Try again later.")
+                     : QStringLiteral("The download didn't match the signed update, so it was not installed. "
+                                      "Lumatrope tries again later."),
+            warning, checking };
+    case UpdateFailure::local:
+        return { title,
+            QStringLiteral("Lumatrope couldn't store the update. Make some room on the disk, then try again."), warning,
+            false };
+    }
+    return checking
+        ? UpdateNotice { title, QStringLiteral("Check your connection, then try again."), QStringLiteral("wifi"), true }
+        : UpdateNotice { title, QStringLiteral("Lumatrope tries again later."), warning, false };
 }
 
 void SelfUpdateController::downloadStarted()

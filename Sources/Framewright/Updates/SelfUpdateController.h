@@ -3,6 +3,7 @@
 #include "Framewright/Services/UpdateController.h"
 #include "FramewrightCore/ReleaseNotes/ReleaseNotes.h"
 #include "FramewrightCore/Updates/UpdateFeed.h"
+#include "Platform/Updates/UpdateFailure.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -66,7 +67,7 @@ public:
     void checking();
     void found(const UpdateFeedItem &item);
     void notFound();
-    void failed(const QString &message);
+    void failed(const QString &message, UpdateFailure kind = UpdateFailure::connection);
     void downloadStarted();
     void downloadProgress(qint64 received, std::optional<qint64> expected);
     void unpacking();
@@ -91,6 +92,8 @@ private:
     void setNotes(const std::optional<ReleaseNotes> &notes);
     void install();
     void quitForInstall();
+    // The notice for a failure the user waits for, in words that say what to do about it.
+    static UpdateNotice failureNotice(bool checking, UpdateFailure kind);
     static State stateOf(Stage stage, const UpdateFeedItem &item, qint64 received = 0, qint64 expected = 0);
 
     std::unique_ptr<Updater> m_updater;

@@ -8,7 +8,8 @@ UpdateUserDriver::UpdateUserDriver(Updater &updater, SelfUpdateController &contr
 {
     connect(&updater, &Updater::found, this, [this](const UpdateFeedItem &item) { m_controller.found(item); });
     connect(&updater, &Updater::notFound, this, [this] { m_controller.notFound(); });
-    connect(&updater, &Updater::failed, this, [this](const QString &message) { m_controller.failed(message); });
+    connect(&updater, &Updater::failed, this,
+        [this](const QString &message, UpdateFailure kind) { m_controller.failed(message, kind); });
     connect(&updater, &Updater::downloadStarted, this, [this] {
         m_received = 0;
         m_expected.reset();

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,12 @@ Updater::Updater(UpdaterSettings settings, QObject *parent)
 {
     // Every redirect is judged by get(): only https may follow.
     m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        abortReply(QStringLiteral("the update server did not finish within %1 seconds")
+                       .arg(std::chrono::duration_cast<std::chrono::seconds>(m_deadline.intervalAsDuration()).count()),
+            UpdateFailure::timeout);
+    });
 }
 
 Updater::~Updater()
@@ -42,7 +49,7 @@ bool Updater::busy() const
     return m_reply || m_unpacking;
 }
 
-QNetworkReply *Updater::get(const QUrl &url)
+QNetworkReply *Updater::get(const QUrl &url, int deadlineMs)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -55,16 +62,43 @@ QNetworkReply *Updater::get(const QUrl &url)
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(ssl);
     m_abortReason.clear();
+    m_abortKind = UpdateFailure::connection;
     QNetworkReply *reply = m_network->get(request);
+    m_deadline.start(deadlineMs);
     connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl &next) {
         if (next.scheme() == u"https") {
             emit reply->redirectAllowed();
             return;
         }
-        m_abortReason = QStringLiteral("a redirect to a non-https address was refused");
-        reply->abort();
+        abortReply(QStringLiteral("a redirect to a non-https address was refused"), UpdateFailure::refused);
     });
     return reply;
+}
+
+void Updater::abortReply(const QString &reason, UpdateFailure kind)
+{
+    if (!m_reply || !m_abortReason.isEmpty())
+        return;
+    m_abortReason = reason;
+    m_abortKind = kind;
+    m_reply->abort();
+}
+
+void Updater::failReply(QNetworkReply *reply)
+{
+    if (!m_abortReason.isEmpty()) {
+        fail(m_abortReason, m_abortKind);
+        return;
+    }
+    // Qt ends a transfer that stalls past its timeout as "Operation canceled": it is the server that
+    // stopped answering, and nobody cancelled anything (our own cancel disconnects first).
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        fail(QStringLiteral("the update server stopped answering for %1 seconds").arg(m_settings.timeoutMs / 1000),
+            UpdateFailure::timeout);
+        return;
+    }
+    fail(reply->errorString(),
+        reply->error() == QNetworkReply::TimeoutError ? UpdateFailure::timeout : UpdateFailure::connection);
 }
 
 bool Updater::signedProperly(const UpdateFeedItem &item) const
@@ -78,11 +112,11 @@ void Updater::check()
     if (busy())
         return;
     if (m_settings.feed.scheme() != u"https") {
-        fail(QStringLiteral("the update feed is not an https address"));
+        fail(QStringLiteral("the update feed is not an https address"), UpdateFailure::refused);
         return;
     }
     m_feed.clear();
-    m_reply = get(m_settings.feed);
+    m_reply = get(m_settings.feed, m_settings.checkDeadlineMs);
     connect(m_reply, &QNetworkReply::readyRead, this, &Updater::feedArrived);
     connect(m_reply, &QNetworkReply::finished, this, &Updater::feedFinished);
 }
@@ -90,21 +124,21 @@ void Updater::check()
 void Updater::feedArrived()
 {
     m_feed += m_reply->readAll();
-    if (m_feed.size() > UpdateFeed::maximumSize) {
-        m_abortReason = QStringLiteral("the update feed is larger than allowed");
-        m_reply->abort();
-    }
+    if (m_feed.size() > UpdateFeed::maximumSize)
+        abortReply(QStringLiteral("the update feed is larger than allowed"), UpdateFailure::refused);
 }
 
 void Updater::feedFinished()
 {
     QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
+    m_deadline.stop();
     reply->deleteLater();
     if (!m_abortReason.isEmpty() || reply->error() != QNetworkReply::NoError) {
-        fail(m_abortReason.isEmpty() ? reply->errorString() : m_abortReason);
+        failReply(reply);
+        m_reply = nullptr;
         return;
     }
+    m_reply = nullptr;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
         fail(QStringLiteral("the update feed answered HTTP %1")
                  .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()));
@@ -113,7 +147,7 @@ void Updater::feedFinished()
     m_feed += reply->readAll();
     const std::optional<QList<UpdateFeedItem>> items = UpdateFeed::parse(m_feed);
     if (!items) {
-        fail(QStringLiteral("the update feed is not readable"));
+        fail(QStringLiteral("the update feed is not readable"), UpdateFailure::refused);
         return;
     }
     QList<UpdateFeedItem> trusted;
@@ -131,7 +165,7 @@ void Updater::feedFinished()
     if (newest)
         emit found(*newest);
     else if (refused)
-        fail(QStringLiteral("the update's signature does not match the release key"));
+        fail(QStringLiteral("the update's signature does not match the release key"), UpdateFailure::signature);
     else
         emit notFound();
 }
@@ -143,37 +177,38 @@ void Updater::download(const UpdateFeedItem &item)
     // The item may have been kept since the check: it is judged again as if it were new.
     if (item.architecture != m_settings.architecture || !UpdateFeed::isPlainVersion(item.version)
         || AppVersion::compare(item.version, m_settings.runningVersion) <= 0) {
-        fail(
-            QStringLiteral("version %1 is not newer than the running %2").arg(item.version, m_settings.runningVersion));
+        fail(QStringLiteral("version %1 is not newer than the running %2").arg(item.version, m_settings.runningVersion),
+            UpdateFailure::refused);
         return;
     }
     if (AppVersion::compare(item.version, installRoot().currentVersion()) <= 0) {
-        fail(QStringLiteral("version %1 is not newer than the installed one").arg(item.version));
+        fail(
+            QStringLiteral("version %1 is not newer than the installed one").arg(item.version), UpdateFailure::refused);
         return;
     }
     if (!signedProperly(item)) {
-        fail(QStringLiteral("the update's signature does not match the release key"));
+        fail(QStringLiteral("the update's signature does not match the release key"), UpdateFailure::signature);
         return;
     }
     if (item.archive.scheme() != u"https") {
-        fail(QStringLiteral("the update's address is not https"));
+        fail(QStringLiteral("the update's address is not https"), UpdateFailure::refused);
         return;
     }
     QString error;
     const QString staging = installRoot().stagingFolder(&error);
     if (staging.isEmpty()) {
-        fail(error);
+        fail(error, UpdateFailure::local);
         return;
     }
     m_download = std::make_unique<QTemporaryFile>(staging + QStringLiteral("/download-XXXXXX"));
     if (!m_download->open()) { // QTemporaryFile makes its file 0600
-        fail(QStringLiteral("cannot make the download file: %1").arg(m_download->errorString()));
+        fail(QStringLiteral("cannot make the download file: %1").arg(m_download->errorString()), UpdateFailure::local);
         return;
     }
     m_item = item;
     m_received = 0;
     m_hash.reset();
-    m_reply = get(item.archive);
+    m_reply = get(item.archive, m_settings.downloadDeadlineMs);
     connect(m_reply, &QNetworkReply::readyRead, this, &Updater::archiveArrived);
     connect(m_reply, &QNetworkReply::finished, this, &Updater::archiveFinished);
     emit downloadStarted();
@@ -192,13 +227,12 @@ void Updater::archiveArrived()
     const QByteArray data = m_reply->readAll();
     m_received += data.size();
     if (m_received > m_item.length) {
-        m_abortReason = QStringLiteral("the download is longer than the signed length");
-        m_reply->abort();
+        abortReply(QStringLiteral("the download is longer than the signed length"), UpdateFailure::refused);
         return;
     }
     if (!writeStaged(*m_download, data)) {
-        m_abortReason = QStringLiteral("cannot write the download: %1").arg(m_download->errorString());
-        m_reply->abort();
+        abortReply(
+            QStringLiteral("cannot write the download: %1").arg(m_download->errorString()), UpdateFailure::local);
         return;
     }
     m_hash.addData(data);
@@ -211,27 +245,31 @@ void Updater::archiveFinished()
     if (!reply)
         return;
     archiveArrived();
-    m_reply = nullptr;
+    m_deadline.stop();
     reply->deleteLater();
     if (!m_abortReason.isEmpty() || reply->error() != QNetworkReply::NoError) {
-        fail(m_abortReason.isEmpty() ? reply->errorString() : m_abortReason);
+        failReply(reply);
+        m_reply = nullptr;
         return;
     }
+    m_reply = nullptr;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
         fail(QStringLiteral("the update download answered HTTP %1")
                  .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()));
         return;
     }
     if (m_received != m_item.length) {
-        fail(QStringLiteral("the download ended after %1 of %2 bytes").arg(m_received).arg(m_item.length));
+        fail(QStringLiteral("the download ended after %1 of %2 bytes").arg(m_received).arg(m_item.length),
+            UpdateFailure::refused);
         return;
     }
     if (m_hash.result() != m_item.sha256) {
-        fail(QStringLiteral("the download's SHA-256 does not match the signed one"));
+        fail(QStringLiteral("the download's SHA-256 does not match the signed one"), UpdateFailure::refused);
         return;
     }
     if (!m_download->flush() || ::fsync(m_download->handle()) != 0) {
-        fail(QStringLiteral("cannot write the download: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        fail(QStringLiteral("cannot write the download: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+            UpdateFailure::local);
         return;
     }
     m_download->close();
@@ -240,7 +278,7 @@ void Updater::archiveFinished()
     const QString staging = installRoot().stagingFolder(&error);
     m_unpackFolder = std::make_unique<QTemporaryDir>(staging + QStringLiteral("/unpack-XXXXXX"));
     if (staging.isEmpty() || !m_unpackFolder->isValid()) {
-        fail(error.isEmpty() ? QStringLiteral("cannot make the unpacking folder") : error);
+        fail(error.isEmpty() ? QStringLiteral("cannot make the unpacking folder") : error, UpdateFailure::local);
         return;
     }
     emit unpacking();
@@ -263,7 +301,7 @@ void Updater::unpacked(const QString &error)
 {
     m_unpacking = false;
     if (!error.isEmpty()) {
-        fail(QStringLiteral("the update archive was refused: %1").arg(error));
+        fail(QStringLiteral("the update archive was refused: %1").arg(error), UpdateFailure::refused);
         return;
     }
     const QString target = installRoot().versionFolder(m_item.version);
@@ -276,7 +314,8 @@ void Updater::unpacked(const QString &error)
             | QFile::ExeOther);
     if (::rename(QFile::encodeName(m_unpackFolder->path()).constData(), QFile::encodeName(target).constData()) != 0) {
         fail(QStringLiteral("cannot move the new version into place: %1")
-                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                 .arg(QString::fromLocal8Bit(std::strerror(errno))),
+            UpdateFailure::local);
         return;
     }
     m_unpackFolder->setAutoRemove(false);
@@ -310,6 +349,8 @@ void Updater::fetchNotes(const UpdateFeedItem &item)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
     m_notesReply = reply;
+    // A trickling server would hold the fetch open for ever; the reply is the timer's context.
+    QTimer::singleShot(m_settings.checkDeadlineMs, reply, [reply] { reply->abort(); });
     auto body = std::make_shared<QByteArray>();
     connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
         *body += reply->readAll();
@@ -335,6 +376,7 @@ void Updater::cancel()
     // Unpacking is short and cannot stop halfway: it ends by itself and reports.
     if (m_unpacking)
         return;
+    m_deadline.stop();
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
@@ -345,10 +387,10 @@ void Updater::cancel()
     clearStaging();
 }
 
-void Updater::fail(const QString &message)
+void Updater::fail(const QString &message, UpdateFailure kind)
 {
     clearStaging();
-    emit failed(message);
+    emit failed(message, kind);
 }
 
 void Updater::clearStaging()

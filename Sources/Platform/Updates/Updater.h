@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Updates/UpdateFeed.h"
 #include "Platform/Updates/ArchiveUnpacker.h"
+#include "Platform/Updates/UpdateFailure.h"
 #include "Platform/Updates/UpdateInstallRoot.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSslCertificate>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -34,6 +36,9 @@ struct UpdaterSettings
     QString architecture;
     QString product = QStringLiteral("Lumatrope");
     int timeoutMs = 60000; // without a byte received
+    // However the bytes come: a server that trickles one byte at a time never trips the timeout above.
+    int checkDeadlineMs = 2 * 60 * 1000; // the whole check
+    int downloadDeadlineMs = 30 * 60 * 1000; // the whole download
     ArchiveUnpacker::Limits limits;
 };
 
@@ -52,22 +57,23 @@ public:
     UpdateInstallRoot installRoot() const { return UpdateInstallRoot(m_settings.root); }
     bool busy() const;
 
-    // Reads the feed: found, notFound or failed follow.
+    // Reads the feed: found, notFound or failed follow, within the check deadline.
     virtual void check();
-    // Downloads, checks and unpacks `item`: downloadStarted, progress, unpacking, then ready or failed.
+    // Downloads, checks and unpacks `item`: downloadStarted, progress, unpacking, then ready or failed;
+    // the transfer ends within the download deadline.
     virtual void download(const UpdateFeedItem &item);
     // Stops a running check or download; nothing is reported for it.
     virtual void cancel();
     // Makes the unpacked `version` the current one. Empty on success, else the reason.
     virtual QString install(const QString &version);
-    // Fetches the item's release notes (https, at most 1 MiB, within the timeout); notesFetched follows
+    // Fetches the item's release notes (https, at most 1 MiB, within the check deadline); notesFetched follows
     // only on success. A newer fetch replaces a running one.
     virtual void fetchNotes(const UpdateFeedItem &item);
 
 signals:
     void found(const UpdateFeedItem &item);
     void notFound();
-    void failed(const QString &message);
+    void failed(const QString &message, UpdateFailure kind = UpdateFailure::connection);
     void downloadStarted();
     void progress(qint64 received, qint64 expected);
     void unpacking();
@@ -79,14 +85,17 @@ protected:
     virtual bool writeStaged(QFile &file, const QByteArray &data);
 
 private:
-    QNetworkReply *get(const QUrl &url);
+    QNetworkReply *get(const QUrl &url, int deadlineMs);
+    // The failure of a finished reply: ours when we stopped it, else what the network said.
+    void failReply(QNetworkReply *reply);
     bool signedProperly(const UpdateFeedItem &item) const;
     void feedArrived();
     void feedFinished();
     void archiveArrived();
     void archiveFinished();
     void unpacked(const QString &error);
-    void fail(const QString &message);
+    void fail(const QString &message, UpdateFailure kind = UpdateFailure::connection);
+    void abortReply(const QString &reason, UpdateFailure kind);
     void clearStaging();
 
     UpdaterSettings m_settings;
@@ -94,6 +103,8 @@ private:
     QPointer<QNetworkReply> m_reply;
     QPointer<QNetworkReply> m_notesReply;
     QString m_abortReason;
+    UpdateFailure m_abortKind = UpdateFailure::connection;
+    QTimer m_deadline;
     QByteArray m_feed;
     UpdateFeedItem m_item;
     qint64 m_received = 0;
