@@ -108,6 +108,8 @@ private slots:
     void slowServersEndWithinTheDeadline();
     void installRefusesADowngrade();
     void findsTheInstallRoot();
+    void prunesAllButOneOlderVersion_data();
+    void prunesAllButOneOlderVersion();
 
 private:
     UpdaterSettings settings() const;
@@ -458,6 +460,36 @@ void tst_Updater::findsTheInstallRoot()
     // A build tree or a distribution's prefix is no self-updating install.
     QVERIFY(!UpdateInstallRoot::containing(QStringLiteral("/usr/bin/lumatrope")));
     QVERIFY(!UpdateInstallRoot::containing(root + QStringLiteral("/build/bin/lumatrope")));
+}
+
+void tst_Updater::prunesAllButOneOlderVersion_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QStringList>("kept");
+    // 1.0.0 is current (made in init); 1.2.0 waits for the next start.
+    const QStringList all { "0.8", "0.9", "0.9.5", "1.0.0", "1.2.0", "notes" };
+    QTest::newRow("the current version started") << "1.0.0" << QStringList { "0.9.5", "1.0.0", "1.2.0", "notes" };
+    QTest::newRow("an older version started") << "0.9" << all;
+}
+
+void tst_Updater::prunesAllButOneOlderVersion()
+{
+    QFETCH(QString, running);
+    QFETCH(QStringList, kept);
+    const QString versions = m_root->path() + QStringLiteral("/versions/");
+    for (const char *name : { "0.8", "0.9", "0.9.5", "1.2.0", "notes" })
+        QVERIFY(QDir().mkpath(versions + QString::fromLatin1(name) + QStringLiteral("/bin")));
+    // An older version reached through a link is not ours to remove through it.
+    QVERIFY(QDir().mkpath(m_root->path() + QStringLiteral("/elsewhere/0.1")));
+    QVERIFY(QFile::link(m_root->path() + QStringLiteral("/elsewhere/0.1"), versions + QStringLiteral("0.1")));
+
+    UpdateInstallRoot(m_root->path()).pruneOldVersions(running);
+    QStringList left = QDir(versions).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    QVERIFY(left.removeOne(QStringLiteral("0.1")));
+    left.sort();
+    QCOMPARE(left, kept);
+    QVERIFY(QFileInfo::exists(m_root->path() + QStringLiteral("/elsewhere/0.1")));
+    QVERIFY(QFileInfo(m_root->path() + QStringLiteral("/current/bin/lumatrope")).isExecutable());
 }
 
 QTEST_GUILESS_MAIN(tst_Updater)

@@ -1,6 +1,7 @@
 #include "Framewright/Shell/LoginItem.h"
 
 #include "Platform/Desktop/AutostartEntry.h"
+#include "Platform/Updates/UpdateInstallRoot.h"
 
 #include <QCoreApplication>
 
@@ -13,9 +14,23 @@ bool isOn()
 
 void set(bool on)
 {
+    set(on, QCoreApplication::applicationFilePath());
+}
+
+void set(bool on, const QString &executable)
+{
     if (on == isOn())
         return;
-    AutostartEntry::setEnabled(on, QCoreApplication::applicationFilePath());
+    AutostartEntry::setEnabled(on, UpdateInstallRoot::launcherFor(executable));
+}
+
+void refresh(const QString &executable)
+{
+    const std::optional<UpdateInstallRoot> root = UpdateInstallRoot::containing(executable);
+    if (!root || !isOn())
+        return;
+    if (AutostartEntry::program().startsWith(root->path() + QStringLiteral("/versions/")))
+        AutostartEntry::setEnabled(true, root->program());
 }
 
 } // namespace LoginItem

@@ -3,6 +3,7 @@
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Services/LibraryWindowController.h"
+#include "Framewright/Shell/LoginItem.h"
 #include "Framewright/Updates/QuietUpdateAnnouncer.h"
 #include "Framewright/Updates/SelfUpdateController.h"
 #include "Framewright/Updates/UpdateSource.h"
@@ -23,6 +24,9 @@ std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notic
         settings.runningVersion = UpdateSource::programVersion();
         settings.architecture = UpdateSource::architecture();
         updater = std::make_unique<Updater>(settings);
+        // A login item that an older version wrote names that version's folder: it would keep
+        // starting the old version after every update.
+        LoginItem::refresh(QCoreApplication::applicationFilePath());
     }
     auto controller = std::make_unique<SelfUpdateController>(std::move(updater), UpdateSource::programVersion());
     SelfUpdateController *self = controller.get();

@@ -6,6 +6,7 @@
 #include "Platform/Updates/Updater.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <chrono>
 
@@ -78,6 +79,10 @@ void SelfUpdateController::start()
     if (m_started || !m_updater)
         return;
     m_started = true;
+    // This version started: the versions before it go but the newest of them, kept to roll back to.
+    // Removing trees is file system work: not on the GUI thread.
+    QThreadPool::globalInstance()->start(
+        [root = m_updater->installRoot(), running = m_runningVersion] { root.pruneOldVersions(running); });
     if (auto *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &SelfUpdateController::programWillQuit);
     m_schedule.start(firstCheckDelay);

@@ -57,6 +57,40 @@ bool isEnabled()
     return sawMainGroup;
 }
 
+QString program()
+{
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup || !line.startsWith(QLatin1String("Exec")))
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0 || line.left(equals).trimmed() != QLatin1String("Exec"))
+            continue;
+        // The reverse of execValue(): the string's doubled backslashes first, then the quoting.
+        QString value = line.mid(equals + 1).trimmed().replace(QLatin1String("\\\\"), QLatin1String("\\"));
+        if (!value.startsWith(u'"'))
+            return value.section(u' ', 0, 0);
+        QString word;
+        for (qsizetype i = 1; i < value.size(); ++i) {
+            if (value.at(i) == u'"')
+                break;
+            if (value.at(i) == u'\\' && i + 1 < value.size())
+                ++i;
+            word += value.at(i);
+        }
+        return word;
+    }
+    return {};
+}
+
 bool setEnabled(bool on, const QString &executablePath)
 {
     const QString path = filePath();

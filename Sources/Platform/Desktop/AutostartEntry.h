@@ -16,6 +16,9 @@ bool isEnabled();
 // now says what was asked.
 bool setEnabled(bool on, const QString &executablePath);
 
+// The program the entry starts: the first word of its Exec value, unquoted; empty without an entry.
+QString program();
+
 // The Exec value for one program path, quoted the way desktop entry files require.
 QString execValue(const QString &executablePath);
 

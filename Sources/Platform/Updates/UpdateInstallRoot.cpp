@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,12 @@ std::optional<UpdateInstallRoot> UpdateInstallRoot::containing(const QString &ex
     if (::access(QFile::encodeName(root.absolutePath()).constData(), W_OK) != 0)
         return std::nullopt;
     return UpdateInstallRoot(root.absolutePath());
+}
+
+QString UpdateInstallRoot::launcherFor(const QString &executable)
+{
+    const std::optional<UpdateInstallRoot> root = containing(executable);
+    return root ? root->program() : executable;
 }
 
 QString UpdateInstallRoot::versionFolder(const QString &version) const
@@ -104,4 +111,25 @@ QString UpdateInstallRoot::makeCurrent(const QString &version) const
         return QStringLiteral("cannot swap the current link: %1").arg(QString::fromLocal8Bit(std::strerror(failure)));
     }
     return {};
+}
+
+QStringList UpdateInstallRoot::pruneOldVersions(const QString &running) const
+{
+    if (!UpdateFeed::isPlainVersion(running) || currentVersion() != running)
+        return {};
+    QStringList older;
+    const QDir versions(m_root + QStringLiteral("/versions"));
+    for (const QString &name : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QFileInfo folder(versions.filePath(name));
+        if (UpdateFeed::isPlainVersion(name) && !folder.isSymLink() && AppVersion::compare(name, running) < 0)
+            older.append(name);
+    }
+    std::sort(
+        older.begin(), older.end(), [](const QString &a, const QString &b) { return AppVersion::compare(a, b) > 0; });
+    QStringList removed;
+    for (qsizetype i = 1; i < older.size(); ++i) {
+        if (QDir(versions.filePath(older.at(i))).removeRecursively())
+            removed.append(older.at(i));
+    }
+    return removed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,6 +18,11 @@ public:
     // a distribution package, a build tree or anything else.
     static std::optional<UpdateInstallRoot> containing(const QString &executable);
 
+    // The program a launcher should name for `executable`: <root>/current/bin/lumatrope for a
+    // self-updating copy (its versions/<version>/bin/lumatrope would keep starting that version after
+    // an update), else the executable itself.
+    static QString launcherFor(const QString &executable);
+
     QString path() const { return m_root; }
     QString versionFolder(const QString &version) const;
     QString program() const; // current/bin/lumatrope
@@ -30,6 +36,11 @@ public:
     // Points current at versions/<version> in one rename. Refused when that tree has no program or is
     // not newer than the current one. Answers an empty text on success, else the reason.
     QString makeCurrent(const QString &version) const;
+
+    // Once `running` has started as the current version: removes the version folders older than it
+    // but the newest of them, kept to roll back to. Newer folders (an update waiting for the next start)
+    // stay; links and anything not named as a version are left alone. Answers the versions removed.
+    QStringList pruneOldVersions(const QString &running) const;
 
 private:
     QString m_root;
