@@ -40,6 +40,42 @@ public:
     int broughtForward = 0;
 };
 
+// Another program's picture on the clipboard, as Qt's X11 clipboard offers it: the encoded bytes
+// under their type, and a decoded image made from them with Qt's own reader on request.
+class ForeignPictureData : public QMimeData
+{
+public:
+    ForeignPictureData(QString type, QByteArray encoded) : m_type(std::move(type)), m_encoded(std::move(encoded)) { }
+    QStringList formats() const override { return { m_type, QStringLiteral("application/x-qt-image") }; }
+    bool hasFormat(const QString &type) const override { return formats().contains(type); }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType) const override
+    {
+        if (type == u"application/x-qt-image")
+            return QImage::fromData(m_encoded);
+        return type == m_type ? QVariant(m_encoded) : QVariant();
+    }
+
+private:
+    QString m_type;
+    QByteArray m_encoded;
+};
+
+// A GIF of one 1 by 1 frame on a logical screen of `screen`: 35 bytes.
+QByteArray gifOnScreen(QSize screen)
+{
+    QByteArray gif("GIF89a");
+    for (const int side : { screen.width(), screen.height() }) {
+        gif.append(char(side & 0xff));
+        gif.append(char(side >> 8));
+    }
+    gif.append(QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9));
+    gif.append(QByteArray("\x2c\0\0\0\0\x01\0\x01\0\0", 10));
+    gif.append(QByteArray("\x02\x02\x44\x01\x00\x3b", 6));
+    return gif;
+}
+
 } // namespace
 
 // The library facade over a library in a temporary folder: storing with and without naming by
@@ -313,6 +349,26 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setMimeData(data);
         m_library->openClipboard();
         QTRY_COMPARE(m_events, QStringList { QStringLiteral("editor 12x6 clipboard") });
+    }
+
+    // A picture from another program is decoded within the bounds of our reader: a GIF whose header
+    // declares a logical screen of 11000 by 11000 pixels is not decoded at all.
+    void clipboardPictureIsBounded_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("small") << QSize(20, 10) << QStringLiteral("editor 20x10 clipboard");
+        QTest::newRow("11000 by 11000") << QSize(
+            11000, 11000) << QStringLiteral("notice Nothing to open|The clipboard has no image or movie.|doc");
+    }
+    void clipboardPictureIsBounded()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, event);
+        QGuiApplication::clipboard()->setMimeData(
+            new ForeignPictureData(QStringLiteral("image/gif"), gifOnScreen(screen)));
+        m_library->openClipboard();
+        QTRY_COMPARE(m_events, QStringList { event });
     }
 
     void humanNames()

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QTimer>
@@ -320,8 +321,21 @@ void CaptureLibrary::openFile()
 void CaptureLibrary::openClipboard()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    // The encoded picture goes through our bounded reader: another program's picture may declare any
+    // size, and Qt's own decoding of the clipboard trusts the header as far as its allocation limit.
     if (data && data->hasImage()) {
-        const QImage picture = qvariant_cast<QImage>(data->imageData());
+        QStringList formats = data->formats().filter(QRegularExpression(QStringLiteral("^image/")));
+        if (formats.removeOne(QStringLiteral("image/png")))
+            formats.prepend(QStringLiteral("image/png"));
+        for (const QString &format : std::as_const(formats)) {
+            const QImage picture = MediaReader::readImage(data->data(format));
+            if (!picture.isNull()) {
+                present(picture, LibraryCaptureSource::clipboard);
+                return;
+            }
+        }
+        // Only a picture put there by this program itself comes without an encoded form.
+        const QImage picture = formats.isEmpty() ? qvariant_cast<QImage>(data->imageData()) : QImage();
         if (!picture.isNull()) {
             present(picture, LibraryCaptureSource::clipboard);
             return;

@@ -5,6 +5,7 @@
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Media/MovieFacts.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -28,12 +29,10 @@ qint64 pixelsOf(QSize size)
 
 // The size the decoder makes. Qt's GIF reader reports the first frame's size but decodes the whole
 // logical screen the header declares, so a 35-byte file can ask for 11000 by 11000 pixels.
-std::optional<QSize> decodedSize(QImageReader &reader, const QString &path)
+std::optional<QSize> decodedSize(QImageReader &reader, const QByteArray &header)
 {
     QSize size = reader.size();
     if (reader.format() == "gif") {
-        QFile file(path);
-        const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(10) : QByteArray();
         if (header.size() < 10)
             return std::nullopt;
         const auto field = [&header](int at) { return int(uchar(header.at(at))) | int(uchar(header.at(at + 1))) << 8; };
@@ -69,9 +68,27 @@ QImage MediaReader::readImage(const QString &path, int maxPixelSize)
     admitLargeImages();
     if (isHeifFile(path))
         return HeifReader::read(path, maxPixelSize);
+    QFile file(path);
+    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(10) : QByteArray();
+    file.close();
     QImageReader reader(path);
+    return read(reader, header, maxPixelSize);
+}
+
+QImage MediaReader::readImage(const QByteArray &encoded, int maxPixelSize)
+{
+    admitLargeImages();
+    QBuffer buffer;
+    buffer.setData(encoded);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return read(reader, encoded.left(10), maxPixelSize);
+}
+
+QImage MediaReader::read(QImageReader &reader, const QByteArray &header, int maxPixelSize)
+{
     reader.setAutoTransform(true);
-    const std::optional<QSize> stored = decodedSize(reader, path);
+    const std::optional<QSize> stored = decodedSize(reader, header);
     if (!stored || pixelsOf(*stored) > maximumPixels)
         return {};
     // A turn keeps the longer side, so the scaled size can be chosen before the turn.
@@ -89,8 +106,11 @@ std::optional<QSize> MediaReader::imageSize(const QString &path)
 {
     if (isHeifFile(path))
         return HeifReader::size(path);
+    QFile file(path);
+    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(10) : QByteArray();
+    file.close();
     QImageReader reader(path);
-    return decodedSize(reader, path);
+    return decodedSize(reader, header);
 }
 
 QImage MediaReader::thumbnail(const QString &path, LibraryMediaKind kind, int maxPixelSize)

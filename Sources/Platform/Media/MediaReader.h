@@ -10,6 +10,7 @@
 #include <optional>
 
 class FirstFrameReader;
+class QImageReader;
 
 // The program's one reader of capture files: PNG, JPEG and the first frame of a GIF through Qt's
 // image reader (turned as the file says), HEIC through libheif, movies through FFmpeg. Thread-safe.
@@ -27,6 +28,8 @@ public:
     // maximumPixels (or, for a reduced picture of a format that cannot decode reduced, more than
     // maximumUnreducedPixels): files come from anywhere, and their headers say what they like.
     static QImage readImage(const QString &path, int maxPixelSize = 0);
+    // The same for a picture's encoded bytes (the clipboard's "image/png", say), HEIC aside.
+    static QImage readImage(const QByteArray &encoded, int maxPixelSize = 0);
     // The size of a still picture (or GIF) as its decoding makes it, from its header.
     static std::optional<QSize> imageSize(const QString &path);
 
@@ -42,5 +45,7 @@ public:
     static constexpr int allocationLimitMiB = 512;
 
 private:
+    static QImage read(QImageReader &reader, const QByteArray &header, int maxPixelSize);
+
     std::unique_ptr<FirstFrameReader> m_frames;
 };
