@@ -61,6 +61,8 @@ private slots:
     void failuresSayWhatToDo_data();
     void failuresSayWhatToDo();
     void aRunningBackgroundCheckAnswersTheUser();
+    void downloadFailuresSayWhatToDo_data();
+    void downloadFailuresSayWhatToDo();
 };
 
 void tst_UpdateController::transitions_data()
@@ -378,6 +380,40 @@ void tst_UpdateController::aRunningBackgroundCheckAnswersTheUser()
     QVERIFY(notices.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 20000);
     QCOMPARE(notices.first().first().value<UpdateNotice>().title, QStringLiteral("You're up to date"));
+}
+
+void tst_UpdateController::downloadFailuresSayWhatToDo_data()
+{
+    QTest::addColumn<UpdateFailure>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("connection") << UpdateFailure::connection << "Lumatrope tries again later.";
+    QTest::newRow("timeout") << UpdateFailure::timeout
+                             << "The update server didn't answer in time. Lumatrope tries again later.";
+    QTest::newRow("signature") << UpdateFailure::signature
+                               << "The update isn't signed by Lumatrope, so it was not installed.";
+    QTest::newRow("refused") << UpdateFailure::refused
+                             << "The download didn't match the signed update, so it was not installed. Lumatrope "
+                                "tries again later.";
+    QTest::newRow("local") << UpdateFailure::local
+                           << "Lumatrope couldn't store the update. Make some room on the disk, then try again.";
+}
+
+void tst_UpdateController::downloadFailuresSayWhatToDo()
+{
+    QFETCH(UpdateFailure, kind);
+    QFETCH(QString, message);
+    auto owned = std::make_unique<ScriptedUpdater>();
+    ScriptedUpdater *updater = owned.get();
+    SelfUpdateController controller(std::move(owned), QStringLiteral("1.0.0"));
+    QSignalSpy notices(&controller, &SelfUpdateController::noticeRequested);
+    controller.checkForUpdates();
+    emit updater->found(offered());
+    emit updater->failed(QStringLiteral("refused"), kind);
+    QCOMPARE(notices.size(), 1);
+    const auto notice = notices.first().first().value<UpdateNotice>();
+    QCOMPARE(notice.title, QStringLiteral("Couldn't download the update"));
+    QCOMPARE(notice.message, message);
+    QVERIFY(!notice.offersRetry);
 }
 
 QTEST_MAIN(tst_UpdateController)
