@@ -66,8 +66,14 @@ QImage MediaReader::readImage(const QString &path, int maxPixelSize)
     if (path.isEmpty())
         return {};
     admitLargeImages();
-    if (isHeifFile(path))
+    if (isHeifFile(path)) {
+        // libheif decodes the whole picture before reducing it; a phone's 48-megapixel photo is
+        // ordinary, so only the bound of every decode applies.
+        const std::optional<QSize> stored = HeifReader::size(path);
+        if (!stored || pixelsOf(*stored) > maximumPixels)
+            return {};
         return HeifReader::read(path, maxPixelSize);
+    }
     QFile file(path);
     const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(10) : QByteArray();
     file.close();
