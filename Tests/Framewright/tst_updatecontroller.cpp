@@ -392,10 +392,9 @@ void tst_UpdateController::downloadFailuresSayWhatToDo_data()
     QTest::newRow("signature") << UpdateFailure::signature
                                << "The update isn't signed by Lumatrope, so it was not installed.";
     QTest::newRow("refused") << UpdateFailure::refused
-                             << "The download didn't match the signed update, so it was not installed. Lumatrope "
-                                "tries again later.";
+                             << "The download didn't match the signed update. Lumatrope tries again later.";
     QTest::newRow("local") << UpdateFailure::local
-                           << "Lumatrope couldn't store the update. Make some room on the disk, then try again.";
+                           << "Lumatrope couldn't store the update. Free some disk space, then try again.";
 }
 
 void tst_UpdateController::downloadFailuresSayWhatToDo()

@@ -236,13 +236,11 @@ UpdateNotice SelfUpdateController::failureNotice(bool checking, UpdateFailure ki
     case UpdateFailure::refused:
         return { title,
             checking ? QStringLiteral("The update server sent something Lumatrope can't use. Try again later.")
-                     : QStringLiteral("The download didn't match the signed update, so it was not installed. "
-                                      "Lumatrope tries again later."),
+                     : QStringLiteral("The download didn't match the signed update. Lumatrope tries again later."),
             warning, checking };
     case UpdateFailure::local:
-        return { title,
-            QStringLiteral("Lumatrope couldn't store the update. Make some room on the disk, then try again."), warning,
-            false };
+        return { title, QStringLiteral("Lumatrope couldn't store the update. Free some disk space, then try again."),
+            warning, false };
     }
     return checking
         ? UpdateNotice { title, QStringLiteral("Check your connection, then try again."), QStringLiteral("wifi"), true }
