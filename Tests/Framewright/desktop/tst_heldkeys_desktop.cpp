@@ -14,6 +14,7 @@ using namespace ProgramDriver;
 
 // A held key in the running program: the server repeats it as a user's server does (FW_KEY_REPEAT=1),
 // and a command that destroys something acts once for each press, however long the key is held.
+// A whole user road: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1).
 class HeldKeysDesktopTest : public QObject
 {
     Q_OBJECT
