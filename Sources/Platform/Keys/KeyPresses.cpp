@@ -6,10 +6,10 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <array>
 #include <optional>
 
 #include <xcb/xcb.h>
@@ -55,7 +55,8 @@ public:
         switch (event->response_type & ~0x80) {
         case XCB_KEY_PRESS: {
             const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
-            m_lastPress.insert(press->detail, Press { press->time, m_presses.press(press->detail, press->time) });
+            m_recent[m_next] = Press { press->detail, press->time, m_presses.press(press->detail, press->time) };
+            m_next = (m_next + 1) % m_recent.size();
             break;
         }
         case XCB_KEY_RELEASE: {
@@ -71,10 +72,11 @@ public:
 
     std::optional<bool> isFirstPress(quint32 key, quint64 time) const
     {
-        const auto found = m_lastPress.constFind(key);
-        if (found == m_lastPress.cend() || found->time != time)
-            return std::nullopt;
-        return found->first;
+        for (const Press &press : m_recent) {
+            if (press.key == key && press.time == time)
+                return press.first;
+        }
+        return std::nullopt;
     }
 
     bool detectable = false;
@@ -82,13 +84,16 @@ public:
 private:
     struct Press
     {
+        quint32 key = 0;
         quint64 time = 0;
         bool first = false;
     };
 
     PhysicalKeyPresses m_presses;
-    // The latest press of each key code, for the key events Qt makes of it.
-    QHash<quint32, Press> m_lastPress;
+    // The latest presses, for the key events Qt makes of them; an input method hands a key event back
+    // a little later, when the key may have repeated meanwhile.
+    std::array<Press, 32> m_recent {};
+    std::size_t m_next = 0;
 };
 
 QPointer<Watcher> &watcher()
