@@ -8,6 +8,7 @@
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "Platform/Keys/KeyPresses.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Process/MemoryTrim.h"
@@ -46,6 +47,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(FW_VERSION));
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // Commands that destroy something act once per press of a held key.
+    KeyPresses::watch();
     // Stitched captures are larger than Qt admits by default; the bound still refuses absurd sizes.
     MediaReader::admitLargeImages();
 

@@ -7,7 +7,7 @@ pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
   xcb xcb-shm xcb-xfixes xcb-randr xcb-composite xcb-xtest xcb-xinput xcb-keysyms xcb-icccm xcb-ewmh
-  xcb-image xcb-util xcb-screensaver xcb-damage xcb-shape)
+  xcb-image xcb-util xcb-screensaver xcb-damage xcb-shape xcb-xkb)
 # Tesseract is not linked: Platform loads it when text is first read.
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 # FFmpeg and libheif are not linked either: Platform and FramewrightCore load them when first used.

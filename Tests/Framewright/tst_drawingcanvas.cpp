@@ -283,6 +283,29 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 0);
     }
 
+    // The clear key of a held "e" repeats; it clears once per press, so the covers that a second
+    // press would take stay.
+    void aHeldClearKeyClearsOnce()
+    {
+        CanvasFixture f;
+        f.canvas.setTool(InkTool::redact);
+        f.drag(QPoint(100, 100), QPoint(150, 150));
+        f.canvas.setTool(InkTool::pen);
+        f.drag(QPoint(200, 100), QPoint(250, 150));
+        const auto press = [&](bool repeat) {
+            QKeyEvent event(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, QStringLiteral("e"), repeat);
+            QApplication::sendEvent(&f.canvas, &event);
+        };
+        press(false);
+        QCOMPARE(f.canvas.ink().marks().size(), 1);
+        QCOMPARE(f.canvas.covers().size(), 1);
+        press(true);
+        press(true);
+        QCOMPARE(f.canvas.covers().size(), 1);
+        press(false);
+        QVERIFY(f.canvas.covers().isEmpty());
+    }
+
     void aCoverCommittedBeforeItsStillGetsItLater()
     {
         CanvasFixture f;

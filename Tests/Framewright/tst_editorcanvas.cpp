@@ -278,11 +278,11 @@ private Q_SLOTS:
         // Escape while typing a label ends the label, not something of the window.
         f.click(EditorTool::text, QPoint(40, 50));
         QTRY_VERIFY(f.canvas.labelField() && f.canvas.labelField()->hasFocus());
-        QTest::keyClicks(f.canvas.labelField(), QStringLiteral("Gone"));
+        QTest::keyClicks(f.canvas.labelField(), QStringLiteral("Typed"));
         QTest::keyClick(f.canvas.labelField(), Qt::Key_Escape);
         QCOMPARE(escapes.size(), 0);
         QVERIFY(!f.canvas.isEditingLabel());
-        QVERIFY(f.canvas.annotations().isEmpty());
+        QCOMPARE(f.canvas.annotations().size(), 1);
     }
 
     void storedRedactionMode_data()
@@ -399,10 +399,7 @@ private Q_SLOTS:
         QCOMPARE(label.text, QStringLiteral("Look"));
         QCOMPARE(label.origin, QPointF(40, 50));
 
-        // Escape throws the text away; blank text is dropped.
-        f.click(EditorTool::text, QPoint(40, 150));
-        QTest::keyClicks(f.canvas.labelField(), QStringLiteral("Gone"));
-        QTest::keyClick(f.canvas.labelField(), Qt::Key_Escape);
+        // Blank text is dropped.
         f.click(EditorTool::text, QPoint(40, 150));
         QTest::keyClicks(f.canvas.labelField(), QStringLiteral("   "));
         QTest::keyClick(f.canvas.labelField(), Qt::Key_Return);
@@ -415,6 +412,71 @@ private Q_SLOTS:
         QCOMPARE(f.canvas.annotations().size(), 2);
         QCOMPARE(shapeOf<EditorAnnotation::Label>(f.canvas.annotations().last()).origin, QPointF(340, 272));
         QVERIFY(!f.canvas.isEditingLabel());
+    }
+
+    // However the typing ends, what was typed stays as one undo step of its own: the first undo takes
+    // the label away, the next one the mark before it.
+    void endingTheTypingKeepsTheText_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Escape") << QStringLiteral("Escape") << QStringLiteral("Typed words") << true;
+        QTest::newRow("Return") << QStringLiteral("Return") << QStringLiteral("Typed words") << true;
+        QTest::newRow("keypad Enter") << QStringLiteral("Enter") << QStringLiteral("Typed words") << true;
+        QTest::newRow("a click elsewhere") << QStringLiteral("click") << QStringLiteral("Typed words") << true;
+        QTest::newRow("the keyboard going elsewhere")
+            << QStringLiteral("focus") << QStringLiteral("Typed words") << true;
+        QTest::newRow("Escape, blank") << QStringLiteral("Escape") << QStringLiteral("   ") << false;
+        QTest::newRow("Escape, nothing typed") << QStringLiteral("Escape") << QStringLiteral("") << false;
+    }
+
+    void endingTheTypingKeepsTheText()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        QFETCH(bool, kept);
+        Fixture f;
+        QLineEdit elsewhere(&f.canvas);
+        elsewhere.setGeometry(0, 280, 40, 20);
+        elsewhere.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.canvas));
+        f.drag(EditorTool::rectangle, QPoint(200, 100), QPoint(300, 150));
+        QCOMPARE(f.stack.count(), 1);
+
+        f.click(EditorTool::text, QPoint(40, 50));
+        QTRY_VERIFY(f.canvas.labelField() && f.canvas.labelField()->hasFocus());
+        QTest::keyClicks(f.canvas.labelField(), typed);
+        if (how == QLatin1String("Escape"))
+            QTest::keyClick(f.canvas.labelField(), Qt::Key_Escape);
+        else if (how == QLatin1String("Return"))
+            QTest::keyClick(f.canvas.labelField(), Qt::Key_Return);
+        else if (how == QLatin1String("Enter"))
+            QTest::keyClick(f.canvas.labelField(), Qt::Key_Enter, Qt::KeypadModifier);
+        else if (how == QLatin1String("click"))
+            f.click(EditorTool::arrow, QPoint(10, 10));
+        else
+            elsewhere.setFocus(Qt::OtherFocusReason);
+        QVERIFY(!f.canvas.isEditingLabel());
+
+        if (!kept) {
+            QCOMPARE(f.canvas.annotations().size(), 1);
+            QCOMPARE(f.stack.count(), 1);
+            return;
+        }
+        QCOMPARE(f.canvas.annotations().size(), 2);
+        QCOMPARE(shapeOf<EditorAnnotation::Label>(f.canvas.annotations().last()).text, typed);
+        QCOMPARE(f.stack.count(), 2);
+        QCOMPARE(f.stack.undoText(), QStringLiteral("Text"));
+        f.stack.undo();
+        QCOMPARE(f.canvas.annotations().size(), 1);
+        QVERIFY(std::holds_alternative<EditorAnnotation::Rectangle>(f.canvas.annotations().first().shape));
+        f.stack.undo();
+        QVERIFY(f.canvas.annotations().isEmpty());
+        f.stack.redo();
+        f.stack.redo();
+        QCOMPARE(f.canvas.annotations().size(), 2);
+        QCOMPARE(shapeOf<EditorAnnotation::Label>(f.canvas.annotations().last()).text, typed);
     }
 
     void cropMovesMarksInOneStep()

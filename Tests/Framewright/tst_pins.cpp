@@ -6,8 +6,10 @@
 #include "Framewright/Pins/PinWindow.h"
 #include "Framewright/QuickAccess/TextToastView.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -229,6 +231,33 @@ private Q_SLOTS:
         pin.setOpacity(0.2);
         pin.copy();
         QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(900, 300));
+    }
+
+    // Closing passes the keyboard on, maybe to another pin: a held key closes one pin per press.
+    void theCloseKeysCloseOncePerPress_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+    }
+
+    void theCloseKeysCloseOncePerPress()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QImage image(90, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        PinWindow pin(image, QRect(0, 0, 90, 30));
+        pin.show();
+        QSignalSpy closed(&pin, &PinWindow::closed);
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), true);
+        QApplication::sendEvent(&pin, &repeat);
+        QVERIFY(repeat.isAccepted());
+        QCOMPARE(closed.size(), 0);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(&pin, &press);
+        QCOMPARE(closed.size(), 1);
     }
 
     void toastTexts_data()

@@ -62,7 +62,13 @@ EditorCanvasView::EditorCanvasView(
     refreshCursor();
 }
 
-EditorCanvasView::~EditorCanvasView() = default;
+EditorCanvasView::~EditorCanvasView()
+{
+    // A label field still open loses the keyboard as the canvas goes; its end of editing must not
+    // reach a canvas that is half destroyed.
+    if (m_labelField)
+        disconnect(m_labelField, nullptr, this, nullptr);
+}
 
 void EditorCanvasView::setTool(EditorTool tool)
 {
@@ -510,7 +516,8 @@ bool EditorCanvasView::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (event->type() == QEvent::KeyPress) {
-            endLabel(false);
+            // Escape ends the typing, as Return does: what was typed stays, as one undo step.
+            endLabel(true);
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include "Framewright/Pins/PinModel.h"
 #include "Framewright/Pins/PinStrip.h"
 #include "Framewright/QuickAccess/HoverTracker.h"
+#include "Platform/Keys/KeyPresses.h"
 #include "Platform/Windows/FloatingWindowHints.h"
 
 #include <QClipboard>
@@ -233,7 +234,9 @@ void PinWindow::keyPressEvent(QKeyEvent *event)
     const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
     if (controlW || escape) {
         event->accept();
-        close();
+        // The keyboard may pass to another pin as this one closes: a held key closes one pin per press.
+        if (KeyPresses::isFirstPress(*event))
+            close();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -4,6 +4,7 @@
 #include "Framewright/Editor/EditorRedactionChoice.h"
 #include "Framewright/Recording/CoverPatches.h"
 #include "Framewright/Recording/InkShapeAnnotation.h"
+#include "Platform/Keys/KeyPresses.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -898,7 +899,9 @@ void DrawingCanvas::keyPressEvent(QKeyEvent *event)
     if (mods & Qt::ShiftModifier)
         return;
     if (c == QLatin1String("e")) {
-        clear();
+        // A held key clears once per press, never what was drawn while it was held.
+        if (KeyPresses::isFirstPress(*event))
+            clear();
     } else if (c == QLatin1String("k")) {
         m_keep = !m_keep;
         Q_EMIT changed();

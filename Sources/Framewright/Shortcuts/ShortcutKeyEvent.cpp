@@ -1,5 +1,6 @@
 #include "Framewright/Shortcuts/ShortcutKeyEvent.h"
 
+#include "Platform/Keys/KeyPresses.h"
 #include "Platform/Keys/KeySymbols.h"
 #include "Platform/Keys/X11Keyboard.h"
 
@@ -57,7 +58,8 @@ std::optional<ShortcutKeyEvent> ShortcutKeyEvent::from(const QKeyEvent &event)
         return std::nullopt;
     ShortcutKeyEvent result;
     result.modifiers = ModifierKeys::fromQt(event.modifiers());
-    result.isRepeat = event.isAutoRepeat();
+    // Qt does not mark every repeat of a held key as one on X11.
+    result.isRepeat = press ? !KeyPresses::isFirstPress(event) : event.isAutoRepeat();
     if (const Modifiers own = modifierOfKey(event.key())) {
         // Whether the event's modifiers already count the key itself differs between platforms;
         // the key's own press or release settles it.

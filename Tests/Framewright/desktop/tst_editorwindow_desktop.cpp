@@ -20,7 +20,8 @@
 using namespace ProgramDriver;
 
 // The annotation editor as a user meets it: a capture opens it, marks reach the library half a second
-// later, Don't Save gives the original back, and a crop leaves a smaller picture.
+// later, Don't Save gives the original back, a crop leaves a smaller picture, and Escape ends the typing of
+// a label without losing it.
 // A whole user road: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1).
 class EditorWindowTest : public QObject
 {
@@ -228,6 +229,47 @@ private Q_SLOTS:
         QVERIFY(closeAndAnswer(QStringLiteral("Return")));
         QTRY_VERIFY_WITH_TIMEOUT(editors().isEmpty(), 10000);
         QCOMPARE(storedNow(item.id).size(), QSize(260, 170));
+    }
+
+    void escapeKeepsTheTypedTextAsOneUndoStep()
+    {
+        const qsizetype before = items().size();
+        QVERIFY(captureArea(QPoint(240, 250), QPoint(540, 450)));
+        QTRY_COMPARE_WITH_TIMEOUT(items().size(), before + 1, 20000);
+        m_pattern->hide();
+        const LibraryItem item = *newest();
+        const QImage original = stored(item);
+        QTRY_VERIFY_WITH_TIMEOUT(!editors().isEmpty(), 20000);
+        const QString editor = editors().first();
+        QVERIFY(xdotool({ "windowactivate", "--sync", editor }));
+        std::optional<QPoint> origin;
+        QTRY_VERIFY_WITH_TIMEOUT((origin = shownAt(original)).has_value(), 10000);
+
+        // An arrow, then a label typed and ended with Escape: both reach the library.
+        QVERIFY(drag(*origin + QPoint(20, 20), *origin + QPoint(200, 70)));
+        QTRY_VERIFY_WITH_TIMEOUT(storedNow(item.id).size() == original.size() && storedNow(item.id) != original, 10000);
+        QImage arrowed;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QImage now = storedNow(item.id);
+                const bool settled = !arrowed.isNull() && now == arrowed;
+                arrowed = now;
+                return settled;
+            },
+            10000));
+        QVERIFY(xdotool({ "key", "t" }));
+        QVERIFY(clickAt(*origin + QPoint(40, 120)));
+        QVERIFY(typeText(QStringLiteral("Kept words")));
+        QVERIFY(xdotool({ "key", "Escape" }));
+        QTRY_VERIFY_WITH_TIMEOUT(storedNow(item.id).size() == original.size() && storedNow(item.id) != arrowed, 10000);
+        const QRect changed = difference(storedNow(item.id), arrowed);
+        QVERIFY2(QRect(40, 120, 200, 40).intersects(changed), "the label is in the file");
+
+        // Ctrl+Z takes the label away, a second one the arrow.
+        QVERIFY(xdotool({ "key", "ctrl+z" }));
+        QTRY_VERIFY_WITH_TIMEOUT(samePixels(storedNow(item.id), arrowed), 10000);
+        QVERIFY(xdotool({ "key", "ctrl+z" }));
+        QTRY_VERIFY_WITH_TIMEOUT(samePixels(storedNow(item.id), original), 10000);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "Framewright/Library/Window/LibraryViewTexts.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Services/LibraryController.h"
+#include "Platform/Keys/KeyPresses.h"
 
 #include <QDrag>
 #include <QFileIconProvider>
@@ -596,8 +597,8 @@ void LibraryGridView::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Backspace:
         if (modifiers == Qt::ControlModifier) {
-            // A held key repeats; the selection goes to the trash once.
-            if (!event->isAutoRepeat())
+            // A held key repeats; the selection goes to the trash once per press.
+            if (KeyPresses::isFirstPress(*event))
                 m_model.moveToTrash(m_model.selectedItems());
             return;
         }
