@@ -60,6 +60,7 @@ class NoCards : public QuickAccessPresenter
 public:
     void playShutter(const QImage &, const QRectF &, quint32, std::function<void()> landed) override { landed(); }
     void show(const PresentedCard &, quint32, CardArrival, bool) override { }
+    void showRecording(const PresentedRecording &, quint32) override { }
 };
 
 } // namespace

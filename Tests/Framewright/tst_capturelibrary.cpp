@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPromise>
@@ -467,6 +468,105 @@ private Q_SLOTS:
         m_editors.first()->hooks.onClose(m_editors.first().get());
         QVERIFY(!m_library->isEditing(item->id));
         QCOMPARE(editors.size(), 4);
+    }
+
+    // Pictures open in the editor; movies and GIFs in the media viewer, also when the editor itself is
+    // asked for them: its saves would replace the recording with a picture.
+    void opensEachKindInItsWindow_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("throughEditor");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<int>("editors");
+        QTest::newRow("picture, open") << QString() << false << "editor 8x8 area" << 1;
+        QTest::newRow("picture, editor") << QString() << true << "editor 8x8 area" << 1;
+        QTest::newRow("movie, open") << "take.mp4" << false << "media movie" << 0;
+        QTest::newRow("movie, editor") << "take.mp4" << true << "media movie" << 0;
+        QTest::newRow("GIF, open") << "loop.gif" << false << "media gif" << 0;
+        QTest::newRow("GIF, editor") << "loop.gif" << true << "media gif" << 0;
+    }
+    void opensEachKindInItsWindow()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, throughEditor);
+        QFETCH(QString, event);
+        QFETCH(int, editors);
+        std::optional<LibraryItem> item;
+        if (fileName.isEmpty()) {
+            item = save(PatternWindow::pattern(QSize(8, 8)));
+        } else {
+            const QString path = m_isolated->tempDir() + QLatin1Char('/') + fileName;
+            QDir().mkpath(m_isolated->tempDir());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("recording");
+            file.close();
+            item = m_library
+                       ->addMediaFile(path, LibraryCaptureSource::recording, std::nullopt, QDateTime::currentDateTime())
+                       .value();
+        }
+        QVERIFY(item);
+        m_events.clear();
+        if (throughEditor)
+            m_library->openEditor(PatternWindow::pattern(QSize(8, 8)), item);
+        else
+            m_library->open(*item);
+        QCOMPARE(m_events, QStringList { event });
+        QCOMPARE(m_editors.size(), editors);
+        QCOMPARE(m_library->isEditing(item->id), editors > 0);
+    }
+
+    // However an editor came to hold a movie or a GIF, none of its saves reaches the recording: the
+    // record and its file stay as they were, and the user is told the edits were not saved.
+    void aPictureIsNeverSavedOverARecording_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<int>("save");
+        QTest::newRow("movie, edits now") << "take.mp4" << 0;
+        QTest::newRow("movie, autosave") << "take.mp4" << 1;
+        QTest::newRow("movie, original back") << "take.mp4" << 2;
+        QTest::newRow("GIF, edits now") << "loop.gif" << 0;
+        QTest::newRow("GIF, autosave") << "loop.gif" << 1;
+    }
+    void aPictureIsNeverSavedOverARecording()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(int, save);
+        const QString path = m_isolated->tempDir() + QLatin1Char('/') + fileName;
+        QDir().mkpath(m_isolated->tempDir());
+        QFile source(path);
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.write("recorded frames");
+        source.close();
+        const LibraryItem recording
+            = m_library->addMediaFile(path, LibraryCaptureSource::recording, std::nullopt, QDateTime::currentDateTime())
+                  .value();
+        const std::optional<LibraryItem> before = m_library->current(recording);
+        QVERIFY(before);
+        QSignalSpy images(m_library.get(), &CaptureLibrary::FramewrightLibraryImageDidChange);
+        m_events.clear();
+
+        const auto saver = m_library->editsSaver(recording);
+        const QImage picture = PatternWindow::pattern(QSize(10, 8));
+        if (save == 0)
+            saver(EditorEdits { picture, true });
+        else if (save == 1)
+            saver(EditorEdits { picture, false });
+        else
+            saver(EditorOriginal { picture, QStringLiteral("words") });
+        for (const auto &[image, promise] : std::as_const(m_encodings)) {
+            promise->addResult(ImageEncoder::data(image, ImageFormat::png, 1));
+            promise->finish();
+        }
+        const QString refusal = QStringLiteral(
+            "alert Lumatrope could not save your edits.\n\nA recording is never replaced by a picture.");
+        QTRY_COMPARE(m_events, QStringList { refusal });
+        QCOMPARE(m_library->current(recording), before);
+        QFile stored(m_library->filePath(recording));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), QByteArray("recorded frames"));
+        QVERIFY(images.isEmpty());
+        QCOMPARE(m_library->store().load().value().size(), 1);
     }
 
     void aSearchGoesThroughAnOpenEditorWithItsEdits()

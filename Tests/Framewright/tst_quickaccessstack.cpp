@@ -442,6 +442,54 @@ private Q_SLOTS:
         QCOMPARE(m_deleteSounds, QuickAccessAction(action) == QuickAccessAction::trash ? 1 : 0);
     }
 
+    // Open goes by what the capture is: a picture to the editor; a movie or a GIF to the media viewer,
+    // playing, also from a card that shows it as a picture, since the editor would save its first frame
+    // over the recording. Without the viewer's hook the library opens it.
+    void openGoesByTheCapturesKind_data()
+    {
+        QTest::addColumn<bool>("recordingCard");
+        QTest::addColumn<int>("kind"); // -1: no library item
+        QTest::addColumn<bool>("player");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("stays");
+        const int image = int(LibraryMediaKind::image), movie = int(LibraryMediaKind::movie),
+                  gif = int(LibraryMediaKind::gif);
+        QTest::newRow("picture") << false << image << true << QStringList { "openEditor" } << true;
+        QTest::newRow("picture without a record") << false << -1 << true << QStringList { "openEditor" } << true;
+        QTest::newRow("movie") << true << movie << true << QStringList { "play movie" } << false;
+        QTest::newRow("GIF") << true << gif << true << QStringList { "play gif" } << false;
+        QTest::newRow("movie shown as a picture") << false << movie << true << QStringList { "play movie" } << false;
+        QTest::newRow("GIF shown as a picture") << false << gif << true << QStringList { "play gif" } << false;
+        QTest::newRow("GIF, no player") << true << gif << false << QStringList { "openMedia" } << false;
+        QTest::newRow("GIF shown as a picture, no player")
+            << false << gif << false << QStringList { "openMedia" } << false;
+    }
+    void openGoesByTheCapturesKind()
+    {
+        QFETCH(bool, recordingCard);
+        QFETCH(int, kind);
+        QFETCH(bool, player);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, stays);
+        QuickAccessStackController::Environment environment
+            = QuickAccessStackController::Environment::standard(&m_clock);
+        environment.flightWindow = false;
+        if (player) {
+            environment.playRecording = [this](const LibraryItem &played) {
+                m_library->calls << QStringLiteral("play ") + LibraryMediaKinds::rawValue(played.kind);
+            };
+        }
+        QuickAccessStackController stack(*m_library, *m_preferences, environment);
+        const std::optional<LibraryItem> record
+            = kind < 0 ? std::nullopt : std::optional<LibraryItem>(item(LibraryMediaKind(kind)));
+        auto *card = recordingCard ? new QuickAccessCard(*record, picture(), 3.5)
+                                   : new QuickAccessCard(picture(), record, QSizeF(200, 150));
+        stack.show(card, QGuiApplication::primaryScreen(), QuickAccessArrival::slide, false);
+        stack.perform(QuickAccessAction::open, card);
+        QCOMPARE(m_library->calls, calls);
+        QCOMPARE(stack.model().cards().contains(card), stays);
+    }
+
     void copyShowsItsTickForAMoment()
     {
         QuickAccessCard *card = screenshot();

@@ -6,6 +6,7 @@
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,13 +38,16 @@ public:
 class FakeCards : public QuickAccessPresenter
 {
 public:
+    // Screenshot cards: a recording must never become one.
     QList<PresentedCard> cards;
-    QList<CardArrival> arrivals;
+    QList<PresentedRecording> recordings;
+    QList<quint32> displays;
     void playShutter(const QImage &, const QRectF &, quint32, std::function<void()>) override { }
-    void show(const PresentedCard &card, quint32, CardArrival arrival, bool) override
+    void show(const PresentedCard &card, quint32, CardArrival, bool) override { cards.append(card); }
+    void showRecording(const PresentedRecording &card, quint32 displayID) override
     {
-        cards.append(card);
-        arrivals.append(arrival);
+        recordings.append(card);
+        displays.append(displayID);
     }
 };
 
@@ -56,6 +60,7 @@ struct Fixture
     FakeCards cards;
     QStringList log;
     bool frameReadable = true;
+    std::optional<double> duration = 2.5;
     std::unique_ptr<RecordingDelivery> delivery;
     QString movie = folder.filePath(QStringLiteral("Framewright-TAKE.mp4"));
 
@@ -80,6 +85,11 @@ struct Fixture
             QImage frame(16, 9, QImage::Format_RGB32);
             frame.fill(Qt::blue);
             return frame;
+        };
+        e.duration = [this](const QString &path, LibraryMediaKind kind) {
+            log.append(
+                QStringLiteral("length of %1 %2").arg(LibraryMediaKinds::rawValue(kind), QFileInfo(path).suffix()));
+            return duration;
         };
         e.cardDisplay = [](const CaptureRegion &region) { return quint32(region.displayID); };
         e.openMedia = [this](const LibraryItem &) { log.append(QStringLiteral("open")); };
@@ -158,20 +168,62 @@ private Q_SLOTS:
         QCOMPARE(f.library.actions, actions);
         QCOMPARE(f.log.contains(QStringLiteral("open")), open);
         if (card) {
-            QTRY_COMPARE(f.cards.cards.size(), 1);
-            QCOMPARE(f.cards.arrivals.first(), CardArrival::slide);
-            QCOMPARE(f.cards.cards.first().status, status);
-            QCOMPARE(f.cards.cards.first().pointSize, QSizeF(320, 200));
+            QTRY_COMPARE(f.cards.recordings.size(), 1);
+            QCOMPARE(f.cards.recordings.first().status, status);
+            QCOMPARE(f.cards.displays.first(), quint32(3));
         } else {
             QTest::qWait(50);
-            QVERIFY(f.cards.cards.isEmpty());
+            QVERIFY(f.cards.recordings.isEmpty());
         }
+        QVERIFY(f.cards.cards.isEmpty());
         bool saved = false;
         for (const QString &line : f.log)
             saved = saved || line.startsWith(QStringLiteral("saved "));
         QCOMPARE(saved, notice);
         // The temporary file is the take's to delete.
         QVERIFY(QFile::exists(f.movie));
+    }
+
+    // The card of a movie or a GIF is a recording card (it plays the recording), with the stored
+    // record, the first frame and the length: as a screenshot card its first frame went to the image
+    // editor, whose first save replaced the movie with a picture.
+    void theCardIsARecordingCard_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<std::optional<double>>("length");
+        QTest::addColumn<LibraryMediaKind>("kind");
+        QTest::addColumn<double>("duration");
+        QTest::newRow("movie") << "mp4" << std::optional<double>(2.5) << LibraryMediaKind::movie << 2.5;
+        QTest::newRow("GIF") << "gif" << std::optional<double>(4.0) << LibraryMediaKind::gif << 4.0;
+        QTest::newRow("length unreadable") << "mp4" << std::optional<double>() << LibraryMediaKind::movie << 0.0;
+    }
+    void theCardIsARecordingCard()
+    {
+        QFETCH(QString, extension);
+        QFETCH(std::optional<double>, length);
+        QFETCH(LibraryMediaKind, kind);
+        QFETCH(double, duration);
+        Fixture f;
+        f.movie = f.folder.filePath(QStringLiteral("Framewright-TAKE.") + extension);
+        QFile file(f.movie);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a recording");
+        file.close();
+        f.duration = length;
+        f.set(true, false, false, false);
+        QCOMPARE(f.deliver(), std::optional<bool>(true));
+        QTRY_COMPARE(f.cards.recordings.size(), 1);
+        QVERIFY(f.cards.cards.isEmpty());
+        const PresentedRecording card = f.cards.recordings.first();
+        const LibraryItem stored = f.library.store().load().value().first();
+        QCOMPARE(card.item, stored);
+        QCOMPARE(card.item.kind, kind);
+        QCOMPARE(card.duration, duration);
+        QCOMPARE(card.firstFrame.size(), QSize(16, 9));
+        // The length is read from the library's copy, by its kind.
+        QVERIFY(f.log.contains(
+            QStringLiteral("length of %1 %2")
+                .arg(LibraryMediaKinds::rawValue(kind), QFileInfo(f.library.filePath(stored)).suffix())));
     }
 
     void aFileTheLibraryRefusesIsNotTaken()

@@ -45,6 +45,10 @@ public:
                       .arg(card.status.value_or(QStringLiteral("-")))
                       .arg(highlight ? QStringLiteral("highlighted") : QString());
     }
+    void showRecording(const PresentedRecording &, quint32 displayID) override
+    {
+        events << QStringLiteral("recording card on %1").arg(displayID);
+    }
 };
 
 // A 2× display numbered 1 (1000 × 800 points at the global origin) and the pointer on display 7 (1×).

@@ -708,6 +708,34 @@ private Q_SLOTS:
         QCOMPARE(dated.ocrText, QStringLiteral("read"));
     }
 
+    // A picture never replaces the file of a movie or a GIF: the record and its file stay as they were,
+    // and the library says why.
+    void replaceImageRefusesRecordings_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<LibraryMediaKind>("kind");
+        QTest::newRow("movie") << "take.mp4" << LibraryMediaKind::movie;
+        QTest::newRow("GIF") << "loop.gif" << LibraryMediaKind::gif;
+    }
+    void replaceImageRefusesRecordings()
+    {
+        QFETCH(QString, name);
+        QFETCH(LibraryMediaKind, kind);
+        const QString source = m_env->root() + QLatin1Char('/') + name;
+        writeFile(source, "recording bytes");
+        const LibraryItem recording
+            = store().addMediaFile(source, std::nullopt, LibraryCaptureSource::recording, std::nullopt, utc(5)).value();
+        QCOMPARE(recording.kind, kind);
+        const Snapshot before = snapshot(store());
+
+        const auto replaced = store().replaceImage(recording.id, otherPngBytes, 30, 40, std::nullopt);
+        QVERIFY(!replaced);
+        QCOMPARE(replaced.error().kind, LibraryStoreError::Kind::notAnImage);
+        QCOMPARE(snapshot(store()), before);
+        QCOMPARE(loaded(), QList<LibraryItem> { recording });
+        QCOMPARE(contents(store().filePath(recording)), QByteArray("recording bytes"));
+    }
+
     void addMediaFile()
     {
         const QString movie = m_env->root() + QLatin1String("/Clip.MOV");

@@ -44,11 +44,8 @@ public:
         = 0;
     // Puts the card at the front of the stack on that display.
     virtual void show(const PresentedCard &card, quint32 displayID, CardArrival arrival, bool highlight) = 0;
-    // Puts a recording's card at the front of the stack on that display; it slides in and glows. A
-    // presenter without recording cards ignores it.
-    virtual void showRecording(const PresentedRecording &card, quint32 displayID)
-    {
-        Q_UNUSED(card);
-        Q_UNUSED(displayID);
-    }
+    // Puts a recording's card at the front of the stack on that display; it slides in and glows.
+    // Every presenter takes it as a recording: shown as a screenshot, its first frame would reach the
+    // image editor, whose saves would replace the movie with a picture.
+    virtual void showRecording(const PresentedRecording &card, quint32 displayID) = 0;
 };

@@ -15,6 +15,7 @@
 #include <QtConcurrent>
 
 #include <cmath>
+#include <utility>
 
 RecordingDelivery::RecordingDelivery(Environment environment, LibraryController &library,
     QuickAccessPresenter &quickAccess, const PreferencesStore &preferences, QObject *parent)
@@ -104,17 +105,21 @@ void RecordingDelivery::showCard(
     if (!m_environment.firstFrame || media.isEmpty())
         return;
     QPointer<RecordingDelivery> self(this);
-    whenReady(
-        QtConcurrent::run([firstFrame = m_environment.firstFrame, media, pixels] { return firstFrame(media, pixels); }),
-        this, [self, item, status, display, points = region.rect.size()](const QImage &frame) {
+    const auto read
+        = [firstFrame = m_environment.firstFrame, duration = m_environment.duration, media, pixels, kind = item.kind] {
+              return std::pair<QImage, std::optional<double>>(
+                  firstFrame(media, pixels), duration ? duration(media, kind) : std::nullopt);
+          };
+    whenReady(QtConcurrent::run(read), this,
+        [self, item, status, display](const std::pair<QImage, std::optional<double>> &facts) {
             // A recording whose first frame cannot be decoded gets no card, silently.
-            if (!self || frame.isNull())
+            if (!self || facts.first.isNull())
                 return;
-            PresentedCard card;
-            card.image = frame;
+            PresentedRecording card;
             card.item = item;
-            card.pointSize = points;
+            card.firstFrame = facts.first;
+            card.duration = facts.second.value_or(0);
             card.status = status;
-            self->m_quickAccess.show(card, display, CardArrival::slide, true);
+            self->m_quickAccess.showRecording(card, display);
         });
 }

@@ -19,7 +19,9 @@ class QuickAccessPresenter;
 // Takes a finished recording into the library and runs the after-capture actions of recordings:
 // stores the file, names it by its content when asked, copies it, saves it to the export folder,
 // opens it in the media viewer or shows its card (which always slides in), and answers whether the
-// library took the file. Recordings are never pinned; a copy shows no notice. GUI thread.
+// library took the file. The card is a recording card, so that it plays the recording and never
+// hands its first frame to the image editor. Recordings are never pinned; a copy shows no notice.
+// GUI thread.
 class RecordingDelivery : public QObject
 {
     Q_OBJECT
@@ -32,9 +34,11 @@ public:
         std::function<void(const QString &path)> showSaved;
         // Lines of text in a movie or GIF, within the recogniser's bound.
         std::function<QFuture<QStringList>(const QString &path)> titleLines;
-        // The first frame scaled to fit maxPixelSize, and the length in seconds; blocking, called
-        // away from the GUI thread.
+        // The first frame scaled to fit maxPixelSize; blocking, called away from the GUI thread.
         std::function<QImage(const QString &path, int maxPixelSize)> firstFrame;
+        // The length in seconds of a movie or GIF, none when it cannot be read; blocking, called away
+        // from the GUI thread.
+        std::function<std::optional<double>(const QString &path, LibraryMediaKind kind)> duration;
         // The display a card of the region goes to: the region's own when connected, else the one
         // under the pointer.
         std::function<quint32(const CaptureRegion &)> cardDisplay;

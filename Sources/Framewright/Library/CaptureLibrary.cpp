@@ -123,6 +123,8 @@ QString CaptureLibrary::describe(const LibraryStoreError &error)
         // The reader's own words say where the file went wrong.
         return QStringLiteral("The library’s index (history.json) is damaged. It was left as it is. %1.")
             .arg(error.message);
+    case LibraryStoreError::Kind::notAnImage:
+        return QStringLiteral("A recording is never replaced by a picture.");
     case LibraryStoreError::Kind::fileSystem:
     case LibraryStoreError::Kind::encoding:
         break;
@@ -405,6 +407,12 @@ void CaptureLibrary::openMediaPreview(const LibraryItem &item)
 
 void CaptureLibrary::openEditor(const QImage &image, const std::optional<LibraryItem> &item)
 {
+    // The editor saves a picture over its item: a movie or a GIF goes to the media viewer instead,
+    // whoever asked.
+    if (item && item->kind != LibraryMediaKind::image) {
+        openMediaPreview(*item);
+        return;
+    }
     if (item) {
         if (const std::shared_ptr<CaptureEditor> open = editorFor(item->id)) {
             open->bringForward();

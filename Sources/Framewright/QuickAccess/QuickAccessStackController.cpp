@@ -639,8 +639,13 @@ void QuickAccessStackController::perform(QuickAccessAction action, QuickAccessCa
         return;
     switch (action) {
     case QuickAccessAction::open:
-        if (card->isRecording() && card->item()) {
-            m_library.openMediaPreview(*card->item());
+        // A movie or a GIF plays, whichever card shows it: in the image editor its first frame would be
+        // saved over the recording.
+        if (card->item() && (card->isRecording() || card->item()->kind != LibraryMediaKind::image)) {
+            if (m_environment.playRecording)
+                m_environment.playRecording(*card->item());
+            else
+                m_library.openMediaPreview(*card->item());
             dismiss(card, true);
         } else {
             m_library.openEditor(card->image(), card->item());

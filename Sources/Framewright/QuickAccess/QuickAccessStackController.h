@@ -58,6 +58,9 @@ public:
         // Writes the file whole or not at all; false with the error's text when it failed.
         std::function<bool(const QString &path, const QByteArray &data, QString *error)> writeFile;
         std::function<bool(const QString &from, const QString &to, QString *error)> copyFile;
+        // Opens a movie or GIF in the media viewer, playing at once; without it the library opens it
+        // paused.
+        std::function<void(const LibraryItem &)> playRecording;
         CapturePreview *preview = nullptr; // the large preview; none in tests that do not need it
         Thumbnails *thumbnails = nullptr; // first frames of restored recordings
         CoachTips *coachTips = nullptr; // the tip over the first card a user sees; none in tests

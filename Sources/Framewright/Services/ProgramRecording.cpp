@@ -21,6 +21,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Media/FfmpegFirstFrameReader.h"
+#include "Platform/Media/MediaReader.h"
 #include "Platform/Screens/ScreenList.h"
 #include "Platform/Windows/FloatingWindowHints.h"
 
@@ -190,6 +191,8 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
     delivery.titleLines = [titles](const QString &path) { return titles().linesInMedia(path); };
     delivery.firstFrame
         = [](const QString &path, int pixels) { return FfmpegFirstFrameReader().firstFrame(path, pixels); };
+    delivery.duration
+        = [](const QString &path, LibraryMediaKind kind) { return MediaReader().info(path, kind).duration; };
     delivery.cardDisplay = [](const CaptureRegion &region) {
         if (ScreenList::find(region.displayID))
             return quint32(region.displayID);

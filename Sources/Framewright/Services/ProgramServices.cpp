@@ -122,7 +122,7 @@ private:
 // The quick-access stack with its clock, its large preview and the thumbnails of restored recordings.
 std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &environment, LibraryController &library,
     const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound, Thumbnails *thumbnails,
-    CoachTips *coachTips)
+    CoachTips *coachTips, MediaViewerSet &viewers)
 {
     auto *clock = new TimerNoticeClock();
     auto *preview = new CapturePreview(thumbnails);
@@ -132,6 +132,8 @@ std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &
         environment.showAlert(message, informative);
     };
     stack.playDeleteSound = [sound] { sound->play(InterfaceSound::Sound::delete_); };
+    // A recording opened from its card plays at once.
+    stack.playRecording = [&viewers, &library](const LibraryItem &item) { viewers.show(item, library, true); };
     stack.preview = preview;
     stack.thumbnails = thumbnails;
     stack.grabKeys = true;
@@ -398,28 +400,19 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     auto *tipClock = new TimerNoticeClock();
     auto *coachTips = new CoachTips({ preferences, shortcuts, *tipClock });
     tipClock->setParent(coachTips);
-    auto quickAccess = makeQuickAccess(environment, *libraryController, preferences, sound, thumbnails, coachTips);
+    auto quickAccess = makeQuickAccess(
+        environment, *libraryController, preferences, sound, thumbnails, coachTips, editorWindows->viewers());
+    QPointer<QuickAccessStackController> stack = quickAccess.get();
     services.quickAccessPresenter = std::make_unique<StackPresenter>(*quickAccess);
     services.quickAccess = std::move(quickAccess);
     deliveryEnvironment.quickAccess = services.quickAccessPresenter.get();
-    // The capture history brings a capture back as a card of the pointer's screen.
-    QuickAccessPresenter *presenter = services.quickAccessPresenter.get();
-    services.captureHistory = std::make_unique<CaptureHistoryPanel>(
-        *thumbnails, [presenter, libraryController, thumbnails](const LibraryItem &item) {
-            const std::optional<LibraryItem> current = libraryController->current(item);
-            if (!current)
-                return;
-            const QImage image = current->kind == LibraryMediaKind::image
-                ? libraryController->image(*current)
-                : thumbnails->cachedImage(libraryController->filePath(*current));
-            QScreen *screen = ScreenHelpers::pointerScreen();
-            const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
-            PresentedCard card;
-            card.image = image;
-            card.item = current;
-            card.pointSize = QSizeF(image.size()) / scale;
-            presenter->show(card, screen ? ScreenHelpers::displayID(screen) : 0, CardArrival::slide, true);
-        });
+    // The capture history brings a capture back as the stack brings back any library item: a movie or
+    // a GIF as a recording card, which plays it, never as a picture for the image editor.
+    services.captureHistory
+        = std::make_unique<CaptureHistoryPanel>(*thumbnails, [stack, libraryController](const LibraryItem &item) {
+              if (const std::optional<LibraryItem> current = libraryController->current(item); current && stack)
+                  stack->restore(*current);
+          });
     deliveryEnvironment.displayScale = [](quint32 displayID) -> std::optional<qreal> {
         if (const std::optional<ScreenDescription> screen = ScreenList::find(displayID))
             return screen->scale;

@@ -404,6 +404,11 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::replaceImage(cons
     const auto record = findRecord(items.value(), id);
     if (record == items.value().end())
         return std::optional<LibraryItem>();
+    // A movie or GIF keeps its own file: a picture written over it would lose the recording for good
+    // while its record still said movie.
+    if (record->kind != LibraryMediaKind::image)
+        return LibraryStoreError::notAnImage(
+            QStringLiteral("Not an image record: %1").arg(LibraryMediaKinds::rawValue(record->kind)));
     const QString oldFileName = record->fileName;
 
     CaptureFileName name;

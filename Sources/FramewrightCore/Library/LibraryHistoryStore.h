@@ -96,6 +96,7 @@ public:
 
     // Replaces a record's picture by a new PNG revision; the recognised text becomes `ocrText` (none:
     // not read yet). An automatic name loses its found title, since it may no longer fit the picture.
+    // A movie or GIF record is refused with notAnImage and left as it is.
     LibraryResult<std::optional<LibraryItem>> replaceImage(const QUuid &id, const QByteArray &pngData,
         qint64 pixelWidth, qint64 pixelHeight, const std::optional<QString> &ocrText);
 

@@ -14,6 +14,7 @@ struct LibraryStoreError
         damagedIndex, // the index is not a valid library document; it is left as it is
         fileSystem, // a folder, file or the index could not be read, created or written
         encoding, // the list holds a value the index cannot represent
+        notAnImage, // a picture was to replace the file of a movie or GIF record; nothing changed
     };
 
     Kind kind = Kind::fileSystem;
@@ -28,6 +29,7 @@ struct LibraryStoreError
     static LibraryStoreError damagedIndex(const QString &message) { return { Kind::damagedIndex, message, {} }; }
     static LibraryStoreError fileSystem(const QString &message) { return { Kind::fileSystem, message, {} }; }
     static LibraryStoreError encoding(const QString &message) { return { Kind::encoding, message, {} }; }
+    static LibraryStoreError notAnImage(const QString &message) { return { Kind::notAnImage, message, {} }; }
 
     friend bool operator==(const LibraryStoreError &, const LibraryStoreError &) = default;
 };
