@@ -74,7 +74,31 @@ bool convertSameSize(const QImage &frame, AVFrame *out)
         == 0;
 }
 
+// A fragment is closed at every key frame and after this long, so a killed take loses at most about
+// this much of its end.
+constexpr int64_t kFragmentMicroseconds = 1000000;
+
+std::function<bool()> &beforeTrailerHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
+// The movie header holds no samples; each fragment carries its own index after it is encoded, and the
+// file is flushed to disk with each one.
+bool setFragmented(AVFormatContext *format)
+{
+    format->flush_packets = 1;
+    return av_opt_set(format->priv_data, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0) >= 0
+        && av_opt_set_int(format->priv_data, "frag_duration", kFragmentMicroseconds, 0) >= 0;
+}
+
 } // namespace
+
+void MovieWriter::setBeforeTrailerHookForTesting(std::function<bool()> hook)
+{
+    beforeTrailerHook() = std::move(hook);
+}
 
 struct MovieWriter::State
 {
@@ -205,6 +229,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const Setup &setup, QString *er
     int r = avformat_alloc_output_context2(&s.format, nullptr, "mp4", encodedPath.constData());
     if (r < 0 || !s.format)
         return failAndRemove(averror(r));
+    if (!setFragmented(s.format))
+        return failAndRemove(QStringLiteral("The movie cannot be written in fragments."));
 
     const AVCodec *h264 = avcodec_find_encoder_by_name("libx264");
     if (!h264)
@@ -398,12 +424,21 @@ bool MovieWriter::finish(QString *error)
     avcodec_send_frame(d->video.get(), nullptr);
     if (!d->drain(d->video.get(), d->videoStream, &reason))
         return fail(reason);
+    if (const auto &hook = beforeTrailerHook(); hook && !hook())
+        return fail(QStringLiteral("The movie could not be completed."));
     if (const int r = av_write_trailer(d->format); r < 0)
         return fail(averror(r));
     if (const int r = avio_closep(&d->format->pb); r < 0)
         return fail(averror(r));
     d->done = true;
     return true;
+}
+
+void MovieWriter::keepWritten()
+{
+    d->done = true;
+    if (d->format && d->format->pb)
+        avio_closep(&d->format->pb);
 }
 
 void MovieWriter::abandon()
