@@ -463,7 +463,9 @@ struct ScreenRecordingSession::Engine
             writer->keepWritten();
             result.error = RecordingError::writerFailed(QStringLiteral("The video writer did not complete.")
                 + (reason.isEmpty() ? QString() : u' ' + reason)
-                + QStringLiteral(" What was recorded until then is kept in %1.").arg(path));
+                + QStringLiteral(" What was recorded until then is kept in %1; the next start moves it into "
+                                 "“Recovered” in the library.")
+                      .arg(path));
             return result;
         }
         result.warnings = warnings;
