@@ -1,6 +1,7 @@
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Media/FragmentedMovie.h"
 #include "Platform/Media/MovieFacts.h"
+#include "Platform/Media/MovieFrameReader.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Support/MovieProbe.h"
 
@@ -142,6 +143,10 @@ private Q_SLOTS:
         QVERIFY2(std::abs(*facts.duration - frames / 10.0) < 0.1, qPrintable(QString::number(*facts.duration)));
         QCOMPARE(facts.pixelSize, setup.size);
         QCOMPARE(FfmpegFirstFrameReader().firstFrame(setup.path, 0).size(), setup.size);
+        // The GIF maker gives the last frame the time up to the movie's end.
+        const std::unique_ptr<MovieFrameReader> reader = MovieFrameReader::open(setup.path, &error);
+        QVERIFY2(reader, qPrintable(error));
+        QVERIFY2(std::abs(reader->duration() - frames / 10.0) < 0.1, qPrintable(QString::number(reader->duration())));
         QFile whole(setup.path);
         QVERIFY(whole.open(QIODevice::ReadOnly));
         QCOMPARE(FragmentedMovie::playableLength(whole), whole.size());
