@@ -1,6 +1,7 @@
 #include "Framewright/Recording/ScreenRecordingSession.h"
 #include "Platform/Capture/ScreenChangeWatch.h"
 #include "Platform/Capture/ScreenGrabber.h"
+#include "Platform/Media/MovieWriter.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/MovieProbe.h"
 
@@ -276,6 +277,32 @@ private Q_SLOTS:
         QVERIFY(!result.error);
         QCOMPARE(result.path, session->outputPath());
         QVERIFY(!QFileInfo::exists(result.path));
+    }
+
+    void aWriterFailingAtTheEndKeepsWhatItWrote()
+    {
+        IsolatedEnvironment env;
+        auto grabber = std::make_shared<SteppingGrabber>();
+        auto session = make(grabber);
+        QVERIFY(session);
+        QVERIFY(!session->start());
+        // Every grab is a new picture: well over a second of frames, more than one whole fragment.
+        QTRY_VERIFY_WITH_TIMEOUT(grabber->grabs > 75, 20000);
+        MovieWriter::setBeforeTrailerHookForTesting([] { return false; });
+        const auto result = stopAndWait(*session);
+        MovieWriter::setBeforeTrailerHookForTesting({});
+        QVERIFY(result.error);
+        QCOMPARE(result.error->kind(), RecordingError::Kind::writerFailed);
+        QCOMPARE(result.path, session->outputPath());
+        QVERIFY2(result.error->description().contains(result.path), qPrintable(result.error->description()));
+        // The fragments written before the failure play.
+        QVERIFY(QFileInfo::exists(result.path));
+        const MovieProbe movie = MovieProbe::read(result.path);
+        QVERIFY2(movie.ok, qPrintable(movie.error));
+        QVERIFY2(movie.videoDuration >= 0.9, qPrintable(QString::number(movie.videoDuration)));
+        // Nor does the session take it away as it goes.
+        session.reset();
+        QVERIFY(QFileInfo::exists(result.path));
     }
 
     void discardAfterFailedStartLeavesNothing()

@@ -1,10 +1,14 @@
 #include "Platform/Media/MovieWriter.h"
 #include "Support/MovieProbe.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 // Pictures handed to the writer come back from a player in their own colours, whichever of Qt's
 // 32-bit byte orders they use and whether the movie keeps their size or scales them.
@@ -67,6 +71,50 @@ private Q_SLOTS:
                 && std::abs(seen.green() - colour.green()) <= tolerance
                 && std::abs(seen.blue() - colour.blue()) <= tolerance,
             qPrintable(QStringLiteral("wrote %1, read %2").arg(colour.name(), seen.name())));
+    }
+
+    // A grab in shared memory, or a large allocation, can end right where the next page is not mapped:
+    // scaling such a picture never reads past its last row.
+    void aPictureAtTheEndOfItsMemoryIsScaled_data()
+    {
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<QSize>("movieSize");
+        QTest::newRow("301x201 to 300x200") << QSize(301, 201) << QSize(300, 200);
+        QTest::newRow("640x400 to 300x200") << QSize(640, 400) << QSize(300, 200);
+        QTest::newRow("333x222 to 600x360") << QSize(333, 222) << QSize(600, 360);
+        QTest::newRow("one row") << QSize(64, 1) << QSize(32, 2);
+    }
+    void aPictureAtTheEndOfItsMemoryIsScaled()
+    {
+        QFETCH(QSize, pictureSize);
+        QFETCH(QSize, movieSize);
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t bytes = size_t(pictureSize.width()) * 4 * size_t(pictureSize.height());
+        const size_t mapped = (bytes + page - 1) / page * page + page;
+        void *memory = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(memory != MAP_FAILED);
+        const auto unmap = qScopeGuard([&] { ::munmap(memory, mapped); });
+        auto *end = static_cast<uchar *>(memory) + mapped - page;
+        QCOMPARE(::mprotect(end, page, PROT_NONE), 0);
+        QImage picture(
+            end - bytes, pictureSize.width(), pictureSize.height(), pictureSize.width() * 4, QImage::Format_RGB32);
+        picture.fill(QColor(40, 50, 210));
+
+        QTemporaryDir folder;
+        MovieWriter::Setup setup;
+        setup.path = folder.filePath(QStringLiteral("take.mp4"));
+        setup.size = movieSize;
+        setup.fps = 10;
+        setup.videoBitRate = 2'000'000;
+        QString error;
+        std::unique_ptr<MovieWriter> writer = MovieWriter::create(setup, &error);
+        QVERIFY2(writer, qPrintable(error));
+        QVERIFY2(writer->writeFrame(picture, 0, &error), qPrintable(error));
+        QVERIFY2(writer->finish(&error), qPrintable(error));
+        const QList<QImage> frames = MovieProbe::colourFrames(setup.path, movieSize);
+        QCOMPARE(frames.size(), 1);
+        const QColor seen = frames.first().pixelColor(movieSize.width() / 2, movieSize.height() - 1);
+        QVERIFY2(std::abs(seen.blue() - 210) <= 12 && std::abs(seen.red() - 40) <= 12, qPrintable(seen.name()));
     }
 
     void changedPictureInPlace()

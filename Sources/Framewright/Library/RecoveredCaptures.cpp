@@ -2,21 +2,33 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Library/RecoveredTakes.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Log/SystemLog.h"
+#include "Platform/Paths/Paths.h"
 
 namespace RecoveredCaptures {
 
 void sweep(const QString &libraryRoot, Notices &notices)
 {
-    const LibraryLeftovers leftovers = LibraryHistoryStore(libraryRoot).sweepLeftovers();
+    LibraryLeftovers leftovers = LibraryHistoryStore(libraryRoot).sweepLeftovers();
     if (leftovers.temporaryIndexFilesRemoved > 0)
         SystemLog::info(QStringLiteral("Removed %1 unfinished index file(s) from %2")
                             .arg(leftovers.temporaryIndexFilesRemoved)
                             .arg(libraryRoot));
     if (!leftovers.error.isEmpty())
         SystemLog::warning(QStringLiteral("Lumatrope could not look for unfinished captures: %1").arg(leftovers.error));
+    // Takes that never ended left their movies in the private temporary folder.
+    const RecoveredTakes::Swept takes
+        = RecoveredTakes::sweep(Paths::privateTemporaryFolder(), leftovers.recoveredFolder);
+    if (!takes.removed.isEmpty())
+        SystemLog::info(QStringLiteral("Removed %1 unfinished recording(s) that held no frame: %2")
+                            .arg(takes.removed.size())
+                            .arg(takes.removed.join(QStringLiteral(", "))));
+    for (const QString &error : takes.errors)
+        SystemLog::warning(QStringLiteral("Lumatrope could not keep an unfinished recording: %1").arg(error));
+    leftovers.recovered += takes.recovered;
     if (leftovers.recovered.isEmpty())
         return;
     SystemLog::warning(QStringLiteral("Lumatrope kept %1 capture(s) that the library did not list in %2: %3")

@@ -1,4 +1,5 @@
 #include "Framewright/Recording/ScreenRecordingSession.h"
+#include "Framewright/Recording/TakeFiles.h"
 
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Recording/AudioTrackClock.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThreadPool>
-#include <QUuid>
 
 #include <atomic>
 #include <chrono>
@@ -458,9 +458,14 @@ struct ScreenRecordingSession::Engine
         }
         QString reason;
         if (!writer->finish(&reason)) {
-            writer->abandon();
-            result.error = RecordingError::writerFailed(
-                QStringLiteral("The video writer did not complete.") + (reason.isEmpty() ? QString() : u' ' + reason));
+            // What was written up to the failure plays: it stays, and the next start moves it into
+            // the library's "Recovered" folder.
+            writer->keepWritten();
+            result.error = RecordingError::writerFailed(QStringLiteral("The video writer did not complete.")
+                + (reason.isEmpty() ? QString() : u' ' + reason)
+                + QStringLiteral(" What was recorded until then is kept in %1; the next start moves it into "
+                                 "“Recovered” in the library.")
+                      .arg(path));
             return result;
         }
         result.warnings = warnings;
@@ -562,8 +567,7 @@ ScreenRecordingSession::Created ScreenRecordingSession::create(const Target &tar
     const QString folder = Paths::privateTemporaryFolder(&folderError);
     if (folder.isEmpty())
         return RecordingError::writerFailed(folderError);
-    engine->path = folder + QStringLiteral("/Framewright-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4");
+    engine->path = TakeFiles::newMoviePath(folder);
 
     if (!grabber) {
         grabber = XcbScreenGrabber::create();

@@ -192,9 +192,8 @@ bool CameraPictureScaler::withSwscale(const AVFrame *frame, QImage &image, bool 
         image.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_scaler)
         return false;
-    uint8_t *planes[4] = { image.bits(), nullptr, nullptr, nullptr };
-    int strides[4] = { int(image.bytesPerLine()), 0, 0, 0 };
-    sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    if (!m_swscaleTarget.scale(m_scaler, frame, AV_PIX_FMT_RGB32, image))
+        return false;
     if (mirrored)
         image = std::move(image).mirrored(true, false);
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Media/SwscaleTarget.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -30,6 +32,7 @@ private:
     bool withSwscale(const AVFrame *frame, QImage &image, bool mirrored);
 
     SwsContext *m_scaler = nullptr;
+    SwscaleTarget m_swscaleTarget;
     std::vector<std::uint8_t> m_converted; // a frame brought to 4:2:0 at its own size
     std::vector<std::uint8_t> m_scaled[2];
     std::vector<std::uint8_t> m_mirrored;

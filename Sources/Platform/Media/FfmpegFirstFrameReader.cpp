@@ -1,6 +1,7 @@
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 
 #include "Platform/Media/FfmpegLibrary.h"
+#include "Platform/Media/SwscaleTarget.h"
 
 #include <QTransform>
 
@@ -75,11 +76,10 @@ QImage toImage(const AVFrame *frame, const QSize &target)
         target.height(), AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!sws)
         return {};
-    uint8_t *dst[4] = { image.bits(), nullptr, nullptr, nullptr };
-    int dstStride[4] = { int(image.bytesPerLine()), 0, 0, 0 };
-    const int rows = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    SwscaleTarget scaled;
+    const bool made = scaled.scale(sws, frame, AV_PIX_FMT_BGRA, image);
     sws_freeContext(sws);
-    if (rows <= 0)
+    if (!made)
         return {};
     // The decoder's alpha, if any, is dropped: frames are shown on an opaque ground.
     return image;

@@ -2,6 +2,7 @@
 
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Media/FfmpegLibrary.h"
+#include "Platform/Media/SwscaleTarget.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,6 +17,7 @@ struct FfmpegFrameLoopState
     AVPacket *packet = nullptr;
     AVFrame *frame = nullptr;
     SwsContext *scaler = nullptr;
+    SwscaleTarget scaled;
     int stream = -1;
     AVRational timeBase { 1, 1 };
     bool flushing = false;
@@ -106,9 +108,7 @@ std::optional<FfmpegFrameLoop::Frame> FfmpegFrameLoop::decode()
         shown.width(), shown.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (image.isNull() || !s.scaler)
         return std::nullopt;
-    uint8_t *target[4] = { image.bits(), nullptr, nullptr, nullptr };
-    int stride[4] = { int(image.bytesPerLine()), 0, 0, 0 };
-    if (sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, s.frame->height, target, stride) <= 0)
+    if (!s.scaled.scale(s.scaler, s.frame, AV_PIX_FMT_BGRA, image))
         return std::nullopt;
     const int64_t pts = s.frame->best_effort_timestamp;
     const double seconds = pts == AV_NOPTS_VALUE ? 0.0 : double(pts) * av_q2d(s.timeBase);

@@ -1,6 +1,7 @@
 #include "Platform/Media/MovieFrameReader.h"
 
 #include "Platform/Media/FfmpegLibrary.h"
+#include "Platform/Media/SwscaleTarget.h"
 #include "Platform/Media/Yuv420Scaling.h"
 
 #include <cstring>
@@ -115,10 +116,6 @@ bool scaleWithLibyuv(
         == 0;
 }
 
-// The caller's buffer stays the caller's: the frame only lends it to the scaler.
-void keepBuffer(void *, uint8_t *)
-{ }
-
 } // namespace
 
 struct MovieFrameReaderState
@@ -130,7 +127,7 @@ struct MovieFrameReaderState
     SwsContext *scaler = nullptr;
     ScalerShape scalerShape;
     std::vector<std::uint8_t> scaledPlanes[2]; // libyuv's steps of the scaled 4:2:0 picture, reused
-    AVFrame *target = nullptr;
+    SwscaleTarget target;
     AVFrame *shown = nullptr; // the decoded picture of the last frame handed out
     QSize shownSize;
     int stream = -1;
@@ -143,7 +140,6 @@ struct MovieFrameReaderState
     ~MovieFrameReaderState()
     {
         sws_freeContext(scaler);
-        av_frame_free(&target);
         av_frame_free(&shown);
         av_packet_free(&packet);
         avcodec_free_context(&decoder);
@@ -200,9 +196,8 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString &path, QS
     else if (s.format->duration != AV_NOPTS_VALUE && s.format->duration > 0)
         s.duration = double(s.format->duration) / AV_TIME_BASE;
     s.packet = av_packet_alloc();
-    s.target = av_frame_alloc();
     s.shown = av_frame_alloc();
-    if (!s.packet || !s.target || !s.shown)
+    if (!s.packet || !s.shown)
         return fail(QStringLiteral("Out of memory."));
     return reader;
 }
@@ -327,18 +322,9 @@ bool MovieFrameReader::scale(const Decoded &frame, QSize size, std::span<quint8>
         const ScalerShape shape { picture->width, picture->height, picture->format, size };
         if (!s.scaler || !(shape == s.scalerShape))
             return false;
-        // The scaled rows go straight into the caller's buffer; the scaler splits them among its threads.
-        AVFrame *target = s.target;
-        target->buf[0] = av_buffer_create(rgba.data(), size_t(needed), keepBuffer, nullptr, 0);
-        if (!target->buf[0])
-            return false;
-        target->data[0] = rgba.data();
-        target->linesize[0] = size.width() * 4;
-        target->width = size.width();
-        target->height = size.height();
-        target->format = AV_PIX_FMT_RGB0;
-        scaled = sws_scale_frame(s.scaler, target, picture) >= 0;
-        av_frame_unref(target);
+        // The scaler splits the rows among its threads, into rows of its own; the caller's buffer
+        // only gets the picture's bytes.
+        scaled = s.target.scale(s.scaler, picture, size, AV_PIX_FMT_RGB0, rgba.data(), qsizetype(size.width()) * 4);
     }
     av_frame_unref(s.shown);
     s.shownSize = QSize();

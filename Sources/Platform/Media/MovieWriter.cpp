@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -74,7 +75,50 @@ bool convertSameSize(const QImage &frame, AVFrame *out)
         == 0;
 }
 
+// Scales a picture of another size into the frame. libswscale's readers of packed pixels read a few
+// bytes past a row's end: past the last row, that is past the picture's memory, which may end where
+// the next page is not mapped (a shared-memory grab, a large allocation). The rows above the last are
+// read where they are, the last from a copy with room after it.
+bool scaleInto(SwsContext *scaler, const QImage &frame, AVFrame *out, std::vector<uint8_t> &lastRow)
+{
+    const int height = frame.height();
+    const int stride = int(frame.bytesPerLine());
+    const size_t rowBytes = size_t(frame.width()) * 4;
+    lastRow.assign(rowBytes + 64, 0);
+    std::memcpy(lastRow.data(), frame.constScanLine(height - 1), rowBytes);
+    const uint8_t *above[1] = { frame.constBits() };
+    const uint8_t *last[1] = { lastRow.data() };
+    const int strides[1] = { stride };
+    if (height > 1 && sws_scale(scaler, above, strides, 0, height - 1, out->data, out->linesize) < 0)
+        return false;
+    return sws_scale(scaler, last, strides, height - 1, 1, out->data, out->linesize) >= 0;
+}
+
+// A fragment is closed at every key frame and after this long, so a killed take loses at most about
+// this much of its end.
+constexpr int64_t kFragmentMicroseconds = 1000000;
+
+std::function<bool()> &beforeTrailerHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
+// The movie header holds no samples; each fragment carries its own index after it is encoded, and the
+// file is flushed to disk with each one.
+bool setFragmented(AVFormatContext *format)
+{
+    format->flush_packets = 1;
+    return av_opt_set(format->priv_data, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0) >= 0
+        && av_opt_set_int(format->priv_data, "frag_duration", kFragmentMicroseconds, 0) >= 0;
+}
+
 } // namespace
+
+void MovieWriter::setBeforeTrailerHookForTesting(std::function<bool()> hook)
+{
+    beforeTrailerHook() = std::move(hook);
+}
 
 struct MovieWriter::State
 {
@@ -85,6 +129,7 @@ struct MovieWriter::State
     FramePtr videoFrame;
     PacketPtr packet;
     SwsContext *scaler = nullptr;
+    std::vector<uint8_t> lastRow; // the last row of a picture being scaled, with room after it
     qint64 convertedKey = 0; // cacheKey of the picture now in videoFrame
     std::vector<AudioTrack> audio;
     bool headerWritten = false;
@@ -205,6 +250,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const Setup &setup, QString *er
     int r = avformat_alloc_output_context2(&s.format, nullptr, "mp4", encodedPath.constData());
     if (r < 0 || !s.format)
         return failAndRemove(averror(r));
+    if (!setFragmented(s.format))
+        return failAndRemove(QStringLiteral("The movie cannot be written in fragments."));
 
     const AVCodec *h264 = avcodec_find_encoder_by_name("libx264");
     if (!h264)
@@ -319,10 +366,10 @@ bool MovieWriter::writeFrame(const QImage &frame, qint64 slot, QString *error)
                     *error = QStringLiteral("The frame cannot be converted.");
                 return false;
             }
-        } else {
-            const uint8_t *source[1] = { frame.constBits() };
-            const int stride[1] = { int(frame.bytesPerLine()) };
-            sws_scale(d->scaler, source, stride, 0, frame.height(), out->data, out->linesize);
+        } else if (!scaleInto(d->scaler, frame, out, d->lastRow)) {
+            if (error)
+                *error = QStringLiteral("The frame cannot be converted.");
+            return false;
         }
         d->convertedKey = frame.cacheKey();
     }
@@ -398,12 +445,21 @@ bool MovieWriter::finish(QString *error)
     avcodec_send_frame(d->video.get(), nullptr);
     if (!d->drain(d->video.get(), d->videoStream, &reason))
         return fail(reason);
+    if (const auto &hook = beforeTrailerHook(); hook && !hook())
+        return fail(QStringLiteral("The movie could not be completed."));
     if (const int r = av_write_trailer(d->format); r < 0)
         return fail(averror(r));
     if (const int r = avio_closep(&d->format->pb); r < 0)
         return fail(averror(r));
     d->done = true;
     return true;
+}
+
+void MovieWriter::keepWritten()
+{
+    d->done = true;
+    if (d->format && d->format->pb)
+        avio_closep(&d->format->pb);
 }
 
 void MovieWriter::abandon()

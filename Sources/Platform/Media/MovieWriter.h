@@ -5,11 +5,14 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The movie of a take as it is written: MPEG-4 with one H.264 track (libx264) and any number of AAC
 // tracks (FFmpeg's own encoder), in that order. Video times are slots of the frame rate (time base
-// 1/fps); audio is written as one contiguous run of 48 kHz frames per track. Used from one thread.
+// 1/fps); audio is written as one contiguous run of 48 kHz frames per track. The file is written in
+// fragments of about a second, each on disk as soon as it is complete: a program killed in the middle
+// of a take leaves a movie that plays up to its last fragment. Used from one thread.
 class MovieWriter
 {
 public:
@@ -43,10 +46,17 @@ public:
     // Frames of audio a track holds so far.
     qint64 audioFrames(int track) const;
 
-    // Drains the encoders and completes the file; the last video frame lasts one slot.
+    // Drains the encoders and completes the file; the last video frame lasts one slot. A failure
+    // leaves the file open: keepWritten() or abandon() then.
     bool finish(QString *error);
+    // Stops writing and keeps the file as far as it was written, which plays up to its last fragment.
+    void keepWritten();
     // Stops writing and removes the file.
     void abandon();
+
+    // Tests make finish() fail before the file is completed, as a full disk would: when the hook
+    // answers false, finish() stops there with this writer's file still open.
+    static void setBeforeTrailerHookForTesting(std::function<bool()> hook);
 
 private:
     MovieWriter();

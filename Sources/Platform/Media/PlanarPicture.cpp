@@ -77,9 +77,7 @@ QImage PlanarPicture::toImage(const Planes &planes)
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    uint8_t *target[4] = { image.bits(), nullptr, nullptr, nullptr };
-    const int targetStride[4] = { int(image.bytesPerLine()), 0, 0, 0 };
-    const int rows
-        = sws_scale(m_scaler, planes.data.data(), planes.strides.data(), 0, size.height(), target, targetStride);
-    return rows == size.height() ? image : QImage();
+    return m_target.scale(m_scaler, planes.data.data(), planes.strides.data(), size.height(), AV_PIX_FMT_BGRA, image)
+        ? image
+        : QImage();
 }

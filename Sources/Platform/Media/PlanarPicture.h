@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Media/SwscaleTarget.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -37,4 +39,5 @@ public:
 
 private:
     SwsContext *m_scaler = nullptr;
+    SwscaleTarget m_target;
 };

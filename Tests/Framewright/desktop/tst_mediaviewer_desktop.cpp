@@ -62,6 +62,11 @@ private Q_SLOTS:
         QVERIFY(makeMedia({ "-f", "lavfi", "-i", "testsrc=size=480x270:rate=30", "-f", "lavfi", "-i",
             "sine=frequency=440:sample_rate=48000", "-t", "8", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
             m_files.filePath("movie.mp4") }));
+        // As takes are written: in fragments, at a width no multiple of the converters' blocks.
+        QVERIFY(makeMedia({ "-f", "lavfi", "-i", "testsrc=size=300x200:rate=30", "-f", "lavfi", "-i",
+            "sine=frequency=440:sample_rate=48000", "-t", "8", "-c:v", "libx264", "-bf", "0", "-pix_fmt", "yuv420p",
+            "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+            m_files.filePath("take.mp4") }));
         QVERIFY(makeMedia(
             { "-f", "lavfi", "-i", "testsrc=size=200x150:rate=10", "-t", "2", m_files.filePath("loop.gif") }));
         QVERIFY(startProgram(m_program));
@@ -74,11 +79,18 @@ private Q_SLOTS:
             QVERIFY(stopProgram(m_program));
     }
 
+    void aMoviePlaysWithItsSoundWhenAsked_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("a movie") << QStringLiteral("movie.mp4");
+        QTest::newRow("a take") << QStringLiteral("take.mp4");
+    }
     void aMoviePlaysWithItsSoundWhenAsked()
     {
+        QFETCH(QString, file);
         SinkRecorder sink;
         QVERIFY(sink.start());
-        QVERIFY(open(m_files.filePath("movie.mp4")));
+        QVERIFY(open(m_files.filePath(file)));
         const QString window = waitForWindow(QStringLiteral("Recording"));
         QVERIFY(!window.isEmpty());
         // Opened from the library, a movie waits for the user.

@@ -256,6 +256,43 @@ private Q_SLOTS:
         verifyCleanFrames(stored(item), QSize(200, 140), later);
     }
 
+    // The card shows the movie's first frame, converted at the movie's own size: areas whose width
+    // is no multiple of the converter's blocks once overwrote the heap there.
+    void takesOfEverySizeEndWithTheirCard_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("300x200") << QRect(220, 220, 300, 200);
+        QTest::newRow("600x360") << QRect(120, 120, 600, 360);
+    }
+    void takesOfEverySizeEndWithTheirCard()
+    {
+        QFETCH(QRect, area);
+        const int before = records().size();
+        QVERIFY(openSelection());
+        QVERIFY(dragAndConfirm(
+            area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()), QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 10000);
+        QTest::qWait(1000);
+        QVERIFY(pressUntil(
+            QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 30000);
+        const LibraryItem item = records().first();
+        QCOMPARE(item.kind, LibraryMediaKind::movie);
+        const MovieProbe movie = MovieProbe::read(stored(item));
+        QVERIFY2(movie.ok, qPrintable(movie.error));
+        QCOMPARE(movie.streams.first().size, area.size());
+        const auto card = [this] {
+            return !windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Quick Access$")).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(card(), 20000);
+        QCOMPARE(m_program.state(), QProcess::Running);
+        // The program still ends cleanly, its heap checked as it frees everything.
+        QVERIFY(stopProgram(m_program));
+        QVERIFY(startProgram(m_program));
+        QTRY_VERIFY_WITH_TIMEOUT(fullScreenKeyIsGrabbed(), 30000);
+        QVERIFY(xdotool({ "mousemove", "900", "900" }));
+    }
+
     void theCountdownComesFirstAndEscapeEndsIt()
     {
         // The program reads its settings at launch: it starts again with the count before a take.
