@@ -33,6 +33,8 @@ struct SessionState
     bool paused = false;
     bool discardedAfterFailedStart = false;
     QList<bool> stops;
+    // The first frame is announced in the turn after the start, unless the test holds it back.
+    bool holdBeginning = false;
 };
 
 // A session that writes a small file for its movie and reports its stop in a later turn, as the
@@ -50,6 +52,9 @@ public:
         QFile file(m->path);
         if (file.open(QIODevice::WriteOnly))
             file.write("movie");
+        if (!m->holdBeginning)
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT began(); }, Qt::QueuedConnection);
         return std::nullopt;
     }
     void pause() override { m->paused = true; }
@@ -118,6 +123,9 @@ struct Fixture
     QList<CaptureFileName> exportNames;
     int activeChanges = 0;
     std::optional<CaptureApp> app;
+    bool holdBeginning = false;
+    // The wall clock the take reads; the real one when unset.
+    std::optional<QDateTime> clock;
     std::unique_ptr<RecordingTake> take;
 
     Fixture()
@@ -129,6 +137,7 @@ struct Fixture
             auto state = std::make_shared<SessionState>();
             state->path = folder.filePath(QStringLiteral("Framewright-%1.mp4").arg(sessions.size()));
             state->startError = startError;
+            state->holdBeginning = holdBeginning;
             sessions.append(state);
             return std::unique_ptr<RecordingSession>(std::make_unique<FakeSession>(state));
         };
@@ -191,6 +200,7 @@ struct Fixture
             lastNoticeAction = action;
         };
         e.reveal = [this](const QString &path) { log.append(QStringLiteral("reveal ") + QFileInfo(path).fileName()); };
+        e.now = [this] { return clock ? *clock : QDateTime::currentDateTime(); };
         take = std::make_unique<RecordingTake>(std::move(e));
         take->setOnActiveChange([this] { ++activeChanges; });
     }
@@ -624,6 +634,54 @@ private Q_SLOTS:
         }
         QCOMPARE(ended, endsBubble);
         QCOMPARE(f.take->cameraBubble() == nullptr, endsBubble);
+    }
+
+    // The movie starts with its first frame, seconds after the session's start on a busy machine: the
+    // clock and the pill's dot wait for it, and a pause asked for before it counts for nothing.
+    void theClockRunsFromTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("pausedBefore");
+        QTest::newRow("straight") << false;
+        QTest::newRow("paused before the first frame") << true;
+    }
+    void theClockRunsFromTheFirstFrame()
+    {
+        QFETCH(bool, pausedBefore);
+        Fixture f;
+        f.clock = QDateTime(QDate(2026, 3, 14), QTime(9, 30));
+        f.holdBeginning = true;
+        f.begin();
+        QVERIFY(f.take->model().isStarting());
+        QVERIFY(f.waitUntilRecording());
+        QVERIFY(f.take->model().isStarting());
+        if (pausedBefore) {
+            f.take->pauseAction();
+            *f.clock = f.clock->addSecs(2);
+            f.take->pauseAction();
+            QVERIFY(!f.take->model().isPaused());
+        }
+        *f.clock = f.clock->addSecs(4);
+        f.take->updateTimer();
+        QCOMPARE(f.take->model().seconds(), 0);
+        QVERIFY(f.take->model().isStarting());
+
+        Q_EMIT f.take->session()->began();
+        QVERIFY(!f.take->model().isStarting());
+        QCOMPARE(f.take->clockStart().value_or(QDateTime()), *f.clock);
+        QCOMPARE(f.take->model().seconds(), 0);
+        *f.clock = f.clock->addMSecs(3500);
+        f.take->updateTimer();
+        QCOMPARE(f.take->model().seconds(), 3);
+        // A pause after it counts as ever.
+        f.take->pauseAction();
+        *f.clock = f.clock->addSecs(5);
+        f.take->pauseAction();
+        *f.clock = f.clock->addSecs(1);
+        f.take->updateTimer();
+        QCOMPARE(f.take->model().seconds(), 4);
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QVERIFY(!f.take->model().isStarting());
     }
 
     void theClockShowsWholeSeconds_data()

@@ -148,8 +148,10 @@ void RecordingTake::start(const CaptureRegion &region, const RecordingOptions &o
     if (m_environment.play)
         m_environment.play(InterfaceSound::Sound::recordStart);
 
+    m_clockStart.reset();
     m_model.setSeconds(0);
     m_model.setPaused(false);
+    m_model.setStarting(true);
     m_model.setShowsDraw(options.settings.drawingShowInControls);
     m_model.setDrawing(false);
     m_model.setHasMarks(false);
@@ -199,6 +201,7 @@ void RecordingTake::startSession()
         return;
     }
     m_session = std::move(std::get<std::unique_ptr<RecordingSession>>(made));
+    connect(m_session.get(), &RecordingSession::began, this, &RecordingTake::began);
     // The take records on without its sound; the user only hears of it.
     connect(m_session.get(), &RecordingSession::microphoneLost, this, [this](const QString &) {
         if (m_environment.notice)
@@ -212,6 +215,23 @@ void RecordingTake::startSession()
     }
     m_lifecycle = Lifecycle::recording;
     m_model.setEnabled(true);
+}
+
+// The movie holds what is on screen from its first frame on, which can come seconds after the
+// session started; the clock and the pill's dot wait for it, so that the take the user is shown is the
+// take the movie holds.
+void RecordingTake::began()
+{
+    if (m_clockStart || (m_lifecycle != Lifecycle::recording && m_lifecycle != Lifecycle::finishing))
+        return;
+    const QDateTime now = m_environment.now();
+    m_clockStart = now;
+    // A pause asked for before the first frame cut nothing from the movie.
+    m_pausedDuration = 0;
+    if (m_pausedAt)
+        m_pausedAt = now;
+    m_model.setStarting(false);
+    updateTimer();
 }
 
 void RecordingTake::reportStartFailure(const RecordingError &error)
@@ -235,8 +255,12 @@ void RecordingTake::updateTimer()
 {
     if (m_lifecycle == Lifecycle::idle && !m_region)
         return;
+    if (!m_clockStart) {
+        m_model.setSeconds(0);
+        return;
+    }
     const QDateTime now = m_environment.now();
-    double seconds = m_startedAt.msecsTo(now) / 1000.0 - m_pausedDuration;
+    double seconds = m_clockStart->msecsTo(now) / 1000.0 - m_pausedDuration;
     if (m_pausedAt)
         seconds -= m_pausedAt->msecsTo(now) / 1000.0;
     m_model.setSeconds(int(std::max(0.0, seconds)));
@@ -478,6 +502,7 @@ void RecordingTake::cleanup()
     m_model.setHasMarks(false);
     m_model.setEnabled(false);
     m_model.setPaused(false);
+    m_model.setStarting(false);
     // The session may be the sender of the signal that brought us here.
     if (m_session)
         m_session.release()->deleteLater();
@@ -487,6 +512,7 @@ void RecordingTake::cleanup()
     m_lifecycle = Lifecycle::idle;
     m_pausedAt.reset();
     m_pausedDuration = 0;
+    m_clockStart.reset();
     setActive(false);
     Q_EMIT cleanedUp();
 }
