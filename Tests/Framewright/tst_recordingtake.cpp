@@ -35,6 +35,8 @@ struct SessionState
     QList<bool> stops;
     // The first frame is announced in the turn after the start, unless the test holds it back.
     bool holdBeginning = false;
+    QStringList warnings;
+    qint64 lostSamples = 0;
 };
 
 // A session that writes a small file for its movie and reports its stop in a later turn, as the
@@ -66,6 +68,8 @@ public:
         Result result;
         result.discarded = discard;
         result.error = m->stopError;
+        result.warnings = m->warnings;
+        result.lostSamples = m->lostSamples;
         if (discard)
             QFile::remove(m->path);
         else if (!m->stopError)
@@ -682,6 +686,75 @@ private Q_SLOTS:
         f.take->stopAction();
         QVERIFY(f.waitUntilIdle());
         QVERIFY(!f.take->model().isStarting());
+    }
+
+    // What the session could not write is told once, after a take that was kept all the same; a
+    // discarded take says nothing of it.
+    void whatTheMovieLacksIsToldOnce_data()
+    {
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<qint64>("lostSamples");
+        QTest::addColumn<bool>("discard");
+        QTest::addColumn<QString>("told");
+        const QString lost = QStringLiteral("12 samples could not be written and are missing from the recording.");
+        const QString rejected = QStringLiteral("The audio writer rejected a sample: no space left");
+        QTest::newRow("nothing lost") << QStringList() << qint64(0) << false << QString();
+        QTest::newRow("warnings") << QStringList { rejected, lost } << qint64(12) << false << rejected + u' ' + lost;
+        QTest::newRow("lost samples alone") << QStringList() << qint64(12) << false << lost;
+        QTest::newRow("discarded") << QStringList { lost } << qint64(12) << true << QString();
+    }
+    void whatTheMovieLacksIsToldOnce()
+    {
+        QFETCH(QStringList, warnings);
+        QFETCH(qint64, lostSamples);
+        QFETCH(bool, discard);
+        QFETCH(QString, told);
+        Fixture f;
+        f.begin();
+        QVERIFY(f.waitUntilRecording());
+        f.sessions.first()->warnings = warnings;
+        f.sessions.first()->lostSamples = lostSamples;
+        discard ? f.take->discardAction() : f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QList<QStringList> expected;
+        if (!told.isEmpty())
+            expected.append({ QStringLiteral("Parts of the recording are missing"), told, QString() });
+        QCOMPARE(f.notices, expected);
+        QVERIFY(f.alerts.isEmpty());
+        if (!discard)
+            QCOMPARE(f.handedOver.size(), 1);
+    }
+
+    // A sound stream that ends in the middle of a take is told at once; the take records on.
+    void aLostSoundStreamIsTold_data()
+    {
+        QTest::addColumn<bool>("microphone");
+        QTest::addColumn<QStringList>("notice");
+        QTest::newRow("microphone") << true
+                                    << QStringList { QStringLiteral("Microphone disconnected"),
+                                           QStringLiteral("The recording goes on without its sound."), QString() };
+        QTest::newRow("system audio") << false
+                                      << QStringList { QStringLiteral("System audio stopped"),
+                                             QStringLiteral("The recording goes on without the system audio."),
+                                             QString() };
+    }
+    void aLostSoundStreamIsTold()
+    {
+        QFETCH(bool, microphone);
+        QFETCH(QStringList, notice);
+        Fixture f;
+        f.begin();
+        QVERIFY(f.waitUntilRecording());
+        if (microphone)
+            Q_EMIT f.take->session()->microphoneLost(QStringLiteral("Microphone"));
+        else
+            Q_EMIT f.take->session()->systemAudioLost();
+        QCOMPARE(f.notices, QList<QStringList> { notice });
+        QCOMPARE(f.take->lifecycle(), RecordingController::Lifecycle::recording);
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(f.handedOver.size(), 1);
+        QCOMPARE(f.notices.size(), 1);
     }
 
     void theClockShowsWholeSeconds_data()

@@ -64,6 +64,8 @@ signals:
     void began();
     // The take's microphone went away; the take records on without it.
     void microphoneLost(const QString &deviceName);
+    // The system audio's stream failed; the take records on without it.
+    void systemAudioLost();
 };
 
 Q_DECLARE_METATYPE(RecordingSession::Result)

@@ -208,6 +208,12 @@ void RecordingTake::startSession()
             m_environment.notice(QStringLiteral("Microphone disconnected"),
                 QStringLiteral("The recording goes on without its sound."), QStringLiteral("mic.slash"), QString(), {});
     });
+    connect(m_session.get(), &RecordingSession::systemAudioLost, this, [this] {
+        if (m_environment.notice)
+            m_environment.notice(QStringLiteral("System audio stopped"),
+                QStringLiteral("The recording goes on without the system audio."), QStringLiteral("speaker.slash"),
+                QString(), {});
+    });
     if (const std::optional<RecordingError> error = m_session->start()) {
         m_session->discardAfterFailedStart();
         reportStartFailure(*error);
@@ -313,6 +319,7 @@ void RecordingTake::stopped(const RecordingSession::Result &result)
         fail(result.error ? result.error->description() : RecordingError::noFrames().description());
         return;
     }
+    reportWarnings(result);
     const QString movie = result.path;
     if (m_options && m_options->mixToOneTrack && m_options->format == RecordingFormat::video && m_environment.mixdown) {
         const int channels = m_options->audioChannels;
@@ -322,6 +329,18 @@ void RecordingTake::stopped(const RecordingSession::Result &result)
         return;
     }
     mixed(movie, std::nullopt);
+}
+
+void RecordingTake::reportWarnings(const RecordingSession::Result &result)
+{
+    QStringList warnings = result.warnings;
+    if (warnings.isEmpty() && result.lostSamples > 0)
+        warnings.append(QStringLiteral("%1 samples could not be written and are missing from the recording.")
+                            .arg(result.lostSamples));
+    if (warnings.isEmpty() || !m_environment.notice)
+        return;
+    m_environment.notice(QStringLiteral("Parts of the recording are missing"), warnings.join(u' '),
+        QStringLiteral("exclamationmark.triangle"), QString(), {});
 }
 
 void RecordingTake::mixed(const QString &movie, const std::optional<AudioMixdownError> &failure)

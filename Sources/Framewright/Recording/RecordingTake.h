@@ -145,6 +145,8 @@ private:
     void start(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish);
     void startSession();
     void began();
+    // Tells the user, once, of what went wrong in a movie that was kept all the same.
+    void reportWarnings(const RecordingSession::Result &result);
     void reportStartFailure(const RecordingError &error);
     void stopped(const RecordingSession::Result &result);
     void mixed(const QString &movie, const std::optional<AudioMixdownError> &failure);

@@ -172,10 +172,15 @@ struct ScreenRecordingSession::Engine
         event.frames = -1; // the stream ended
         post(std::move(event));
         ScreenRecordingSession *session = owner.load();
-        if (isMicrophone && session) {
+        if (!session)
+            return;
+        if (isMicrophone) {
             const QString name = options.microphone ? options.microphone->name : QString();
             QMetaObject::invokeMethod(
                 session, [session, name] { emit session->microphoneLost(name); }, Qt::QueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(
+                session, [session] { emit session->systemAudioLost(); }, Qt::QueuedConnection);
         }
         Q_UNUSED(reason);
     }
