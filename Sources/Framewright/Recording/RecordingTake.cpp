@@ -201,7 +201,11 @@ void RecordingTake::startSession()
         return;
     }
     m_session = std::move(std::get<std::unique_ptr<RecordingSession>>(made));
-    connect(m_session.get(), &RecordingSession::began, this, &RecordingTake::began);
+    // A restarted take's old session goes later than the new one comes; only the current one counts.
+    connect(m_session.get(), &RecordingSession::began, this, [this, session = m_session.get()] {
+        if (m_session.get() == session)
+            began();
+    });
     // The take records on without its sound; the user only hears of it.
     connect(m_session.get(), &RecordingSession::microphoneLost, this, [this](const QString &) {
         if (m_environment.notice)
