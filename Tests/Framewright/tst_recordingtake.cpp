@@ -33,6 +33,10 @@ struct SessionState
     bool paused = false;
     bool discardedAfterFailedStart = false;
     QList<bool> stops;
+    // The first frame is announced in the turn after the start, unless the test holds it back.
+    bool holdBeginning = false;
+    QStringList warnings;
+    qint64 lostSamples = 0;
 };
 
 // A session that writes a small file for its movie and reports its stop in a later turn, as the
@@ -50,6 +54,9 @@ public:
         QFile file(m->path);
         if (file.open(QIODevice::WriteOnly))
             file.write("movie");
+        if (!m->holdBeginning)
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT began(); }, Qt::QueuedConnection);
         return std::nullopt;
     }
     void pause() override { m->paused = true; }
@@ -61,6 +68,8 @@ public:
         Result result;
         result.discarded = discard;
         result.error = m->stopError;
+        result.warnings = m->warnings;
+        result.lostSamples = m->lostSamples;
         if (discard)
             QFile::remove(m->path);
         else if (!m->stopError)
@@ -118,6 +127,9 @@ struct Fixture
     QList<CaptureFileName> exportNames;
     int activeChanges = 0;
     std::optional<CaptureApp> app;
+    bool holdBeginning = false;
+    // The wall clock the take reads; the real one when unset.
+    std::optional<QDateTime> clock;
     std::unique_ptr<RecordingTake> take;
 
     Fixture()
@@ -129,6 +141,7 @@ struct Fixture
             auto state = std::make_shared<SessionState>();
             state->path = folder.filePath(QStringLiteral("Framewright-%1.mp4").arg(sessions.size()));
             state->startError = startError;
+            state->holdBeginning = holdBeginning;
             sessions.append(state);
             return std::unique_ptr<RecordingSession>(std::make_unique<FakeSession>(state));
         };
@@ -191,6 +204,7 @@ struct Fixture
             lastNoticeAction = action;
         };
         e.reveal = [this](const QString &path) { log.append(QStringLiteral("reveal ") + QFileInfo(path).fileName()); };
+        e.now = [this] { return clock ? *clock : QDateTime::currentDateTime(); };
         take = std::make_unique<RecordingTake>(std::move(e));
         take->setOnActiveChange([this] { ++activeChanges; });
     }
@@ -624,6 +638,123 @@ private Q_SLOTS:
         }
         QCOMPARE(ended, endsBubble);
         QCOMPARE(f.take->cameraBubble() == nullptr, endsBubble);
+    }
+
+    // The movie starts with its first frame, seconds after the session's start on a busy machine: the
+    // clock and the pill's dot wait for it, and a pause asked for before it counts for nothing.
+    void theClockRunsFromTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("pausedBefore");
+        QTest::newRow("straight") << false;
+        QTest::newRow("paused before the first frame") << true;
+    }
+    void theClockRunsFromTheFirstFrame()
+    {
+        QFETCH(bool, pausedBefore);
+        Fixture f;
+        f.clock = QDateTime(QDate(2026, 3, 14), QTime(9, 30));
+        f.holdBeginning = true;
+        f.begin();
+        QVERIFY(f.take->model().isStarting());
+        QVERIFY(f.waitUntilRecording());
+        QVERIFY(f.take->model().isStarting());
+        if (pausedBefore) {
+            f.take->pauseAction();
+            *f.clock = f.clock->addSecs(2);
+            f.take->pauseAction();
+            QVERIFY(!f.take->model().isPaused());
+        }
+        *f.clock = f.clock->addSecs(4);
+        f.take->updateTimer();
+        QCOMPARE(f.take->model().seconds(), 0);
+        QVERIFY(f.take->model().isStarting());
+
+        Q_EMIT f.take->session()->began();
+        QVERIFY(!f.take->model().isStarting());
+        QCOMPARE(f.take->clockStart().value_or(QDateTime()), *f.clock);
+        QCOMPARE(f.take->model().seconds(), 0);
+        *f.clock = f.clock->addMSecs(3500);
+        f.take->updateTimer();
+        QCOMPARE(f.take->model().seconds(), 3);
+        // A pause after it counts as ever.
+        f.take->pauseAction();
+        *f.clock = f.clock->addSecs(5);
+        f.take->pauseAction();
+        *f.clock = f.clock->addSecs(1);
+        f.take->updateTimer();
+        QCOMPARE(f.take->model().seconds(), 4);
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QVERIFY(!f.take->model().isStarting());
+    }
+
+    // What the session could not write is told once, after a take that was kept all the same; a
+    // discarded take says nothing of it.
+    void whatTheMovieLacksIsToldOnce_data()
+    {
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<qint64>("lostSamples");
+        QTest::addColumn<bool>("discard");
+        QTest::addColumn<QString>("told");
+        const QString lost = QStringLiteral("12 samples could not be written and are missing from the recording.");
+        const QString rejected = QStringLiteral("The audio writer rejected a sample: no space left");
+        QTest::newRow("nothing lost") << QStringList() << qint64(0) << false << QString();
+        QTest::newRow("warnings") << QStringList { rejected, lost } << qint64(12) << false << rejected + u' ' + lost;
+        QTest::newRow("lost samples alone") << QStringList() << qint64(12) << false << lost;
+        QTest::newRow("discarded") << QStringList { lost } << qint64(12) << true << QString();
+    }
+    void whatTheMovieLacksIsToldOnce()
+    {
+        QFETCH(QStringList, warnings);
+        QFETCH(qint64, lostSamples);
+        QFETCH(bool, discard);
+        QFETCH(QString, told);
+        Fixture f;
+        f.begin();
+        QVERIFY(f.waitUntilRecording());
+        f.sessions.first()->warnings = warnings;
+        f.sessions.first()->lostSamples = lostSamples;
+        discard ? f.take->discardAction() : f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QList<QStringList> expected;
+        if (!told.isEmpty())
+            expected.append({ QStringLiteral("Parts of the recording are missing"), told, QString() });
+        QCOMPARE(f.notices, expected);
+        QVERIFY(f.alerts.isEmpty());
+        if (!discard)
+            QCOMPARE(f.handedOver.size(), 1);
+    }
+
+    // A sound stream that ends in the middle of a take is told at once; the take records on.
+    void aLostSoundStreamIsTold_data()
+    {
+        QTest::addColumn<bool>("microphone");
+        QTest::addColumn<QStringList>("notice");
+        QTest::newRow("microphone") << true
+                                    << QStringList { QStringLiteral("Microphone disconnected"),
+                                           QStringLiteral("The recording goes on without its sound."), QString() };
+        QTest::newRow("system audio") << false
+                                      << QStringList { QStringLiteral("System audio stopped"),
+                                             QStringLiteral("The recording goes on without the system audio."),
+                                             QString() };
+    }
+    void aLostSoundStreamIsTold()
+    {
+        QFETCH(bool, microphone);
+        QFETCH(QStringList, notice);
+        Fixture f;
+        f.begin();
+        QVERIFY(f.waitUntilRecording());
+        if (microphone)
+            Q_EMIT f.take->session()->microphoneLost(QStringLiteral("Microphone"));
+        else
+            Q_EMIT f.take->session()->systemAudioLost();
+        QCOMPARE(f.notices, QList<QStringList> { notice });
+        QCOMPARE(f.take->lifecycle(), RecordingController::Lifecycle::recording);
+        f.take->stopAction();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(f.handedOver.size(), 1);
+        QCOMPARE(f.notices.size(), 1);
     }
 
     void theClockShowsWholeSeconds_data()

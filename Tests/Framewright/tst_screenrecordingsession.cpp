@@ -227,6 +227,38 @@ private Q_SLOTS:
         QVERIFY2(movie.videoDuration < 0.8, qPrintable(QString::number(movie.videoDuration)));
     }
 
+    // Grabs made under a pause asked for before the first frame are not the movie's start: the first
+    // grab after the resume is time zero, and the movie runs on from it frame after frame. At two
+    // frames a second the resume comes just after a grab, so the next one is most of a frame away.
+    void aPauseBeforeTheFirstFrameLeavesNoHole()
+    {
+        IsolatedEnvironment env;
+        const int fps = 2;
+        auto grabber = std::make_shared<SteppingGrabber>();
+        grabber->open = false;
+        auto session = make(grabber, fps);
+        QVERIFY(session);
+        QSignalSpy began(session.get(), &RecordingSession::began);
+        QVERIFY(!session->start());
+        session->pause();
+        grabber->open = true;
+        QTRY_VERIFY_WITH_TIMEOUT(grabber->grabs >= 2, 5000);
+        const int grabbed = grabber->grabs;
+        QVERIFY(QTest::qWaitFor([&] { return grabber->grabs > grabbed; }, 5000));
+        session->resume();
+        QCOMPARE(began.size(), 0); // nothing is in the movie yet
+        QTRY_COMPARE_WITH_TIMEOUT(began.size(), 1, 5000);
+        QVERIFY(QTest::qWaitFor([&] { return grabber->grabs >= grabbed + 5; }, 10000));
+        const auto result = stopAndWait(*session);
+        QVERIFY2(!result.error, result.error ? qPrintable(result.error->description()) : "");
+        QCOMPARE(began.size(), 1);
+        const MovieProbe movie = MovieProbe::read(result.path);
+        verifyGrid(movie, fps);
+        QVERIFY(movie.videoTimes.size() >= 3);
+        QCOMPARE(movie.videoTimes.at(1), 1.0 / fps);
+        QVERIFY2(largestStep(movie) < 1.5 / fps, qPrintable(QString::number(largestStep(movie))));
+    }
+
     void stoppingWhilePausedEndsWhereThePauseBegan()
     {
         IsolatedEnvironment env;

@@ -333,6 +333,12 @@ private Q_SLOTS:
         QCOMPARE(pill.pauseButton()->text(), QStringLiteral("Resume"));
         QCOMPARE(pill.pauseButton()->toolTip(), QStringLiteral("Resume recording"));
         QVERIFY(pill.dot()->isPaused());
+        // Until the first frame is in the movie, the dot claims no recording.
+        QVERIFY(!pill.dot()->isStarting());
+        model.setStarting(true);
+        QVERIFY(pill.dot()->isStarting());
+        model.setStarting(false);
+        QVERIFY(!pill.dot()->isStarting());
         model.setDrawing(true);
         QCOMPARE(pill.drawButton()->toolTip(), QStringLiteral("Stop drawing (esc)"));
         QVERIFY(pill.drawButton()->isOn());

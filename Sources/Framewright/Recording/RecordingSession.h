@@ -41,7 +41,7 @@ public:
 
     // The movie file of the take.
     virtual QString outputPath() const = 0;
-    // Starts capturing; the movie begins with the first frame.
+    // Starts capturing; the movie begins with the first frame, which began() announces.
     virtual std::optional<RecordingError> start() = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;
@@ -58,8 +58,14 @@ public:
 
 signals:
     void finished(const RecordingSession::Result &result);
+    // The first frame is in the movie: what is on screen from now on is recorded. The movie's start
+    // can lag its session's by seconds (the encoders opening, FFmpeg loading, a busy machine), so
+    // nothing may show the take as running before this.
+    void began();
     // The take's microphone went away; the take records on without it.
     void microphoneLost(const QString &deviceName);
+    // The system audio's stream failed; the take records on without it.
+    void systemAudioLost();
 };
 
 Q_DECLARE_METATYPE(RecordingSession::Result)

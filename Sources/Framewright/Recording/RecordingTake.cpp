@@ -148,8 +148,10 @@ void RecordingTake::start(const CaptureRegion &region, const RecordingOptions &o
     if (m_environment.play)
         m_environment.play(InterfaceSound::Sound::recordStart);
 
+    m_clockStart.reset();
     m_model.setSeconds(0);
     m_model.setPaused(false);
+    m_model.setStarting(true);
     m_model.setShowsDraw(options.settings.drawingShowInControls);
     m_model.setDrawing(false);
     m_model.setHasMarks(false);
@@ -199,11 +201,22 @@ void RecordingTake::startSession()
         return;
     }
     m_session = std::move(std::get<std::unique_ptr<RecordingSession>>(made));
+    // A restarted take's old session goes later than the new one comes; only the current one counts.
+    connect(m_session.get(), &RecordingSession::began, this, [this, session = m_session.get()] {
+        if (m_session.get() == session)
+            began();
+    });
     // The take records on without its sound; the user only hears of it.
     connect(m_session.get(), &RecordingSession::microphoneLost, this, [this](const QString &) {
         if (m_environment.notice)
             m_environment.notice(QStringLiteral("Microphone disconnected"),
                 QStringLiteral("The recording goes on without its sound."), QStringLiteral("mic.slash"), QString(), {});
+    });
+    connect(m_session.get(), &RecordingSession::systemAudioLost, this, [this] {
+        if (m_environment.notice)
+            m_environment.notice(QStringLiteral("System audio stopped"),
+                QStringLiteral("The recording goes on without the system audio."), QStringLiteral("speaker.slash"),
+                QString(), {});
     });
     if (const std::optional<RecordingError> error = m_session->start()) {
         m_session->discardAfterFailedStart();
@@ -212,6 +225,23 @@ void RecordingTake::startSession()
     }
     m_lifecycle = Lifecycle::recording;
     m_model.setEnabled(true);
+}
+
+// The movie holds what is on screen from its first frame on, which can come seconds after the
+// session started; the clock and the pill's dot wait for it, so that the take the user is shown is the
+// take the movie holds.
+void RecordingTake::began()
+{
+    if (m_clockStart || (m_lifecycle != Lifecycle::recording && m_lifecycle != Lifecycle::finishing))
+        return;
+    const QDateTime now = m_environment.now();
+    m_clockStart = now;
+    // A pause asked for before the first frame cut nothing from the movie.
+    m_pausedDuration = 0;
+    if (m_pausedAt)
+        m_pausedAt = now;
+    m_model.setStarting(false);
+    updateTimer();
 }
 
 void RecordingTake::reportStartFailure(const RecordingError &error)
@@ -235,8 +265,12 @@ void RecordingTake::updateTimer()
 {
     if (m_lifecycle == Lifecycle::idle && !m_region)
         return;
+    if (!m_clockStart) {
+        m_model.setSeconds(0);
+        return;
+    }
     const QDateTime now = m_environment.now();
-    double seconds = m_startedAt.msecsTo(now) / 1000.0 - m_pausedDuration;
+    double seconds = m_clockStart->msecsTo(now) / 1000.0 - m_pausedDuration;
     if (m_pausedAt)
         seconds -= m_pausedAt->msecsTo(now) / 1000.0;
     m_model.setSeconds(int(std::max(0.0, seconds)));
@@ -289,6 +323,7 @@ void RecordingTake::stopped(const RecordingSession::Result &result)
         fail(result.error ? result.error->description() : RecordingError::noFrames().description());
         return;
     }
+    reportWarnings(result);
     const QString movie = result.path;
     if (m_options && m_options->mixToOneTrack && m_options->format == RecordingFormat::video && m_environment.mixdown) {
         const int channels = m_options->audioChannels;
@@ -298,6 +333,18 @@ void RecordingTake::stopped(const RecordingSession::Result &result)
         return;
     }
     mixed(movie, std::nullopt);
+}
+
+void RecordingTake::reportWarnings(const RecordingSession::Result &result)
+{
+    QStringList warnings = result.warnings;
+    if (warnings.isEmpty() && result.lostSamples > 0)
+        warnings.append(QStringLiteral("%1 samples could not be written and are missing from the recording.")
+                            .arg(result.lostSamples));
+    if (warnings.isEmpty() || !m_environment.notice)
+        return;
+    m_environment.notice(QStringLiteral("Parts of the recording are missing"), warnings.join(u' '),
+        QStringLiteral("exclamationmark.triangle"), QString(), {});
 }
 
 void RecordingTake::mixed(const QString &movie, const std::optional<AudioMixdownError> &failure)
@@ -478,6 +525,7 @@ void RecordingTake::cleanup()
     m_model.setHasMarks(false);
     m_model.setEnabled(false);
     m_model.setPaused(false);
+    m_model.setStarting(false);
     // The session may be the sender of the signal that brought us here.
     if (m_session)
         m_session.release()->deleteLater();
@@ -487,6 +535,7 @@ void RecordingTake::cleanup()
     m_lifecycle = Lifecycle::idle;
     m_pausedAt.reset();
     m_pausedDuration = 0;
+    m_clockStart.reset();
     setActive(false);
     Q_EMIT cleanedUp();
 }

@@ -131,6 +131,8 @@ public:
     RecordingSession *session() const { return m_session.get(); }
     RecordingCountdown *countdown() const { return m_countdown; }
     const QDateTime &startedAt() const { return m_startedAt; }
+    // When the session's first frame was announced: the clock counts from here. None before.
+    const std::optional<QDateTime> &clockStart() const { return m_clockStart; }
     double pausedSeconds() const { return m_pausedDuration; }
     // Refreshes the clock of the controls.
     void updateTimer();
@@ -142,6 +144,9 @@ Q_SIGNALS:
 private:
     void start(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish);
     void startSession();
+    void began();
+    // Tells the user, once, of what went wrong in a movie that was kept all the same.
+    void reportWarnings(const RecordingSession::Result &result);
     void reportStartFailure(const RecordingError &error);
     void stopped(const RecordingSession::Result &result);
     void mixed(const QString &movie, const std::optional<AudioMixdownError> &failure);
@@ -177,6 +182,7 @@ private:
     Handover m_onFinish;
     Lifecycle m_lifecycle = Lifecycle::idle;
     QDateTime m_startedAt;
+    std::optional<QDateTime> m_clockStart;
     QFuture<std::optional<CaptureApp>> m_capturedApp;
     std::optional<QDateTime> m_pausedAt;
     double m_pausedDuration = 0;

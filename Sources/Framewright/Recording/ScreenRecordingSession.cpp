@@ -172,12 +172,24 @@ struct ScreenRecordingSession::Engine
         event.frames = -1; // the stream ended
         post(std::move(event));
         ScreenRecordingSession *session = owner.load();
-        if (isMicrophone && session) {
+        if (!session)
+            return;
+        if (isMicrophone) {
             const QString name = options.microphone ? options.microphone->name : QString();
             QMetaObject::invokeMethod(
                 session, [session, name] { emit session->microphoneLost(name); }, Qt::QueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(
+                session, [session] { emit session->systemAudioLost(); }, Qt::QueuedConnection);
         }
         Q_UNUSED(reason);
+    }
+
+    void announceBeginning()
+    {
+        if (ScreenRecordingSession *session = owner.load())
+            QMetaObject::invokeMethod(
+                session, [session] { emit session->began(); }, Qt::QueuedConnection);
     }
 
     void warn(const QString &warning)
@@ -347,23 +359,24 @@ struct ScreenRecordingSession::Engine
         if (fatal || (stopTime && time > *stopTime))
             return;
         if (!timeline.startTime()) {
-            // The first frame is time zero. A pause asked for before it stays open from that moment,
-            // so that the pause control keeps meaning what it shows.
-            const bool pausedAlready = timeline.isPaused();
+            // The first frame kept is time zero. Under a pause asked for before it, nothing is kept
+            // and the pause stays open; the first grab after the resume starts the movie. Starting
+            // the clock at a paused grab instead put the next grabs up to a frame late against time
+            // zero, one slot after the first, leaving the second slot empty.
+            if (timeline.isPaused())
+                return;
             timeline.start(time);
-            if (pausedAlready)
-                timeline.pause(time);
         }
         const auto recorded = timeline.recordedTime(time);
         if (!recorded)
             return;
-        // The movie begins with its first frame. After a pause asked for before any frame, the first
-        // grab after the resume comes up to a frame's time later, which would round onto the second
-        // slot and leave the movie's first one empty.
-        const auto slot = grid->time(lastFrame ? *recorded : MediaTime::zero());
+        const auto slot = grid->time(*recorded);
         if (!slot)
             return;
+        const bool first = !lastFrame;
         append(image, slot->value());
+        if (first && lastFrame)
+            announceBeginning();
     }
 
     bool openWriter()

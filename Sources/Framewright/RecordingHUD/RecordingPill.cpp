@@ -66,6 +66,14 @@ void RecordingDot::setPaused(bool paused)
     update();
 }
 
+void RecordingDot::setStarting(bool starting)
+{
+    if (m_starting == starting)
+        return;
+    m_starting = starting;
+    update();
+}
+
 void RecordingDot::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -83,7 +91,7 @@ void RecordingDot::showEvent(QShowEvent *event)
         // would paint the pill again with the very same pixels.
         const int before = qRound(m_halo * 255);
         m_halo = value.toDouble();
-        if (qRound(m_halo * 255) != before)
+        if (qRound(m_halo * 255) != before && !m_starting)
             update();
     });
     m_pulse->start();
@@ -95,6 +103,13 @@ void RecordingDot::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor live = Theme::live().resolve(palette());
     const QRectF bounds = QRectF(rect());
+    if (m_starting) {
+        // Nothing is recorded yet: the dot must not claim that anything is.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Disabled, QPalette::WindowText));
+        painter.drawEllipse(bounds.adjusted(2, 2, -2, -2));
+        return;
+    }
     if (m_paused) {
         painter.setPen(QPen(live, 2));
         painter.setBrush(Qt::NoBrush);
@@ -202,12 +217,13 @@ void RecordingPill::refresh()
         return;
     const RecordingPillModel &model = *m_model;
     m_dot->setPaused(model.isPaused());
+    m_dot->setStarting(model.isStarting());
     const QString clock = RecordingPillModel::clock(model.seconds());
     m_clock->setText(clock);
     m_clock->setAccessibleName(QStringLiteral("Recording time ") + clock);
     QPalette palette = m_clock->palette();
     QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
-    if (model.isPaused())
+    if (model.isPaused() || model.isStarting())
         ink.setAlphaF(0.6f);
     palette.setColor(QPalette::WindowText, ink);
     m_clock->setPalette(palette);

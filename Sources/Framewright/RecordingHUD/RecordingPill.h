@@ -11,7 +11,8 @@ class QVariantAnimation;
 class RecordingPillModel;
 class ShortcutStore;
 
-// The pulsing red dot of the pill, a hollow ring while paused.
+// The pulsing red dot of the pill, a hollow ring while paused, and a still grey one while the take
+// waits for its first frame.
 class RecordingDot : public QWidget
 {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
 
     bool isPaused() const { return m_paused; }
     void setPaused(bool paused);
+    bool isStarting() const { return m_starting; }
+    void setStarting(bool starting);
     // The halo's opacity now: 0.22 at rest, breathing down to 0.08.
     double haloOpacity() const { return m_halo; }
 
@@ -30,6 +33,7 @@ protected:
 
 private:
     bool m_paused = false;
+    bool m_starting = false;
     double m_halo = 0.22;
     QVariantAnimation *m_pulse = nullptr;
 };

@@ -17,6 +17,10 @@ void RecordingPillModel::setPaused(bool paused)
 {
     assign(m_paused, paused);
 }
+void RecordingPillModel::setStarting(bool starting)
+{
+    assign(m_starting, starting);
+}
 void RecordingPillModel::setEnabled(bool enabled)
 {
     assign(m_enabled, enabled);

@@ -20,6 +20,8 @@ public:
 
     int seconds() const { return m_seconds; }
     bool isPaused() const { return m_paused; }
+    // The take waits for its first frame: nothing is being recorded yet, and the clock stands.
+    bool isStarting() const { return m_starting; }
     bool isEnabled() const { return m_enabled; }
     bool isMakingGIF() const { return m_makingGIF; }
     bool showsDraw() const { return m_showsDraw; }
@@ -33,6 +35,7 @@ public:
 
     void setSeconds(int seconds);
     void setPaused(bool paused);
+    void setStarting(bool starting);
     void setEnabled(bool enabled);
     void setMakingGIF(bool making);
     void setShowsDraw(bool shows);
@@ -73,6 +76,7 @@ private:
 
     int m_seconds = 0;
     bool m_paused = false;
+    bool m_starting = false;
     bool m_enabled = false;
     bool m_makingGIF = false;
     bool m_showsDraw = true;
