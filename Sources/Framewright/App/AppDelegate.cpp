@@ -14,11 +14,11 @@
 #include "FramewrightCore/Settings/StoredValues.h"
 #include "Platform/Desktop/XSettings.h"
 #include "Platform/Log/SystemLog.h"
+#include "Platform/Media/MediaReader.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -302,9 +302,7 @@ void AppDelegate::pinImageFile()
     const std::optional<QString> path = m_environment.chooseImageToPin();
     if (!path)
         return;
-    QImageReader reader(*path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    const QImage image = MediaReader::readImage(*path);
     if (image.isNull())
         return;
     library().pin(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), std::nullopt);

@@ -75,9 +75,53 @@ bool LibraryHistoryStore::isTrustedFileName(const QString &fileName)
 
 QString LibraryHistoryStore::filePath(const LibraryItem &item) const
 {
+    return locate(item).path;
+}
+
+LibraryFileLocation LibraryHistoryStore::locate(const LibraryItem &item) const
+{
+    LibraryFileLocation location;
+    const auto damaged = [&](const QString &why) {
+        location.state = LibraryFileLocation::State::damaged;
+        location.path.clear();
+        location.problem = QStringLiteral("This capture is damaged: %1. Lumatrope leaves it alone.").arg(why);
+        return location;
+    };
     if (!isTrustedFileName(item.fileName))
-        return QString();
-    return m_mediaPath + QLatin1Char('/') + item.fileName;
+        return damaged(QStringLiteral("its file name “%1” leads outside the library").arg(item.fileName));
+    location.path = m_mediaPath + QLatin1Char('/') + item.fileName;
+    const QString folder = location.path.left(location.path.lastIndexOf(QLatin1Char('/')));
+    // A link anywhere below the root could lead anywhere: each step must be a real folder, so that the
+    // path cannot resolve outside the library.
+    struct stat info = {};
+    for (const QString &step : { m_mediaPath, folder }) {
+        if (::lstat(QFile::encodeName(step).constData(), &info) != 0) {
+            if (errno == ENOENT) {
+                location.state = LibraryFileLocation::State::missing;
+                return location;
+            }
+            return damaged(
+                QStringLiteral("%1 cannot be looked at (%2)").arg(step, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (S_ISLNK(info.st_mode))
+            return damaged(QStringLiteral("its folder %1 is a link, not a folder of the library").arg(step));
+        if (!S_ISDIR(info.st_mode))
+            return damaged(QStringLiteral("%1 is not a folder").arg(step));
+    }
+    if (::lstat(QFile::encodeName(location.path).constData(), &info) != 0) {
+        if (errno == ENOENT) {
+            location.state = LibraryFileLocation::State::missing;
+            return location;
+        }
+        return damaged(QStringLiteral("%1 cannot be looked at (%2)")
+                           .arg(location.path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    if (S_ISLNK(info.st_mode))
+        return damaged(QStringLiteral("its file %1 is a link, not a file of the library").arg(location.path));
+    if (!S_ISREG(info.st_mode))
+        return damaged(QStringLiteral("%1 is not a regular file").arg(location.path));
+    location.state = LibraryFileLocation::State::present;
+    return location;
 }
 
 LibraryResult<void> LibraryHistoryStore::prepare()

@@ -2,24 +2,35 @@
 
 #include "FramewrightCore/Gif/GifTiming.h"
 #include "FramewrightCore/Imaging/HeifReader.h"
+#include "FramewrightCore/Storage/RegularFile.h"
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Media/MovieFacts.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
 
 namespace {
 
-bool isHeifFile(const QString &path)
+// A capture file opened through the one check of named files (a regular file, opened without
+// waiting, of bounded size) and read from that open file: a pipe or a device in the library's place
+// can neither hang a reader nor feed it without end.
+struct OpenedFile
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return HeifReader::isHeif(file.read(64));
-}
+    RegularFile::Handle handle;
+    QFile file;
+    bool heif = false;
+
+    explicit OpenedFile(const QString &path) : handle(RegularFile::open(path, RegularFile::mediaLimit))
+    {
+        if (!handle.ok() || !file.open(handle.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return;
+        heif = HeifReader::isHeif(file.read(64));
+        file.seek(0);
+    }
+    bool ok() const { return file.isOpen(); }
+};
 
 } // namespace
 
@@ -44,9 +55,13 @@ QImage MediaReader::readImage(const QString &path, int maxPixelSize)
     if (path.isEmpty())
         return {};
     admitLargeImages();
-    if (isHeifFile(path))
+    OpenedFile opened(path);
+    if (!opened.ok())
+        return {};
+    // libheif reads by path; the path has just passed the check.
+    if (opened.heif)
         return HeifReader::read(path, maxPixelSize);
-    QImageReader reader(path);
+    QImageReader reader(&opened.file);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     // A turn keeps the longer side, so the scaled size can be chosen before the turn.
@@ -59,9 +74,12 @@ QImage MediaReader::readImage(const QString &path, int maxPixelSize)
 
 std::optional<QSize> MediaReader::imageSize(const QString &path)
 {
-    if (isHeifFile(path))
+    OpenedFile opened(path);
+    if (!opened.ok())
+        return std::nullopt;
+    if (opened.heif)
         return HeifReader::size(path);
-    QImageReader reader(path);
+    QImageReader reader(&opened.file);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return std::nullopt;
@@ -78,9 +96,10 @@ QImage MediaReader::thumbnail(const QString &path, LibraryMediaKind kind, int ma
 LibraryMediaInfo MediaReader::info(const QString &path, LibraryMediaKind kind)
 {
     LibraryMediaInfo info;
-    const QFileInfo file(path);
-    if (file.exists() && file.isFile())
-        info.fileSize = file.size();
+    OpenedFile opened(path);
+    if (!opened.ok())
+        return info;
+    info.fileSize = opened.handle.size();
     if (kind == LibraryMediaKind::movie) {
         const MovieFacts facts = MovieFacts::read(path);
         info.duration = facts.duration;
@@ -89,13 +108,10 @@ LibraryMediaInfo MediaReader::info(const QString &path, LibraryMediaKind kind)
     }
     info.pixelSize = imageSize(path);
     if (kind == LibraryMediaKind::gif) {
-        QFile gif(path);
-        if (gif.open(QIODevice::ReadOnly)) {
-            // Mapped, not read: only the block headers are visited.
-            const qint64 size = gif.size();
-            if (uchar *mapped = size > 0 ? gif.map(0, size) : nullptr)
-                info.duration = GifTiming::duration(QByteArrayView(reinterpret_cast<const char *>(mapped), size));
-        }
+        // Mapped, not read: only the block headers are visited.
+        const qint64 size = opened.handle.size();
+        if (uchar *mapped = size > 0 ? opened.file.map(0, size) : nullptr)
+            info.duration = GifTiming::duration(QByteArrayView(reinterpret_cast<const char *>(mapped), size));
     }
     return info;
 }

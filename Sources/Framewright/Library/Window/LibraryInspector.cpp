@@ -181,7 +181,8 @@ void LibraryInspector::rebuildSoon()
 
 QString LibraryInspector::pathOf(const LibraryItem &item) const
 {
-    return m_model.library().store().mediaPath() + QLatin1Char('/') + item.fileName;
+    // Empty for a damaged record: nothing of it is read or handed out.
+    return m_model.library().store().filePath(item);
 }
 
 void LibraryInspector::rebuild(bool force)
@@ -263,7 +264,7 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     // The preview: the 512-pixel thumbnail, and a movie or GIF playing over it.
     QImage picture = m_thumbnails ? m_thumbnails->cachedImage(path, 512) : QImage();
     auto *box = new PictureBox({ picture }, false, parent);
-    if (picture.isNull() && m_thumbnails) {
+    if (picture.isNull() && m_thumbnails && !path.isEmpty()) {
         auto *watcher = new QFutureWatcher<QImage>(box);
         QPointer<PictureBox> target(box);
         connect(watcher, &QFutureWatcher<QImage>::finished, box, [watcher, target] {
@@ -273,7 +274,7 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
         });
         watcher->setFuture(m_thumbnails->image(path, item.kind, 512));
     }
-    if (item.kind != LibraryMediaKind::image) {
+    if (item.kind != LibraryMediaKind::image && !path.isEmpty()) {
         auto *live = new LibraryLivePreview(box);
         if (m_reduceMotion)
             live->setReduceMotionSource(m_reduceMotion);
