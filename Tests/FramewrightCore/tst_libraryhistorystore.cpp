@@ -870,6 +870,60 @@ private Q_SLOTS:
         QCOMPARE(store().locate(item).state, LibraryFileLocation::State::missing);
     }
 
+    void everythingTheLibraryMakesIsPrivate()
+    {
+        // Captures can show anything that was on the screen: nothing of the library is for other users,
+        // whatever the umask lets through.
+        const mode_t umaskBefore = ::umask(022);
+        const auto modeOf = [](const QString &path) {
+            struct stat info = {};
+            return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? mode_t(info.st_mode & 0777) : mode_t(-1);
+        };
+        const QString movie = m_env->root() + QLatin1String("/take.mp4");
+        writeFile(movie, "movie");
+        const LibraryItem picture = addImage();
+        const LibraryItem recording
+            = store().addMediaFile(movie, std::nullopt, LibraryCaptureSource::recording, std::nullopt, utc(6)).value();
+        const LibraryItem renamed
+            = store()
+                  .updateCaptureFileName(CaptureFileName(QStringLiteral("Named"), CaptureFileName::Origin::manual),
+                      picture.id, std::nullopt)
+                  .value()
+                  .value();
+        const LibraryItem replaced
+            = store().replaceImage(recording.id, otherPngBytes, 1, 1, std::nullopt).value().value();
+        // A revision folder no record names goes to "Recovered".
+        const QString orphan = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        writeFile(root() + QLatin1String("/LibraryMedia/") + orphan + QLatin1String("/left.png"), pngBytes);
+        QCOMPARE(store().sweepLeftovers().recovered.size(), 1);
+        ::umask(umaskBefore);
+
+        QCOMPARE(modeOf(root()), mode_t(0700));
+        QCOMPARE(modeOf(store().mediaPath()), mode_t(0700));
+        QCOMPARE(modeOf(store().indexPath()), mode_t(0600));
+        QCOMPARE(modeOf(root() + QLatin1String("/Recovered")), mode_t(0700));
+        for (const LibraryItem &item : { renamed, replaced }) {
+            const QString path = store().filePath(item);
+            QVERIFY(!path.isEmpty());
+            QCOMPARE(modeOf(path), mode_t(0600));
+            QCOMPARE(modeOf(QFileInfo(path).path()), mode_t(0700));
+        }
+    }
+
+    void anOlderLibraryIsClosedToOthers()
+    {
+        // A library an older version made readable by everyone.
+        QVERIFY(QDir().mkpath(root() + QLatin1String("/LibraryMedia")));
+        QVERIFY(::chmod(QFile::encodeName(root()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(root() + QLatin1String("/LibraryMedia")).constData(), 0755) == 0);
+        QVERIFY(store().prepare().ok());
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(root()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        QCOMPARE(::stat(QFile::encodeName(store().mediaPath()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    }
+
     void trustedFileNames()
     {
         QVERIFY(

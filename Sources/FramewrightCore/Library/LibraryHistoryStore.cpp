@@ -129,6 +129,15 @@ LibraryResult<void> LibraryHistoryStore::prepare()
     const AtomicFile::Result created = m_files->createFolder(m_mediaPath);
     if (!created.ok)
         return LibraryStoreError::fileSystem(created.error);
+    // A library made by an older version was readable by everyone; its folders close to others now,
+    // which keeps the files they hold to the user whatever those files' own modes.
+    for (const QString &folder : { m_rootPath, m_mediaPath }) {
+        struct stat info = {};
+        const QByteArray name = QFile::encodeName(folder);
+        if (::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+            && (info.st_mode & 077) != 0)
+            ::chmod(name.constData(), info.st_mode & 07700);
+    }
     return {};
 }
 
@@ -597,7 +606,8 @@ LibraryLeftovers LibraryHistoryStore::sweepLeftovers()
         if (::rmdir(QFile::encodeName(folder).constData()) == 0)
             continue; // it held nothing
         if (!madeRecovered) {
-            const AtomicFile::Result created = AtomicFile::createFolder(leftovers.recoveredFolder);
+            const AtomicFile::Result created
+                = AtomicFile::createFolder(leftovers.recoveredFolder, LibraryFileOperations::folderMode);
             if (!created.ok) {
                 leftovers.error = created.error;
                 break;

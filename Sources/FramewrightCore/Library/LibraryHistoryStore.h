@@ -66,6 +66,9 @@ struct LibraryFileLocation
 // real folder and the file a regular file, neither a link (locate()). Any other record still loads,
 // but it is damaged: filePath() answers empty and the store never removes, links or copies its file.
 //
+// Everything the store makes is private to the user (captures may show anything that was on the
+// screen): the root and every folder in it 0700, every file 0600.
+//
 // Changes run one at a time, from whichever thread, and loads may run beside them: the program loads
 // on its GUI thread while its writer thread changes the library. One process writes a library: while
 // another process holds the library's lock (LibraryLock), every change fails before it touches
