@@ -11,6 +11,7 @@
 #include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -287,6 +288,14 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     column->addSpacing(2);
     column->addWidget(label(m_model.when(item.createdAt), 8.5, QFont::Normal, parent, true));
     column->addSpacing(14);
+    // A damaged record says why nothing of it can be opened, copied or trashed.
+    if (const LibraryFileLocation file = m_model.library().store().locate(item); file.isDamaged()) {
+        QLabel *damage = label(file.problem, 8.5, QFont::Normal, parent, true);
+        damage->setObjectName(QStringLiteral("damagedCapture"));
+        damage->setWordWrap(true);
+        column->addWidget(damage);
+        column->addSpacing(14);
+    }
     if (QWidget *note = noteSection(item, parent)) {
         column->addWidget(note);
         column->addSpacing(14);
