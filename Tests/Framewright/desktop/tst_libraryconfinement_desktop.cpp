@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +148,57 @@ private Q_SLOTS:
         QCOMPARE(contents(documents + QStringLiteral("/Report.png")), report);
         QVERIFY(stopProgram(m_program));
         QCOMPARE(records().size(), 2);
+    }
+
+    void aPictureThatNeverDecodesIsNotReadAgain()
+    {
+        // A capture file that is a file but no picture: each time its tile was painted, its picture was
+        // asked for again, and the failure brought the next paint.
+        LibraryHistoryStore store(libraryRoot());
+        QVERIFY(store.prepare().ok());
+        QVERIFY(store.addImage(png(QColor(40, 160, 80)), 320, 200, LibraryCaptureSource::area, std::nullopt,
+            QDateTime::currentDateTime()));
+        const QString fileName = newFolder() + QStringLiteral("/Broken.png");
+        const QString broken = store.mediaPath() + QLatin1Char('/') + fileName;
+        QVERIFY(write(broken, QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(4096, '\x5a')));
+        QVERIFY(addRecord(fileName, LibraryMediaKind::image, QDateTime::currentDateTime().addSecs(-60)));
+
+        // Every opening of the broken file, as the system reports it. Its closings are watched too: the
+        // system folds an event into the one before it when the two are alike, and alternating
+        // openings and closings never are.
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(broken).constData(), IN_OPEN | IN_CLOSE_NOWRITE) >= 0);
+        int opened = 0;
+        const auto opens = [&] {
+            alignas(struct inotify_event) char events[4096];
+            for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+                for (ssize_t at = 0; at < got;) {
+                    const auto *event = reinterpret_cast<const struct inotify_event *>(events + at);
+                    opened += (event->mask & IN_OPEN) != 0;
+                    at += ssize_t(sizeof(struct inotify_event) + event->len);
+                }
+            }
+            return opened;
+        };
+
+        QVERIFY(startProgram(m_program));
+        QTRY_VERIFY_WITH_TIMEOUT(libraryWindow().has_value(), 20000);
+        const QString window = *libraryWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsLike(window, QColor(40, 160, 80)) > 1000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(opens() >= 1, 10000);
+        // The grid is laid out again twice (a search that finds nothing, then every capture again).
+        QVERIFY(activate(window));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+f")));
+        QVERIFY(typeText(QStringLiteral("zzzz")));
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsLike(window, QColor(40, 160, 80)) == 0, 10000);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(pressKeys(QStringLiteral("BackSpace")));
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsLike(window, QColor(40, 160, 80)) > 1000, 10000);
+        // Opened by the grid once, and at most once more by the reader of recognised text.
+        QVERIFY2(opens() <= 2, qPrintable(QString::number(opens())));
+        ::close(watch);
+        QVERIFY(stopProgram(m_program));
     }
 
     void filesThatAreNoFilesNeitherHangNorLoop()
