@@ -910,6 +910,23 @@ private Q_SLOTS:
         }
     }
 
+    void theLockMakesAPrivateLibrary()
+    {
+        // The program takes the library's lock before anything else is in it.
+        const mode_t umaskBefore = ::umask(022);
+        QString error;
+        const std::unique_ptr<LibraryLock> lock = LibraryLock::acquire(root(), QStringLiteral("here"), &error);
+        ::umask(umaskBefore);
+        QVERIFY2(lock, qPrintable(error));
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(root()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        QCOMPARE(::stat(QFile::encodeName(root() + QLatin1Char('/') + QLatin1String(LibraryLock::fileName)).constData(),
+                     &info),
+            0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    }
+
     void anOlderLibraryIsClosedToOthers()
     {
         // A library an older version made readable by everyone.
