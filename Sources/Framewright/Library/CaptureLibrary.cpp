@@ -36,6 +36,13 @@ namespace {
 
 const QString exportDirectoryKey = QStringLiteral("exportDirectory");
 
+// Why a stored capture's file cannot be handed out: a damaged record says why it is damaged.
+QString unavailableFile(const LibraryHistoryStore &store, const LibraryItem &item)
+{
+    const LibraryFileLocation file = store.locate(item);
+    return file.isDamaged() ? file.problem : QStringLiteral("The capture’s file is missing.");
+}
+
 QImage readImage(const QString &path)
 {
     return MediaReader::readImage(path);
@@ -708,7 +715,8 @@ std::optional<QString> CaptureLibrary::exportFile(const QString &path, const QDa
     const QString source = item ? storedPath(*item) : path;
     AtomicFile::Result written;
     if (source.isEmpty())
-        written.error = QStringLiteral("The capture’s file is missing.");
+        written.error = item ? unavailableFile(m_store, current(*item).value_or(*item))
+                             : QStringLiteral("The capture’s file is missing.");
     else if (!QFileInfo(folder).isDir())
         written.error = QStringLiteral("The folder “%1” doesn’t exist.").arg(folder);
     else
@@ -765,7 +773,7 @@ std::optional<QString> CaptureLibrary::askToSave(const LibraryItem &item)
         return target;
     AtomicFile::Result written;
     if (source.isEmpty())
-        written.error = QStringLiteral("The capture’s file is missing.");
+        written.error = unavailableFile(m_store, current(item).value_or(item));
     else
         written = copyReplacing(source, target);
     if (!written.ok && !written.replaced) {
@@ -804,7 +812,7 @@ LibraryResult<QString> CaptureLibrary::namedFileForTransfer(const LibraryItem &i
     const auto failure
         = [](const QString &message) { return LibraryResult<QString>(LibraryStoreError::fileSystem(message)); };
     if (source.isEmpty() || !QFileInfo(source).isFile())
-        return failure(QStringLiteral("The capture’s file is missing."));
+        return failure(unavailableFile(m_store, stored));
     const QString wanted = name(stored, stored.createdAt).fileName(QFileInfo(source).suffix());
     if (QFileInfo(source).fileName() == wanted)
         return source;
