@@ -88,8 +88,8 @@ bool moveToTrash(const QString &path, QString *error, const QDateTime &deletedAt
             return failed(error, made.error);
     }
 
-    // The info file is made first, exclusively: it claims the name in the trash, as the
-    // specification of the trash asks, so that two programs trashing at once never share one.
+    // The info file is made first, exclusively: it claims the name in the trash, so that two programs
+    // trashing at once (a file manager and we) never share one.
     const QString name = QFileInfo(absolute).fileName();
     for (int n = 1; n < 10000; ++n) {
         const QString chosen = candidateName(name, n);

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-// The user's own trash, as the freedesktop trash specification lays it out: $XDG_DATA_HOME/Trash with
+// The user's own trash, laid out as freedesktop.org's desktops share it: $XDG_DATA_HOME/Trash with
 // the trashed file in files/ and a note of where it came from in info/<name>.trashinfo (Path= and
 // DeletionDate=), so that the desktop's file manager lists it and can put it back. Only a regular
 // file is trashed, never a link or a folder: the caller has made sure it is one of ours, and a link
