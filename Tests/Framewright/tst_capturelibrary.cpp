@@ -739,6 +739,46 @@ private Q_SLOTS:
         QCOMPARE(m_recognitionThreads.size(), 1);
     }
 
+    void aDamagedCaptureIsNeverActedOn()
+    {
+        // A record whose revision folder is a link to another folder of the user's.
+        const QString documents = m_isolated->root() + QStringLiteral("/Documents");
+        QVERIFY(QDir().mkpath(documents));
+        QFile taxes(documents + QStringLiteral("/taxes.png"));
+        QVERIFY(taxes.open(QIODevice::WriteOnly) && taxes.write("precious") == 8);
+        taxes.close();
+        LibraryHistoryStore store(root());
+        QVERIFY(store.prepare().ok());
+        const QString folder = QStringLiteral("0F8E6A8C-1D1E-4C2B-9A55-6B0C2E3F4A5B");
+        QVERIFY(QFile::link(documents, store.mediaPath() + QLatin1Char('/') + folder));
+        const LibraryItem item(QUuid::createUuid(), LibraryMediaKind::image, folder + QStringLiteral("/taxes.png"),
+            QDateTime(QDate(2024, 11, 5), QTime(14, 3, 9)));
+        QVERIFY(store.save({ item }).ok());
+        m_preferences->set(QStringLiteral("exportDirectory"), m_isolated->root());
+        m_chosenDestination = m_isolated->root() + QStringLiteral("/Copy.png");
+        m_library.reset();
+        makeLibrary(root());
+
+        QVERIFY(!m_library->moveToTrash(item));
+        const LibraryResult<QString> named = m_library->namedFileForTransfer(item);
+        QVERIFY(!named.ok());
+        QVERIFY(!m_library->saveToExportFolder(item));
+        QVERIFY(!m_library->askToSave(item));
+        QVERIFY(m_library->image(item).isNull());
+
+        QCOMPARE(store.load().value(), QList<LibraryItem> { item });
+        QVERIFY(taxes.open(QIODevice::ReadOnly));
+        QCOMPARE(taxes.readAll(), QByteArray("precious"));
+        QVERIFY(!QFileInfo::exists(m_chosenDestination));
+        QVERIFY(named.error().message.startsWith(QStringLiteral("This capture is damaged")));
+        const QStringList alerts = m_events.filter(QStringLiteral("alert "));
+        QCOMPARE(alerts.size(), 3);
+        QVERIFY2(alerts.first().startsWith(QStringLiteral("alert Lumatrope could not move this capture to the Trash.")),
+            qPrintable(alerts.first()));
+        for (const QString &alert : alerts)
+            QVERIFY2(alert.contains(QStringLiteral("This capture is damaged")), qPrintable(alert));
+    }
+
     void transferCopiesBearTheHumanName()
     {
         const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));

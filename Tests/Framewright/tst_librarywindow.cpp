@@ -12,6 +12,9 @@
 #include "Support/IsolatedEnvironment.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -224,6 +227,28 @@ private Q_SLOTS:
         m_model->click(movie.id, Qt::NoModifier);
         QCOMPARE(menuTitles(movie),
             (QStringList { "Open", "Copy", "Rename…", "Edit Note", "Show in Folder", "-", "Move to Trash" }));
+    }
+
+    void theInspectorSaysWhyARecordIsDamaged()
+    {
+        fill(2);
+        // The older capture's revision folder becomes a link to another folder of the user's.
+        LibraryHistoryStore store(root());
+        const QList<LibraryItem> items = store.load().value();
+        const QString folder = QFileInfo(store.filePath(items.last())).path();
+        const QString elsewhere = m_isolated->root() + QStringLiteral("/Documents");
+        QVERIFY(QDir().rename(folder, elsewhere));
+        QVERIFY(QFile::link(elsewhere, folder));
+        open();
+        const auto damageNote = [this] {
+            const auto *note = m_window->findChild<QLabel *>(QStringLiteral("damagedCapture"));
+            return note && note->isVisible() ? note->text() : QString();
+        };
+        m_model->click(items.first().id, Qt::NoModifier);
+        QTRY_VERIFY(m_window->findChild<QLabel *>(QStringLiteral("damagedCapture")) == nullptr);
+        m_model->click(items.last().id, Qt::NoModifier);
+        QTRY_VERIFY(damageNote().startsWith(QStringLiteral("This capture is damaged")));
+        QVERIFY2(damageNote().contains(QStringLiteral("is a link")), qPrintable(damageNote()));
     }
 
     void panesCollapseAsTheWindowNarrows()

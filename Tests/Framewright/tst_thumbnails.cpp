@@ -1,8 +1,10 @@
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Platform/Media/MediaDecoder.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWaitCondition>
 
@@ -216,19 +218,37 @@ private Q_SLOTS:
         QCOMPARE(m_decoder->started().count("/warm.png"), 1);
     }
 
-    void failureIsNotRemembered()
+    void aFailedFileIsNotReadAgainUntilItChanges()
     {
-        m_decoder->open("/bad.png", true);
-        QFuture<QImage> first = ask("/bad.png");
+        // A picture that never decodes (a pipe, a device, a damaged file) is not read at every repaint.
+        QTemporaryDir folder;
+        const QString bad = folder.filePath(QStringLiteral("bad.png"));
+        const auto write = [&bad](const QByteArray &bytes) {
+            QFile file(bad);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(write("not a picture"));
+        m_decoder->open(bad, true);
+        QFuture<QImage> first = ask(bad);
         QTRY_VERIFY(first.isFinished());
         QVERIFY(first.result().isNull());
-        QVERIFY(m_thumbnails->cachedImage("/bad.png", 256).isNull());
-        m_decoder->close("/bad.png");
-        m_decoder->open("/bad.png");
-        QFuture<QImage> second = ask("/bad.png");
+        QVERIFY(m_thumbnails->cachedImage(bad, 256).isNull());
+        // Asked again, at any size: answered at once, without a read.
+        for (const int pixels : { 256, 512 }) {
+            QFuture<QImage> again = ask(bad, pixels);
+            QVERIFY(again.isFinished());
+            QVERIFY(again.result().isNull());
+        }
+        QCOMPARE(m_decoder->started().count(bad), 1);
+
+        // The file changes: it is read again.
+        m_decoder->close(bad);
+        m_decoder->open(bad);
+        QVERIFY(write("now a picture, and longer"));
+        QFuture<QImage> second = ask(bad);
         QTRY_VERIFY(second.isFinished());
         QVERIFY(!second.result().isNull());
-        QCOMPARE(m_decoder->started().count("/bad.png"), 2);
+        QCOMPARE(m_decoder->started().count(bad), 2);
     }
 
     void largestCachedSize()

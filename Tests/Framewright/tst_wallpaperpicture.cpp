@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class WallpaperPictureTest : public QObject
 {
@@ -62,6 +65,20 @@ private Q_SLOTS:
         QVERIFY(second.fileName && second.fileName != first.fileName);
         QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList { *second.fileName });
         QCOMPARE(DesktopSettings(preferences.completeView()).pictureFile, second.fileName);
+    }
+
+    void theFolderInsideTheLibraryIsPrivate()
+    {
+        const mode_t umaskBefore = ::umask(022);
+        PreferencesStore preferences(m_root.filePath(QStringLiteral("preferences.json")));
+        const WallpaperPicture::Outcome stored = WallpaperPicture::store(chosen(), folder(), preferences, files());
+        ::umask(umaskBefore);
+        QVERIFY(stored.fileName);
+        QCOMPARE(QFileInfo(folder()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+            QFile::Permissions());
+        QFile copy(QDir(folder()).filePath(*stored.fileName));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("picture"));
     }
 
     void aFailedCopyChangesNothing_data()

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using EncoderError = GIFEncoder::EncoderError;
 
@@ -408,6 +409,18 @@ private Q_SLOTS:
         QVERIFY(!GIFEncoder::create(file, width, height, GIFEncoderOptions(true, 1), &error));
         QCOMPARE(error, EncoderError::cannotCreate(file));
         QVERIFY(!QFile::exists(file));
+    }
+
+    void theGifIsTheUsersAlone()
+    {
+        // Made from a recording of the screen, the GIF is as private as the movie it comes from.
+        const mode_t umaskBefore = ::umask(022);
+        const std::unique_ptr<GIFEncoder> encoder = make(path("private.gif"), 4, 4, true, 1);
+        ::umask(umaskBefore);
+        QVERIFY(encoder);
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(path("private.gif")).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
     }
 
     void createRefusesAnUnwritablePlace()

@@ -826,6 +826,149 @@ private Q_SLOTS:
         QCOMPARE(contents(outside), QByteArray("precious"));
     }
 
+    void recordsReachedThroughLinksAreDamagedAndLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("revision folder linked outside") << QStringLiteral("folder link");
+        QTest::newRow("file linked outside") << QStringLiteral("file link");
+        QTest::newRow("media folder linked outside") << QStringLiteral("media link");
+        QTest::newRow("pipe in a revision folder") << QStringLiteral("pipe");
+        QTest::newRow("name leading outside") << QStringLiteral("name");
+    }
+
+    void recordsReachedThroughLinksAreDamagedAndLeftAlone()
+    {
+        // Another folder of the user's, with a file the record names through a link below the root.
+        QFETCH(QString, kind);
+        const QString documents = m_env->root() + QLatin1String("/Documents");
+        writeFile(documents + QLatin1String("/taxes.png"), "precious");
+        const QString media = root() + QLatin1String("/LibraryMedia");
+        const QString folder = QStringLiteral("0F8E6A8C-1D1E-4C2B-9A55-6B0C2E3F4A5B");
+        QString fileName = folder + QLatin1String("/taxes.png");
+        if (kind == u"media link") {
+            QVERIFY(QDir().mkpath(root()));
+            QCOMPARE(::symlink(QFile::encodeName(documents + QLatin1String("/..")).constData(),
+                         QFile::encodeName(media).constData()),
+                0);
+            writeFile(m_env->root() + QLatin1Char('/') + folder + QLatin1String("/taxes.png"), "precious");
+        } else {
+            QVERIFY(store().prepare().ok());
+        }
+        if (kind == u"folder link") {
+            QCOMPARE(::symlink(QFile::encodeName(documents).constData(),
+                         QFile::encodeName(media + QLatin1Char('/') + folder).constData()),
+                0);
+        } else if (kind == u"file link") {
+            QVERIFY(QDir().mkpath(media + QLatin1Char('/') + folder));
+            QCOMPARE(::symlink(QFile::encodeName(documents + QLatin1String("/taxes.png")).constData(),
+                         QFile::encodeName(media + QLatin1Char('/') + fileName).constData()),
+                0);
+        } else if (kind == u"pipe") {
+            QVERIFY(QDir().mkpath(media + QLatin1Char('/') + folder));
+            QCOMPARE(::mkfifo(QFile::encodeName(media + QLatin1Char('/') + fileName).constData(), 0600), 0);
+        } else if (kind == u"name") {
+            fileName = QStringLiteral("../../Documents/taxes.png");
+        }
+        const LibraryItem item(QUuid::createUuid(), LibraryMediaKind::image, fileName, utc(5));
+        QVERIFY(store().save({ item }).ok());
+
+        const LibraryFileLocation location = store().locate(item);
+        QVERIFY(location.isDamaged());
+        QVERIFY(location.path.isEmpty());
+        QVERIFY2(location.problem.startsWith(QLatin1String("This capture is damaged")), qPrintable(location.problem));
+        QVERIFY(store().filePath(item).isEmpty());
+        QVERIFY(!store()
+                     .updateCaptureFileName(
+                         CaptureFileName(QStringLiteral("x"), CaptureFileName::Origin::manual), item.id, std::nullopt)
+                     .ok());
+        QCOMPARE(store().removeItem(item.id).value(), QString());
+        QCOMPARE(contents(documents + QLatin1String("/taxes.png")), QByteArray("precious"));
+    }
+
+    void aMissingFileIsMissingNotDamaged()
+    {
+        const LibraryItem item = addImage();
+        QCOMPARE(store().locate(item).state, LibraryFileLocation::State::present);
+        const QString path = store().filePath(item);
+        QVERIFY(QFile::remove(path));
+        const LibraryFileLocation location = store().locate(item);
+        QCOMPARE(location.state, LibraryFileLocation::State::missing);
+        QCOMPARE(location.path, path);
+        QVERIFY(QDir().rmdir(QFileInfo(path).path()));
+        QCOMPARE(store().locate(item).state, LibraryFileLocation::State::missing);
+    }
+
+    void everythingTheLibraryMakesIsPrivate()
+    {
+        // Captures can show anything that was on the screen: nothing of the library is for other users,
+        // whatever the umask lets through.
+        const mode_t umaskBefore = ::umask(022);
+        const auto modeOf = [](const QString &path) {
+            struct stat info = {};
+            return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? mode_t(info.st_mode & 0777) : mode_t(-1);
+        };
+        const QString movie = m_env->root() + QLatin1String("/take.mp4");
+        writeFile(movie, "movie");
+        const LibraryItem picture = addImage();
+        const LibraryItem recording
+            = store().addMediaFile(movie, std::nullopt, LibraryCaptureSource::recording, std::nullopt, utc(6)).value();
+        const LibraryItem renamed
+            = store()
+                  .updateCaptureFileName(CaptureFileName(QStringLiteral("Named"), CaptureFileName::Origin::manual),
+                      picture.id, std::nullopt)
+                  .value()
+                  .value();
+        const LibraryItem replaced
+            = store().replaceImage(recording.id, otherPngBytes, 1, 1, std::nullopt).value().value();
+        // A revision folder no record names goes to "Recovered".
+        const QString orphan = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        writeFile(root() + QLatin1String("/LibraryMedia/") + orphan + QLatin1String("/left.png"), pngBytes);
+        QCOMPARE(store().sweepLeftovers().recovered.size(), 1);
+        ::umask(umaskBefore);
+
+        QCOMPARE(modeOf(root()), mode_t(0700));
+        QCOMPARE(modeOf(store().mediaPath()), mode_t(0700));
+        QCOMPARE(modeOf(store().indexPath()), mode_t(0600));
+        QCOMPARE(modeOf(root() + QLatin1String("/Recovered")), mode_t(0700));
+        for (const LibraryItem &item : { renamed, replaced }) {
+            const QString path = store().filePath(item);
+            QVERIFY(!path.isEmpty());
+            QCOMPARE(modeOf(path), mode_t(0600));
+            QCOMPARE(modeOf(QFileInfo(path).path()), mode_t(0700));
+        }
+    }
+
+    void theLockMakesAPrivateLibrary()
+    {
+        // The program takes the library's lock before anything else is in it.
+        const mode_t umaskBefore = ::umask(022);
+        QString error;
+        const std::unique_ptr<LibraryLock> lock = LibraryLock::acquire(root(), QStringLiteral("here"), &error);
+        ::umask(umaskBefore);
+        QVERIFY2(lock, qPrintable(error));
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(root()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        QCOMPARE(::stat(QFile::encodeName(root() + QLatin1Char('/') + QLatin1String(LibraryLock::fileName)).constData(),
+                     &info),
+            0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    }
+
+    void anOlderLibraryIsClosedToOthers()
+    {
+        // A library an older version made readable by everyone.
+        QVERIFY(QDir().mkpath(root() + QLatin1String("/LibraryMedia")));
+        QVERIFY(::chmod(QFile::encodeName(root()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(root() + QLatin1String("/LibraryMedia")).constData(), 0755) == 0);
+        QVERIFY(store().prepare().ok());
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(root()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        QCOMPARE(::stat(QFile::encodeName(store().mediaPath()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    }
+
     void trustedFileNames()
     {
         QVERIFY(

@@ -186,6 +186,25 @@ private Q_SLOTS:
         QCOMPARE(reloaded.value(QStringLiteral("b")), QVariant(true));
     }
 
+    void theKeptCopyOfAPrivateFileIsPrivate()
+    {
+        // The settings may be private; the copy that keeps what this version cannot read is as private.
+        const mode_t umaskBefore = ::umask(022);
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"format":"lumatrope-preferences","version":1,"values":{"odd":42}})");
+        }
+        QVERIFY(::chmod(QFile::encodeName(path()).constData(), 0600) == 0);
+        PreferencesStore store(path());
+        ::umask(umaskBefore);
+        QVERIFY(!store.skippedValuesKeptIn().isEmpty());
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(store.skippedValuesKeptIn()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    }
+
     void settingsFileThatIsNoFileIsLeftAlone_data()
     {
         QTest::addColumn<QString>("kind");

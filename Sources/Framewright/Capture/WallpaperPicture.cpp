@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/DesktopSettings.h"
+#include "FramewrightCore/Storage/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +20,9 @@ QString newFileName(const QString &sourcePath)
 Files systemFiles()
 {
     Files files;
-    files.makeFolder = [](const QString &folder) { return QDir().mkpath(folder); };
-    files.copy = [](const QString &from, const QString &to) { return QFile::copy(from, to); };
+    // The folder lies inside the library, whose folders are the user's alone.
+    files.makeFolder = [](const QString &folder) { return AtomicFile::createFolder(folder, 0700).ok; };
+    files.copy = [](const QString &from, const QString &to) { return AtomicFile::createCopy(from, to).ok; };
     files.remove = [](const QString &path) { return QFile::remove(path); };
     return files;
 }

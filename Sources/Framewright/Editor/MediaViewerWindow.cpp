@@ -9,6 +9,7 @@
 #include "Framewright/Notes/CaptureNoteBar.h"
 #include "Framewright/Notes/CaptureNoteBarModel.h"
 #include "Framewright/Services/LibraryController.h"
+#include "FramewrightCore/Storage/RegularFile.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -116,6 +117,10 @@ bool MediaViewerWindow::present(const LibraryMediaInfo &info, bool autoplay)
 {
     m_info = info;
     if (!info.pixelSize)
+        return false;
+    // The player and the GIF reader open the file by its path: only a regular file is given to them,
+    // never a pipe they would wait on or a device they would read without end.
+    if (RegularFile::refusal(m_path, RegularFile::mediaLimit))
         return false;
     QWidget *media = nullptr;
     if (m_item.kind == LibraryMediaKind::movie) {

@@ -9,11 +9,13 @@
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 #include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Desktop/UserTrash.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Paths/Paths.h"
 
 #include <QClipboard>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -27,30 +29,42 @@
 #include <QUrl>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
 const QString exportDirectoryKey = QStringLiteral("exportDirectory");
+
+// Why a stored capture's file cannot be handed out: a damaged record says why it is damaged.
+QString unavailableFile(const LibraryHistoryStore &store, const LibraryItem &item)
+{
+    const LibraryFileLocation file = store.locate(item);
+    return file.isDamaged() ? file.problem : QStringLiteral("The capture’s file is missing.");
+}
 
 QImage readImage(const QString &path)
 {
     return MediaReader::readImage(path);
 }
 
-// The bytes of a file, read in pieces into a sink.
+// The bytes of a file, read in pieces into a sink; only a regular file, opened without waiting.
 AtomicFile::Producer streamFrom(const QString &sourcePath, QString *error)
 {
     return [sourcePath, error](const AtomicFile::Sink &sink) {
-        QFile source(sourcePath);
-        if (!source.open(QIODevice::ReadOnly)) {
-            *error = source.errorString();
+        const RegularFile::Handle source = RegularFile::open(sourcePath, RegularFile::mediaLimit);
+        if (!source.ok()) {
+            *error = source.error();
             return false;
         }
         QByteArray buffer(1 << 16, Qt::Uninitialized);
         for (;;) {
-            const qint64 read = source.read(buffer.data(), buffer.size());
+            const ssize_t read = ::read(source.descriptor(), buffer.data(), size_t(buffer.size()));
+            if (read < 0 && errno == EINTR)
+                continue;
             if (read < 0) {
-                *error = source.errorString();
+                *error = QString::fromLocal8Bit(std::strerror(errno));
                 return false;
             }
             if (read == 0)
@@ -723,7 +737,8 @@ std::optional<QString> CaptureLibrary::exportFile(const QString &path, const QDa
     const QString source = item ? storedPath(*item) : path;
     AtomicFile::Result written;
     if (source.isEmpty())
-        written.error = QStringLiteral("The capture’s file is missing.");
+        written.error = item ? unavailableFile(m_store, current(*item).value_or(*item))
+                             : QStringLiteral("The capture’s file is missing.");
     else if (!QFileInfo(folder).isDir())
         written.error = QStringLiteral("The folder “%1” doesn’t exist.").arg(folder);
     else
@@ -780,7 +795,7 @@ std::optional<QString> CaptureLibrary::askToSave(const LibraryItem &item)
         return target;
     AtomicFile::Result written;
     if (source.isEmpty())
-        written.error = QStringLiteral("The capture’s file is missing.");
+        written.error = unavailableFile(m_store, current(item).value_or(item));
     else
         written = copyReplacing(source, target);
     if (!written.ok && !written.replaced) {
@@ -819,7 +834,7 @@ LibraryResult<QString> CaptureLibrary::namedFileForTransfer(const LibraryItem &i
     const auto failure
         = [](const QString &message) { return LibraryResult<QString>(LibraryStoreError::fileSystem(message)); };
     if (source.isEmpty() || !QFileInfo(source).isFile())
-        return failure(QStringLiteral("The capture’s file is missing."));
+        return failure(unavailableFile(m_store, stored));
     const QString wanted = name(stored, stored.createdAt).fileName(QFileInfo(source).suffix());
     if (QFileInfo(source).fileName() == wanted)
         return source;
@@ -995,17 +1010,26 @@ bool CaptureLibrary::moveToTrash(const LibraryItem &item)
         m_environment.cancelSearch(item.id);
     // The file goes first: a trash that fails keeps both the file and its record.
     const std::optional<LibraryItem> stored = current(item);
-    const QString path = stored ? m_store.filePath(*stored) : QString();
-    if (!path.isEmpty() && QFileInfo::exists(path)) {
-        QString error;
-        const bool trashed = m_environment.trash ? m_environment.trash(path, &error) : QFile::moveToTrash(path);
-        if (!trashed) {
-            fail(QStringLiteral("Lumatrope could not move this capture to the Trash.\n\n%1")
-                     .arg(error.isEmpty() ? QStringLiteral("The file could not be moved to the trash.") : error));
+    if (stored) {
+        // A record whose file is reached through a link, or lies outside the library, names a file
+        // that is not ours: it stays where it is, and so does the record, shown as damaged.
+        const LibraryFileLocation file = m_store.locate(*stored);
+        if (file.isDamaged()) {
+            fail(QStringLiteral("Lumatrope could not move this capture to the Trash.\n\n%1").arg(file.problem));
             return false;
         }
-        // An emptied revision folder has nothing left to keep.
-        QDir().rmdir(QFileInfo(path).absolutePath());
+        if (file.state == LibraryFileLocation::State::present) {
+            QString error;
+            const bool trashed = m_environment.trash ? m_environment.trash(file.path, &error)
+                                                     : UserTrash::moveToTrash(file.path, &error);
+            if (!trashed) {
+                fail(QStringLiteral("Lumatrope could not move this capture to the Trash.\n\n%1")
+                         .arg(error.isEmpty() ? QStringLiteral("The file could not be moved to the trash.") : error));
+                return false;
+            }
+            // An emptied revision folder has nothing left to keep.
+            QDir().rmdir(QFileInfo(file.path).absolutePath());
+        }
     }
     const LibraryResult<std::optional<QString>> removed = m_store.removeItem(item.id);
     if (!removed) {

@@ -73,7 +73,7 @@ public:
         std::function<void(const QString &title, const QString &message, const QStringList &paths)> showSavedFiles;
         // Selects the files in the file manager. Without it FileManagerReveal does.
         std::function<void(const QStringList &paths)> reveal;
-        // Moves a file to the desktop trash. Without it QFile::moveToTrash does.
+        // Moves a file to the desktop trash. Without it UserTrash (the user's own trash) does.
         std::function<bool(const QString &path, QString *error)> trash;
         // The web search of a screenshot: starts one (whether it did) and cancels one for a capture.
         std::function<bool(const QImage &, const QUuid &sourceID, std::function<void()> onFinish)> search;

@@ -4,13 +4,13 @@
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Library/LibrarySearch.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "Platform/Media/MediaReader.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -408,9 +408,7 @@ SaveOutcome runSaveJobs(const QList<SaveJob> &jobs, const QString &folder, Image
         const QString target = CaptureLibrary::uniqueURL(folder, job.fileName);
         AtomicFile::Result written;
         if (job.image) {
-            QImageReader reader(job.source);
-            reader.setAutoTransform(true);
-            const QImage picture = reader.read();
+            const QImage picture = MediaReader::readImage(job.source);
             if (picture.isNull()) {
                 outcome.failures.append(QStringLiteral("Lumatrope could not open this image."));
                 continue;

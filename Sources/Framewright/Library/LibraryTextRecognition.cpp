@@ -1,10 +1,10 @@
 #include "Framewright/Library/LibraryTextRecognition.h"
 
 #include "FramewrightCore/Text/RecognizedText.h"
+#include "Platform/Media/MediaReader.h"
 #include "Platform/Process/MemoryTrim.h"
 #include "Platform/Text/TesseractTextRecognizer.h"
 
-#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -89,9 +89,8 @@ QFuture<QString> LibraryTextRecognition::recognize(const QImage &image)
 QFuture<std::optional<QString>> LibraryTextRecognition::readFile(const QString &path)
 {
     return QtConcurrent::run(&m_background, [path]() -> std::optional<QString> {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
+        // Through the program's one reader of capture files: only a regular file, opened without waiting.
+        const QImage image = MediaReader::readImage(path);
         TextRecognizer *engine = threadEngine();
         if (image.isNull() || !engine)
             return std::nullopt;

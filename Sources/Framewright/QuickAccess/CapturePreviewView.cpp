@@ -7,6 +7,7 @@
 #include "Framewright/QuickAccess/HoverTracker.h"
 #include "FramewrightCore/Layout/CapturePreviewLayout.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
+#include "FramewrightCore/Storage/RegularFile.h"
 
 #include <QMovie>
 #include <QPainter>
@@ -59,7 +60,10 @@ void CapturePreviewView::setContent(const std::optional<CapturePreview::Content>
     if (!sameCapture) {
         delete m_movie;
         m_movie = nullptr;
-        if (content && content->kind == LibraryMediaKind::gif && !content->path.isEmpty()) {
+        // QMovie opens the file by its path on this thread: only a regular file, never a pipe it would
+        // wait on for ever.
+        if (content && content->kind == LibraryMediaKind::gif && !content->path.isEmpty()
+            && !RegularFile::refusal(content->path, RegularFile::mediaLimit)) {
             m_movie = new QMovie(content->path, QByteArray(), this);
             m_movie->setCacheMode(QMovie::CacheNone);
             connect(m_movie, &QMovie::frameChanged, this, [this] { QWidget::update(); });

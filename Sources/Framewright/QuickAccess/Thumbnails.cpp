@@ -50,6 +50,8 @@ QFuture<QImage> Thumbnails::image(const QString &path, LibraryMediaKind kind, in
     const QString k = key(path, pixels);
     if (const QImage *cached = m_images.object(k))
         return ready(*cached);
+    if (m_failures.failedBefore(path))
+        return ready(QImage());
     auto promise = std::make_shared<QPromise<QImage>>();
     promise->start();
     QFuture<QImage> future = promise->future();
@@ -104,7 +106,13 @@ void Thumbnails::proceed(const Request &request)
     // service being destroyed is dropped with its event.
     m_pool.start(
         [this, decoder = m_decoder, request] {
+            // The file's state before the read: a change while it is read makes the next request try.
+            const RegularFile::Stamp before = RegularFile::stamp(request.path);
             const QImage image = decoder->thumbnail(request.path, request.kind, request.pixels);
+            if (image.isNull())
+                m_failures.remember(request.path, before);
+            else
+                m_failures.forget(request.path);
             QMetaObject::invokeMethod(
                 this, [this, key = request.key, image] { decoded(key, image); }, Qt::QueuedConnection);
         },
@@ -114,7 +122,6 @@ void Thumbnails::proceed(const Request &request)
 void Thumbnails::decoded(const QString &key, const QImage &image)
 {
     const PendingImage pending = m_pendingImages.take(key);
-    // A failed decode is not remembered: the next request tries again.
     if (!image.isNull())
         m_images.insert(key, new QImage(image), std::max<qsizetype>(1, image.bytesPerLine() * image.height()));
     for (const ImagePromise &listener : pending.listeners)

@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Library/LibraryMediaInfo.h"
+#include "FramewrightCore/Storage/ReadFailures.h"
 
 #include <QCache>
 #include <QFuture>
@@ -40,8 +41,8 @@ public:
     // The cache key: the path, "#", the pixel size.
     static QString key(const QString &path, int pixels);
 
-    // A picture whose longer side is at most `pixels`; null when none can be made (tried again on the
-    // next request).
+    // A picture whose longer side is at most `pixels`; null when none can be made. A file that gave
+    // none is not read again until it changes: the next requests answer null at once.
     QFuture<QImage> image(const QString &path, LibraryMediaKind kind, int pixels);
     // The cached picture of exactly that size, or null; never decodes.
     QImage cachedImage(const QString &path, int pixels) const;
@@ -87,6 +88,7 @@ private:
     QCache<QString, QImage> m_images;
     QHash<QString, PendingImage> m_pendingImages;
     QHash<QString, LibraryMediaInfo> m_infos;
+    ReadFailures m_failures; // shared with the workers; the destructor waits for them
     QHash<QString, QList<InfoPromise>> m_pendingInfos;
     int m_decoding = 0;
     QList<Request> m_waiting;

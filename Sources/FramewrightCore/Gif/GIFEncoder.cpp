@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,9 +56,15 @@ std::unique_ptr<GIFEncoder> GIFEncoder::create(
     };
     if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
         return fail(EncoderError::cannotCreate(path));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A GIF is made from a recording of the screen, which may show anything: it is the user's alone,
+    // as the movie it is made from.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(EncoderError::cannotCreate(path));
+    if (::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return fail(EncoderError::cannotCreate(path));
+    }
     std::unique_ptr<GIFEncoder> encoder(new GIFEncoder(path, fd, width, height, options));
 
     std::vector<quint8> header;

@@ -12,20 +12,24 @@
 
 // The file operations through which the library store creates and writes things on disk. The store
 // is given one object of this type; the default one works on the real file system, and tests give one
-// that fails where they want a failure.
+// that fails where they want a failure. Captures can hold anything that was on the screen, so what the
+// library makes is the user's alone: folders 0700, files 0600.
 class LibraryFileOperations
 {
 public:
+    static constexpr mode_t folderMode = 0700;
+    static constexpr mode_t fileMode = 0600;
+
     virtual ~LibraryFileOperations() = default;
 
     // A folder with every missing folder above it, each flushed into its parent.
-    virtual AtomicFile::Result createFolder(const QString &path) { return AtomicFile::createFolder(path); }
+    virtual AtomicFile::Result createFolder(const QString &path) { return AtomicFile::createFolder(path, folderMode); }
 
     // One new folder inside an existing one, not flushed: it is made durable together with the file
     // that is put into it (see flushFolder()).
     virtual AtomicFile::Result makeFolder(const QString &path)
     {
-        if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0)
+        if (::mkdir(QFile::encodeName(path).constData(), folderMode) != 0)
             return { false,
                 QStringLiteral("Could not create the folder %1: %2")
                     .arg(path, QString::fromLocal8Bit(std::strerror(errno))) };
@@ -35,19 +39,19 @@ public:
     // Replaces a file's contents atomically and durably (the index).
     virtual AtomicFile::Result writeFile(const QString &path, const AtomicFile::Producer &produce)
     {
-        return AtomicFile::write(path, produce);
+        return AtomicFile::write(path, produce, fileMode);
     }
 
     // A new file, flushed with its folder.
     virtual AtomicFile::Result createFile(const QString &path, const AtomicFile::Producer &produce)
     {
-        return AtomicFile::create(path, produce);
+        return AtomicFile::create(path, produce, fileMode);
     }
 
     // A new file with another file's bytes, flushed with its folder.
     virtual AtomicFile::Result createCopy(const QString &source, const QString &target)
     {
-        return AtomicFile::createCopy(source, target);
+        return AtomicFile::createCopy(source, target, fileMode);
     }
 
     // A hard link, flushed into its folder.

@@ -75,9 +75,53 @@ bool LibraryHistoryStore::isTrustedFileName(const QString &fileName)
 
 QString LibraryHistoryStore::filePath(const LibraryItem &item) const
 {
+    return locate(item).path;
+}
+
+LibraryFileLocation LibraryHistoryStore::locate(const LibraryItem &item) const
+{
+    LibraryFileLocation location;
+    const auto damaged = [&](const QString &why) {
+        location.state = LibraryFileLocation::State::damaged;
+        location.path.clear();
+        location.problem = QStringLiteral("This capture is damaged: %1. Lumatrope leaves it alone.").arg(why);
+        return location;
+    };
     if (!isTrustedFileName(item.fileName))
-        return QString();
-    return m_mediaPath + QLatin1Char('/') + item.fileName;
+        return damaged(QStringLiteral("its file name “%1” leads outside the library").arg(item.fileName));
+    location.path = m_mediaPath + QLatin1Char('/') + item.fileName;
+    const QString folder = location.path.left(location.path.lastIndexOf(QLatin1Char('/')));
+    // A link anywhere below the root could lead anywhere: each step must be a real folder, so that the
+    // path cannot resolve outside the library.
+    struct stat info = {};
+    for (const QString &step : { m_mediaPath, folder }) {
+        if (::lstat(QFile::encodeName(step).constData(), &info) != 0) {
+            if (errno == ENOENT) {
+                location.state = LibraryFileLocation::State::missing;
+                return location;
+            }
+            return damaged(
+                QStringLiteral("%1 cannot be looked at (%2)").arg(step, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (S_ISLNK(info.st_mode))
+            return damaged(QStringLiteral("its folder %1 is a link, not a folder of the library").arg(step));
+        if (!S_ISDIR(info.st_mode))
+            return damaged(QStringLiteral("%1 is not a folder").arg(step));
+    }
+    if (::lstat(QFile::encodeName(location.path).constData(), &info) != 0) {
+        if (errno == ENOENT) {
+            location.state = LibraryFileLocation::State::missing;
+            return location;
+        }
+        return damaged(QStringLiteral("%1 cannot be looked at (%2)")
+                           .arg(location.path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    if (S_ISLNK(info.st_mode))
+        return damaged(QStringLiteral("its file %1 is a link, not a file of the library").arg(location.path));
+    if (!S_ISREG(info.st_mode))
+        return damaged(QStringLiteral("%1 is not a regular file").arg(location.path));
+    location.state = LibraryFileLocation::State::present;
+    return location;
 }
 
 LibraryResult<void> LibraryHistoryStore::prepare()
@@ -85,6 +129,15 @@ LibraryResult<void> LibraryHistoryStore::prepare()
     const AtomicFile::Result created = m_files->createFolder(m_mediaPath);
     if (!created.ok)
         return LibraryStoreError::fileSystem(created.error);
+    // A library made by an older version was readable by everyone; its folders close to others now,
+    // which keeps the files they hold to the user whatever those files' own modes.
+    for (const QString &folder : { m_rootPath, m_mediaPath }) {
+        struct stat info = {};
+        const QByteArray name = QFile::encodeName(folder);
+        if (::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+            && (info.st_mode & 077) != 0)
+            ::chmod(name.constData(), info.st_mode & 07700);
+    }
     return {};
 }
 
@@ -558,7 +611,8 @@ LibraryLeftovers LibraryHistoryStore::sweepLeftovers()
         if (::rmdir(QFile::encodeName(folder).constData()) == 0)
             continue; // it held nothing
         if (!madeRecovered) {
-            const AtomicFile::Result created = AtomicFile::createFolder(leftovers.recoveredFolder);
+            const AtomicFile::Result created
+                = AtomicFile::createFolder(leftovers.recoveredFolder, LibraryFileOperations::folderMode);
             if (!created.ok) {
                 leftovers.error = created.error;
                 break;

@@ -34,6 +34,21 @@ struct LibraryLeftovers
     QString error; // why the revision folders could not be looked at (the index could not be read)
 };
 
+// Where a record's file lies, and whether the library may act on it. A file is reached only through
+// real folders inside the library: the media folder, then the record's revision folder, then the file
+// itself, none of them a link. A record whose name leads anywhere else is damaged: it is shown as
+// such and never read, trashed, renamed, replaced or exported, whatever the name says.
+struct LibraryFileLocation
+{
+    enum class State { present, missing, damaged };
+
+    State state = State::damaged;
+    QString path; // empty when damaged
+    QString problem; // why the record is damaged, in words for the user
+
+    bool isDamaged() const { return state == State::damaged; }
+};
+
 // Owns the capture library on disk: the root folder with the media folder "LibraryMedia" (one
 // folder per stored file revision, named by a fresh upper-case UUID) and the index "history.json".
 //
@@ -47,8 +62,12 @@ struct LibraryLeftovers
 // change fails until it is mended or removed. A missing index is an empty library.
 //
 // A record's fileName from the index is trusted only in the form "<revision folder>/<file name>"
-// (exactly one separator, neither part empty, "." or ".."). Any other record still loads, but its
-// file counts as missing: filePath() answers empty and the store never removes, links or copies it.
+// (exactly one separator, neither part empty, "." or ".."), and only while the revision folder is a
+// real folder and the file a regular file, neither a link (locate()). Any other record still loads,
+// but it is damaged: filePath() answers empty and the store never removes, links or copies its file.
+//
+// Everything the store makes is private to the user (captures may show anything that was on the
+// screen): the root and every folder in it 0700, every file 0600.
 //
 // Changes run one at a time, from whichever thread, and loads may run beside them: the program loads
 // on its GUI thread while its writer thread changes the library. One process writes a library: while
@@ -112,8 +131,10 @@ public:
     LibraryResult<std::optional<LibraryItem>> updateCaptureFileName(
         const CaptureFileName &name, const QUuid &id, const std::optional<QString> &matchingFileName);
 
-    // The path of a record's file; empty when its fileName is not trusted.
+    // The path of a record's file; empty when the record is damaged (see locate()).
     QString filePath(const LibraryItem &item) const;
+    // Where a record's file lies, looked up through the folders on disk.
+    LibraryFileLocation locate(const LibraryItem &item) const;
 
     // Writes the index: the records sorted newest first, encoded, written atomically and durably.
     LibraryResult<void> save(QList<LibraryItem> items);

@@ -1,5 +1,6 @@
 #include "FramewrightCore/Library/LibraryLock.h"
 
+#include "FramewrightCore/Library/LibraryFileOperations.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
 
 #include <QByteArray>
@@ -60,7 +61,8 @@ Holder readHolder(const QString &rootPath)
 
 std::unique_ptr<LibraryLock> LibraryLock::acquire(const QString &rootPath, const QString &contact, QString *error)
 {
-    const AtomicFile::Result folder = AtomicFile::createFolder(rootPath);
+    // The lock is often the first thing in a new library: its folder is made private as the store makes it.
+    const AtomicFile::Result folder = AtomicFile::createFolder(rootPath, LibraryFileOperations::folderMode);
     if (!folder.ok) {
         if (error)
             *error = folder.error;

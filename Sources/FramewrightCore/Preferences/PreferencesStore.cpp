@@ -113,10 +113,11 @@ void PreferencesStore::load()
 void PreferencesStore::keepSkippedValues(const QByteArray &bytes, const QStringList &keys)
 {
     m_skippedKeys = keys;
-    // The next write leaves those values out; a copy of the file as it was keeps them for the user.
+    // The next write leaves those values out; a copy of the file as it was keeps them for the user,
+    // and for the user alone: the settings file may be private, and the copy holds what it held.
     const QString copy = asideName(m_filePath, QStringLiteral("unreadable"));
-    const AtomicFile::Result kept
-        = AtomicFile::create(copy, [&bytes](const AtomicFile::Sink &sink) { return sink(bytes); });
+    const AtomicFile::Result kept = AtomicFile::create(
+        copy, [&bytes](const AtomicFile::Sink &sink) { return sink(bytes); }, 0600);
     if (kept.ok)
         m_skippedValuesKeptIn = copy;
     qWarning().noquote() << QStringLiteral("The preferences file holds values this version cannot read, left out: %1%2")

@@ -1,5 +1,7 @@
 #include "FramewrightCore/Storage/AtomicFile.h"
 
+#include "FramewrightCore/Storage/RegularFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -91,40 +93,30 @@ bool produceInto(int fd, const QString &path, const Producer &produce, Result &f
     return false;
 }
 
-// Reads a regular file in pieces into the sink. Non-blocking, so that a pipe or a device in place
-// of a file cannot hang the caller.
+// Reads a regular file in pieces into the sink, through the one check of files that were named: a
+// pipe or a device in place of a file cannot hang the caller or feed it without end.
 Producer fileContents(const QString &sourcePath, QString &readError)
 {
     return [&readError, sourcePath](const Sink &sink) {
-        const int source = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (source < 0) {
-            readError = systemError("Could not open", sourcePath);
-            return false;
-        }
-        struct stat info = {};
-        if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-            readError = QStringLiteral("Could not copy %1: not a file").arg(sourcePath);
-            ::close(source);
+        const RegularFile::Handle source = RegularFile::open(sourcePath, RegularFile::mediaLimit);
+        if (!source.ok()) {
+            readError = QStringLiteral("Could not copy %1: %2").arg(sourcePath, source.error());
             return false;
         }
         QByteArray buffer(1 << 20, Qt::Uninitialized);
         for (;;) {
-            const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
+            const ssize_t got = ::read(source.descriptor(), buffer.data(), size_t(buffer.size()));
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
                 readError = systemError("Could not read", sourcePath);
-                ::close(source);
                 return false;
             }
             if (got == 0)
                 break;
-            if (!sink(QByteArrayView(buffer.constData(), got))) {
-                ::close(source);
+            if (!sink(QByteArrayView(buffer.constData(), got)))
                 return false;
-            }
         }
-        ::close(source);
         return true;
     };
 }
@@ -166,7 +158,7 @@ Result writeNewFile(const QString &path, const Producer &produce, std::optional<
 
 } // namespace
 
-Result write(const QString &path, const Producer &produce)
+Result write(const QString &path, const Producer &produce, std::optional<mode_t> wanted)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
@@ -175,9 +167,9 @@ Result write(const QString &path, const Producer &produce)
     const QByteArray temporaryName = QFile::encodeName(temporary);
 
     // The replacement keeps the permissions the user gave the file (a private 0600 stays private).
-    std::optional<mode_t> mode;
+    std::optional<mode_t> mode = wanted;
     struct stat existing = {};
-    if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (!mode && ::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 07777;
 
     Result written = writeNewFile(temporary, produce, mode);
@@ -195,10 +187,10 @@ Result write(const QString &path, const Producer &produce)
     return { true, {}, true };
 }
 
-Result create(const QString &path, const Producer &produce)
+Result create(const QString &path, const Producer &produce, std::optional<mode_t> mode)
 {
     const QByteArray name = QFile::encodeName(path);
-    Result failure = writeNewFile(path, produce);
+    Result failure = writeNewFile(path, produce, mode);
     if (!failure.ok)
         return failure;
     if (!syncFolder(QFileInfo(path).absolutePath())) {
@@ -209,10 +201,10 @@ Result create(const QString &path, const Producer &produce)
     return { true, {}, true };
 }
 
-Result createCopy(const QString &sourcePath, const QString &targetPath)
+Result createCopy(const QString &sourcePath, const QString &targetPath, std::optional<mode_t> mode)
 {
     QString readError;
-    const Result result = create(targetPath, fileContents(sourcePath, readError));
+    const Result result = create(targetPath, fileContents(sourcePath, readError), mode);
     if (!result.ok && !readError.isEmpty())
         return { false, readError };
     return result;
@@ -227,7 +219,7 @@ Result link(const QString &existingPath, const QString &linkPath)
     return { true, {}, true };
 }
 
-Result createFolder(const QString &folderPath)
+Result createFolder(const QString &folderPath, mode_t mode)
 {
     // Find the deepest folder that exists, then create the rest downwards, one flushed entry at a time.
     QStringList missing;
@@ -242,7 +234,7 @@ Result createFolder(const QString &folderPath)
         path = parent;
     }
     for (const QString &folder : std::as_const(missing)) {
-        if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0
+        if (::mkdir(QFile::encodeName(folder).constData(), mode) != 0
             && !(errno == EEXIST && QFileInfo(folder).isDir()))
             return { false, systemError("Could not create the folder", folder) };
         if (!syncFolder(QFileInfo(folder).path()))

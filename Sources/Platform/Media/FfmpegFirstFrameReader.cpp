@@ -1,5 +1,7 @@
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 
+#include "FramewrightCore/Storage/RegularFile.h"
+
 #include "Platform/Media/FfmpegLibrary.h"
 #include "Platform/Media/SwscaleTarget.h"
 
@@ -90,6 +92,10 @@ QImage toImage(const AVFrame *frame, const QSize &target)
 QImage FfmpegFirstFrameReader::firstFrame(const QString &path, int maxPixelSize)
 {
     if (!ffmpegLibrary().load())
+        return {};
+    // Only a regular file of bounded size: FFmpeg's own open would wait for ever on a pipe and read a
+    // device without end.
+    if (RegularFile::refusal(path, RegularFile::mediaLimit))
         return {};
     AVFormatContext *rawFormat = nullptr;
     const QByteArray file = path.toUtf8();

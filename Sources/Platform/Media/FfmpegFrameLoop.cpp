@@ -1,5 +1,7 @@
 #include "Platform/Media/FfmpegFrameLoop.h"
 
+#include "FramewrightCore/Storage/RegularFile.h"
+
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Media/FfmpegLibrary.h"
 #include "Platform/Media/SwscaleTarget.h"
@@ -40,6 +42,10 @@ FfmpegFrameLoop::~FfmpegFrameLoop() = default;
 std::unique_ptr<FfmpegFrameLoop> FfmpegFrameLoop::open(const QString &path, int maxPixelSize)
 {
     if (!ffmpegLibrary().load())
+        return nullptr;
+    // Only a regular file of bounded size: FFmpeg's own open would wait for ever on a pipe and read a
+    // device without end.
+    if (RegularFile::refusal(path, RegularFile::mediaLimit))
         return nullptr;
     std::unique_ptr<FfmpegFrameLoop> loop(new FfmpegFrameLoop);
     loop->m_maxPixelSize = maxPixelSize;

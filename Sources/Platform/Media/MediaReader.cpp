@@ -2,25 +2,36 @@
 
 #include "FramewrightCore/Gif/GifTiming.h"
 #include "FramewrightCore/Imaging/HeifReader.h"
+#include "FramewrightCore/Storage/RegularFile.h"
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Media/MovieFacts.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
 
 namespace {
 
-bool isHeifFile(const QString &path)
+// A capture file opened through the one check of named files (a regular file, opened without
+// waiting, of bounded size) and read from that open file: a pipe or a device in the library's place
+// can neither hang a reader nor feed it without end.
+struct OpenedFile
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return HeifReader::isHeif(file.read(64));
-}
+    RegularFile::Handle handle;
+    QFile file;
+    bool heif = false;
+
+    explicit OpenedFile(const QString &path) : handle(RegularFile::open(path, RegularFile::mediaLimit))
+    {
+        if (!handle.ok() || !file.open(handle.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return;
+        heif = HeifReader::isHeif(file.read(64));
+        file.seek(0);
+    }
+    bool ok() const { return file.isOpen(); }
+};
 
 qint64 pixelsOf(QSize size)
 {
@@ -66,18 +77,21 @@ QImage MediaReader::readImage(const QString &path, int maxPixelSize)
     if (path.isEmpty())
         return {};
     admitLargeImages();
-    if (isHeifFile(path)) {
+    OpenedFile opened(path);
+    if (!opened.ok())
+        return {};
+    if (opened.heif) {
         // libheif decodes the whole picture before reducing it; a phone's 48-megapixel photo is
-        // ordinary, so only the bound of every decode applies.
+        // ordinary, so only the bound of every decode applies. It reads by path; the path has just
+        // passed the check.
         const std::optional<QSize> stored = HeifReader::size(path);
         if (!stored || pixelsOf(*stored) > maximumPixels)
             return {};
         return HeifReader::read(path, maxPixelSize);
     }
-    QFile file(path);
-    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(10) : QByteArray();
-    file.close();
-    QImageReader reader(path);
+    const QByteArray header = opened.file.read(10);
+    opened.file.seek(0);
+    QImageReader reader(&opened.file);
     return read(reader, header, maxPixelSize);
 }
 
@@ -110,12 +124,14 @@ QImage MediaReader::read(QImageReader &reader, const QByteArray &header, int max
 
 std::optional<QSize> MediaReader::imageSize(const QString &path)
 {
-    if (isHeifFile(path))
+    OpenedFile opened(path);
+    if (!opened.ok())
+        return std::nullopt;
+    if (opened.heif)
         return HeifReader::size(path);
-    QFile file(path);
-    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(10) : QByteArray();
-    file.close();
-    QImageReader reader(path);
+    const QByteArray header = opened.file.read(10);
+    opened.file.seek(0);
+    QImageReader reader(&opened.file);
     return decodedSize(reader, header);
 }
 
@@ -129,9 +145,10 @@ QImage MediaReader::thumbnail(const QString &path, LibraryMediaKind kind, int ma
 LibraryMediaInfo MediaReader::info(const QString &path, LibraryMediaKind kind)
 {
     LibraryMediaInfo info;
-    const QFileInfo file(path);
-    if (file.exists() && file.isFile())
-        info.fileSize = file.size();
+    OpenedFile opened(path);
+    if (!opened.ok())
+        return info;
+    info.fileSize = opened.handle.size();
     if (kind == LibraryMediaKind::movie) {
         const MovieFacts facts = MovieFacts::read(path);
         info.duration = facts.duration;
@@ -140,13 +157,10 @@ LibraryMediaInfo MediaReader::info(const QString &path, LibraryMediaKind kind)
     }
     info.pixelSize = imageSize(path);
     if (kind == LibraryMediaKind::gif) {
-        QFile gif(path);
-        if (gif.open(QIODevice::ReadOnly)) {
-            // Mapped, not read: only the block headers are visited.
-            const qint64 size = gif.size();
-            if (uchar *mapped = size > 0 ? gif.map(0, size) : nullptr)
-                info.duration = GifTiming::duration(QByteArrayView(reinterpret_cast<const char *>(mapped), size));
-        }
+        // Mapped, not read: only the block headers are visited.
+        const qint64 size = opened.handle.size();
+        if (uchar *mapped = size > 0 ? opened.file.map(0, size) : nullptr)
+            info.duration = GifTiming::duration(QByteArrayView(reinterpret_cast<const char *>(mapped), size));
     }
     return info;
 }

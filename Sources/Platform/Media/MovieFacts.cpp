@@ -1,5 +1,7 @@
 #include "Platform/Media/MovieFacts.h"
 
+#include "FramewrightCore/Storage/RegularFile.h"
+
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Media/FfmpegLibrary.h"
 
@@ -24,6 +26,10 @@ MovieFacts MovieFacts::read(const QString &path)
 {
     MovieFacts facts;
     if (!ffmpegLibrary().load())
+        return facts;
+    // Only a regular file of bounded size: FFmpeg's own open would wait for ever on a pipe and read a
+    // device without end.
+    if (RegularFile::refusal(path, RegularFile::mediaLimit))
         return facts;
     AVFormatContext *raw = nullptr;
     const QByteArray file = path.toUtf8();

@@ -1,5 +1,7 @@
 #include "Platform/Media/MovieFrameReader.h"
 
+#include "FramewrightCore/Storage/RegularFile.h"
+
 #include "Platform/Media/FfmpegLibrary.h"
 #include "Platform/Media/SwscaleTarget.h"
 #include "Platform/Media/Yuv420Scaling.h"
@@ -162,6 +164,10 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString &path, QS
     // First: the reader's state frees what it holds through the library.
     if (QString reason; !ffmpegLibrary().load(&reason))
         return fail(reason);
+    // Only a regular file of bounded size: FFmpeg's own open would wait for ever on a pipe and read a
+    // device without end.
+    if (const std::optional<QString> refused = RegularFile::refusal(path, RegularFile::mediaLimit))
+        return fail(*refused);
     std::unique_ptr<MovieFrameReader> reader(new MovieFrameReader);
     MovieFrameReaderState &s = *reader->d;
     const QByteArray file = path.toUtf8();

@@ -32,6 +32,11 @@
 namespace {
 
 constexpr int wellRadius = 10;
+// The orange of warnings, for the mark of a damaged record.
+QColor damageColor()
+{
+    return QColor(255, 149, 0);
+}
 constexpr int wellInset = 8;
 
 QFont sized(const QFont &base, qreal points, QFont::Weight weight = QFont::Normal)
@@ -111,9 +116,12 @@ LibraryGridView::LibraryGridView(LibraryModel &model, Thumbnails &thumbnails, QW
     onLaterTurn(this, [this] { loadTileFonts(); });
 }
 
-QString LibraryGridView::pathOf(const LibraryItem &item) const
+const LibraryFileLocation &LibraryGridView::locationOf(const LibraryItem &item)
 {
-    return m_model.library().store().mediaPath() + QLatin1Char('/') + item.fileName;
+    auto found = m_locations.find(item.id);
+    if (found == m_locations.end())
+        found = m_locations.insert(item.id, m_model.library().store().locate(item));
+    return *found;
 }
 
 QIcon LibraryGridView::symbol(const QString &name)
@@ -129,6 +137,8 @@ void LibraryGridView::relayout()
     // A change of the library keeps the scroll position: only the content under it is laid out anew.
     m_items = m_model.displayed();
     m_itemIndex.clear();
+    m_locations.clear();
+    m_failedPictures.clear();
     for (int i = 0; i < m_items.size(); ++i)
         m_itemIndex.insert(m_items.at(i).id, i);
     QList<QList<QUuid>> sections;
@@ -142,7 +152,7 @@ void LibraryGridView::relayout()
     double ratio = LibraryHero::defaultRatio;
     if (!m_items.isEmpty()) {
         const LibraryItem &hero = m_items.first();
-        ratio = LibraryHero::ratio(hero, m_thumbnails ? m_thumbnails->cachedInfo(pathOf(hero)) : std::nullopt);
+        ratio = LibraryHero::ratio(hero, m_thumbnails ? m_thumbnails->cachedInfo(locationOf(hero).path) : std::nullopt);
     }
     m_layout = LibrarySectionLayout::make(sections, viewport()->width(), ratio);
     if (m_layout.grid.columns != m_columns) {
@@ -248,6 +258,8 @@ QImage LibraryGridView::picture(const LibraryItem &item, const QString &path, in
     // The picture is drawn from the cache only, so a picture that arrives late for a tile that now
     // shows another file is never drawn on it.
     const QString key = Thumbnails::key(path, pixels);
+    if (m_failedPictures.contains(key))
+        return m_thumbnails->cachedImage(path);
     auto waiting = m_pendingPictures.find(key);
     if (waiting == m_pendingPictures.end()) {
         waiting = m_pendingPictures.insert(key, {});
@@ -255,6 +267,8 @@ QImage LibraryGridView::picture(const LibraryItem &item, const QString &path, in
         connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
             const QSet<QUuid> ids = m_pendingPictures.take(key);
             watcher->deleteLater();
+            if (watcher->future().resultCount() == 0 || watcher->result().isNull())
+                m_failedPictures.insert(key);
             updateTiles(ids);
         });
         watcher->setFuture(m_thumbnails->image(path, item.kind, pixels));
@@ -298,6 +312,28 @@ void LibraryGridView::paintEvent(QPaintEvent *event)
         paintTile(painter, m_layout.tiles.at(i), offset);
 }
 
+void LibraryGridView::paintDamageMark(QPainter &painter, const QRectF &target)
+{
+    // A warning sign in the middle of the empty picture: the record is kept, but its file is not one
+    // the library will read or touch.
+    const qreal side = std::clamp(std::min(target.width(), target.height()) * 0.4, 14.0, 36.0);
+    const QRectF sign(target.center().x() - side / 2, target.center().y() - side / 2, side, side);
+    QPainterPath triangle;
+    triangle.moveTo(sign.center().x(), sign.top());
+    triangle.lineTo(sign.right(), sign.bottom());
+    triangle.lineTo(sign.left(), sign.bottom());
+    triangle.closeSubpath();
+    painter.save();
+    painter.setPen(QPen(damageColor(), side / 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(damageColor());
+    painter.drawPath(triangle);
+    painter.setPen(QPen(Qt::white, side / 9, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(
+        QPointF(sign.center().x(), sign.top() + side * 0.38), QPointF(sign.center().x(), sign.top() + side * 0.68));
+    painter.drawPoint(QPointF(sign.center().x(), sign.top() + side * 0.84));
+    painter.restore();
+}
+
 void LibraryGridView::paintHeading(QPainter &painter, const LibraryHeadingPlace &heading, int offset)
 {
     if (heading.section >= m_model.sections().size())
@@ -331,7 +367,9 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
     const bool dark = Theme::isDark(colors);
     const bool selected = m_model.selection().contains(item.id);
     const bool hovering = m_hovered == item.id;
-    const QString path = pathOf(item);
+    const LibraryFileLocation &location = locationOf(item);
+    const bool damaged = location.isDamaged();
+    const QString path = location.path;
     const QRect well = place.well().translated(0, -offset);
 
     const QColor raised = Theme::raised().resolve(colors);
@@ -351,7 +389,7 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
     const int sideInset = wellInset + (isWindow ? int(std::round(0.06 * well.width())) : 0);
     const QRect box = well.adjusted(sideInset, wellInset, -sideInset, -wellInset);
     const int pixels = LibraryGridLayout::thumbnailPixels(well.width());
-    const QImage image = picture(item, path, pixels);
+    const QImage image = damaged ? QImage() : picture(item, path, pixels);
     QSizeF shown;
     if (!image.isNull())
         shown = QSizeF(image.size());
@@ -375,6 +413,8 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
         placeholder.setAlphaF(0.04f);
         m_sprites.draw(painter, QStringLiteral("placeholder %1 %2").arg(radius).arg(colorKey(placeholder)),
             pictureBounds, [&](QPainter &into) { into.fillPath(pictureShape(), placeholder); });
+        if (damaged)
+            paintDamageMark(painter, target);
     } else {
         const QColor hairline = isWindow ? QColor(0, 0, 0, 46) : dark ? QColor(255, 255, 255, 31) : QColor(0, 0, 0, 36);
         // The picture's cache key changes with its pixels, so a picture decoded anew is painted anew.
@@ -403,7 +443,7 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
 
     // Marks on the well.
     std::optional<LibraryMediaInfo> info;
-    if (item.kind != LibraryMediaKind::image && m_thumbnails) {
+    if (item.kind != LibraryMediaKind::image && m_thumbnails && !damaged) {
         info = m_thumbnails->cachedInfo(path);
         if (!info)
             requestInfo(item, path);
@@ -469,7 +509,9 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
     painter.setPen(Theme::ink2().resolve(colors));
     const QRect detailRect = caption.adjusted(timeWidth + 6, 0, 0, 0);
     painter.drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(detailFont).elidedText(LibraryViewTexts::detail(item), Qt::ElideRight, detailRect.width()));
+        QFontMetrics(detailFont)
+            .elidedText(damaged ? QStringLiteral("Damaged") : LibraryViewTexts::detail(item), Qt::ElideRight,
+                detailRect.width()));
 }
 
 void LibraryGridView::mousePressEvent(QMouseEvent *event)
@@ -637,7 +679,7 @@ void LibraryGridView::startDrag(const QList<LibraryItem> &items)
     QList<QUrl> urls;
     for (const LibraryItem &item : items) {
         if (pictures.size() < 3) {
-            const QString path = pathOf(item);
+            const QString path = locationOf(item).path;
             QImage picture = m_thumbnails ? m_thumbnails->cachedImage(path) : QImage();
             if (picture.isNull()) {
                 // Without a cached picture the file type's icon stands in.

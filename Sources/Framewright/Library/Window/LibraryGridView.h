@@ -2,6 +2,7 @@
 
 #include "Framewright/Library/Window/LibraryGridLayout.h"
 #include "Framewright/Library/Window/LibraryTileSprites.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -67,7 +68,10 @@ private:
     void updateTiles(const QSet<QUuid> &ids);
     void requestInfo(const LibraryItem &item, const QString &path);
     void startDrag(const QList<LibraryItem> &items);
-    QString pathOf(const LibraryItem &item) const;
+    // Where the record's file lies, looked up once per layout: a damaged record (its file reached
+    // through a link, or outside the library) is drawn as such and nothing of it is read.
+    const LibraryFileLocation &locationOf(const LibraryItem &item);
+    void paintDamageMark(QPainter &painter, const QRectF &target);
     QIcon symbol(const QString &name);
     void loadTileFonts();
 
@@ -79,6 +83,10 @@ private:
     // Pictures and facts on their way, with the tiles that wait for them.
     QHash<QString, QSet<QUuid>> m_pendingPictures;
     QHash<QString, QSet<QUuid>> m_pendingInfos;
+    // Pictures that could not be made since the last layout: asked for again only after a change of
+    // the library, never at each repaint.
+    QSet<QString> m_failedPictures;
+    QHash<QUuid, LibraryFileLocation> m_locations;
     QHash<QString, QIcon> m_symbols;
     LibraryTileSprites m_sprites;
     std::optional<QUuid> m_hovered;

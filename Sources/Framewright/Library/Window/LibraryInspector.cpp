@@ -11,6 +11,7 @@
 #include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -181,7 +182,8 @@ void LibraryInspector::rebuildSoon()
 
 QString LibraryInspector::pathOf(const LibraryItem &item) const
 {
-    return m_model.library().store().mediaPath() + QLatin1Char('/') + item.fileName;
+    // Empty for a damaged record: nothing of it is read or handed out.
+    return m_model.library().store().filePath(item);
 }
 
 void LibraryInspector::rebuild(bool force)
@@ -263,7 +265,7 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     // The preview: the 512-pixel thumbnail, and a movie or GIF playing over it.
     QImage picture = m_thumbnails ? m_thumbnails->cachedImage(path, 512) : QImage();
     auto *box = new PictureBox({ picture }, false, parent);
-    if (picture.isNull() && m_thumbnails) {
+    if (picture.isNull() && m_thumbnails && !path.isEmpty()) {
         auto *watcher = new QFutureWatcher<QImage>(box);
         QPointer<PictureBox> target(box);
         connect(watcher, &QFutureWatcher<QImage>::finished, box, [watcher, target] {
@@ -273,7 +275,7 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
         });
         watcher->setFuture(m_thumbnails->image(path, item.kind, 512));
     }
-    if (item.kind != LibraryMediaKind::image) {
+    if (item.kind != LibraryMediaKind::image && !path.isEmpty()) {
         auto *live = new LibraryLivePreview(box);
         if (m_reduceMotion)
             live->setReduceMotionSource(m_reduceMotion);
@@ -286,6 +288,14 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     column->addSpacing(2);
     column->addWidget(label(m_model.when(item.createdAt), 8.5, QFont::Normal, parent, true));
     column->addSpacing(14);
+    // A damaged record says why nothing of it can be opened, copied or trashed.
+    if (const LibraryFileLocation file = m_model.library().store().locate(item); file.isDamaged()) {
+        QLabel *damage = label(file.problem, 8.5, QFont::Normal, parent, true);
+        damage->setObjectName(QStringLiteral("damagedCapture"));
+        damage->setWordWrap(true);
+        column->addWidget(damage);
+        column->addSpacing(14);
+    }
     if (QWidget *note = noteSection(item, parent)) {
         column->addWidget(note);
         column->addSpacing(14);
