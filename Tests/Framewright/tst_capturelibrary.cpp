@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 namespace {
 
 // An editor window as the library sees it: it remembers how often it was brought forward.
@@ -314,7 +316,8 @@ private Q_SLOTS:
         QTest::newRow("a movie in capitals is copied") << "take.MP4" << QByteArray("movie") << true << "media movie";
         QTest::newRow("anything else is refused")
             << "notes.txt" << QByteArray("text") << false
-            << "alert Lumatrope could not add this file to the library.\n\nThe operation couldn’t be completed.";
+            << "alert Lumatrope could not add this file to the library.\n\n“notes.txt” is not a picture, GIF or "
+               "movie. Lumatrope adds pictures (such as PNG and JPEG), GIFs and movies (MP4, MOV and M4V).";
     }
 
     void presentingFiles()
@@ -335,6 +338,46 @@ private Q_SLOTS:
         QCOMPARE(m_library->presentFile(path, LibraryCaptureSource::file), added);
         QTRY_COMPARE(m_events, QStringList { event });
         QCOMPARE(m_library->store().load().value().size(), added ? 1 : 0);
+    }
+
+    // A refused file's alert says what is wrong with it; nothing is stored, nothing waits on a pipe.
+    void refusedFilesSayWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text named as a picture")
+            << "text"
+            << "“file.png” is not a picture Lumatrope can read, although its name says so.";
+        QTest::newRow("empty") << "empty"
+                               << "“file.png” is empty: it holds no picture or movie.";
+        QTest::newRow("folder") << "folder"
+                                << "“file.png” is a folder.";
+        QTest::newRow("pipe") << "pipe"
+                              << "“file.png” is not a file but a pipe, socket or device.";
+        QTest::newRow("missing") << "missing"
+                                 << "“file.png” is not there any more.";
+    }
+
+    void refusedFilesSayWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QDir().mkpath(m_isolated->tempDir());
+        const QString path = m_isolated->tempDir() + QStringLiteral("/file.png");
+        if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == u"pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind != u"missing") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kind == u"text" ? QByteArray("Dear diary") : QByteArray());
+        }
+        QVERIFY(!m_library->presentFile(path, LibraryCaptureSource::file));
+        QCOMPARE(m_events.size(), 1);
+        const QString expected = QStringLiteral("alert Lumatrope could not add this file to the library.\n\n") + reason;
+        QVERIFY2(m_events.first().startsWith(expected), qPrintable(m_events.first()));
+        QCOMPARE(m_library->store().load().value().size(), 0);
     }
 
     void clipboardImageOrNotice()

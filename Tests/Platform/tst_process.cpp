@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -37,6 +38,9 @@ class ProcessTest : public QObject
 {
     Q_OBJECT
 
+    // Longer than a start used to wait for an answer before it tried again.
+    static constexpr int slowStartMs = 4000;
+
 private Q_SLOTS:
     void secondStartForwardsItsFilesAndLeaves()
     {
@@ -56,6 +60,37 @@ private Q_SLOTS:
         QCOMPARE(files.size(), 2);
         QCOMPARE(files.at(0), QStringLiteral("/tmp/a b.png"));
         QVERIFY(files.at(1).endsWith(QLatin1String("/relative.png"))); // made absolute by the sender
+    }
+
+    // A holder that takes long to come up after it took the lock (a loaded machine, a score of starts
+    // at once) answers late: a later start waits for it, and its files arrive once, not again with a
+    // second try.
+    void secondStartWaitsForAHolderThatAnswersLate()
+    {
+        QTemporaryDir folder;
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--hold-late"), folder.path(), QString::number(slowStartMs) });
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine(), QByteArray("held\n"));
+
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--second-instance"), folder.path(), QStringLiteral("/tmp/late.png") });
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitCode(), int(SingleInstance::Role::forwarded));
+        // A last start marks the end of what the holder is sent.
+        QProcess last;
+        last.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--second-instance"), folder.path(), QStringLiteral("/tmp/last.png") });
+        QTRY_COMPARE_WITH_TIMEOUT(last.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(last.exitCode(), int(SingleInstance::Role::forwarded));
+
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += holder.readAll()).contains("/tmp/last.png\n"), 10000);
+        QCOMPARE(received.count("/tmp/late.png\n"), 1);
+        holder.kill();
+        holder.waitForFinished();
     }
 
     void lockOfAVanishedProcessIsTakenOver()
@@ -125,6 +160,23 @@ int main(int argc, char *argv[])
         return runAsSecondInstance(argc, argv);
     if (argc >= 4 && qstrcmp(argv[1], "--second-of-library") == 0)
         return runAsSecondOfLibrary(argc, argv);
+    if (argc >= 4 && qstrcmp(argv[1], "--hold-late") == 0) {
+        // Holds the instance, then takes a while before its event loop answers anyone, as a program
+        // starting up on a busy machine does; prints every file it is handed, one a line.
+        QCoreApplication app(argc, argv);
+        SingleInstance instance(QString::fromLocal8Bit(argv[2]));
+        if (instance.claim({}) != SingleInstance::Role::primary)
+            return 3;
+        QObject::connect(&instance, &SingleInstance::filesReceived, [](const QStringList &files) {
+            for (const QString &file : files)
+                std::puts(qPrintable(file));
+            std::fflush(stdout);
+        });
+        std::puts("held");
+        std::fflush(stdout);
+        QThread::msleep(QByteArray(argv[3]).toULong());
+        return app.exec();
+    }
     if (argc >= 3 && qstrcmp(argv[1], "--hold") == 0) {
         QCoreApplication app(argc, argv);
         SingleInstance instance(QString::fromLocal8Bit(argv[2]));

@@ -1,6 +1,7 @@
 #include "Framewright/Library/CaptureLibrary.h"
 
 #include "Framewright/Library/EncodedImageMimeData.h"
+#include "Framewright/Library/FileRefusal.h"
 
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -284,11 +285,14 @@ LibraryResult<LibraryItem> CaptureLibrary::addMediaFile(
 bool CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource source)
 {
     // A named path may be a pipe or a device that would hang the reader: only a regular file is read.
-    if (const std::optional<QString> refused = RegularFile::refusal(path, RegularFile::mediaLimit)) {
-        fail(QStringLiteral("Lumatrope could not add this file to the library."),
-            LibraryStoreError::fileSystem(*refused));
+    const QString sentence = QStringLiteral("Lumatrope could not add this file to the library.");
+    // A user who chose the file needs to know what is wrong with it, not only that it failed.
+    const auto refuse = [this, &sentence, &path] {
+        fail(sentence + QStringLiteral("\n\n") + FileRefusal::reason(path, RegularFile::mediaLimit));
         return false;
-    }
+    };
+    if (RegularFile::refusal(path, RegularFile::mediaLimit))
+        return refuse();
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension != QLatin1String("gif")) {
         const QImage picture = readImage(path);
@@ -300,7 +304,9 @@ bool CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource sourc
     LibraryResult<LibraryItem> added
         = m_store.addMediaFile(path, std::nullopt, source, std::nullopt, QDateTime::currentDateTime());
     if (!added) {
-        fail(QStringLiteral("Lumatrope could not add this file to the library."), added.error());
+        if (added.error().kind == LibraryStoreError::Kind::unsupportedMediaExtension)
+            return refuse();
+        fail(sentence, added.error());
         return false;
     }
     const LibraryItem item = added.value();

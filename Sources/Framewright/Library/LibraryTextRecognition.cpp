@@ -31,6 +31,9 @@ struct ThreadEngine
 // worker; keeping one per worker for the whole run kept a burst of captures' engines for good.
 constexpr int idleWorkerMs = 5000;
 
+// How often the end of the program repeats its request to stop a background read.
+constexpr int cancelRepeatMs = 20;
+
 // The engine of the calling worker thread, loaded at its first use; none when it cannot be loaded.
 TextRecognizer *threadEngine()
 {
@@ -55,8 +58,23 @@ LibraryTextRecognition::LibraryTextRecognition()
 
 LibraryTextRecognition::~LibraryTextRecognition()
 {
+    stopBackgroundReads();
     m_onDemand.waitForDone();
-    m_background.waitForDone();
+}
+
+void LibraryTextRecognition::stopBackgroundReads()
+{
+    {
+        std::lock_guard lock(m_reads->lock);
+        m_reads->closing = true;
+    }
+    m_background.clear();
+    // An engine clears its cancel request as a read begins: ask again until the read has ended.
+    while (!m_background.waitForDone(cancelRepeatMs)) {
+        std::lock_guard lock(m_reads->lock);
+        for (TextRecognizer *engine : m_reads->running)
+            engine->requestCancel();
+    }
 }
 
 QString LibraryTextRecognition::text(const QImage &image, TextRecognizer &recognizer)
@@ -88,13 +106,26 @@ QFuture<QString> LibraryTextRecognition::recognize(const QImage &image)
 
 QFuture<std::optional<QString>> LibraryTextRecognition::readFile(const QString &path)
 {
-    return QtConcurrent::run(&m_background, [path]() -> std::optional<QString> {
+    return QtConcurrent::run(&m_background, [path, reads = m_reads]() -> std::optional<QString> {
         // Through the program's one reader of capture files: only a regular file, opened without waiting.
         const QImage image = MediaReader::readImage(path);
         TextRecognizer *engine = threadEngine();
         if (image.isNull() || !engine)
             return std::nullopt;
+        {
+            std::lock_guard lock(reads->lock);
+            if (reads->closing)
+                return std::nullopt;
+            reads->running.insert(engine);
+        }
         const QString read = text(image, *engine);
+        {
+            std::lock_guard lock(reads->lock);
+            reads->running.erase(engine);
+            // A read stopped part way is no reading: the picture stays unread, to be read again.
+            if (reads->closing)
+                return std::nullopt;
+        }
         // Reading a 4K picture leaves tens of megabytes in this worker's arena: they go back to the
         // system here, after each picture, so that a finished run leaves none behind.
         MemoryTrim::releaseFreeMemory();

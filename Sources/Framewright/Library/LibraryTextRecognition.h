@@ -5,7 +5,10 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 
 class TextRecognizer;
 
@@ -29,6 +32,19 @@ public:
     QFuture<std::optional<QString>> readFile(const QString &path);
 
 private:
+    // The background reads under way, so that the end of the program can stop them: a 4K picture
+    // full of text takes Tesseract seconds, and a read that never finishes is simply done again at
+    // the next start.
+    struct BackgroundReads
+    {
+        std::mutex lock;
+        bool closing = false;
+        std::set<TextRecognizer *> running;
+    };
+
+    void stopBackgroundReads();
+
     QThreadPool m_onDemand;
     QThreadPool m_background;
+    std::shared_ptr<BackgroundReads> m_reads = std::make_shared<BackgroundReads>();
 };

@@ -3,14 +3,17 @@
 #include "FramewrightCore/Library/LibraryLock.h"
 #include "Platform/Paths/Paths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QtDebug>
+
+#include <algorithm>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,7 +21,11 @@
 
 namespace {
 
-constexpr int forwardTimeoutMs = 3000;
+// How long a start waits for the running instance to take its files. The instance answers from
+// its event loop, which it reaches only after it has started up; on a busy machine, with a score of
+// starts at once, that takes seconds. Only one that has not answered by then is reported.
+constexpr int answerBoundMs = 10000;
+constexpr unsigned long retryPauseMs = 20;
 constexpr qint64 largestMessage = 1 << 20;
 
 QString defaultFolder()
@@ -48,6 +55,11 @@ bool isOurSocket(const QString &path)
         && info.st_uid == ::getuid();
 }
 
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return int(std::max<qint64>(deadline.remainingTime(), 0));
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &folder, const QString &libraryRoot, QObject *parent)
@@ -69,83 +81,117 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Role SingleInstance::claim(const QStringList &filesToForward)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    const QDeadlineTimer deadline(answerBoundMs);
+    for (;;) {
         if (m_lock->tryLock(0)) {
-            QLocalServer::removeServer(m_socketPath);
-            m_server = new QLocalServer(this);
-            m_server->setSocketOptions(QLocalServer::UserAccessOption);
-            if (!m_server->listen(m_socketPath)) {
-                m_error = QStringLiteral("Could not listen on %1: %2").arg(m_socketPath, m_server->errorString());
+            if (!listen())
                 return Role::failed;
-            }
-            connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-            return claimLibrary(filesToForward);
+            return claimLibrary(filesToForward, deadline);
         }
-        if (forward(m_socketPath, filesToForward))
+        switch (forward(m_socketPath, filesToForward, deadline)) {
+        case Handover::taken:
             return Role::forwarded;
-        // The holder may be starting up and not listening yet: give it a moment, then try again.
-        QElapsedTimer waited;
-        waited.start();
-        QLocalSocket probe;
-        while (waited.elapsed() < 500) {
-            probe.connectToServer(m_socketPath);
-            if (probe.waitForConnected(100))
-                break;
+        case Handover::unanswered:
+            m_error = QStringLiteral("Another Lumatrope holds the lock but does not answer.");
+            return Role::failed;
+        case Handover::unreachable:
+            break;
         }
+        // The holder took the lock a moment ago and does not listen yet, or it is leaving and the
+        // lock is about to be free: look again shortly.
+        if (deadline.hasExpired()) {
+            m_error = QStringLiteral("Another Lumatrope holds the lock but does not answer.");
+            return Role::failed;
+        }
+        QThread::msleep(retryPauseMs);
     }
-    m_error = QStringLiteral("Another Lumatrope holds the lock but does not answer.");
-    return Role::failed;
 }
 
-SingleInstance::Role SingleInstance::claimLibrary(const QStringList &filesToForward)
+bool SingleInstance::listen()
 {
-    if (m_libraryRoot.isEmpty())
-        return Role::primary;
-    QString error;
-    m_libraryLock = LibraryLock::acquire(m_libraryRoot, m_socketPath, &error);
-    if (m_libraryLock)
-        return Role::primary;
-    if (!LibraryLock::heldElsewhere(m_libraryRoot)) {
-        // A library this program cannot even open a file in (read-only, missing disk) has no other
-        // writer either; the program runs and reports failed saves as they come.
-        qWarning().noquote() << "Lumatrope runs without holding its library:" << error;
-        return Role::primary;
+    QLocalServer::removeServer(m_socketPath);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_socketPath)) {
+        m_error = QStringLiteral("Could not listen on %1: %2").arg(m_socketPath, m_server->errorString());
+        return false;
     }
-    // Another instance that this one could not see (another runtime or temporary folder) writes the
-    // library: it takes the files, or this start must not run at all.
-    const QString holder = LibraryLock::holderContact(m_libraryRoot);
-    const bool handedOver
-        = !holder.isEmpty() && holder != m_socketPath && isOurSocket(holder) && forward(holder, filesToForward);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    return true;
+}
+
+void SingleInstance::stopListening()
+{
+    // The socket goes before the lock, so that the next holder's socket is never the one removed.
+    // Starts waiting on this socket see it close unanswered and look again.
     m_server->close();
     delete m_server;
     m_server = nullptr;
     QFile::remove(m_socketPath);
     m_lock->unlock();
-    if (handedOver)
-        return Role::forwarded;
+}
+
+SingleInstance::Role SingleInstance::claimLibrary(const QStringList &filesToForward, const QDeadlineTimer &deadline)
+{
+    if (m_libraryRoot.isEmpty())
+        return Role::primary;
+    for (;;) {
+        QString error;
+        m_libraryLock = LibraryLock::acquire(m_libraryRoot, m_socketPath, &error);
+        if (m_libraryLock)
+            return Role::primary;
+        if (!LibraryLock::heldElsewhere(m_libraryRoot)) {
+            // A library this program cannot even open a file in (read-only, missing disk) has no other
+            // writer either; the program runs and reports failed saves as they come.
+            qWarning().noquote() << "Lumatrope runs without holding its library:" << error;
+            return Role::primary;
+        }
+        // Another instance that this one could not see (another runtime or temporary folder) writes the
+        // library: it takes the files, or this start must not run at all. Its contact may still be
+        // the previous holder's for a moment after it took the lock.
+        const QString holder = LibraryLock::holderContact(m_libraryRoot);
+        const Handover handover = !holder.isEmpty() && holder != m_socketPath && isOurSocket(holder)
+            ? forward(holder, filesToForward, deadline)
+            : Handover::unreachable;
+        if (handover == Handover::taken) {
+            stopListening();
+            return Role::forwarded;
+        }
+        if (handover == Handover::unanswered || deadline.hasExpired())
+            break;
+        QThread::msleep(retryPauseMs);
+    }
+    stopListening();
     m_error = QStringLiteral("Another Lumatrope uses this library (%1) and does not answer.").arg(m_libraryRoot);
     return Role::failed;
 }
 
-bool SingleInstance::forward(const QString &socketPath, const QStringList &files)
+SingleInstance::Handover SingleInstance::forward(
+    const QString &socketPath, const QStringList &files, const QDeadlineTimer &deadline)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(forwardTimeoutMs))
-        return false;
+    if (!socket.waitForConnected(remainingMs(deadline)))
+        return Handover::unreachable;
     QJsonArray array;
     for (const QString &file : files)
         array.append(QFileInfo(file).absoluteFilePath());
     socket.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
     socket.write("\n");
-    if (!socket.waitForBytesWritten(forwardTimeoutMs))
-        return false;
-    // The answer tells us the files were taken, not merely sent.
+    // The answer tells us the files were taken, not merely sent. A holder answers from its event
+    // loop, which it reaches only once it has started up: wait for it up to the deadline. A holder
+    // that closes without answering never read the files (it was not the one instance after all,
+    // or it is leaving), so they may go to the next one.
     while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(forwardTimeoutMs))
-            return false;
+        if (socket.bytesToWrite() > 0 ? socket.waitForBytesWritten(remainingMs(deadline))
+                                      : socket.waitForReadyRead(remainingMs(deadline)))
+            continue;
+        if (socket.state() != QLocalSocket::ConnectedState && !socket.canReadLine())
+            return Handover::unreachable;
+        if (deadline.hasExpired())
+            return Handover::unanswered;
     }
-    return socket.readLine().trimmed() == "ok";
+    return socket.readLine().trimmed() == "ok" ? Handover::taken : Handover::unreachable;
 }
 
 void SingleInstance::acceptConnections()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QLockFile>
 #include <QObject>
 #include <QStringList>
@@ -11,7 +12,9 @@ class QLocalServer;
 class QLocalSocket;
 
 // One running Lumatrope per user and per library. The first start holds a lock and listens on a local
-// socket in a private folder; a later start sends its file arguments there and leaves. Only
+// socket in a private folder; a later start sends its file arguments there and leaves once the holder
+// has answered that it took them. Starts that race each other wait, within a bound, for whichever
+// becomes the holder to start up and answer. Only
 // connections from the same user are answered. With a library folder, the instance also holds that
 // library's lock for its whole life: a start that finds it held (another runtime folder, another
 // temporary folder) hands its files to the holder it names, or fails when the holder cannot be reached.
@@ -40,8 +43,16 @@ Q_SIGNALS:
     void filesReceived(const QStringList &files);
 
 private:
-    bool forward(const QString &socketPath, const QStringList &files);
-    Role claimLibrary(const QStringList &filesToForward);
+    enum class Handover {
+        taken, // the holder answered that it has the files
+        unreachable, // nobody took them: no holder listens, or it closed without reading them
+        unanswered, // the holder took the connection but gave no answer before the deadline
+    };
+
+    bool listen();
+    void stopListening();
+    Handover forward(const QString &socketPath, const QStringList &files, const QDeadlineTimer &deadline);
+    Role claimLibrary(const QStringList &filesToForward, const QDeadlineTimer &deadline);
     void acceptConnections();
     void takeMessage(QLocalSocket *socket);
 

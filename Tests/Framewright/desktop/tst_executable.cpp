@@ -1,3 +1,5 @@
+#include "FramewrightCore/Library/LibraryLock.h"
+
 #include "Support/ProgramDriver.h"
 
 #include <QDir>
@@ -72,6 +74,30 @@ private Q_SLOTS:
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
         QVERIFY(!QFileInfo::exists(socketPath()));
+    }
+
+    // A program that has come up completely (its icon in the tray, its hot keys and its library held)
+    // and then sat idle leaves when the session ends it, gives everything back, and the next start is
+    // the instance at once. How long the leaving takes is measured by bench/program_quit.
+    void idleProgramEndsOnTermAndGivesItsPlaceBack()
+    {
+        for (int round = 0; round < 2; ++round) {
+            QProcess program;
+            program.setProcessChannelMode(QProcess::ForwardedChannels);
+            program.start(executable(), {});
+            QVERIFY(program.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(ProgramDriver::fullScreenKeyIsGrabbed(), 60000);
+            QVERIFY(ProgramDriver::trayIcon(program.processId()));
+            QVERIFY(LibraryLock::heldElsewhere(ProgramDriver::libraryRoot()));
+
+            ::kill(pid_t(program.processId()), SIGTERM);
+            QVERIFY(program.waitForFinished(20000));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+            QVERIFY(!QFileInfo::exists(socketPath()));
+            QVERIFY(!LibraryLock::heldElsewhere(ProgramDriver::libraryRoot()));
+            QVERIFY(!ProgramDriver::fullScreenKeyIsGrabbed());
+        }
     }
 
     // FFmpeg, libheif, Tesseract, PocketSphinx, libarchive and libcrypto bring about a hundred libraries

@@ -28,10 +28,12 @@ private:
         return qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/lumatrope-%1.socket").arg(::getuid());
     }
 
-    void start(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    // With `keepOutput`, the program's log is kept to read (what an alert said is logged with it).
+    void start(
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(), bool keepOutput = false)
     {
         m_program.setProcessEnvironment(environment);
-        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.setProcessChannelMode(keepOutput ? QProcess::MergedChannels : QProcess::ForwardedChannels);
         m_program.start(executable(), {});
         QVERIFY(m_program.waitForStarted());
         // Running for real: it holds the library and its hot keys.
@@ -119,6 +121,57 @@ private Q_SLOTS:
             0);
         QVERIFY(answerAlert());
         QVERIFY(capture());
+    }
+
+    // A file the program cannot add: the alert says what is wrong with it, in words a user can act on.
+    void forwardedFileThatCannotBeAddedSaysWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text named as a picture")
+            << "text"
+            << "“picture.png” is not a picture Lumatrope can read, although its name says so.";
+        QTest::newRow("empty file") << "empty"
+                                    << "“picture.png” is empty: it holds no picture or movie.";
+        QTest::newRow("folder") << "folder"
+                                << "“picture.png” is a folder.";
+        // Never opened for reading: that would wait for a writer.
+        QTest::newRow("pipe") << "pipe"
+                              << "“picture.png” is not a file but a pipe, socket or device.";
+    }
+
+    void forwardedFileThatCannotBeAddedSaysWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString path = m_scratch->path() + QStringLiteral("/picture.png");
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == u"pipe") {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kind == u"text" ? QByteArray("A shopping list, not a picture.\n") : QByteArray());
+        }
+
+        start(QProcessEnvironment::systemEnvironment(), true);
+        QCOMPARE(startAgain({ path }, QProcessEnvironment::systemEnvironment()), 0);
+        // The alert comes up; what it says is in the program's log beside it.
+        const QByteArray said
+            = QStringLiteral("Lumatrope could not add this file to the library. %1").arg(reason).toUtf8();
+        QByteArray log;
+        const bool alerted = QTest::qWaitFor(
+            [&] {
+                log += m_program.readAll();
+                return log.contains(said);
+            },
+            20000);
+        QVERIFY2(alerted, log.constData());
+        QVERIFY(answerAlert());
+        QVERIFY(records().isEmpty());
+        QCOMPARE(m_program.state(), QProcess::Running);
     }
 
     void settingsThatAreNoFile_data()
