@@ -46,6 +46,12 @@ QuickAccessStackView::QuickAccessStackView(
         for (QuickAccessCardView *view : std::as_const(m_views))
             view->setSaveAsks(asks);
     });
+    connect(&m_controller, &QuickAccessStackController::searchOutcomeChanged, this, [this] {
+        for (QuickAccessCard *card : m_model.cards()) {
+            if (QuickAccessCardView *view = m_views.value(card->id()))
+                view->setSearchOutcome(m_controller.searchOutcome(card));
+        }
+    });
     connect(&m_model, &QuickAccessModel::layoutChanged, this, [this] {
         // Every card is drawn afresh at the new size.
         qDeleteAll(m_views);
@@ -137,6 +143,7 @@ void QuickAccessStackView::syncCards()
             continue;
         auto *view = new QuickAccessCardView(card, m_model.layout(), this);
         view->setSaveAsks(m_model.saveAsks());
+        view->setSearchOutcome(m_controller.searchOutcome(card));
         QPointer<QuickAccessCard> weak(card);
         view->setFileSource([this, weak] { return weak ? m_controller.fileURL(weak) : QUrl(); });
         view->setGroupDragSource([this] { return m_controller.dragOfAllCards(); });

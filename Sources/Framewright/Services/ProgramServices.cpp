@@ -122,7 +122,7 @@ private:
 // The quick-access stack with its clock, its large preview and the thumbnails of restored recordings.
 std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &environment, LibraryController &library,
     const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound, Thumbnails *thumbnails,
-    CoachTips *coachTips, MediaViewerSet &viewers)
+    CoachTips *coachTips, MediaViewerSet &viewers, ScreenshotSearchController *search)
 {
     auto *clock = new TimerNoticeClock();
     auto *preview = new CapturePreview(thumbnails);
@@ -138,6 +138,7 @@ std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &
     stack.thumbnails = thumbnails;
     stack.grabKeys = true;
     stack.coachTips = coachTips;
+    stack.search = search;
     auto controller = std::make_unique<QuickAccessStackController>(library, preferences, std::move(stack));
     clock->setParent(controller.get());
     preview->setParent(controller.get());
@@ -400,8 +401,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     auto *tipClock = new TimerNoticeClock();
     auto *coachTips = new CoachTips({ preferences, shortcuts, *tipClock });
     tipClock->setParent(coachTips);
-    auto quickAccess = makeQuickAccess(
-        environment, *libraryController, preferences, sound, thumbnails, coachTips, editorWindows->viewers());
+    auto quickAccess = makeQuickAccess(environment, *libraryController, preferences, sound, thumbnails, coachTips,
+        editorWindows->viewers(), searchController.data());
     QPointer<QuickAccessStackController> stack = quickAccess.get();
     services.quickAccessPresenter = std::make_unique<StackPresenter>(*quickAccess);
     services.quickAccess = std::move(quickAccess);
