@@ -104,7 +104,7 @@ public:
     }
     QString exportDirectory() const override { return exportFolder; }
     bool isEditing(const QUuid &id) const override { return editing.contains(id); }
-    bool searchScreenshot(const LibraryItem &, std::function<void()> onFinish) override
+    bool searchScreenshot(const LibraryItem &, std::function<void()> onFinish, QWidget *) override
     {
         calls << "searchInEditor";
         editorSearchFinish = std::move(onFinish);

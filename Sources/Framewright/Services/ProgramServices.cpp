@@ -252,6 +252,11 @@ std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &libra
         if (search)
             search->cancel(id);
     };
+    environment.search.outcome = [search](const QUuid &id) -> std::optional<QString> {
+        const std::optional<ScreenshotSearchController::Outcome> outcome = search ? search->outcome(id) : std::nullopt;
+        return outcome ? std::optional<QString>(outcome->message) : std::nullopt;
+    };
+    environment.search.changes = search.data();
     environment.notes = notes;
     return std::make_unique<LibraryWindowService>(
         preferences, shortcuts, *thumbnails, *preview, std::move(environment));
@@ -349,10 +354,10 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     // The library may outlive the search at the end: it then finds no search to start or stop.
     QPointer<LocalScreenshotSearchController> searchController = search.get();
     services.search = std::move(search);
-    libraryEnvironment.search
-        = [searchController](const QImage &image, const QUuid &sourceID, std::function<void()> onFinish) {
-              return searchController && searchController->search(image, nullptr, sourceID, std::move(onFinish));
-          };
+    libraryEnvironment.search = [searchController](const QImage &image, const QUuid &sourceID, QWidget *presenting,
+                                    std::function<void()> onFinish) {
+        return searchController && searchController->search(image, presenting, sourceID, std::move(onFinish));
+    };
     libraryEnvironment.cancelSearch = [searchController](const QUuid &sourceID) {
         if (searchController)
             searchController->cancel(sourceID);
@@ -516,6 +521,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     // The update controller is made below; the About pane asks for it when it is shown.
     auto updates = std::make_shared<UpdateController *>(nullptr);
     SettingsEnvironment settingsParts = settingsEnvironment(preferences, environment, updates, models);
+    settingsParts.search = [searchController] { return searchController.data(); };
     settingsParts.makeRecordingForm = [recordingControls, recordingInputs](QWidget *parent) -> QWidget * {
         return new RecordingSettingsForm(recordingControls, false, {}, {}, parent);
     };
