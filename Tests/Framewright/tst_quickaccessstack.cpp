@@ -626,6 +626,50 @@ private Q_SLOTS:
         QCOMPARE(buttonOf(other)->outcome(), std::nullopt);
     }
 
+    // Stacked, the cards behind the front one are 6 % smaller each, keep their top edge and stay
+    // centred, and show only their strip above the front card; fanned out, every card is whole.
+    void theCardsBehindShrinkAndPeek()
+    {
+        QuickAccessCard *third = screenshot();
+        QuickAccessCard *second = screenshot();
+        QuickAccessCard *front = screenshot();
+        QuickAccessStackView *stack = m_stack->stackView();
+        QVERIFY(stack);
+        const QuickAccessLayout &l = m_stack->model().layout();
+        struct Expected
+        {
+            QuickAccessCard *card;
+            double scale;
+            std::optional<int> strip;
+        };
+        const QList<Expected> stacked { { front, 1, std::nullopt }, { second, 0.94, int(l.peek + l.radius) },
+            { third, 0.88, int(2 * l.peek + l.radius) } };
+        const auto check = [&](const QList<Expected> &expected) {
+            for (const Expected &e : expected) {
+                QuickAccessCardView *view = stack->cardView(e.card->id());
+                QVERIFY(view);
+                const QRect card = view->cardRect();
+                QCOMPARE(card.width(), int(std::lround(l.width * e.scale)));
+                QCOMPARE(card.height(), int(std::lround(l.height * e.scale)));
+                QCOMPARE(card.top(), QuickAccessCardView::outerMargin);
+                QVERIFY(std::abs(card.center().x() - view->rect().center().x()) <= 1);
+                if (e.strip) {
+                    // Nothing of the card shows above its top edge or below its strip.
+                    QCOMPARE(view->mask().boundingRect().top(), QuickAccessCardView::outerMargin);
+                    QCOMPARE(view->mask().boundingRect().bottom() + 1, QuickAccessCardView::outerMargin + *e.strip);
+                } else {
+                    QVERIFY(view->mask().isEmpty() || view->mask().boundingRect().height() > l.height);
+                }
+            }
+        };
+        check(stacked);
+        m_stack->setHovering(true);
+        QVERIFY(m_stack->model().fanned());
+        check({ { front, 1, std::nullopt }, { second, 1, std::nullopt }, { third, 1, std::nullopt } });
+        m_stack->setHovering(false);
+        check(stacked);
+    }
+
     // Open goes by what the capture is: a picture to the editor; a movie or a GIF to the media viewer,
     // playing, also from a card that shows it as a picture, since the editor would save its first frame
     // over the recording. Without the viewer's hook the library opens it.

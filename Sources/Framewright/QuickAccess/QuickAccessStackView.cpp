@@ -178,6 +178,7 @@ void QuickAccessStackView::arrange(bool animated)
         const bool takesPointer = i == 0 || fanned;
         view->setRevealed(takesPointer && m_model.hoveredCard() == card->id());
         view->setPeeking(i > 0 && !fanned);
+        view->setStackPlace(QuickAccessLayout::scale(i, fanned), l.peekStrip(i, fanned));
         view->setAttribute(Qt::WA_TransparentForMouseEvents, !takesPointer);
         const QPoint target = viewOrigin(i, fanned);
         if (QPropertyAnimation *running = m_moves.value(card->id()))
@@ -241,13 +242,14 @@ void QuickAccessStackView::updateShape()
         if (!view->isVisible())
             continue;
         const QPoint offset = view->mapTo(panel, QPoint());
-        if (translucent) {
+        // A card's own mask is its plate where nothing is translucent, cut to its strip when it peeks.
+        const QRegion own = view->mask();
+        if (!own.isEmpty())
+            shape += own.translated(offset);
+        else if (translucent)
             shape += QRect(offset, view->size());
-        } else {
-            QPainterPath plate = view->plateShape();
-            plate.translate(offset);
-            shape += QRegion(plate.toFillPolygon().toPolygon());
-        }
+        else
+            shape += QRegion(view->plateShape().toFillPolygon().toPolygon()).translated(offset);
     }
     panel->setMask(shape);
 }
