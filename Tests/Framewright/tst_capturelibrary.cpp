@@ -34,8 +34,9 @@ public:
     // As the editor window does: the picture as it now looks goes to the library's search.
     bool searchScreenshot(std::function<void()> onFinish) override
     {
-        return hooks.onSearch && hooks.onSearch(image, std::move(onFinish));
+        return hooks.onSearch && hooks.onSearch(image, &window, std::move(onFinish));
     }
+    QWidget window; // the editor's own window, from which it searches
 
     QImage image;
     std::optional<LibraryItem> item_;
@@ -104,6 +105,7 @@ private:
     QList<QThread *> m_recognitionThreads;
     // Web searches started: the picture's size and the source they belong to.
     QList<std::pair<QSize, QUuid>> m_searches;
+    QList<QWidget *> m_presenters; // the window each search was asked from
 
     QString root() const { return m_isolated->dataHome() + QStringLiteral("/Framewright"); }
 
@@ -150,10 +152,12 @@ private:
             return QtFuture::makeReadyFuture(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()));
         };
         environment.transferFolder = [this] { return m_isolated->tempDir() + QStringLiteral("/Lumatrope Transfers"); };
-        environment.search = [this](const QImage &image, const QUuid &source, std::function<void()>) {
-            m_searches.append({ image.size(), source });
-            return true;
-        };
+        environment.search
+            = [this](const QImage &image, const QUuid &source, QWidget *presenting, std::function<void()>) {
+                  m_searches.append({ image.size(), source });
+                  m_presenters.append(presenting);
+                  return true;
+              };
         m_library = std::make_unique<CaptureLibrary>(environment, *m_preferences, rootPath);
     }
 
@@ -190,6 +194,7 @@ private Q_SLOTS:
         m_chosenImageDestination.reset();
         m_recognitionThreads.clear();
         m_searches.clear();
+        m_presenters.clear();
         makeLibrary(root());
     }
 
@@ -616,15 +621,19 @@ private Q_SLOTS:
     {
         const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
         QVERIFY(item);
-        // Without an editor the stored picture is searched.
-        QVERIFY(m_library->searchScreenshot(*item));
+        // Without an editor the stored picture is searched, from the window that asked.
+        QWidget libraryWindow;
+        QVERIFY(m_library->searchScreenshot(*item, {}, &libraryWindow));
         QCOMPARE(m_searches.size(), 1);
         QCOMPARE(m_searches.last(), std::make_pair(QSize(8, 8), item->id));
-        // With one, the picture as edited (cropped here) under the capture's own source.
+        QCOMPARE(m_presenters.last(), &libraryWindow);
+        // With one, the picture as edited (cropped here) under the capture's own source, from the
+        // editor's window.
         m_library->openEditor(PatternWindow::pattern(QSize(5, 3)), item);
-        QVERIFY(m_library->searchScreenshot(*item));
+        QVERIFY(m_library->searchScreenshot(*item, {}, &libraryWindow));
         QCOMPARE(m_searches.size(), 2);
         QCOMPARE(m_searches.last(), std::make_pair(QSize(5, 3), item->id));
+        QCOMPARE(m_presenters.last(), &m_editors.last()->window);
         // A picture with no record searches under one source of its own each time.
         m_library->openEditor(PatternWindow::pattern(QSize(4, 4)), std::nullopt);
         QVERIFY(m_editors.last()->searchScreenshot({}));

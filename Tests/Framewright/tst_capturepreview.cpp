@@ -1,4 +1,5 @@
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Editor/MoviePlayerView.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/CapturePreviewView.h"
 #include "Framewright/QuickAccess/CardButtons.h"
@@ -204,6 +205,42 @@ private Q_SLOTS:
         QVERIFY(!m_preview->isShowing());
         QVERIFY(pinnedAt);
         QCOMPARE(pinnedAt->size(), QSizeF(400, 300));
+    }
+
+    // A movie gets the media viewer's player over its picture, playing at once; a still or a GIF
+    // gets none. The player goes with the movie: replaced by another capture or closed.
+    void aMovieHasAPlayer_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("player");
+        QTest::newRow("image") << int(LibraryMediaKind::image) << false;
+        QTest::newRow("gif") << int(LibraryMediaKind::gif) << false;
+        QTest::newRow("movie") << int(LibraryMediaKind::movie) << true;
+    }
+    void aMovieHasAPlayer()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, player);
+        const auto placement = CapturePreview::Placement::beside(QRectF(40, 300, 210, 150), QuickAccessEdge::left);
+        const CapturePreview::Content content { QUuid::createUuid(), QStringLiteral("/nowhere/clip"),
+            LibraryMediaKind(kind), QSizeF(320, 240), picture() };
+        m_preview->show(content, placement);
+        CapturePreviewView *view = m_preview->view();
+        QCOMPARE(view->player() != nullptr, player);
+        if (player) {
+            QPointer<MoviePlayerView> shown = view->player();
+            QCOMPARE(QRectF(shown->geometry().translated(view->plate()->pos())), view->mediaRect());
+            QCOMPARE(shown->focusPolicy(), Qt::NoFocus);
+            // The buttons stay above the movie.
+            QVERIFY(view->plate()->children().indexOf(shown) < view->plate()->children().indexOf(view->closeButton()));
+            m_preview->show(still(), placement);
+            QVERIFY(!view->player());
+            QTRY_VERIFY(!shown);
+            m_preview->show(content, placement);
+            QVERIFY(view->player());
+        }
+        m_preview->close();
+        QTRY_VERIFY(!view->player());
     }
 
     // A click on the picture keeps the preview; one in its transparent margin, or in another window

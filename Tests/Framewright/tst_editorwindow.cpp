@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -60,12 +61,14 @@ public:
     std::optional<QUuid> running;
     std::optional<Outcome> last;
     QList<QUuid> cancelled;
+    QPointer<QWidget> presenting;
 
-    bool search(const QImage &, QWidget *, const std::optional<QUuid> &sourceID, std::function<void()>) override
+    bool search(const QImage &, QWidget *window, const std::optional<QUuid> &sourceID, std::function<void()>) override
     {
         if (running)
             return false;
         running = sourceID;
+        presenting = window;
         Q_EMIT searchingChanged(true);
         return true;
     }
@@ -116,9 +119,10 @@ struct EditorFixture
         const LibraryItem item = anItem();
         hooks.searchID = item.id;
         if (search) {
-            hooks.onSearch = [search, id = item.id](const QImage &image, std::function<void()> onFinish) {
-                return search->search(image, nullptr, id, std::move(onFinish));
-            };
+            hooks.onSearch
+                = [search, id = item.id](const QImage &image, QWidget *presenting, std::function<void()> onFinish) {
+                      return search->search(image, presenting, id, std::move(onFinish));
+                  };
         }
         if (canSave)
             hooks.onSave = [this](const EditorSave &save) { saves.append(save); };
@@ -343,9 +347,10 @@ private Q_SLOTS:
             other, QStringLiteral("No words found"), QStringLiteral("No words") });
         QCOMPARE(button->text(), QStringLiteral("Search this"));
 
-        // Its own search shows as running; a second press stops it.
+        // Its own search shows as running, asked from the editor's window; a second press stops it.
         button->click();
         QCOMPARE(search.running, std::optional<QUuid>(id));
+        QCOMPARE(search.presenting.data(), static_cast<QWidget *>(editor.window.get()));
         QCOMPARE(button->text(), QStringLiteral("Searching…"));
         QVERIFY(glow->isActive());
         QCOMPARE(button->toolTip(), QStringLiteral("Searching. Click to stop."));

@@ -5,6 +5,8 @@
 #include "Framewright/Library/Window/LibraryWindow.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Search/SearchGlow.h"
+#include "Framewright/Services/ScreenshotSearchController.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
 
@@ -56,6 +59,53 @@ protected:
             regions.append(static_cast<QPaintEvent *>(event)->region());
         return QObject::eventFilter(watched, event);
     }
+};
+
+// The program's web search as the window sees it: one search at a time, which the test ends.
+class FakeSearch : public ScreenshotSearchController
+{
+public:
+    std::optional<QUuid> running;
+    QPointer<QWidget> presenting;
+    std::optional<Outcome> last;
+
+    bool search(const QImage &, QWidget *window, const std::optional<QUuid> &id, std::function<void()>) override
+    {
+        if (running)
+            return false;
+        running = id;
+        presenting = window;
+        Q_EMIT searchingChanged(true);
+        Q_EMIT stateChanged();
+        return true;
+    }
+    void finish(const std::optional<Outcome> &outcome)
+    {
+        running.reset();
+        Q_EMIT searchingChanged(false);
+        Q_EMIT stateChanged();
+        last = outcome;
+        Q_EMIT outcomeChanged();
+    }
+    void cancel() override { finish(std::nullopt); }
+    void cancel(const QUuid &id) override
+    {
+        if (running == id)
+            cancel();
+    }
+    bool isSearching(const std::optional<QUuid> &id) const override { return running && running == id; }
+    bool isSearching() const override { return running.has_value(); }
+    std::optional<Outcome> outcome(const std::optional<QUuid> &id) const override
+    {
+        return last && last->sourceID == id ? last : std::nullopt;
+    }
+    void prepareForNote(
+        const QUuid &, const QImage &, QWidget *, std::function<void(const NoteReadiness &)> done) override
+    {
+        if (done)
+            done(false);
+    }
+    void cancelNote(const QUuid &) override { }
 };
 
 } // namespace
@@ -112,6 +162,30 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
+    // The window over a library whose web search is the test's.
+    void openSearching(FakeSearch &search)
+    {
+        CaptureLibrary::Environment libraryEnvironment;
+        libraryEnvironment.search
+            = [&search](const QImage &image, const QUuid &id, QWidget *presenting, std::function<void()> onFinish) {
+                  return search.search(image, presenting, id, std::move(onFinish));
+              };
+        m_library = std::make_unique<CaptureLibrary>(libraryEnvironment, *m_preferences, root());
+        m_model = std::make_unique<LibraryModel>(*m_library);
+        LibraryWindow::Environment environment;
+        environment.search.isSearching = [&search](const QUuid &id) { return search.isSearching(id); };
+        environment.search.cancel = [&search](const QUuid &id) { search.cancel(id); };
+        environment.search.outcome = [&search](const QUuid &id) -> std::optional<QString> {
+            const std::optional<ScreenshotSearchController::Outcome> outcome = search.outcome(id);
+            return outcome ? std::optional(outcome->message) : std::nullopt;
+        };
+        environment.search.changes = &search;
+        m_window = std::make_unique<LibraryWindow>(*m_model, *m_thumbnails, *m_preview, *m_shortcuts, environment);
+        m_window->resize(1280, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
     QString noResults() const
     {
         const auto *label = m_window->findChild<QLabel *>(QStringLiteral("library.noResults"));
@@ -138,6 +212,56 @@ private Q_SLOTS:
             *m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
         m_thumbnails = std::make_unique<Thumbnails>(std::make_shared<MediaReader>());
         m_preview = std::make_unique<CapturePreview>(m_thumbnails.get());
+    }
+
+    // A capture's web search as the window follows it: asked from this window, the inspector's button
+    // says "Searching…" while it runs and then how it failed, and the tile's picture glows meanwhile.
+    void theWindowFollowsACapturesSearch()
+    {
+        fill(3);
+        FakeSearch search;
+        openSearching(search);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<LibraryItem> items = m_model->displayed();
+        QCOMPARE(items.size(), 3);
+        const QUuid id = items.at(1).id;
+        const auto button
+            = [this] { return m_window->inspector()->findChild<QPushButton *>(QStringLiteral("inspector.search")); };
+        // The pane is built anew for the capture clicked.
+        const QPointer<QPushButton> before = button();
+        m_model->click(id, Qt::NoModifier);
+        QTRY_VERIFY(!before);
+        QTRY_VERIFY(button());
+        QCOMPARE(button()->text(), QStringLiteral("Search this"));
+        auto *grid = m_window->findChild<LibraryGridView *>();
+        QVERIFY(grid && grid->searchGlow());
+        QVERIFY(!grid->searchGlow()->isActive());
+
+        button()->click();
+        QCOMPARE(search.running, std::optional(id));
+        QCOMPARE(search.presenting.data(), static_cast<QWidget *>(m_window.get()));
+        QCOMPARE(button()->text(), QStringLiteral("Searching…"));
+        QCOMPARE(button()->toolTip(), QStringLiteral("Searching. Click to stop."));
+        QCOMPARE(grid->searchedItem(), std::optional(id));
+        QVERIFY(grid->searchGlow()->isActive());
+        const QRect glow = grid->searchGlow()->geometry();
+        QVERIFY(grid->tileRect(id)->contains(glow.center()));
+        QVERIFY(!grid->tileRect(items.at(0).id)->contains(glow.center()));
+
+        search.finish(
+            ScreenshotSearchController::Outcome { id, QStringLiteral("No words found"), QStringLiteral("None") });
+        QCOMPARE(button()->text(), QStringLiteral("No words found"));
+        QVERIFY(!grid->searchGlow()->isActive());
+        QCOMPARE(grid->searchedItem(), std::nullopt);
+        search.finish(std::nullopt);
+        QCOMPARE(button()->text(), QStringLiteral("Search this"));
+
+        // A press during a search of this capture stops it.
+        button()->click();
+        QVERIFY(search.running);
+        button()->click();
+        QVERIFY(!search.running);
     }
 
     void cleanup()

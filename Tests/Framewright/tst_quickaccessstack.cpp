@@ -3,10 +3,14 @@
 #include "Framewright/Capture/CoachTips.h"
 #include "Framewright/Design/BackingStoreWarmer.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/QuickAccess/CardButtons.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
+#include "Framewright/QuickAccess/QuickAccessCardView.h"
 #include "Framewright/QuickAccess/QuickAccessPlacement.h"
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
+#include "Framewright/QuickAccess/QuickAccessStackView.h"
 #include "Framewright/QuickAccess/ShutterFlight.h"
+#include "Framewright/Services/ScreenshotSearchController.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Framewright/StandIns/StandInJournal.h"
 #include "Framewright/StandIns/StandInLibrary.h"
@@ -100,6 +104,64 @@ public:
     }
     QString exportDirectory() const override { return exportFolder; }
     bool isEditing(const QUuid &id) const override { return editing.contains(id); }
+    bool searchScreenshot(const LibraryItem &, std::function<void()> onFinish, QWidget *) override
+    {
+        calls << "searchInEditor";
+        editorSearchFinish = std::move(onFinish);
+        return true;
+    }
+    std::function<void()> editorSearchFinish;
+};
+
+// The web search as the cards reach it: one search at a time, which the test ends.
+class FakeSearch : public ScreenshotSearchController
+{
+public:
+    bool accepts = true;
+    QList<QUuid> started;
+    QList<QUuid> cancelled;
+    QPointer<QWidget> presenting;
+    std::function<void()> finish;
+    std::optional<Outcome> last;
+
+    bool search(const QImage &, QWidget *place, const std::optional<QUuid> &id, std::function<void()> onFinish) override
+    {
+        if (!accepts || finish)
+            return false;
+        started << id.value_or(QUuid());
+        presenting = place;
+        finish = std::move(onFinish);
+        return true;
+    }
+    void end()
+    {
+        if (std::function<void()> done = std::exchange(finish, {}))
+            done();
+    }
+    void cancel() override { end(); }
+    void cancel(const QUuid &id) override
+    {
+        cancelled << id;
+        end();
+    }
+    bool isSearching(const std::optional<QUuid> &) const override { return bool(finish); }
+    bool isSearching() const override { return bool(finish); }
+    std::optional<Outcome> outcome(const std::optional<QUuid> &id) const override
+    {
+        return last && last->sourceID == id ? last : std::nullopt;
+    }
+    void prepareForNote(
+        const QUuid &, const QImage &, QWidget *, std::function<void(const NoteReadiness &)> done) override
+    {
+        if (done)
+            done(false);
+    }
+    void cancelNote(const QUuid &) override { }
+    void report(const std::optional<Outcome> &outcome)
+    {
+        last = outcome;
+        Q_EMIT outcomeChanged();
+    }
 };
 
 LibraryItem item(LibraryMediaKind kind = LibraryMediaKind::image)
@@ -137,6 +199,7 @@ private:
     std::unique_ptr<PreferencesStore> m_preferences;
     StandInJournal m_journal;
     std::unique_ptr<FakeLibrary> m_library;
+    std::unique_ptr<FakeSearch> m_search;
     ManualClock m_clock;
     ManualClock m_tipClock;
     std::unique_ptr<ShortcutStore> m_shortcuts;
@@ -180,6 +243,7 @@ private Q_SLOTS:
         m_library = std::make_unique<FakeLibrary>(m_journal, m_dir->filePath("Library"));
         m_library->exportFolder = m_dir->filePath("Exports");
         QVERIFY(QDir().mkpath(m_library->exportFolder));
+        m_search = std::make_unique<FakeSearch>();
         m_clock = ManualClock();
         m_option = false;
         m_deleteSounds = 0;
@@ -210,11 +274,13 @@ private Q_SLOTS:
         };
         environment.flightWindow = false;
         environment.coachTips = m_tips.get();
+        environment.search = m_search.get();
         m_stack = std::make_unique<QuickAccessStackController>(*m_library, *m_preferences, environment);
     }
     void cleanup()
     {
         m_stack.reset();
+        m_search.reset();
         m_tips.reset();
         m_shortcuts.reset();
         m_library.reset();
@@ -440,6 +506,168 @@ private Q_SLOTS:
         QCOMPARE(cards().contains(card), stays);
         QCOMPARE(m_stack->lastClosed() == card, remembered);
         QCOMPARE(m_deleteSounds, QuickAccessAction(action) == QuickAccessAction::trash ? 1 : 0);
+    }
+
+    // Search this goes to the one web search, under the capture's library id (the card's own
+    // without one), with the card as the place its panel comes up; a card whose editor is open
+    // hands the search to that editor. The card stays, unclosed, until the search ends; a search
+    // that cannot start gives the card its timer back at once. A movie or a GIF is not searched.
+    void searchThis_data()
+    {
+        QTest::addColumn<bool>("recordingCard");
+        QTest::addColumn<bool>("hasItem");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("accepts");
+        QTest::addColumn<bool>("searching");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("screenshot") << false << true << false << true << true << QStringList();
+        QTest::newRow("screenshot without item") << false << false << false << true << true << QStringList();
+        QTest::newRow("in its open editor")
+            << false << true << true << true << true << QStringList { "searchInEditor" };
+        QTest::newRow("refused") << false << true << false << false << false << QStringList();
+        QTest::newRow("recording") << true << true << false << true << false << QStringList();
+    }
+    void searchThis()
+    {
+        QFETCH(bool, recordingCard);
+        QFETCH(bool, hasItem);
+        QFETCH(bool, editing);
+        QFETCH(bool, accepts);
+        QFETCH(bool, searching);
+        QFETCH(QStringList, calls);
+        set("quickAccessAutoClose", true);
+        m_search->accepts = accepts;
+        const std::optional<LibraryItem> record = hasItem
+            ? std::optional(item(recordingCard ? LibraryMediaKind::movie : LibraryMediaKind::image))
+            : std::nullopt;
+        QuickAccessCard *card = recordingCard ? recording(record) : screenshot(record);
+        if (editing) {
+            m_library->editing.insert(record->id);
+            Q_EMIT m_library->FramewrightCaptureEditorsDidChange();
+        }
+        QCOMPARE(m_stack->hasTimer(card), !editing);
+        m_stack->perform(QuickAccessAction::search, card);
+        QCOMPARE(card->isSearching(), searching);
+        QCOMPARE(m_library->calls, calls);
+        QCOMPARE(m_stack->hasTimer(card), !searching && !editing);
+        const bool direct = searching && !editing;
+        QCOMPARE(m_search->started, direct ? QList<QUuid> { hasItem ? record->id : card->id() } : QList<QUuid>());
+        if (direct) {
+            QVERIFY(m_search->presenting);
+            QCOMPARE(m_search->presenting->window(), m_stack->panel());
+        }
+        QuickSearchButton *button = m_stack->stackView() && m_stack->stackView()->cardView(card->id())
+            ? m_stack->stackView()->cardView(card->id())->findChild<QuickSearchButton *>()
+            : nullptr;
+        QCOMPARE(button != nullptr, !recordingCard);
+        if (button)
+            QCOMPARE(button->isSearching(), searching);
+        // The end of the search, however it comes, clears the card and restarts its wait.
+        if (editing && m_library->editorSearchFinish) {
+            m_library->editing.clear();
+            Q_EMIT m_library->FramewrightCaptureEditorsDidChange();
+            m_library->editorSearchFinish();
+        } else {
+            m_search->end();
+        }
+        QVERIFY(!card->isSearching());
+        QVERIFY(m_stack->hasTimer(card));
+        QVERIFY(cards().contains(card));
+    }
+
+    // A second press stops the card's search; the card waits for the search's end before its
+    // timer comes back. A card that goes stops its search too.
+    void searchThisAgainStopsTheSearch()
+    {
+        set("quickAccessAutoClose", true);
+        const LibraryItem record = item();
+        QuickAccessCard *card = screenshot(record);
+        m_stack->perform(QuickAccessAction::search, card);
+        QVERIFY(card->isSearching());
+        m_search->accepts = true;
+        const std::function<void()> finish = m_search->finish;
+        m_search->finish = {};
+        m_stack->perform(QuickAccessAction::search, card);
+        QCOMPARE(m_search->cancelled, QList<QUuid> { record.id });
+        QVERIFY(card->isSearching());
+        QVERIFY(!m_stack->hasTimer(card));
+        finish();
+        QVERIFY(!card->isSearching());
+        QVERIFY(m_stack->hasTimer(card));
+
+        QuickAccessCard *other = screenshot();
+        m_stack->perform(QuickAccessAction::search, other);
+        QVERIFY(other->isSearching());
+        m_stack->perform(QuickAccessAction::close, other);
+        QCOMPARE(m_search->cancelled, (QList<QUuid> { record.id, other->item()->id }));
+        QVERIFY(!other->isSearching());
+    }
+
+    // The outcome of a failed search shows on the card of that capture only, and goes with it.
+    void theSearchOutcomeShowsOnItsCard()
+    {
+        QuickAccessCard *searched = screenshot();
+        QuickAccessCard *other = screenshot(std::nullopt);
+        const auto buttonOf = [this](QuickAccessCard *card) {
+            return m_stack->stackView()->cardView(card->id())->findChild<QuickSearchButton *>();
+        };
+        QVERIFY(buttonOf(searched) && buttonOf(other));
+        const ScreenshotSearchController::Outcome outcome { searched->item()->id, QStringLiteral("No text found"),
+            QStringLiteral("No text") };
+        m_search->report(outcome);
+        QCOMPARE(buttonOf(searched)->outcome(),
+            std::optional(QuickSearchButton::Outcome { outcome.message, outcome.shortText }));
+        QCOMPARE(buttonOf(other)->outcome(), std::nullopt);
+        // A card without a library item is asked for under its own id.
+        m_search->report(ScreenshotSearchController::Outcome { other->id(), QStringLiteral("Offline"), QString() });
+        QCOMPARE(buttonOf(searched)->outcome(), std::nullopt);
+        QCOMPARE(buttonOf(other)->outcome()->message, QStringLiteral("Offline"));
+        m_search->report(std::nullopt);
+        QCOMPARE(buttonOf(other)->outcome(), std::nullopt);
+    }
+
+    // Stacked, the cards behind the front one are 6 % smaller each, keep their top edge and stay
+    // centred, and show only their strip above the front card; fanned out, every card is whole.
+    void theCardsBehindShrinkAndPeek()
+    {
+        QuickAccessCard *third = screenshot();
+        QuickAccessCard *second = screenshot();
+        QuickAccessCard *front = screenshot();
+        QuickAccessStackView *stack = m_stack->stackView();
+        QVERIFY(stack);
+        const QuickAccessLayout &l = m_stack->model().layout();
+        struct Expected
+        {
+            QuickAccessCard *card;
+            double scale;
+            std::optional<int> strip;
+        };
+        const QList<Expected> stacked { { front, 1, std::nullopt }, { second, 0.94, int(l.peek + l.radius) },
+            { third, 0.88, int(2 * l.peek + l.radius) } };
+        const auto check = [&](const QList<Expected> &expected) {
+            for (const Expected &e : expected) {
+                QuickAccessCardView *view = stack->cardView(e.card->id());
+                QVERIFY(view);
+                const QRect card = view->cardRect();
+                QCOMPARE(card.width(), int(std::lround(l.width * e.scale)));
+                QCOMPARE(card.height(), int(std::lround(l.height * e.scale)));
+                QCOMPARE(card.top(), QuickAccessCardView::outerMargin);
+                QVERIFY(std::abs(card.center().x() - view->rect().center().x()) <= 1);
+                if (e.strip) {
+                    // Nothing of the card shows above its top edge or below its strip.
+                    QCOMPARE(view->mask().boundingRect().top(), QuickAccessCardView::outerMargin);
+                    QCOMPARE(view->mask().boundingRect().bottom() + 1, QuickAccessCardView::outerMargin + *e.strip);
+                } else {
+                    QVERIFY(view->mask().isEmpty() || view->mask().boundingRect().height() > l.height);
+                }
+            }
+        };
+        check(stacked);
+        m_stack->setHovering(true);
+        QVERIFY(m_stack->model().fanned());
+        check({ { front, 1, std::nullopt }, { second, 1, std::nullopt }, { third, 1, std::nullopt } });
+        m_stack->setHovering(false);
+        check(stacked);
     }
 
     // Open goes by what the capture is: a picture to the editor; a movie or a GIF to the media viewer,

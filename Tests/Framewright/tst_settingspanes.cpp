@@ -1,3 +1,4 @@
+#include "Framewright/Services/ScreenshotSearchController.h"
 #include "Framewright/Settings/AboutPane.h"
 #include "Framewright/Settings/GeneralPane.h"
 #include "Framewright/Settings/QuickAccessPane.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -88,6 +90,30 @@ void edit(QWidget *pane, const QString &name, Qt::Key key)
 // The panes of the settings window against the preferences file: what a stored value shows, that a
 // user's edit writes its one key once, that a value no choice names stays stored, and that showing
 // panes writes nothing.
+// The program's screenshot search as the settings see it: busy or not, as the test says.
+class BusySearch : public ScreenshotSearchController
+{
+public:
+    bool busy = false;
+    void setBusy(bool searching)
+    {
+        busy = searching;
+        Q_EMIT searchingChanged(searching);
+    }
+    bool search(const QImage &, QWidget *, const std::optional<QUuid> &, std::function<void()>) override
+    {
+        return false;
+    }
+    void cancel() override { }
+    void cancel(const QUuid &) override { }
+    bool isSearching(const std::optional<QUuid> &) const override { return busy; }
+    bool isSearching() const override { return busy; }
+    std::optional<Outcome> outcome(const std::optional<QUuid> &) const override { return std::nullopt; }
+    void prepareForNote(const QUuid &, const QImage &, QWidget *, std::function<void(const NoteReadiness &)>) override
+    { }
+    void cancelNote(const QUuid &) override { }
+};
+
 class SettingsPanesTest : public QObject
 {
     Q_OBJECT
@@ -674,6 +700,64 @@ private Q_SLOTS:
         for (QWidget *widget : QApplication::topLevelWidgets())
             alertShown = alertShown || qobject_cast<QMessageBox *>(widget);
         QVERIFY(!alertShown);
+    }
+
+    // While a screenshot search runs, the model is neither downloaded nor removed from here (a
+    // removal confirmed meanwhile does nothing); a running download can still be cancelled.
+    void searchSectionWaitsForARunningSearch()
+    {
+        ModelStoreSetup setup;
+        setup.root = m_isolated->dataHome() + QStringLiteral("/busy-models");
+        setup.files = { { QStringLiteral("model.gguf"), 10, QString(64, QLatin1Char('0')) } };
+        setup.hub = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        BusySearch search;
+        {
+            SearchModelStore store(setup);
+            ScreenshotSearchSection section(*m_preferences, store, &search);
+            QCOMPARE(section.modelButton()->text(), QStringLiteral("Download"));
+            QVERIFY(section.modelButton()->isEnabled());
+            search.setBusy(true);
+            QVERIFY(!section.modelButton()->isEnabled());
+            search.setBusy(false);
+            QVERIFY(section.modelButton()->isEnabled());
+            // A download under way stays cancellable when a search starts.
+            section.modelButton()->click();
+            QVERIFY(store.isDownloading());
+            search.setBusy(true);
+            QCOMPARE(section.modelButton()->text(), QStringLiteral("Cancel"));
+            QVERIFY(section.modelButton()->isEnabled());
+            QSignalSpy ended(&store, &SearchModelStore::downloadEnded);
+            section.modelButton()->click();
+            QVERIFY(ended.count() == 1 || ended.wait(10000));
+            QCOMPARE(section.modelButton()->text(), QStringLiteral("Download"));
+            QVERIFY(!section.modelButton()->isEnabled());
+            search.setBusy(false);
+        }
+
+        // Installed: "Remove…" waits for the search too.
+        const QString directory = QDir(setup.root).filePath(setup.directoryName);
+        QVERIFY(QDir().mkpath(directory));
+        QFile model(QDir(directory).filePath(QStringLiteral("model.gguf")));
+        QVERIFY(model.open(QIODevice::WriteOnly) && model.resize(10));
+        model.close();
+        QFile marker(QDir(directory).filePath(QStringLiteral("verified-revision")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.write(setup.revision.toUtf8());
+        marker.close();
+        SearchModelStore store(setup);
+        QVERIFY(store.isInstalled());
+        ScreenshotSearchSection section(*m_preferences, store, &search);
+        QCOMPARE(section.modelButton()->text(), QStringLiteral("Remove…"));
+        QVERIFY(section.modelButton()->isEnabled());
+        search.setBusy(true);
+        QVERIFY(!section.modelButton()->isEnabled());
+        section.confirmRemoval();
+        QVERIFY(store.isInstalled());
+        QVERIFY(QFile::exists(model.fileName()));
+        search.setBusy(false);
+        QVERIFY(section.modelButton()->isEnabled());
+        section.confirmRemoval();
+        QVERIFY(!store.isInstalled());
     }
 
     void aboutShowsTheVersion()

@@ -102,6 +102,31 @@ private Q_SLOTS:
         QCOMPARE(layout.tops(3, true).last(), 32.0);
     }
 
+    // The cards behind the front one shrink by 6 % each and show only their strip above the front
+    // card and its rounded corner (25 and 35 points of a medium stack); fanned, every card is whole.
+    void cardsBehindTheFront_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("fanned");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<std::optional<double>>("strip");
+        QTest::newRow("front") << 0 << false << 1.0 << std::optional<double>();
+        QTest::newRow("second") << 1 << false << 0.94 << std::optional<double>(25);
+        QTest::newRow("third") << 2 << false << 0.88 << std::optional<double>(35);
+        QTest::newRow("front fanned") << 0 << true << 1.0 << std::optional<double>();
+        QTest::newRow("second fanned") << 1 << true << 1.0 << std::optional<double>();
+        QTest::newRow("third fanned") << 2 << true << 1.0 << std::optional<double>();
+    }
+    void cardsBehindTheFront()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, fanned);
+        QFETCH(double, scale);
+        QFETCH(std::optional<double>, strip);
+        QVERIFY(qFuzzyCompare(QuickAccessLayout::scale(index, fanned), scale));
+        QCOMPARE(QuickAccessLayout().peekStrip(index, fanned), strip);
+    }
+
     void duration_data()
     {
         QTest::addColumn<double>("seconds");

@@ -329,7 +329,7 @@ bool EditorWindow::searchScreenshot(std::function<void()> onFinish)
     const std::optional<QImage> rendered = canvas()->renderedImage();
     if (!rendered || !m_hooks.onSearch)
         return false;
-    return m_hooks.onSearch(*rendered, std::move(onFinish));
+    return m_hooks.onSearch(*rendered, this, std::move(onFinish));
 }
 
 void EditorWindow::setSearch(ScreenshotSearchController *search)

@@ -11,6 +11,8 @@
 #include <optional>
 #include <variant>
 
+class QWidget;
+
 // What an editor hands back to the library: its rendered edits (`now` when the editor closes or the
 // program quits, else an autosave), or the unedited image and the item's text when the user throws
 // away edits that were already autosaved.
@@ -51,8 +53,9 @@ struct CaptureEditorHooks
     std::function<QString(const QString &extension, bool edited)> exportName;
     // Called by the editor as it closes.
     std::function<void(CaptureEditor *)> onClose;
-    // Searches the web for the picture as it now looks; whether a search started.
-    std::function<bool(const QImage &, std::function<void()> onFinish)> onSearch;
+    // Searches the web for the picture as it now looks, from the editor's window (where the search's
+    // panel comes up, and whose closing stops the search); whether a search started.
+    std::function<bool(const QImage &, QWidget *presenting, std::function<void()> onFinish)> onSearch;
     // The capture those searches run for, to follow and stop them by; null when none is given.
     QUuid searchID;
 };

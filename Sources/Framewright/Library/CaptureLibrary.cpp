@@ -471,9 +471,11 @@ void CaptureLibrary::openEditor(const QImage &image, const std::optional<Library
     };
     // A picture with no record still needs one source for its search to be found and stopped by.
     hooks.searchID = item ? item->id : QUuid::createUuid();
-    hooks.onSearch = [self, source = hooks.searchID](const QImage &picture, std::function<void()> onFinish) {
-        return self && self->m_environment.search && self->m_environment.search(picture, source, std::move(onFinish));
-    };
+    hooks.onSearch
+        = [self, source = hooks.searchID](const QImage &picture, QWidget *presenting, std::function<void()> onFinish) {
+              return self && self->m_environment.search
+                  && self->m_environment.search(picture, source, presenting, std::move(onFinish));
+          };
     std::shared_ptr<CaptureEditor> editor = m_environment.makeEditor(image, item, std::move(hooks));
     if (!editor)
         return;
@@ -1058,7 +1060,7 @@ bool CaptureLibrary::setNote(const std::optional<QString> &note, const QUuid &id
     return true;
 }
 
-bool CaptureLibrary::searchScreenshot(const LibraryItem &item, std::function<void()> onFinish)
+bool CaptureLibrary::searchScreenshot(const LibraryItem &item, std::function<void()> onFinish, QWidget *presenting)
 {
     if (item.kind != LibraryMediaKind::image)
         return false;
@@ -1071,5 +1073,5 @@ bool CaptureLibrary::searchScreenshot(const LibraryItem &item, std::function<voi
     }
     if (!m_environment.search)
         return false;
-    return m_environment.search(picture, item.id, std::move(onFinish));
+    return m_environment.search(picture, item.id, presenting, std::move(onFinish));
 }

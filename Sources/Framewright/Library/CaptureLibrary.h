@@ -76,7 +76,9 @@ public:
         // Moves a file to the desktop trash. Without it UserTrash (the user's own trash) does.
         std::function<bool(const QString &path, QString *error)> trash;
         // The web search of a screenshot: starts one (whether it did) and cancels one for a capture.
-        std::function<bool(const QImage &, const QUuid &sourceID, std::function<void()> onFinish)> search;
+        // The presenting window places the search's panel, and its closing stops the search.
+        std::function<bool(const QImage &, const QUuid &sourceID, QWidget *presenting, std::function<void()> onFinish)>
+            search;
         std::function<void(const QUuid &sourceID)> cancelSearch;
         // "Lumatrope Transfers" in the private temporary folder; without it Paths names it.
         std::function<QString()> transferFolder;
@@ -194,7 +196,8 @@ public:
     // Trashes the stored file, then drops the record; whether the record is gone.
     bool moveToTrash(const LibraryItem &item) override;
     bool setNote(const std::optional<QString> &note, const QUuid &id) override;
-    bool searchScreenshot(const LibraryItem &item, std::function<void()> onFinish = {}) override;
+    bool searchScreenshot(
+        const LibraryItem &item, std::function<void()> onFinish = {}, QWidget *presenting = nullptr) override;
 
     // The words of a store failure for the user.
     static QString describe(const LibraryStoreError &error);

@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Design/Theme.h"
+#include "Framewright/Editor/MoviePlayerView.h"
 #include "Framewright/QuickAccess/CardButtons.h"
 #include "Framewright/QuickAccess/CardPieces.h"
 #include "Framewright/QuickAccess/HoverTracker.h"
@@ -51,7 +52,21 @@ CapturePreviewView::CapturePreviewView(QWidget *parent) : QWidget(parent)
     updateButtons();
 }
 
-CapturePreviewView::~CapturePreviewView() = default;
+CapturePreviewView::~CapturePreviewView()
+{
+    releasePlayer();
+}
+
+void CapturePreviewView::releasePlayer()
+{
+    if (!m_player)
+        return;
+    // A closed preview keeps no decoder running and no sound playing.
+    m_player->release();
+    m_player->hide();
+    m_player->deleteLater();
+    m_player = nullptr;
+}
 
 void CapturePreviewView::setContent(const std::optional<CapturePreview::Content> &content)
 {
@@ -73,6 +88,17 @@ void CapturePreviewView::setContent(const std::optional<CapturePreview::Content>
             else
                 m_movie->start();
         }
+        releasePlayer();
+        if (content && content->kind == LibraryMediaKind::movie && !content->path.isEmpty()) {
+            // The movie plays at once with its sound, in the media viewer's player, over its first frame.
+            m_player = new MoviePlayerView(content->path, m_plate);
+            // The keyboard stays with the preview's opener: Space there closes the preview.
+            m_player->setFocusPolicy(Qt::NoFocus);
+            m_player->lower();
+            m_player->show();
+            layoutPlate();
+            m_player->play();
+        }
     }
     updateButtons();
     QWidget::update();
@@ -82,6 +108,7 @@ void CapturePreviewView::setContentSize(const QSizeF &size)
 {
     if (m_content)
         m_content->size = size;
+    layoutPlate();
     QWidget::update();
 }
 
@@ -129,6 +156,8 @@ void CapturePreviewView::layoutPlate()
     m_plate->setGeometry(plate);
     m_close->move(buttonPadding, buttonPadding);
     m_pin->move(plate.width() - buttonPadding - m_pin->width(), buttonPadding);
+    if (m_player)
+        m_player->setGeometry(mediaRect().translated(-plate.topLeft()).toAlignedRect());
 }
 
 void CapturePreviewView::updateButtons()

@@ -4,10 +4,12 @@
 
 #include <QWidget>
 
+class MoviePlayerView;
 class QMovie;
 class QuickCornerButton;
 
-// The face of the capture preview: the picture (or the playing GIF, or a movie's first frame) on a
+// The face of the capture preview: the picture (or the playing GIF, or the playing movie over its
+// first frame) on a
 // raised rounded plate with a shadow, inside a transparent margin; a close button at the top-left and,
 // when allowed, a pin button at the top-right while the pointer is over the plate.
 class CapturePreviewView : public QWidget
@@ -36,6 +38,8 @@ public:
     QuickCornerButton *closeButton() const { return m_close; }
     QuickCornerButton *pinButton() const { return m_pin; }
     QMovie *movie() const { return m_movie; }
+    // The player of a movie, playing from the moment the movie is shown; none for other captures.
+    MoviePlayerView *player() const { return m_player; }
 
 Q_SIGNALS:
     void closeRequested();
@@ -48,6 +52,7 @@ protected:
 private:
     void layoutPlate();
     void updateButtons();
+    void releasePlayer();
 
     std::optional<CapturePreview::Content> m_content;
     QImage m_image;
@@ -58,4 +63,5 @@ private:
     QuickCornerButton *m_close = nullptr;
     QuickCornerButton *m_pin = nullptr;
     QMovie *m_movie = nullptr;
+    MoviePlayerView *m_player = nullptr;
 };

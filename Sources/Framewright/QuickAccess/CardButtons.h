@@ -117,6 +117,7 @@ public:
 
     void setState(bool searching, const std::optional<Outcome> &outcome);
     bool isSearching() const { return m_searching; }
+    std::optional<Outcome> outcome() const { return m_outcome; }
     // The long and the short label for the state and the pointer.
     static QString longLabel(bool searching, bool hovering, const std::optional<Outcome> &outcome);
     static QString shortLabel(bool searching, bool hovering, const std::optional<Outcome> &outcome);

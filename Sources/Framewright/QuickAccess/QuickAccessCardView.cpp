@@ -217,7 +217,20 @@ QSize QuickAccessCardView::sizeHint() const
 
 QRect QuickAccessCardView::cardRect() const
 {
-    return QRect(outerMargin, outerMargin, int(m_layout.width), int(m_layout.height));
+    // A card behind the front one keeps its top edge and stays centred as it shrinks.
+    const int width = int(std::lround(m_layout.width * m_scale));
+    const int height = int(std::lround(m_layout.height * m_scale));
+    return QRect(outerMargin + int(std::lround((m_layout.width - width) / 2)), outerMargin, width, height);
+}
+
+void QuickAccessCardView::setStackPlace(double scale, const std::optional<double> &strip)
+{
+    if (qFuzzyCompare(scale, m_scale) && strip == m_strip)
+        return;
+    m_scale = scale;
+    m_strip = strip;
+    layoutChildren();
+    update();
 }
 
 QPainterPath QuickAccessCardView::plateShape() const
@@ -394,10 +407,14 @@ void QuickAccessCardView::updateMask()
 {
     // Without a compositor nothing is translucent: the card keeps only its plate.
     const bool translucent = window() && window()->testAttribute(Qt::WA_TranslucentBackground) && window() != this;
-    if (translucent)
+    QRegion shape = translucent ? QRegion(rect()) : QRegion(plateShape().toFillPolygon().toPolygon());
+    // A card behind the front one shows only its strip above the front card, nothing above its top.
+    if (m_strip)
+        shape &= QRect(0, outerMargin, width(), int(std::lround(*m_strip)));
+    if (translucent && !m_strip)
         clearMask();
     else
-        setMask(QRegion(plateShape().toFillPolygon().toPolygon()));
+        setMask(shape);
 }
 
 void QuickAccessCardView::setRevealed(bool revealed)

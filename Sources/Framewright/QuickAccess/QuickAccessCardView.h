@@ -52,6 +52,11 @@ public:
     void setRevealed(bool revealed);
     bool isPeeking() const { return m_peeking; }
     void setPeeking(bool peeking);
+    // Where the stack keeps the card: scaled about the middle of its top edge, and cut to the strip
+    // below that edge that shows above the front card (none: the whole card).
+    void setStackPlace(double scale, const std::optional<double> &strip);
+    double stackScale() const { return m_scale; }
+    std::optional<double> peekStrip() const { return m_strip; }
     bool saveAsks() const { return m_saveAsks; }
     void setSaveAsks(bool asks);
     void setFileURL(const QUrl &url);
@@ -96,6 +101,8 @@ private:
     QuickAccessLayout m_layout;
     bool m_revealed = false;
     bool m_peeking = false;
+    double m_scale = 1;
+    std::optional<double> m_strip;
     bool m_saveAsks = false;
     QUrl m_fileURL;
     std::function<QUrl()> m_fileSource;

@@ -7,11 +7,13 @@
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
+#include "Framewright/QuickAccess/QuickAccessCardView.h"
 #include "Framewright/QuickAccess/QuickAccessPlacement.h"
 #include "Framewright/QuickAccess/QuickAccessStackView.h"
 #include "Framewright/QuickAccess/ShutterFlight.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Services/LibraryController.h"
+#include "Framewright/Services/ScreenshotSearchController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -93,6 +95,10 @@ QuickAccessStackController::QuickAccessStackController(
             if (!showing && !m_model.hovering())
                 takeKeyboard(false, true);
         });
+    }
+    if (m_environment.search) {
+        connect(m_environment.search, &ScreenshotSearchController::outcomeChanged, this,
+            &QuickAccessStackController::searchOutcomeChanged);
     }
     applySettings();
 }
@@ -664,7 +670,7 @@ void QuickAccessStackController::perform(QuickAccessAction action, QuickAccessCa
         save(card);
         return;
     case QuickAccessAction::search:
-        // The web search is not part of this stack yet: its button shows nothing running.
+        search(card);
         return;
     case QuickAccessAction::pin:
         m_library.pin(card->image(), std::nullopt);
@@ -735,6 +741,64 @@ void QuickAccessStackController::save(QuickAccessCard *card)
         self->m_timers.remove(weak->id());
         self->dismiss(weak, true);
     }));
+}
+
+QUuid QuickAccessStackController::searchID(const QuickAccessCard *card)
+{
+    return card->item() ? card->item()->id : card->id();
+}
+
+std::optional<QuickSearchButton::Outcome> QuickAccessStackController::searchOutcome(const QuickAccessCard *card) const
+{
+    if (!card || !m_environment.search)
+        return std::nullopt;
+    const std::optional<ScreenshotSearchController::Outcome> outcome = m_environment.search->outcome(searchID(card));
+    if (!outcome)
+        return std::nullopt;
+    return QuickSearchButton::Outcome { outcome->message, outcome->shortText };
+}
+
+void QuickAccessStackController::search(QuickAccessCard *card)
+{
+    // A movie or a GIF has no one picture to search.
+    if (card->isRecording())
+        return;
+    ScreenshotSearchController *searches = m_environment.search;
+    const QUuid id = searchID(card);
+    // The same button stops the card's running search; the search's end clears the flag.
+    if (card->isSearching()) {
+        if (searches)
+            searches->cancel(id);
+        return;
+    }
+    // The card stays while it is searched.
+    cancelTimer(card);
+    card->setSearching(true);
+    QPointer<QuickAccessStackController> self(this);
+    QPointer<QuickAccessCard> weak(card);
+    const auto finish = [self, weak] {
+        if (!weak)
+            return;
+        weak->setSearching(false);
+        // A card that has left the stack meanwhile gets no new wait.
+        if (self && self->m_model.cards().contains(weak.data()))
+            self->startTimer(weak);
+    };
+    bool started = false;
+    if (card->item() && card->isEditing()) {
+        // An open editor searches what it shows, the edits included.
+        started = m_library.searchScreenshot(*card->item(), finish);
+    } else if (searches) {
+        // The card's panel is where the search's own panel comes up.
+        QWidget *place = nullptr;
+        if (QuickAccessStackView *view = stackView())
+            place = view->cardView(card->id());
+        if (!place)
+            place = m_panel;
+        started = searches->search(card->image(), place, id, finish);
+    }
+    if (!started)
+        finish();
 }
 
 void QuickAccessStackController::tickCopy(QuickAccessCard *card)
@@ -819,6 +883,9 @@ void QuickAccessStackController::dismiss(QuickAccessCard *card, bool remember)
         return;
     if (m_environment.coachTips)
         m_environment.coachTips->dismiss(CoachTip::quickAccess);
+    // A card that goes takes its web search with it.
+    if (card->isSearching() && m_environment.search)
+        m_environment.search->cancel(searchID(card));
     cancelTimer(card);
     if (previewShows(card))
         m_environment.preview->close();

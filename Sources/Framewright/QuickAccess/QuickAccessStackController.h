@@ -2,6 +2,7 @@
 
 #include "Framewright/Capture/QuickAccessPresenter.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/QuickAccess/CardButtons.h"
 #include "Framewright/QuickAccess/QuickAccessAction.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessDrag.h"
@@ -32,6 +33,7 @@ class NoticeClock;
 class PreferencesStore;
 class QScreen;
 class QuickAccessStackView;
+class ScreenshotSearchController;
 class Thumbnails;
 
 // The one owner of the quick-access stack: it takes new cards to the front of the stack, keeps the
@@ -64,6 +66,8 @@ public:
         CapturePreview *preview = nullptr; // the large preview; none in tests that do not need it
         Thumbnails *thumbnails = nullptr; // first frames of restored recordings
         CoachTips *coachTips = nullptr; // the tip over the first card a user sees; none in tests
+        // The program's one web search of captures; without it Search this starts nothing.
+        QPointer<ScreenshotSearchController> search;
         // Space and Escape are taken through passive grabs on the root window while the stack is
         // hovered, so the user's window keeps the focus; without them the panel takes the focus.
         bool grabKeys = false;
@@ -112,6 +116,10 @@ public:
     // The file a drag of the card carries, made now; empty when there is none.
     QUrl fileURL(const QuickAccessCard *card) const;
     std::optional<QuickAccessGroupDrag> dragOfAllCards();
+    // The identifier a card's web search runs under: its library item's, else the card's own.
+    static QUuid searchID(const QuickAccessCard *card);
+    // How the last web search of the card's capture ended, while that is still shown.
+    std::optional<QuickSearchButton::Outcome> searchOutcome(const QuickAccessCard *card) const;
 
     // The panel's frame on a screen, in Qt's desktop coordinates.
     QRectF panelFrame(const QScreen *screen) const;
@@ -134,6 +142,8 @@ public:
 Q_SIGNALS:
     // A card action has run (tests and assistive announcements: "Copied").
     void announced(const QString &text);
+    // The outcome of a web search was set or cleared: the cards word their search buttons again.
+    void searchOutcomeChanged();
 
 private:
     void applySettings();
@@ -152,6 +162,7 @@ private:
     void tickCopy(QuickAccessCard *card);
     void saveQuietly(QuickAccessCard *card);
     void save(QuickAccessCard *card);
+    void search(QuickAccessCard *card);
     void forget(QuickAccessCard *card);
     void removeFromStack(QuickAccessCard *card);
     bool previewShows(const QuickAccessCard *card) const;

@@ -46,6 +46,12 @@ QuickAccessStackView::QuickAccessStackView(
         for (QuickAccessCardView *view : std::as_const(m_views))
             view->setSaveAsks(asks);
     });
+    connect(&m_controller, &QuickAccessStackController::searchOutcomeChanged, this, [this] {
+        for (QuickAccessCard *card : m_model.cards()) {
+            if (QuickAccessCardView *view = m_views.value(card->id()))
+                view->setSearchOutcome(m_controller.searchOutcome(card));
+        }
+    });
     connect(&m_model, &QuickAccessModel::layoutChanged, this, [this] {
         // Every card is drawn afresh at the new size.
         qDeleteAll(m_views);
@@ -137,6 +143,7 @@ void QuickAccessStackView::syncCards()
             continue;
         auto *view = new QuickAccessCardView(card, m_model.layout(), this);
         view->setSaveAsks(m_model.saveAsks());
+        view->setSearchOutcome(m_controller.searchOutcome(card));
         QPointer<QuickAccessCard> weak(card);
         view->setFileSource([this, weak] { return weak ? m_controller.fileURL(weak) : QUrl(); });
         view->setGroupDragSource([this] { return m_controller.dragOfAllCards(); });
@@ -171,6 +178,7 @@ void QuickAccessStackView::arrange(bool animated)
         const bool takesPointer = i == 0 || fanned;
         view->setRevealed(takesPointer && m_model.hoveredCard() == card->id());
         view->setPeeking(i > 0 && !fanned);
+        view->setStackPlace(QuickAccessLayout::scale(i, fanned), l.peekStrip(i, fanned));
         view->setAttribute(Qt::WA_TransparentForMouseEvents, !takesPointer);
         const QPoint target = viewOrigin(i, fanned);
         if (QPropertyAnimation *running = m_moves.value(card->id()))
@@ -234,13 +242,14 @@ void QuickAccessStackView::updateShape()
         if (!view->isVisible())
             continue;
         const QPoint offset = view->mapTo(panel, QPoint());
-        if (translucent) {
+        // A card's own mask is its plate where nothing is translucent, cut to its strip when it peeks.
+        const QRegion own = view->mask();
+        if (!own.isEmpty())
+            shape += own.translated(offset);
+        else if (translucent)
             shape += QRect(offset, view->size());
-        } else {
-            QPainterPath plate = view->plateShape();
-            plate.translate(offset);
-            shape += QRegion(plate.toFillPolygon().toPolygon());
-        }
+        else
+            shape += QRegion(view->plateShape().toFillPolygon().toPolygon()).translated(offset);
     }
     panel->setMask(shape);
 }

@@ -154,7 +154,10 @@ public:
     // Stores an item's note (none removes it); false when storing failed, after the alert. An item
     // that is gone stores nothing and is no failure.
     virtual bool setNote(const std::optional<QString> &note, const QUuid &id) = 0;
-    virtual bool searchScreenshot(const LibraryItem &item, std::function<void()> onFinish = {}) = 0;
+    // From the presenting window, when one asks; an open editor of the item searches from its own.
+    virtual bool searchScreenshot(
+        const LibraryItem &item, std::function<void()> onFinish = {}, QWidget *presenting = nullptr)
+        = 0;
 
 Q_SIGNALS:
     // After every change of the index made through the library.

@@ -122,7 +122,7 @@ private:
 // The quick-access stack with its clock, its large preview and the thumbnails of restored recordings.
 std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &environment, LibraryController &library,
     const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound, Thumbnails *thumbnails,
-    CoachTips *coachTips, MediaViewerSet &viewers)
+    CoachTips *coachTips, MediaViewerSet &viewers, ScreenshotSearchController *search)
 {
     auto *clock = new TimerNoticeClock();
     auto *preview = new CapturePreview(thumbnails);
@@ -138,6 +138,7 @@ std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &
     stack.thumbnails = thumbnails;
     stack.grabKeys = true;
     stack.coachTips = coachTips;
+    stack.search = search;
     auto controller = std::make_unique<QuickAccessStackController>(library, preferences, std::move(stack));
     clock->setParent(controller.get());
     preview->setParent(controller.get());
@@ -251,6 +252,11 @@ std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &libra
         if (search)
             search->cancel(id);
     };
+    environment.search.outcome = [search](const QUuid &id) -> std::optional<QString> {
+        const std::optional<ScreenshotSearchController::Outcome> outcome = search ? search->outcome(id) : std::nullopt;
+        return outcome ? std::optional<QString>(outcome->message) : std::nullopt;
+    };
+    environment.search.changes = search.data();
     environment.notes = notes;
     return std::make_unique<LibraryWindowService>(
         preferences, shortcuts, *thumbnails, *preview, std::move(environment));
@@ -348,10 +354,10 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     // The library may outlive the search at the end: it then finds no search to start or stop.
     QPointer<LocalScreenshotSearchController> searchController = search.get();
     services.search = std::move(search);
-    libraryEnvironment.search
-        = [searchController](const QImage &image, const QUuid &sourceID, std::function<void()> onFinish) {
-              return searchController && searchController->search(image, nullptr, sourceID, std::move(onFinish));
-          };
+    libraryEnvironment.search = [searchController](const QImage &image, const QUuid &sourceID, QWidget *presenting,
+                                    std::function<void()> onFinish) {
+        return searchController && searchController->search(image, presenting, sourceID, std::move(onFinish));
+    };
     libraryEnvironment.cancelSearch = [searchController](const QUuid &sourceID) {
         if (searchController)
             searchController->cancel(sourceID);
@@ -400,8 +406,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     auto *tipClock = new TimerNoticeClock();
     auto *coachTips = new CoachTips({ preferences, shortcuts, *tipClock });
     tipClock->setParent(coachTips);
-    auto quickAccess = makeQuickAccess(
-        environment, *libraryController, preferences, sound, thumbnails, coachTips, editorWindows->viewers());
+    auto quickAccess = makeQuickAccess(environment, *libraryController, preferences, sound, thumbnails, coachTips,
+        editorWindows->viewers(), searchController.data());
     QPointer<QuickAccessStackController> stack = quickAccess.get();
     services.quickAccessPresenter = std::make_unique<StackPresenter>(*quickAccess);
     services.quickAccess = std::move(quickAccess);
@@ -515,6 +521,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     // The update controller is made below; the About pane asks for it when it is shown.
     auto updates = std::make_shared<UpdateController *>(nullptr);
     SettingsEnvironment settingsParts = settingsEnvironment(preferences, environment, updates, models);
+    settingsParts.search = [searchController] { return searchController.data(); };
     settingsParts.makeRecordingForm = [recordingControls, recordingInputs](QWidget *parent) -> QWidget * {
         return new RecordingSettingsForm(recordingControls, false, {}, {}, parent);
     };

@@ -1,6 +1,7 @@
 #include "Framewright/Settings/ScreenshotSearchSection.h"
 
 #include "Framewright/Design/Intelligence.h"
+#include "Framewright/Services/ScreenshotSearchController.h"
 #include "Framewright/Settings/SettingsControls.h"
 #include "FramewrightCore/Search/ScreenshotSearchProvider.h"
 #include "FramewrightCore/Search/SearchModelFile.h"
@@ -29,8 +30,8 @@ QString ScreenshotSearchSection::status(const SearchModelStore &store)
 }
 
 ScreenshotSearchSection::ScreenshotSearchSection(
-    PreferencesStore &preferences, SearchModelStore &store, QWidget *parent)
-    : SettingsSection(QStringLiteral("Search this"), {}, parent), m_store(store)
+    PreferencesStore &preferences, SearchModelStore &store, ScreenshotSearchController *search, QWidget *parent)
+    : SettingsSection(QStringLiteral("Search this"), {}, parent), m_store(store), m_search(search)
 {
     m_button = new QPushButton;
     m_button->setAccessibleName(QStringLiteral("Image recognition"));
@@ -56,6 +57,8 @@ ScreenshotSearchSection::ScreenshotSearchSection(
             askToRemove();
     });
     connect(&m_store, &SearchModelStore::changed, this, &ScreenshotSearchSection::refresh);
+    if (m_search)
+        connect(m_search, &ScreenshotSearchController::searchingChanged, this, &ScreenshotSearchSection::refresh);
     connect(&m_store, &SearchModelStore::downloadEnded, this, [this](const std::optional<SearchFailure> &failure) {
         const bool mine = m_startedHere;
         m_startedHere = false;
@@ -74,6 +77,8 @@ void ScreenshotSearchSection::refresh()
         m_button->setText(QStringLiteral("Download"));
     else
         m_button->setText(QStringLiteral("Remove…"));
+    // A running download can always be cancelled.
+    m_button->setEnabled(m_store.isDownloading() || !searching());
     m_bar->setVisible(m_store.isDownloading());
     m_bar->setValue(m_store.isVerifying() ? std::nullopt : std::optional<double>(m_store.progress()));
 }
@@ -107,8 +112,16 @@ void ScreenshotSearchSection::askToRemove()
     question->open();
 }
 
+bool ScreenshotSearchSection::searching() const
+{
+    return m_search && m_search->isSearching();
+}
+
 void ScreenshotSearchSection::confirmRemoval()
 {
+    // A search that started while the question was up keeps its model.
+    if (searching())
+        return;
     if (const std::optional<SearchFailure> failure = m_store.remove())
         showError(failure->message());
 }

@@ -9,18 +9,21 @@ class IntelligenceBar;
 class PreferencesStore;
 
 class QPushButton;
+class ScreenshotSearchController;
 class SearchModelStore;
 
 // The first section of the Screenshots pane: the image-recognition model (download, progress,
 // cancel, removal) and the search engine. The download runs in the program's one model store, so
 // it goes on when the section goes; only a download started here, while the section lives, reports
-// its failure (a cancel says nothing).
+// its failure (a cancel says nothing). While a screenshot search runs the model is neither
+// downloaded nor removed here: the search may be using it or fetching it itself.
 class ScreenshotSearchSection : public SettingsSection
 {
     Q_OBJECT
 
 public:
-    ScreenshotSearchSection(PreferencesStore &preferences, SearchModelStore &store, QWidget *parent = nullptr);
+    ScreenshotSearchSection(PreferencesStore &preferences, SearchModelStore &store,
+        ScreenshotSearchController *search = nullptr, QWidget *parent = nullptr);
 
     // The second line of the model row for the store's state.
     static QString status(const SearchModelStore &store);
@@ -39,7 +42,10 @@ private:
     void startDownload();
     void showError(const QString &text);
 
+    bool searching() const;
+
     SearchModelStore &m_store;
+    QPointer<ScreenshotSearchController> m_search;
     SettingsRow *m_modelRow = nullptr;
     QPushButton *m_button = nullptr;
     IntelligenceBar *m_bar = nullptr;

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QWidget;
+class ScreenshotSearchController;
 class SearchModelStore;
 class UpdateController;
 
@@ -41,6 +42,8 @@ struct SettingsEnvironment
     // The program's one store of the image-recognition model; none where screenshot search is not
     // available.
     std::function<SearchModelStore *()> searchModels;
+    // The program's one screenshot search, whose running search holds the model; none in tests.
+    std::function<ScreenshotSearchController *()> search;
 
     // The update state, for the About pane; none when this copy does not update itself.
     std::function<UpdateController *()> updates;

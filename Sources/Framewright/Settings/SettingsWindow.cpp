@@ -95,8 +95,9 @@ QWidget *SettingsWindow::makePane(SettingsPane pane)
         return new GeneralPane(m_preferences, m_environment);
     case SettingsPane::screenshots: {
         SearchModelStore *models = m_environment.searchModels ? m_environment.searchModels() : nullptr;
-        return new ScreenshotsPane(
-            m_preferences, m_environment, models ? new ScreenshotSearchSection(m_preferences, *models) : nullptr);
+        ScreenshotSearchController *search = m_environment.search ? m_environment.search() : nullptr;
+        return new ScreenshotsPane(m_preferences, m_environment,
+            models ? new ScreenshotSearchSection(m_preferences, *models, search) : nullptr);
     }
     case SettingsPane::quickAccess:
         return new QuickAccessPane(m_preferences);

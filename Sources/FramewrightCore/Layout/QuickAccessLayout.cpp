@@ -28,6 +28,18 @@ QPointF QuickAccessLayout::cardOrigin(const QRectF &visibleFrame, const QRectF &
     return { x, y };
 }
 
+double QuickAccessLayout::scale(int index, bool fanned)
+{
+    return fanned || index <= 0 ? 1.0 : 1.0 - 0.06 * index;
+}
+
+std::optional<double> QuickAccessLayout::peekStrip(int index, bool fanned) const
+{
+    if (fanned || index <= 0)
+        return std::nullopt;
+    return peek * index + radius;
+}
+
 QList<double> QuickAccessLayout::tops(int cardCount, bool fanned) const
 {
     QList<double> result;

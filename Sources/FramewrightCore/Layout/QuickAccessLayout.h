@@ -7,6 +7,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <optional>
+
 // The measures of the quick-access stack for one card size, in points.
 struct QuickAccessLayout
 {
@@ -33,6 +35,13 @@ struct QuickAccessLayout
 
     // Distance of each card's top edge from the top of the stack's panel, front card first.
     QList<double> tops(int cardCount, bool fanned) const;
+    // The scale of the card at the index (0 = front) about the middle of its top edge: each card
+    // behind the front one is 6 % smaller while the stack is stacked; all are whole when fanned.
+    static double scale(int index, bool fanned);
+    // How much of the card at the index shows below its top edge once scaled: the peek above the
+    // front card plus the corner radius the front card's rounded top leaves open; nothing for the
+    // front card or a fanned stack, which are not cut.
+    std::optional<double> peekStrip(int index, bool fanned) const;
 
     friend bool operator==(const QuickAccessLayout &, const QuickAccessLayout &) = default;
 };

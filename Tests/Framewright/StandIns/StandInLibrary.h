@@ -95,7 +95,7 @@ public:
     void rename(const LibraryItem &) override { }
     bool moveToTrash(const LibraryItem &) override { return false; }
     bool setNote(const std::optional<QString> &, const QUuid &) override { return true; }
-    bool searchScreenshot(const LibraryItem &, std::function<void()>) override { return false; }
+    bool searchScreenshot(const LibraryItem &, std::function<void()>, QWidget *) override { return false; }
 
 private:
     StandInJournal &m_journal;

@@ -1,13 +1,16 @@
 #include "QuickAccessHelpers.h"
 
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Editor/MoviePlayerView.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/CapturePreviewView.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "FramewrightCore/Gif/GIFEncoder.h"
 #include "Platform/Media/MediaReader.h"
 
+#include <QGuiApplication>
 #include <QMovie>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -68,6 +71,11 @@ private Q_SLOTS:
                 { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=2", "-c:v",
                     "libx264", "-pix_fmt", "yuv420p", m_dir.filePath("clip.mp4") });
             QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+            // A longer one, whose picture keeps changing while it plays.
+            make.start(ffmpeg,
+                { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-c:v",
+                    "libx264", "-pix_fmt", "yuv420p", m_dir.filePath("long.mp4") });
+            QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
         }
 
         m_thumbnails = std::make_unique<Thumbnails>(std::make_shared<MediaReader>());
@@ -125,6 +133,38 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_preview->panel()));
         QTRY_VERIFY(!m_preview->view()->image().isNull());
         QTRY_VERIFY(!m_preview->content()->size.isEmpty());
+    }
+
+    // A movie plays in the preview: what the screen shows of its picture keeps changing, and closing
+    // the preview stops it.
+    void moviePlays()
+    {
+        if (!QFile::exists(m_dir.filePath("long.mp4")))
+            QSKIP("the ffmpeg program is not installed");
+        showBesideCard(content("long.mp4", LibraryMediaKind::movie));
+        QVERIFY(QTest::qWaitForWindowExposed(m_preview->panel()));
+        QTRY_VERIFY(!m_preview->content()->size.isEmpty());
+        QPointer<MoviePlayerView> player = m_preview->view()->player();
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(player->framesShown() > 0, 15000);
+        const QRect media
+            = QRect(m_preview->panel()->mapToGlobal(QPoint()), m_preview->panel()->size())
+                  .intersected(QRect(m_preview->panel()->mapToGlobal(m_preview->view()->mediaRect().toRect().topLeft()),
+                      m_preview->view()->mediaRect().toRect().size()))
+                  .adjusted(4, 4, -4, -40); // clear of the player's control bar
+        const auto shown = [&] {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, media.x(), media.y(), media.width(), media.height())
+                .toImage();
+        };
+        QImage first;
+        QTRY_VERIFY_WITH_TIMEOUT(!(first = shown()).isNull(), 5000);
+        QVERIFY(QTest::qWaitFor([&] { return shown() != first; }, 10000));
+        const QImage second = shown();
+        QVERIFY(QTest::qWaitFor([&] { return shown() != second; }, 10000));
+        QVERIFY(player->isPlaying());
+        m_preview->close();
+        QTRY_VERIFY(!player);
     }
 
     void closesOnAClickInAnotherClient()

@@ -8,7 +8,9 @@
 #include "Framewright/Library/StackedDragImage.h"
 #include "Framewright/Library/Window/LibraryViewTexts.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Search/SearchGlow.h"
 #include "Framewright/Services/LibraryController.h"
+#include "Framewright/Services/ScreenshotSearchController.h"
 #include "Platform/Keys/KeyPresses.h"
 
 #include <QDrag>
@@ -90,6 +92,24 @@ qsizetype spriteBytes(const QSize &viewport, qreal ratio)
     return qsizetype(std::clamp(3 * 4 * pixels, 4.0 * 1024 * 1024, 256.0 * 1024 * 1024));
 }
 
+// Where a tile's picture sits in its well: fitted, keeping its ratio, inside the well's insets (a
+// window capture a little further in).
+QRectF pictureFrame(const QRect &well, bool isWindow, QSizeF shown)
+{
+    const int sideInset = wellInset + (isWindow ? int(std::round(0.06 * well.width())) : 0);
+    const QRect box = well.adjusted(sideInset, wellInset, -sideInset, -wellInset);
+    shown.scale(QSizeF(box.size()), Qt::KeepAspectRatio);
+    return QRectF(box.left() + (box.width() - shown.width()) / 2, box.top() + (box.height() - shown.height()) / 2,
+        shown.width(), shown.height());
+}
+
+// The size a tile's picture is fitted by without the picture: the capture's pixels, else 16:9.
+QSizeF recordedSize(const LibraryItem &item)
+{
+    if (item.pixelWidth && item.pixelHeight && *item.pixelWidth >= 1 && *item.pixelHeight >= 1)
+        return QSizeF(double(*item.pixelWidth), double(*item.pixelHeight));
+    return QSizeF(16, 9);
+}
 } // namespace
 
 LibraryGridView::LibraryGridView(LibraryModel &model, Thumbnails &thumbnails, QWidget *parent)
@@ -161,6 +181,7 @@ void LibraryGridView::relayout()
     }
     updateScrollBars();
     viewport()->update();
+    placeSearchGlow();
 }
 
 void LibraryGridView::updateScrollBars()
@@ -193,6 +214,50 @@ void LibraryGridView::resizeEvent(QResizeEvent *event)
 void LibraryGridView::scrollContentsBy(int, int)
 {
     viewport()->update();
+    placeSearchGlow();
+}
+
+void LibraryGridView::setSearch(ScreenshotSearchController *search)
+{
+    if (m_search || !search)
+        return;
+    m_search = search;
+    // The anchor is found before the glow asks whether its capture is searched.
+    connect(search, &ScreenshotSearchController::searchingChanged, this, &LibraryGridView::placeSearchGlow);
+    connect(search, &ScreenshotSearchController::stateChanged, this, &LibraryGridView::placeSearchGlow);
+    m_glowAnchor = new QWidget(viewport());
+    m_glowAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_glowAnchor->setAttribute(Qt::WA_NoSystemBackground);
+    m_glowAnchor->setFocusPolicy(Qt::NoFocus);
+    m_glowAnchor->setGeometry(-100, -100, 1, 1);
+    m_glow = new SearchGlow(
+        m_glowAnchor, GlassShape::roundedRect(5), [this] { return m_searched; }, 2.5, *search);
+    placeSearchGlow();
+}
+
+void LibraryGridView::placeSearchGlow()
+{
+    if (!m_search || !m_glowAnchor)
+        return;
+    m_searched.reset();
+    if (m_search->isSearching()) {
+        for (const LibraryItem &item : std::as_const(m_items)) {
+            if (m_search->isSearching(item.id)) {
+                m_searched = item.id;
+                break;
+            }
+        }
+    }
+    const std::optional<int> index = m_searched ? m_layout.indexOf(*m_searched) : std::nullopt;
+    if (!index) {
+        m_glowAnchor->setGeometry(-100, -100, 1, 1);
+        return;
+    }
+    const LibraryTilePlace &place = m_layout.tiles.at(*index);
+    const LibraryItem &item = m_items.at(m_itemIndex.value(*m_searched));
+    const QRect well = place.well().translated(0, -verticalScrollBar()->value());
+    m_glowAnchor->setGeometry(
+        pictureFrame(well, item.source == LibraryCaptureSource::window, recordedSize(item)).toAlignedRect());
 }
 
 std::optional<QRect> LibraryGridView::tileRect(const QUuid &id) const
@@ -386,20 +451,9 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
 
     // The picture, fitted inside the well's insets; a window capture sits a little further in.
     const bool isWindow = item.source == LibraryCaptureSource::window;
-    const int sideInset = wellInset + (isWindow ? int(std::round(0.06 * well.width())) : 0);
-    const QRect box = well.adjusted(sideInset, wellInset, -sideInset, -wellInset);
     const int pixels = LibraryGridLayout::thumbnailPixels(well.width());
     const QImage image = damaged ? QImage() : picture(item, path, pixels);
-    QSizeF shown;
-    if (!image.isNull())
-        shown = QSizeF(image.size());
-    else if (item.pixelWidth && item.pixelHeight && *item.pixelWidth >= 1 && *item.pixelHeight >= 1)
-        shown = QSizeF(double(*item.pixelWidth), double(*item.pixelHeight));
-    else
-        shown = QSizeF(16, 9);
-    shown.scale(QSizeF(box.size()), Qt::KeepAspectRatio);
-    const QRectF target(box.left() + (box.width() - shown.width()) / 2, box.top() + (box.height() - shown.height()) / 2,
-        shown.width(), shown.height());
+    const QRectF target = pictureFrame(well, isWindow, image.isNull() ? recordedSize(item) : QSizeF(image.size()));
     const qreal radius = isWindow ? 7 : 2;
     const auto pictureShape = [&] {
         QPainterPath shape;

@@ -15,6 +15,8 @@
 
 class LibraryModel;
 class QMenu;
+class ScreenshotSearchController;
+class SearchGlow;
 class Thumbnails;
 
 // The library's grid of captures: one scroll area that paints every visible tile from the pure
@@ -32,6 +34,11 @@ public:
     const LibrarySectionLayout &sectionLayout() const { return m_layout; }
     // The tile's frame in the viewport's coordinates, for tests and the drag image.
     std::optional<QRect> tileRect(const QUuid &id) const;
+    // The program's web search: the picture of the capture being searched glows while it runs.
+    void setSearch(ScreenshotSearchController *search);
+    SearchGlow *searchGlow() const { return m_glow; }
+    // The capture whose search glows, when it is among the tiles.
+    std::optional<QUuid> searchedItem() const { return m_searched; }
 
 Q_SIGNALS:
     // Keys the window answers: Return opens, Space previews, Escape closes the preview first.
@@ -57,6 +64,7 @@ protected:
 
 private:
     void relayout();
+    void placeSearchGlow();
     void updateScrollBars();
     void scrollToFocus();
     std::optional<int> tileAtViewport(const QPoint &point) const;
@@ -77,6 +85,10 @@ private:
 
     LibraryModel &m_model;
     QPointer<Thumbnails> m_thumbnails;
+    QPointer<ScreenshotSearchController> m_search;
+    QWidget *m_glowAnchor = nullptr; // lies over the searched picture; the glow follows it
+    SearchGlow *m_glow = nullptr;
+    std::optional<QUuid> m_searched;
     LibrarySectionLayout m_layout;
     QHash<QUuid, int> m_itemIndex; // id → index in m_items
     QList<LibraryItem> m_items; // displayed, in layout order

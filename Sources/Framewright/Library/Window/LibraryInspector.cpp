@@ -9,6 +9,7 @@
 #include "Framewright/Notes/LibraryNoteSection.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Services/LibraryController.h"
+#include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
@@ -311,18 +312,30 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     column->addSpacing(16);
     QPointer<LibraryModel> model(&m_model);
     if (item.kind == LibraryMediaKind::image) {
-        const bool searching = m_search.isSearching && m_search.isSearching(item.id);
-        auto *search
-            = new QPushButton(searching ? QStringLiteral("Searching…") : QStringLiteral("Search this"), parent);
-        search->setToolTip(searching ? QStringLiteral("Searching. Click to stop.")
-                                     : QStringLiteral("Recognise this screenshot on your computer and search the web"));
+        auto *search = new QPushButton(parent);
+        search->setObjectName(QStringLiteral("inspector.search"));
         const LibraryItemMenu::SearchHooks hooks = m_search;
-        connect(search, &QPushButton::clicked, this, [model, item, hooks] {
+        // The button follows the capture's search as it starts, ends and leaves its outcome.
+        const auto refresh = [search, hooks, id = item.id] {
+            const bool searching = hooks.isSearching && hooks.isSearching(id);
+            const std::optional<QString> outcome = hooks.outcome ? hooks.outcome(id) : std::nullopt;
+            search->setText(searching ? QStringLiteral("Searching…") : outcome.value_or(QStringLiteral("Search this")));
+            search->setToolTip(searching
+                    ? QStringLiteral("Searching. Click to stop.")
+                    : QStringLiteral("Recognise this screenshot on your computer and search the web"));
+        };
+        refresh();
+        if (hooks.changes) {
+            connect(hooks.changes, &ScreenshotSearchController::searchingChanged, search, refresh);
+            connect(hooks.changes, &ScreenshotSearchController::stateChanged, search, refresh);
+            connect(hooks.changes, &ScreenshotSearchController::outcomeChanged, search, refresh);
+        }
+        connect(search, &QPushButton::clicked, this, [this, model, item, hooks] {
             if (hooks.isSearching && hooks.isSearching(item.id)) {
                 if (hooks.cancel)
                     hooks.cancel(item.id);
             } else if (model) {
-                model->library().searchScreenshot(item);
+                model->library().searchScreenshot(item, {}, window());
             }
         });
         column->addWidget(search);

@@ -73,13 +73,15 @@ void fill(QMenu &menu, const LibraryItem &item, LibraryModel &model, const Searc
             act([item](LibraryModel &m) { m.library().open(item); }));
         const bool searching = search.isSearching && search.isSearching(item.id);
         QObject::connect(add(menu, searching ? QStringLiteral("Stop Searching") : QStringLiteral("Search this")),
-            &QAction::triggered, &menu, act([item, search](LibraryModel &m) {
+            &QAction::triggered, &menu,
+            act([item, search, window = QPointer<QWidget>(menu.parentWidget())](LibraryModel &m) {
                 // The state may have changed while the menu was open.
                 if (search.isSearching && search.isSearching(item.id)) {
                     if (search.cancel)
                         search.cancel(item.id);
                 } else {
-                    m.library().searchScreenshot(item);
+                    // The search's panel comes up over the window the menu belongs to.
+                    m.library().searchScreenshot(item, {}, window ? window->window() : nullptr);
                 }
             }));
         QObject::connect(add(menu, QStringLiteral("Pin to Screen")), &QAction::triggered, &menu,

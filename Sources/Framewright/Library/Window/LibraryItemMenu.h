@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
+#include <QPointer>
 #include <QUuid>
 
 #include <functional>
@@ -18,6 +20,10 @@ struct SearchHooks
 {
     std::function<bool(const QUuid &)> isSearching;
     std::function<void(const QUuid &)> cancel;
+    // The words naming how the last search of the capture failed, while they are shown.
+    std::function<std::optional<QString>(const QUuid &)> outcome;
+    // Tells when searches start and end and when outcomes come and go, for views that follow them.
+    QPointer<ScreenshotSearchController> changes;
 };
 
 // The items the menu acts on: the selection when the capture is in it, else the capture alone.

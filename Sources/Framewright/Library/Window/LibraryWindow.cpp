@@ -64,6 +64,7 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
     m_content = new QStackedWidget(this);
     m_content->setMinimumWidth(260);
     m_grid = new LibraryGridView(m_model, m_thumbnails, m_content);
+    m_grid->setSearch(m_environment.search.changes);
     m_content->addWidget(m_grid);
 
     // The first-run panel.
