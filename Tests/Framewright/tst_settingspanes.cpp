@@ -12,9 +12,11 @@
 #include "Framewright/Shortcuts/ShortcutsPane.h"
 #include "Framewright/Shortcuts/SystemKeysSheet.h"
 #include "Framewright/Shortcuts/SystemScreenshotKeys.h"
+#include "Framewright/Updates/SelfUpdateController.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
+#include "Platform/Updates/Updater.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QAbstractButton>
@@ -81,6 +83,35 @@ void edit(QWidget *pane, const QString &name, Qt::Key key)
         target = findControl<QSpinBox>(pane, name);
     QVERIFY2(target, qPrintable(name));
     QTest::keyClick(target, key);
+}
+
+// An updater that only records that it was asked to check; the test plays its answers.
+class AskedUpdater : public Updater
+{
+public:
+    int checks = 0;
+    AskedUpdater() : Updater(UpdaterSettings {}) { }
+    void check() override { ++checks; }
+    void download(const UpdateFeedItem &) override { }
+    void fetchNotes(const UpdateFeedItem &) override { }
+};
+
+bool showsText(QWidget *pane, const QString &text, bool prefix = false)
+{
+    for (QLabel *label : pane->findChildren<QLabel *>()) {
+        if (prefix ? label->text().startsWith(text) : label->text() == text)
+            return true;
+    }
+    return false;
+}
+
+QPushButton *buttonTitled(QWidget *pane, const QString &title)
+{
+    for (QPushButton *button : pane->findChildren<QPushButton *>()) {
+        if (button->text() == title)
+            return button;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -674,6 +705,68 @@ private Q_SLOTS:
         for (QWidget *widget : QApplication::topLevelWidgets())
             alertShown = alertShown || qobject_cast<QMessageBox *>(widget);
         QVERIFY(!alertShown);
+    }
+
+    // The Updates section follows the controller live: the switches, a check that fails and one
+    // that finds nothing, without the window going to the back and front again.
+    void aboutUpdatesFollowTheController()
+    {
+        auto owned = std::make_unique<AskedUpdater>();
+        AskedUpdater *updater = owned.get();
+        SelfUpdateController controller(std::move(owned), QStringLiteral("1.2.3"));
+        controller.keepIn(*m_preferences);
+        const auto restore = qScopeGuard([this] { m_environment.updates = {}; });
+        m_environment.updates = [&controller]() -> UpdateController * { return &controller; };
+        const std::unique_ptr<QWidget> pane = makePane(SettingsPane::about);
+
+        auto *checks = findControl<QCheckBox>(pane.get(), QStringLiteral("Check for updates automatically"));
+        auto *downloads = findControl<QCheckBox>(pane.get(), QStringLiteral("Download updates in the background"));
+        QVERIFY(checks && downloads);
+        QVERIFY(checks->isChecked() && downloads->isChecked() && downloads->isEnabled());
+        checks->click();
+        QVERIFY(!controller.automaticallyChecks());
+        QVERIFY(!downloads->isEnabled());
+        QVERIFY(downloads->isChecked()); // keeps showing its stored value
+        QCOMPARE(m_preferences->value(QStringLiteral("UpdateAutomaticallyChecks")), QVariant(false));
+        checks->click();
+        QVERIFY(downloads->isEnabled());
+        downloads->click();
+        QVERIFY(!controller.automaticallyDownloads());
+
+        QVERIFY(showsText(pane.get(), QStringLiteral("Not checked yet")));
+        QPushButton *checkNow = buttonTitled(pane.get(), QStringLiteral("Check Now"));
+        QVERIFY(checkNow && checkNow->isEnabled());
+        checkNow->click();
+        QCOMPARE(updater->checks, 1);
+        QVERIFY(showsText(pane.get(), QStringLiteral("Checking for updates")));
+        QVERIFY(!checkNow->isEnabled());
+        emit updater->failed(QStringLiteral("no route to host"), UpdateFailure::connection);
+        QVERIFY(showsText(pane.get(), QStringLiteral("Couldn't check for updates")));
+        QVERIFY(showsText(pane.get(), QStringLiteral("Tried today at "), true));
+        QVERIFY(checkNow->isEnabled());
+
+        checkNow->click();
+        emit updater->notFound();
+        QVERIFY(showsText(pane.get(), QStringLiteral("Up to date")));
+        QVERIFY(showsText(pane.get(), QStringLiteral("Checked today at "), true));
+        QVERIFY(m_preferences->value(QStringLiteral("UpdateLastCheck")).toDateTime().isValid());
+    }
+
+    // A copy that does not update itself (a package or a build tree) names the package manager and
+    // offers neither a check nor the switches.
+    void aboutWithoutAnUpdater()
+    {
+        SelfUpdateController controller(nullptr, QStringLiteral("1.2.3"));
+        const auto restore = qScopeGuard([this] { m_environment.updates = {}; });
+        m_environment.updates = [&controller]() -> UpdateController * { return &controller; };
+        const std::unique_ptr<QWidget> pane = makePane(SettingsPane::about);
+        bool packaged = false;
+        for (QLabel *label : pane->findChildren<QLabel *>())
+            packaged = packaged || label->text().contains(QStringLiteral("package manager"));
+        QVERIFY(packaged);
+        QVERIFY(!buttonTitled(pane.get(), QStringLiteral("Check Now")));
+        QVERIFY(!showsText(pane.get(), QStringLiteral("Not checked yet")));
+        QVERIFY(!findControl<QCheckBox>(pane.get(), QStringLiteral("Check for updates automatically")));
     }
 
     void aboutShowsTheVersion()
