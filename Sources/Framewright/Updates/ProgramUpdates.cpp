@@ -53,5 +53,6 @@ std::unique_ptr<QuietUpdateAnnouncer> makeProgramUpdateAnnouncer(SelfUpdateContr
     environment.idleSeconds = [display] { return UserPresence::idleSeconds(display).value_or(0); };
     environment.screenLocked = [] { return UserPresence::screenLocked(); };
     environment.libraryWindowOpen = [&libraryWindow] { return libraryWindow.isOpen(); };
+    environment.readTimingVariables();
     return std::make_unique<QuietUpdateAnnouncer>(updates, preferences, notices, environment);
 }
