@@ -20,6 +20,7 @@
 #include "Support/IsolatedEnvironment.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,10 +32,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -767,6 +770,46 @@ private Q_SLOTS:
         QVERIFY(!buttonTitled(pane.get(), QStringLiteral("Check Now")));
         QVERIFY(!showsText(pane.get(), QStringLiteral("Not checked yet")));
         QVERIFY(!findControl<QCheckBox>(pane.get(), QStringLiteral("Check for updates automatically")));
+    }
+
+    void wheelNeedsFocus_data()
+    {
+        QTest::addColumn<SettingsPane>("pane");
+        QTest::newRow("general") << SettingsPane::general;
+        QTest::newRow("screenshots") << SettingsPane::screenshots;
+        QTest::newRow("quick access") << SettingsPane::quickAccess;
+    }
+
+    // A wheel over a combo box, spin box or slider without the focus leaves its value (the pane
+    // scrolls instead); with the focus it changes it as before.
+    void wheelNeedsFocus()
+    {
+        QFETCH(SettingsPane, pane);
+        SettingsWindowController controller(*m_preferences, *m_shortcuts, m_environment);
+        controller.show(pane);
+        QWidget *window = controller.window();
+        QVERIFY(window);
+        const QByteArray before = fileBytes();
+        int controls = 0;
+        const auto roll = [](QWidget *control) {
+            QWheelEvent wheel(QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(control, &wheel);
+        };
+        for (QWidget *control : window->findChildren<QWidget *>()) {
+            const bool guarded = qobject_cast<QComboBox *>(control) || qobject_cast<QAbstractSpinBox *>(control)
+                || (qobject_cast<QAbstractSlider *>(control) && !qobject_cast<QScrollBar *>(control));
+            if (!guarded || !control->isVisibleTo(window))
+                continue;
+            ++controls;
+            QCOMPARE(control->focusPolicy(), Qt::StrongFocus);
+            QVERIFY(!control->hasFocus());
+            roll(control);
+        }
+        QVERIFY(controls > 0);
+        QCOMPARE(fileBytes(), before);
+        controller.window()->close();
+        QTRY_VERIFY(!controller.window());
     }
 
     void aboutShowsTheVersion()
