@@ -611,6 +611,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<bool>("enabled");
+        // Rows named "… C locale" word the moment in the C locale, the others in British English.
         using Stage = UpdateController::Stage;
         QTest::newRow("downloading") << int(Stage::downloading) << qint64(3000000) << qint64(10000000) << "" << false
                                      << "Lumatrope 2.5.0"
@@ -630,6 +631,9 @@ private Q_SLOTS:
             << "Tried yesterday at 09:05" << true;
         QTest::newRow("older") << int(Stage::idle) << qint64(0) << qint64(0) << "old" << false << "Up to date"
                                << "Checked 3 Mar at 09:05" << true;
+        QTest::newRow("today, C locale") << int(Stage::idle) << qint64(0) << qint64(0) << "today" << false
+                                         << "Up to date"
+                                         << "Checked today at 09:05" << true;
     }
 
     // The status line with a fixed clock and locale.
@@ -658,8 +662,10 @@ private Q_SLOTS:
             facts.lastCheck = QDateTime(QDate(2026, 3, 9), QTime(9, 5));
         else if (lastCheck == QLatin1String("old"))
             facts.lastCheck = QDateTime(QDate(2026, 3, 3), QTime(9, 5));
-        const AboutPane::Status status
-            = AboutPane::status(facts, now, QLocale(QLocale::English, QLocale::UnitedKingdom));
+        const QLocale locale = QString::fromUtf8(QTest::currentDataTag()).endsWith(QLatin1String("C locale"))
+            ? QLocale::c()
+            : QLocale(QLocale::English, QLocale::UnitedKingdom);
+        const AboutPane::Status status = AboutPane::status(facts, now, locale);
         QCOMPARE(status.title, title);
         QCOMPARE(status.detail, detail);
         QCOMPARE(status.buttonEnabled, enabled);

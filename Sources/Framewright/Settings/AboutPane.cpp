@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 AboutPane::Status AboutPane::status(const Facts &facts, const QDateTime &now, const QLocale &locale)
@@ -58,7 +59,10 @@ QString AboutPane::phrase(const QDateTime &moment, const QDateTime &now, const Q
 {
     const QDateTime local = moment.toLocalTime();
     const QDate today = now.toLocalTime().date();
-    const QString time = locale.toString(local.time(), QLocale::ShortFormat);
+    // The short time has no seconds; the C locale's (a session without a language) has them.
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    const QString time = locale.toString(local.time(), format);
     if (local.date() == today)
         return QStringLiteral("today at ") + time;
     if (local.date() == today.addDays(-1))
