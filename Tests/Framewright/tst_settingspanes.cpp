@@ -13,12 +13,15 @@
 #include "Framewright/Shortcuts/ShortcutsPane.h"
 #include "Framewright/Shortcuts/SystemKeysSheet.h"
 #include "Framewright/Shortcuts/SystemScreenshotKeys.h"
+#include "Framewright/Updates/SelfUpdateController.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
+#include "Platform/Updates/Updater.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,10 +34,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -83,6 +88,35 @@ void edit(QWidget *pane, const QString &name, Qt::Key key)
         target = findControl<QSpinBox>(pane, name);
     QVERIFY2(target, qPrintable(name));
     QTest::keyClick(target, key);
+}
+
+// An updater that only records that it was asked to check; the test plays its answers.
+class AskedUpdater : public Updater
+{
+public:
+    int checks = 0;
+    AskedUpdater() : Updater(UpdaterSettings {}) { }
+    void check() override { ++checks; }
+    void download(const UpdateFeedItem &) override { }
+    void fetchNotes(const UpdateFeedItem &) override { }
+};
+
+bool showsText(QWidget *pane, const QString &text, bool prefix = false)
+{
+    for (QLabel *label : pane->findChildren<QLabel *>()) {
+        if (prefix ? label->text().startsWith(text) : label->text() == text)
+            return true;
+    }
+    return false;
+}
+
+QPushButton *buttonTitled(QWidget *pane, const QString &title)
+{
+    for (QPushButton *button : pane->findChildren<QPushButton *>()) {
+        if (button->text() == title)
+            return button;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -603,6 +637,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<bool>("enabled");
+        // Rows named "… C locale" word the moment in the C locale, the others in British English.
         using Stage = UpdateController::Stage;
         QTest::newRow("downloading") << int(Stage::downloading) << qint64(3000000) << qint64(10000000) << "" << false
                                      << "Lumatrope 2.5.0"
@@ -622,6 +657,9 @@ private Q_SLOTS:
             << "Tried yesterday at 09:05" << true;
         QTest::newRow("older") << int(Stage::idle) << qint64(0) << qint64(0) << "old" << false << "Up to date"
                                << "Checked 3 Mar at 09:05" << true;
+        QTest::newRow("today, C locale") << int(Stage::idle) << qint64(0) << qint64(0) << "today" << false
+                                         << "Up to date"
+                                         << "Checked today at 09:05" << true;
     }
 
     // The status line with a fixed clock and locale.
@@ -650,8 +688,10 @@ private Q_SLOTS:
             facts.lastCheck = QDateTime(QDate(2026, 3, 9), QTime(9, 5));
         else if (lastCheck == QLatin1String("old"))
             facts.lastCheck = QDateTime(QDate(2026, 3, 3), QTime(9, 5));
-        const AboutPane::Status status
-            = AboutPane::status(facts, now, QLocale(QLocale::English, QLocale::UnitedKingdom));
+        const QLocale locale = QString::fromUtf8(QTest::currentDataTag()).endsWith(QLatin1String("C locale"))
+            ? QLocale::c()
+            : QLocale(QLocale::English, QLocale::UnitedKingdom);
+        const AboutPane::Status status = AboutPane::status(facts, now, locale);
         QCOMPARE(status.title, title);
         QCOMPARE(status.detail, detail);
         QCOMPARE(status.buttonEnabled, enabled);
@@ -758,6 +798,108 @@ private Q_SLOTS:
         QVERIFY(section.modelButton()->isEnabled());
         section.confirmRemoval();
         QVERIFY(!store.isInstalled());
+    }
+
+    // The Updates section follows the controller live: the switches, a check that fails and one
+    // that finds nothing, without the window going to the back and front again.
+    void aboutUpdatesFollowTheController()
+    {
+        auto owned = std::make_unique<AskedUpdater>();
+        AskedUpdater *updater = owned.get();
+        SelfUpdateController controller(std::move(owned), QStringLiteral("1.2.3"));
+        controller.keepIn(*m_preferences);
+        const auto restore = qScopeGuard([this] { m_environment.updates = {}; });
+        m_environment.updates = [&controller]() -> UpdateController * { return &controller; };
+        const std::unique_ptr<QWidget> pane = makePane(SettingsPane::about);
+
+        auto *checks = findControl<QCheckBox>(pane.get(), QStringLiteral("Check for updates automatically"));
+        auto *downloads = findControl<QCheckBox>(pane.get(), QStringLiteral("Download updates in the background"));
+        QVERIFY(checks && downloads);
+        QVERIFY(checks->isChecked() && downloads->isChecked() && downloads->isEnabled());
+        checks->click();
+        QVERIFY(!controller.automaticallyChecks());
+        QVERIFY(!downloads->isEnabled());
+        QVERIFY(downloads->isChecked()); // keeps showing its stored value
+        QCOMPARE(m_preferences->value(QStringLiteral("UpdateAutomaticallyChecks")), QVariant(false));
+        checks->click();
+        QVERIFY(downloads->isEnabled());
+        downloads->click();
+        QVERIFY(!controller.automaticallyDownloads());
+
+        QVERIFY(showsText(pane.get(), QStringLiteral("Not checked yet")));
+        QPushButton *checkNow = buttonTitled(pane.get(), QStringLiteral("Check Now"));
+        QVERIFY(checkNow && checkNow->isEnabled());
+        checkNow->click();
+        QCOMPARE(updater->checks, 1);
+        QVERIFY(showsText(pane.get(), QStringLiteral("Checking for updates")));
+        QVERIFY(!checkNow->isEnabled());
+        emit updater->failed(QStringLiteral("no route to host"), UpdateFailure::connection);
+        QVERIFY(showsText(pane.get(), QStringLiteral("Couldn't check for updates")));
+        QVERIFY(showsText(pane.get(), QStringLiteral("Tried today at "), true));
+        QVERIFY(checkNow->isEnabled());
+
+        checkNow->click();
+        emit updater->notFound();
+        QVERIFY(showsText(pane.get(), QStringLiteral("Up to date")));
+        QVERIFY(showsText(pane.get(), QStringLiteral("Checked today at "), true));
+        QVERIFY(m_preferences->value(QStringLiteral("UpdateLastCheck")).toDateTime().isValid());
+    }
+
+    // A copy that does not update itself (a package or a build tree) names the package manager and
+    // offers neither a check nor the switches.
+    void aboutWithoutAnUpdater()
+    {
+        SelfUpdateController controller(nullptr, QStringLiteral("1.2.3"));
+        const auto restore = qScopeGuard([this] { m_environment.updates = {}; });
+        m_environment.updates = [&controller]() -> UpdateController * { return &controller; };
+        const std::unique_ptr<QWidget> pane = makePane(SettingsPane::about);
+        bool packaged = false;
+        for (QLabel *label : pane->findChildren<QLabel *>())
+            packaged = packaged || label->text().contains(QStringLiteral("package manager"));
+        QVERIFY(packaged);
+        QVERIFY(!buttonTitled(pane.get(), QStringLiteral("Check Now")));
+        QVERIFY(!showsText(pane.get(), QStringLiteral("Not checked yet")));
+        QVERIFY(!findControl<QCheckBox>(pane.get(), QStringLiteral("Check for updates automatically")));
+    }
+
+    void wheelNeedsFocus_data()
+    {
+        QTest::addColumn<SettingsPane>("pane");
+        QTest::newRow("general") << SettingsPane::general;
+        QTest::newRow("screenshots") << SettingsPane::screenshots;
+        QTest::newRow("quick access") << SettingsPane::quickAccess;
+    }
+
+    // A wheel over a combo box, spin box or slider without the focus leaves its value (the pane
+    // scrolls instead); with the focus it changes it as before.
+    void wheelNeedsFocus()
+    {
+        QFETCH(SettingsPane, pane);
+        SettingsWindowController controller(*m_preferences, *m_shortcuts, m_environment);
+        controller.show(pane);
+        QWidget *window = controller.window();
+        QVERIFY(window);
+        const QByteArray before = fileBytes();
+        int controls = 0;
+        const auto roll = [](QWidget *control) {
+            QWheelEvent wheel(QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(control, &wheel);
+        };
+        for (QWidget *control : window->findChildren<QWidget *>()) {
+            const bool guarded = qobject_cast<QComboBox *>(control) || qobject_cast<QAbstractSpinBox *>(control)
+                || (qobject_cast<QAbstractSlider *>(control) && !qobject_cast<QScrollBar *>(control));
+            if (!guarded || !control->isVisibleTo(window))
+                continue;
+            ++controls;
+            QCOMPARE(control->focusPolicy(), Qt::StrongFocus);
+            QVERIFY(!control->hasFocus());
+            roll(control);
+        }
+        QVERIFY(controls > 0);
+        QCOMPARE(fileBytes(), before);
+        controller.window()->close();
+        QTRY_VERIFY(!controller.window());
     }
 
     void aboutShowsTheVersion()

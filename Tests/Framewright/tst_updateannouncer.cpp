@@ -87,6 +87,8 @@ private slots:
     void titles();
     void quietInstallation_data();
     void quietInstallation();
+    void timingVariables_data();
+    void timingVariables();
 };
 
 void tst_UpdateAnnouncer::announcesOncePerVersionAfterCaptures()
@@ -190,6 +192,39 @@ void tst_UpdateAnnouncer::quietInstallation()
         fixture.announcer->installIfQuiet();
         QVERIFY(fixture.updater->calls.isEmpty());
     }
+}
+
+void tst_UpdateAnnouncer::timingVariables_data()
+{
+    QTest::addColumn<QByteArray>("after"); // null: the variable is not set
+    QTest::addColumn<QByteArray>("idle");
+    QTest::addColumn<double>("wait");
+    QTest::addColumn<double>("away");
+    QTest::newRow("neither set") << QByteArray() << QByteArray() << 86400.0 << 600.0;
+    QTest::newRow("both set") << QByteArray("5") << QByteArray("2.5") << 5.0 << 2.5;
+    QTest::newRow("zero and negative are taken") << QByteArray("0") << QByteArray("-3") << 0.0 << -3.0;
+    QTest::newRow("exponent") << QByteArray("1e2") << QByteArray("600") << 100.0 << 600.0;
+    QTest::newRow("empty") << QByteArray("") << QByteArray("") << 86400.0 << 600.0;
+    QTest::newRow("text after the number") << QByteArray("5s") << QByteArray("10 minutes") << 86400.0 << 600.0;
+    QTest::newRow("blanks around the number") << QByteArray(" 5") << QByteArray("5 ") << 86400.0 << 600.0;
+    QTest::newRow("no number") << QByteArray("soon") << QByteArray("idle") << 86400.0 << 600.0;
+}
+
+// The wait before a quiet installation and the time that counts as away come from the environment,
+// so that a tester need not wait a day.
+void tst_UpdateAnnouncer::timingVariables()
+{
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, idle);
+    QFETCH(double, wait);
+    QFETCH(double, away);
+    IsolatedEnvironment isolation;
+    isolation.setVariable("FRAMEWRIGHT_QUIET_INSTALL_AFTER", after);
+    isolation.setVariable("FRAMEWRIGHT_QUIET_INSTALL_IDLE", idle);
+    QuietUpdateAnnouncer::Environment environment;
+    environment.readTimingVariables();
+    QCOMPARE(environment.wait, wait);
+    QCOMPARE(environment.idle, away);
 }
 
 QTEST_MAIN(tst_UpdateAnnouncer)

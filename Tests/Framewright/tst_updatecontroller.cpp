@@ -1,5 +1,7 @@
 #include "Framewright/Updates/SelfUpdateController.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Updates/Updater.h"
+#include "Support/IsolatedEnvironment.h"
 #include "Support/UpdateTestServer.h"
 
 #include <QCryptographicHash>
@@ -63,6 +65,11 @@ private slots:
     void aRunningBackgroundCheckAnswersTheUser();
     void downloadFailuresSayWhatToDo_data();
     void downloadFailuresSayWhatToDo();
+    void firstCheckDelay_data();
+    void firstCheckDelay();
+    void lastCheckAndSwitchesAreKept_data();
+    void lastCheckAndSwitchesAreKept();
+    void switchesOfAPackagedCopyChangeNothing();
 };
 
 void tst_UpdateController::transitions_data()
@@ -175,6 +182,115 @@ void tst_UpdateController::transitions()
     QCOMPARE(window.size(), windows);
     QCOMPARE(background.size(), announced);
     QCOMPARE(quitCount, quits);
+}
+
+void tst_UpdateController::firstCheckDelay_data()
+{
+    QTest::addColumn<qint64>("secondsSinceLast"); // -1: never checked
+    QTest::addColumn<qint64>("delaySeconds");
+    QTest::newRow("never checked") << qint64(-1) << qint64(60);
+    QTest::newRow("two hours ago") << qint64(2 * 3600) << qint64(22 * 3600);
+    QTest::newRow("a day less half a minute ago") << qint64(24 * 3600 - 30) << qint64(60);
+    QTest::newRow("two days ago") << qint64(48 * 3600) << qint64(60);
+    QTest::newRow("just now") << qint64(0) << qint64(24 * 3600);
+    QTest::newRow("in the future: the clock was set back") << qint64(-3600) << qint64(24 * 3600);
+}
+
+// A start checks a minute after launch only when a day has passed since the last check.
+void tst_UpdateController::firstCheckDelay()
+{
+    QFETCH(qint64, secondsSinceLast);
+    QFETCH(qint64, delaySeconds);
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+    QDateTime last;
+    if (secondsSinceLast != -1)
+        last = now.addSecs(-secondsSinceLast);
+    QCOMPARE(std::chrono::duration_cast<std::chrono::seconds>(SelfUpdateController::firstCheckDelay(last, now)).count(),
+        delaySeconds);
+}
+
+void tst_UpdateController::lastCheckAndSwitchesAreKept_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("background check, nothing new") << "notFound" << false;
+    QTest::newRow("background check fails") << "failed" << true;
+    QTest::newRow("background check finds one") << "found" << false;
+}
+
+// The last check, how it ended and the two switches outlive the program; a background check tells
+// the observers when it ends, and checks switched off are not scheduled.
+void tst_UpdateController::lastCheckAndSwitchesAreKept()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, failed);
+    IsolatedEnvironment isolation;
+    const QString path = isolation.configHome() + QStringLiteral("/preferences.json");
+    {
+        PreferencesStore preferences(path);
+        auto owned = std::make_unique<ScriptedUpdater>();
+        ScriptedUpdater *updater = owned.get();
+        SelfUpdateController controller(std::move(owned), QStringLiteral("1.0.0"));
+        controller.keepIn(preferences);
+        QVERIFY(controller.automaticallyChecks());
+        QVERIFY(controller.automaticallyDownloads());
+        QVERIFY(!controller.lastCheck().isValid());
+        int observed = 0;
+        QObject context;
+        controller.observe(&context, [&observed] { ++observed; });
+        controller.start();
+        QVERIFY(controller.checkScheduled());
+
+        // The check the schedule makes, ended by the updater.
+        controller.checkForUpdates();
+        controller.reset();
+        observed = 0;
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        QVERIFY(updater->calls.contains(QStringLiteral("check")));
+        if (ending == u"notFound")
+            emit updater->notFound();
+        else if (ending == u"failed")
+            emit updater->failed(QStringLiteral("no route"), UpdateFailure::connection);
+        else
+            emit updater->found(offered());
+        QVERIFY(observed >= 1);
+        QVERIFY(controller.lastCheck() >= before.addSecs(-1));
+        QCOMPARE(controller.lastCheckFailed(), failed);
+
+        observed = 0;
+        controller.setAutomaticallyDownloads(false);
+        QCOMPARE(observed, 1);
+        controller.setAutomaticallyChecks(false);
+        QCOMPARE(observed, 2);
+        QVERIFY(!controller.checkScheduled());
+    }
+    PreferencesStore preferences(path);
+    SelfUpdateController again(std::make_unique<ScriptedUpdater>(), QStringLiteral("1.0.0"));
+    again.keepIn(preferences);
+    QVERIFY(again.lastCheck().isValid());
+    QVERIFY(again.lastCheck().secsTo(QDateTime::currentDateTimeUtc()) < 60);
+    QCOMPARE(again.lastCheckFailed(), failed);
+    QVERIFY(!again.automaticallyChecks());
+    QVERIFY(!again.automaticallyDownloads());
+    again.start();
+    QVERIFY(!again.checkScheduled());
+    // Switched on again, the next check is due a day after the last one.
+    again.setAutomaticallyChecks(true);
+    QVERIFY(again.checkScheduled());
+}
+
+// Without an updater the switches read on and no click changes them or stores anything.
+void tst_UpdateController::switchesOfAPackagedCopyChangeNothing()
+{
+    IsolatedEnvironment isolation;
+    PreferencesStore preferences(isolation.configHome() + QStringLiteral("/preferences.json"));
+    SelfUpdateController controller(nullptr, QStringLiteral("1.0.0"));
+    controller.keepIn(preferences);
+    controller.setAutomaticallyChecks(false);
+    controller.setAutomaticallyDownloads(false);
+    QVERIFY(controller.automaticallyChecks());
+    QVERIFY(controller.automaticallyDownloads());
+    QVERIFY(!preferences.value(QStringLiteral("UpdateAutomaticallyChecks")).isValid());
 }
 
 void tst_UpdateController::packageManagerInstallNeverAsks()

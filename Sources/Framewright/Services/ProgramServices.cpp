@@ -503,7 +503,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     windowFlows->setCaptureBar(captureBar);
     services.flows = std::move(windowFlows);
 
-    std::unique_ptr<SelfUpdateController> updateController = makeProgramUpdateController(environment.notices());
+    std::unique_ptr<SelfUpdateController> updateController
+        = makeProgramUpdateController(environment.notices(), preferences);
     services.updateAnnouncer
         = makeProgramUpdateAnnouncer(*updateController, preferences, environment.notices(), display, *libraryWindow);
     services.updates = std::move(updateController);

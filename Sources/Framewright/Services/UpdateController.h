@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+class QObject;
 
 // The one update state of the application.
 class UpdateController
@@ -46,4 +49,20 @@ public:
     // How the program quits through its normal path; answers false when the quit was refused (a
     // recording runs). An installed update quits and relaunches through it.
     virtual void setQuit(std::function<bool()> quit) { (void)quit; }
+
+    // The moment of the last finished check (invalid before the first) and whether it failed.
+    virtual QDateTime lastCheck() const { return {}; }
+    virtual bool lastCheckFailed() const { return false; }
+    // The user's two switches; without an updater both read true and changing them does nothing.
+    virtual bool automaticallyChecks() const { return true; }
+    virtual void setAutomaticallyChecks(bool on) { (void)on; }
+    virtual bool automaticallyDownloads() const { return true; }
+    virtual void setAutomaticallyDownloads(bool on) { (void)on; }
+    // Calls `observer` after every change of the state, the last check or a switch, for as long as
+    // `context` lives; the shell's one listener (setOnChange) stays as it is.
+    virtual void observe(QObject *context, std::function<void()> observer)
+    {
+        (void)context;
+        (void)observer;
+    }
 };

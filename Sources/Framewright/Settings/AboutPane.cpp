@@ -5,10 +5,12 @@
 #include "Platform/Desktop/FileManagerReveal.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 AboutPane::Status AboutPane::status(const Facts &facts, const QDateTime &now, const QLocale &locale)
@@ -57,7 +59,10 @@ QString AboutPane::phrase(const QDateTime &moment, const QDateTime &now, const Q
 {
     const QDateTime local = moment.toLocalTime();
     const QDate today = now.toLocalTime().date();
-    const QString time = locale.toString(local.time(), QLocale::ShortFormat);
+    // The short time has no seconds; the C locale's (a session without a language) has them.
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    const QString time = locale.toString(local.time(), format);
     if (local.date() == today)
         return QStringLiteral("today at ") + time;
     if (local.date() == today.addDays(-1))
@@ -100,27 +105,47 @@ AboutPane::AboutPane(const SettingsEnvironment &environment, QWidget *parent)
     header->addWidget(row);
 
     SettingsSection *updatesSection = addSection(QStringLiteral("Updates"));
-    if (updates()) {
+    UpdateController *controller = updates();
+    if (controller && controller->updatesItself()) {
+        m_checks = new QCheckBox;
+        updatesSection->addRow(QStringLiteral("Check for updates automatically"), {}, m_checks);
+        m_downloads = new QCheckBox;
+        updatesSection->addRow(QStringLiteral("Download updates in the background"),
+            QStringLiteral("A ready update installs when you quit Lumatrope or step away from your computer."),
+            m_downloads);
+        connect(m_checks, &QCheckBox::clicked, this, [this](bool on) {
+            if (UpdateController *updates = this->updates())
+                updates->setAutomaticallyChecks(on);
+            refreshUpdates();
+        });
+        connect(m_downloads, &QCheckBox::clicked, this, [this](bool on) {
+            if (UpdateController *updates = this->updates())
+                updates->setAutomaticallyDownloads(on);
+            refreshUpdates();
+        });
         m_statusButton = new QPushButton;
         m_statusRow = updatesSection->addRow({}, {}, m_statusButton);
         connect(m_statusButton, &QPushButton::clicked, this, [this] {
-            UpdateController *controller = updates();
-            if (!controller)
+            UpdateController *updates = this->updates();
+            if (!updates)
                 return;
-            if (controller->state().stage == UpdateController::Stage::idle)
-                controller->checkForUpdates();
+            if (updates->state().stage == UpdateController::Stage::idle)
+                updates->checkForUpdates();
             else
-                controller->installNow();
+                updates->installNow();
             refreshUpdates();
         });
         refreshUpdates();
-        // The update controller reports to one listener (the shell); the pane reads the state again
-        // whenever the program comes back to the front.
+        // Every change of the state, the last check or a switch redraws the section, also while
+        // the window stays open.
+        controller->observe(this, [this] { refreshUpdates(); });
+        // The day of the last check is worded against today: read again when the program comes back.
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
                 refreshUpdates();
         });
     } else {
+        // A distribution's package or a build tree: the package manager brings new versions.
         auto *line = new QLabel(
             QStringLiteral("This copy of Lumatrope is updated with the rest of your system, by its package manager."));
         line->setWordWrap(true);
@@ -147,10 +172,19 @@ void AboutPane::refreshUpdates()
         return;
     Facts facts;
     facts.state = controller->state();
+    if (controller->lastCheck().isValid())
+        facts.lastCheck = controller->lastCheck();
+    facts.lastCheckFailed = controller->lastCheckFailed();
+    facts.automaticallyDownloads = controller->automaticallyDownloads();
     facts.currentVersion = m_environment.version;
     const Status shown = status(facts, QDateTime::currentDateTime(), QLocale());
     m_statusRow->titleLabel()->setText(shown.title);
     m_statusRow->setSubtitle(shown.detail);
     m_statusButton->setText(shown.button);
     m_statusButton->setEnabled(shown.buttonEnabled);
+    const bool checks = controller->automaticallyChecks();
+    m_checks->setChecked(checks);
+    m_downloads->setChecked(controller->automaticallyDownloads());
+    // It keeps showing its stored value while checks are off.
+    m_downloads->setEnabled(checks);
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 struct SettingsEnvironment;
@@ -50,6 +51,8 @@ private:
     void refreshUpdates();
 
     const SettingsEnvironment &m_environment;
+    QCheckBox *m_checks = nullptr;
+    QCheckBox *m_downloads = nullptr;
     SettingsRow *m_statusRow = nullptr;
     QPushButton *m_statusButton = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "Framewright/Settings/ScreenshotsPane.h"
 #include "Framewright/Settings/SettingsEnvironment.h"
 #include "Framewright/Settings/SettingsPanes.h"
+#include "Framewright/Settings/WheelNeedsFocus.h"
 #include "Framewright/Shortcuts/ShortcutsPane.h"
 #include "Framewright/Shortcuts/SystemKeysSheet.h"
 
@@ -85,7 +86,9 @@ void SettingsWindow::setPane(SettingsPane pane)
     // one reads the state.
     if (QWidget *old = m_detail->takeWidget())
         delete old;
-    m_detail->setWidget(makePane(pane));
+    QWidget *content = makePane(pane);
+    WheelNeedsFocus::guardAll(content);
+    m_detail->setWidget(content);
 }
 
 QWidget *SettingsWindow::makePane(SettingsPane pane)

@@ -32,7 +32,11 @@ void SettingsWindowController::show(std::optional<SettingsPane> pane)
         if (m_onWindowMade)
             m_onWindowMade(m_window);
     }
-    m_window->show();
+    // A minimised window stays unmapped on a plain show(): it is brought back as the library window is.
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    else
+        m_window->show();
     m_window->raise();
     m_window->activateWindow();
 }

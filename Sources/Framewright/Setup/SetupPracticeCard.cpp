@@ -6,6 +6,7 @@
 #include "Framewright/Setup/SetupPracticePicture.h"
 
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -31,8 +32,16 @@ QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal)
 SetupPracticeCard::SetupPracticeCard(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(SetupPracticePicture::cardSize.toSize());
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::CrossCursor);
+}
+
+void SetupPracticeCard::mousePressEvent(QMouseEvent *event)
+{
+    // Taken here, so that the window's background drag does not move the window instead.
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        emit practiceRequested();
 }
 
 void SetupPracticeCard::setPicture(const QImage &picture)

@@ -5,7 +5,8 @@
 
 // The practice card of the setup window: the middle of the desktop picture (a grey gradient until it
 // is ready, or when there is none) with a sample selection on it, corner brackets around the practice
-// area and its size in a glass capsule below. Decoration only: no clicks, hidden from accessibility.
+// area and its size in a glass capsule below. Hidden from accessibility; a press on it starts the
+// practice capture, as the line below it asks the user to drag across the picture.
 class SetupPracticeCard : public QWidget
 {
     Q_OBJECT
@@ -19,8 +20,13 @@ public:
     // The readout's text, the practice area's size: "280 × 106".
     static QString readout();
 
+signals:
+    // The left button went down on the picture: the user starts to drag across it.
+    void practiceRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void paintBackground(QPainter &painter) const;

@@ -111,6 +111,8 @@ SetupView::SetupView(SetupModel &model, QWidget *parent) : QWidget(parent), m_mo
 
     connect(m_done, &QPushButton::clicked, this, &SetupView::doneClicked);
     connect(m_tryItNow, &QPushButton::clicked, this, &SetupView::tryItNowClicked);
+    // A drag started on the picture is the same practice capture as Try It Now.
+    connect(m_card, &SetupPracticeCard::practiceRequested, this, &SetupView::tryItNowClicked);
     connect(m_login, &QCheckBox::toggled, this, [this](bool on) { m_model.setOpenAtLogin(on); });
     connect(&m_model, &SetupModel::statusChanged, this, &SetupView::showStatus);
     connect(&m_model, &SetupModel::openAtLoginChanged, this, [this] {

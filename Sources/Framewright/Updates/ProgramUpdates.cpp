@@ -13,7 +13,7 @@
 
 #include <QCoreApplication>
 
-std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notices)
+std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notices, PreferencesStore &preferences)
 {
     std::unique_ptr<Updater> updater;
     if (const auto root = UpdateInstallRoot::containing(QCoreApplication::applicationFilePath())) {
@@ -30,6 +30,7 @@ std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notic
     }
     auto controller = std::make_unique<SelfUpdateController>(std::move(updater), UpdateSource::programVersion());
     SelfUpdateController *self = controller.get();
+    self->keepIn(preferences);
     QObject::connect(
         self, &SelfUpdateController::noticeRequested, &notices, [&notices, self](const UpdateNotice &notice) {
             if (notice.offersRetry)
@@ -52,5 +53,6 @@ std::unique_ptr<QuietUpdateAnnouncer> makeProgramUpdateAnnouncer(SelfUpdateContr
     environment.idleSeconds = [display] { return UserPresence::idleSeconds(display).value_or(0); };
     environment.screenLocked = [] { return UserPresence::screenLocked(); };
     environment.libraryWindowOpen = [&libraryWindow] { return libraryWindow.isOpen(); };
+    environment.readTimingVariables();
     return std::make_unique<QuietUpdateAnnouncer>(updates, preferences, notices, environment);
 }

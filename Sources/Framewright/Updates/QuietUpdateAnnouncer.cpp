@@ -7,6 +7,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Log/SystemLog.h"
 
+#include <cctype>
 #include <chrono>
 
 namespace {
@@ -16,6 +17,25 @@ const QString relaunchAtKey = QStringLiteral("UpdateQuietRelaunchAt");
 const QString relaunchLibraryKey = QStringLiteral("UpdateQuietRelaunchLibrary");
 
 } // namespace
+
+void QuietUpdateAnnouncer::Environment::readTimingVariables()
+{
+    wait = seconds(qgetenv("FRAMEWRIGHT_QUIET_INSTALL_AFTER")).value_or(wait);
+    idle = seconds(qgetenv("FRAMEWRIGHT_QUIET_INSTALL_IDLE")).value_or(idle);
+}
+
+std::optional<double> QuietUpdateAnnouncer::seconds(const QByteArray &value)
+{
+    // Qt's parser forgives blanks around the number; a value with them is no number here.
+    if (value.isEmpty() || std::isspace(static_cast<unsigned char>(value.front()))
+        || std::isspace(static_cast<unsigned char>(value.back())))
+        return std::nullopt;
+    bool ok = false;
+    const double parsed = value.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return parsed;
+}
 
 QuietUpdateAnnouncer::QuietUpdateAnnouncer(
     SelfUpdateController &updates, PreferencesStore &preferences, Notices &notices, Environment environment)

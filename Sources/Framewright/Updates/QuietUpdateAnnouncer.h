@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
+
 class Notices;
 class PreferencesStore;
 class SelfUpdateController;
@@ -28,7 +30,15 @@ public:
         std::function<bool()> libraryWindowOpen;
         double wait = QuietUpdateInstall::wait; // seconds a ready update waits
         double idle = QuietUpdateInstall::idle; // seconds without input that count as away
+
+        // Sets `wait` and `idle` from FRAMEWRIGHT_QUIET_INSTALL_AFTER and FRAMEWRIGHT_QUIET_INSTALL_IDLE
+        // where each holds a number, so that an installation can be tried without waiting a day.
+        void readTimingVariables();
     };
+
+    // A variable's value as seconds: nothing when it is absent or its whole value is not a number
+    // (no blanks around it, no text after it). Zero and negative numbers are taken as they are.
+    static std::optional<double> seconds(const QByteArray &value);
 
     QuietUpdateAnnouncer(
         SelfUpdateController &updates, PreferencesStore &preferences, Notices &notices, Environment environment);

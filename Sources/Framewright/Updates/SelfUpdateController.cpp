@@ -1,12 +1,15 @@
 #include "Framewright/Updates/SelfUpdateController.h"
 
 #include "Framewright/Updates/UpdateUserDriver.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Process/Relaunch.h"
 #include "Platform/Updates/Updater.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
+
+#include <algorithm>
 
 #include <chrono>
 
@@ -23,8 +26,19 @@ QString printable(const QString &text)
     return line.left(1000);
 }
 
-constexpr auto firstCheckDelay = std::chrono::minutes(1);
+constexpr auto startDelay = std::chrono::minutes(1);
 constexpr auto checkInterval = std::chrono::hours(24);
+
+const QString lastCheckKey = QStringLiteral("UpdateLastCheck");
+const QString lastCheckFailedKey = QStringLiteral("UpdateLastCheckFailed");
+const QString checksKey = QStringLiteral("UpdateAutomaticallyChecks");
+const QString downloadsKey = QStringLiteral("UpdateAutomaticallyDownloads");
+
+bool storedFlag(const PreferencesStore &preferences, const QString &key, bool fallback)
+{
+    const QVariant value = preferences.value(key);
+    return value.typeId() == QMetaType::Bool ? value.toBool() : fallback;
+}
 
 } // namespace
 
@@ -36,8 +50,10 @@ SelfUpdateController::SelfUpdateController(std::unique_ptr<Updater> updater, QSt
     m_schedule.setSingleShot(true);
     connect(&m_schedule, &QTimer::timeout, this, [this] {
         m_schedule.start(checkInterval);
-        if (m_automaticallyChecks && m_updater && !m_updater->busy() && m_state.stage == Stage::idle)
+        if (m_automaticallyChecks && m_updater && !m_updater->busy() && m_state.stage == Stage::idle) {
+            m_checkRuns = true;
             m_updater->check();
+        }
     });
 }
 
@@ -71,7 +87,53 @@ std::optional<UpdateFeedItem> SelfUpdateController::currentUpdate() const
 
 void SelfUpdateController::setAutomaticallyChecks(bool on)
 {
+    if (!m_updater || on == m_automaticallyChecks)
+        return;
     m_automaticallyChecks = on;
+    store({ { checksKey, on } });
+    // Switched off, no check comes by itself; switched on, the next is due a day after the last.
+    if (!on)
+        m_schedule.stop();
+    else if (m_started)
+        m_schedule.start(firstCheckDelay(m_lastCheck, QDateTime::currentDateTimeUtc()));
+    announceChange();
+}
+
+void SelfUpdateController::setAutomaticallyDownloads(bool on)
+{
+    if (!m_updater || on == m_automaticallyDownloads)
+        return;
+    m_automaticallyDownloads = on;
+    store({ { downloadsKey, on } });
+    announceChange();
+}
+
+void SelfUpdateController::observe(QObject *context, std::function<void()> observer)
+{
+    connect(this, &SelfUpdateController::changed, context, std::move(observer));
+}
+
+void SelfUpdateController::keepIn(PreferencesStore &preferences)
+{
+    m_preferences = &preferences;
+    const QVariant last = preferences.value(lastCheckKey);
+    if (last.typeId() == QMetaType::QDateTime && last.toDateTime().isValid()) {
+        m_lastCheck = last.toDateTime().toUTC();
+        m_lastCheckFailed = storedFlag(preferences, lastCheckFailedKey, false);
+    }
+    m_automaticallyChecks = storedFlag(preferences, checksKey, true);
+    m_automaticallyDownloads = storedFlag(preferences, downloadsKey, true);
+}
+
+std::chrono::milliseconds SelfUpdateController::firstCheckDelay(const QDateTime &lastCheck, const QDateTime &now)
+{
+    if (!lastCheck.isValid())
+        return startDelay;
+    const qint64 sinceLast = lastCheck.msecsTo(now);
+    // A last check in the future is a clock that was set back: the day counts from now.
+    const qint64 due = sinceLast < 0 ? std::chrono::milliseconds(checkInterval).count()
+                                     : std::chrono::milliseconds(checkInterval).count() - sinceLast;
+    return std::max(std::chrono::milliseconds(startDelay), std::chrono::milliseconds(due));
 }
 
 void SelfUpdateController::start()
@@ -85,7 +147,8 @@ void SelfUpdateController::start()
         [root = m_updater->installRoot(), running = m_runningVersion] { root.pruneOldVersions(running); });
     if (auto *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &SelfUpdateController::programWillQuit);
-    m_schedule.start(firstCheckDelay);
+    if (m_automaticallyChecks)
+        m_schedule.start(firstCheckDelay(m_lastCheck, QDateTime::currentDateTimeUtc()));
 }
 
 void SelfUpdateController::checkForUpdates()
@@ -121,6 +184,7 @@ void SelfUpdateController::checkForUpdates()
         return;
     }
     checking();
+    m_checkRuns = true;
     m_updater->check();
 }
 
@@ -172,8 +236,7 @@ void SelfUpdateController::checking()
 void SelfUpdateController::found(const UpdateFeedItem &item)
 {
     m_item = item;
-    m_lastCheck = QDateTime::currentDateTimeUtc();
-    m_lastCheckFailed = false;
+    checkEnded(false);
     if ((!m_notes || m_notes->version != item.version) && !item.releaseNotes.isEmpty())
         m_updater->fetchNotes(item);
     if (m_installRequested || m_userInitiated) {
@@ -194,8 +257,7 @@ void SelfUpdateController::found(const UpdateFeedItem &item)
 
 void SelfUpdateController::notFound()
 {
-    m_lastCheck = QDateTime::currentDateTimeUtc();
-    m_lastCheckFailed = false;
+    checkEnded(false);
     if (m_userInitiated) {
         emit noticeRequested({ QStringLiteral("You're up to date"),
             QStringLiteral("Lumatrope ") + m_runningVersion + QStringLiteral(" is the newest version."),
@@ -207,9 +269,7 @@ void SelfUpdateController::notFound()
 void SelfUpdateController::failed(const QString &message, UpdateFailure kind)
 {
     SystemLog::error(QStringLiteral("Lumatrope update error: ") + printable(message));
-    if (m_state.stage == Stage::checking)
-        m_lastCheck = QDateTime::currentDateTimeUtc();
-    m_lastCheckFailed = true;
+    checkEnded(true);
     if (m_state.stage == Stage::checking && m_userInitiated)
         emit noticeRequested(failureNotice(true, kind));
     else if (m_state.stage != Stage::checking && (m_userInitiated || m_installRequested))
@@ -371,6 +431,31 @@ void SelfUpdateController::setNotes(const std::optional<ReleaseNotes> &notes)
     if (m_onChange)
         m_onChange();
     emit changed();
+}
+
+void SelfUpdateController::checkEnded(bool failed)
+{
+    const bool wasCheck = m_checkRuns || m_state.stage == Stage::checking;
+    m_checkRuns = false;
+    if (wasCheck)
+        m_lastCheck = QDateTime::currentDateTimeUtc();
+    m_lastCheckFailed = failed;
+    if (wasCheck)
+        store({ { lastCheckKey, m_lastCheck }, { lastCheckFailedKey, failed } });
+    announceChange();
+}
+
+void SelfUpdateController::announceChange()
+{
+    if (m_onChange)
+        m_onChange();
+    emit changed();
+}
+
+void SelfUpdateController::store(const QVariantMap &values)
+{
+    if (m_preferences && !m_preferences->set(values))
+        SystemLog::error(QStringLiteral("Lumatrope update settings were not stored"));
 }
 
 UpdateController::State SelfUpdateController::stateOf(

@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
+class PreferencesStore;
 class Updater;
 class UpdateUserDriver;
 
@@ -45,6 +47,21 @@ public:
     void start() override;
     bool updatesItself() const override { return m_updater != nullptr; }
     void setQuit(std::function<bool()> quit) override { m_quit = std::move(quit); }
+    QDateTime lastCheck() const override { return m_lastCheck; }
+    bool lastCheckFailed() const override { return m_lastCheckFailed; }
+    bool automaticallyChecks() const override { return !m_updater || m_automaticallyChecks; }
+    void setAutomaticallyChecks(bool on) override;
+    bool automaticallyDownloads() const override { return !m_updater || m_automaticallyDownloads; }
+    void setAutomaticallyDownloads(bool on) override;
+    void observe(QObject *context, std::function<void()> observer) override;
+
+    // Keeps the last check and the two switches in `preferences` (read now, written on change), so
+    // that a new start knows when the next check is due and whether it may make one.
+    void keepIn(PreferencesStore &preferences);
+    // How long after start() the first automatic check comes: a minute when none is known or the
+    // last is over a day old, else when that day is over.
+    static std::chrono::milliseconds firstCheckDelay(const QDateTime &lastCheck, const QDateTime &now);
+    bool checkScheduled() const { return m_schedule.isActive(); }
 
     // The update window's Later and close box: a found update that is not downloaded is let go.
     void later();
@@ -56,12 +73,6 @@ public:
     std::optional<UpdateFeedItem> currentUpdate() const;
     // When the current update became ready or installing; invalid otherwise.
     QDateTime readySince() const { return m_readySince; }
-    QDateTime lastCheck() const { return m_lastCheck; }
-    bool lastCheckFailed() const { return m_lastCheckFailed; }
-    bool automaticallyChecks() const { return m_automaticallyChecks; }
-    void setAutomaticallyChecks(bool on);
-    bool automaticallyDownloads() const { return m_automaticallyDownloads; }
-    void setAutomaticallyDownloads(bool on) { m_automaticallyDownloads = on; }
 
     // Reports of the updater, through the user driver only.
     void checking();
@@ -89,6 +100,10 @@ signals:
 
 private:
     void setState(const State &state);
+    // A check ended: remembers when and how, and tells the observers.
+    void checkEnded(bool failed);
+    void announceChange();
+    void store(const QVariantMap &values);
     void setNotes(const std::optional<ReleaseNotes> &notes);
     void install();
     void quitForInstall();
@@ -113,6 +128,8 @@ private:
     bool m_readyInBackground = false; // installs when the program quits
     bool m_relaunchOnQuit = false;
     bool m_started = false;
+    bool m_checkRuns = false; // the updater was asked to check and has not answered yet
+    PreferencesStore *m_preferences = nullptr;
     QTimer m_schedule;
     std::function<void()> m_onChange;
     std::function<bool()> m_quit;

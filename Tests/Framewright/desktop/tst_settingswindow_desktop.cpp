@@ -75,6 +75,15 @@ private:
         return count;
     }
 
+    // The one settings window on screen, whatever its pane; empty when none or several are.
+    QString shownSettingsWindow() const
+    {
+        QStringList shown;
+        for (const char *title : { "General", "Screenshots", "Quick Access", "Recording", "Shortcuts", "About" })
+            shown += windowsTitled(m_program.processId(), QString::fromUtf8(title));
+        return shown.size() == 1 ? shown.first() : QString();
+    }
+
     // Opens the tray menu and chooses an item counted from the bottom (1 is the last).
     bool chooseFromTrayMenuBottom(int fromBottom)
     {
@@ -272,6 +281,85 @@ private Q_SLOTS:
         QVERIFY(choosePane(window, 4, QStringLiteral("Shortcuts")));
         QCOMPARE(editAndWait({ "shift+Tab", "space" }), QStringList { "globalShortcuts" });
         QVERIFY(!json(preferencesBytes()).contains(QStringLiteral("globalShortcuts")));
+    }
+
+    void wheelOverUnfocusedControls_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("recording") << 3 << "Recording";
+        QTest::newRow("screenshots") << 1 << "Screenshots";
+    }
+
+    // The wheel rolled down the column of controls, while the sidebar has the focus, scrolls the
+    // pane and changes no setting: a combo box or stepper under the pointer takes the wheel only
+    // once it has the focus.
+    void wheelOverUnfocusedControls()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, title);
+        if (settingsWindowCount() == 0)
+            QVERIFY(chooseFromTrayMenuBottom(2));
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = shownSettingsWindow()).isEmpty(), 10000);
+        QVERIFY(choosePane(window, row, title));
+        const std::optional<QRect> area = ownArea(window);
+        QVERIFY(area);
+        const QRect pane(area->x() + area->width() / 2, area->y(), area->width() / 2, area->height());
+        const GrabResult before = m_grabber->grabArea(pane, false);
+        QVERIFY(before.ok());
+        const QByteArray stored = preferencesBytes();
+        const QString x = QString::number(area->width() - 80);
+        for (int y = 40; y < area->height() - 20; y += 24) {
+            QVERIFY(xdotool({ "mousemove", "--window", window, x, QString::number(y) }));
+            QVERIFY(xdotool({ "click", "5" }));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_grabber->grabArea(pane, false).image != before.image, 5000);
+        QCOMPARE(changedKeys(stored, preferencesBytes()), QStringList());
+        QVERIFY(settingsWindow(title) == window);
+    }
+
+    void minimisedWindowComesBack_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title"); // empty: the pane it was on
+        QTest::newRow("Settings… in the tray") << "settings"
+                                               << "";
+        QTest::newRow("About Lumatrope") << "about"
+                                         << "About";
+        QTest::newRow("Help › Keyboard Shortcuts") << "shortcuts"
+                                                   << "Shortcuts";
+    }
+
+    // A minimised settings window is brought back on screen by each command that shows it.
+    void minimisedWindowComesBack()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        if (settingsWindowCount() == 0)
+            QVERIFY(chooseFromTrayMenuBottom(2));
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = shownSettingsWindow()).isEmpty(), 10000);
+        QVERIFY(xdotool({ "windowminimize", "--sync", window }));
+        QTRY_COMPARE_WITH_TIMEOUT(settingsWindowCount(), 0, 5000);
+
+        if (command == u"settings") {
+            QVERIFY(chooseFromTrayMenuBottom(2));
+        } else {
+            // The commands of the main menu, from the library window's menu bar.
+            const QStringList library = windowsTitled(m_program.processId(), QStringLiteral("All Captures"));
+            QCOMPARE(library.size(), 1);
+            QVERIFY(focus(library.first()));
+            QVERIFY(xdotool({ "mousemove", "--window", library.first(), "20", "10", "click", "1" }));
+            QVERIFY(QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000));
+            // About is the first item of the first menu; Keyboard Shortcuts the last of Help, the last menu.
+            QVERIFY(command == u"about" ? keys({ "Down", "Return" }) : keys({ "Left", "Up", "Return" }));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shownSettingsWindow() == window, 10000);
+        if (!title.isEmpty())
+            QCOMPARE(settingsWindow(title), window);
+        QVERIFY(!windowStates(window).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+        QCOMPARE(settingsWindowCount(), 1);
     }
 };
 

@@ -233,23 +233,44 @@ private Q_SLOTS:
         QVERIFY2(looksTheSame(shown(caps.translated(client.topLeft())), expected(caps), &why), qPrintable(why));
     }
 
+    void tryItNowCapturesThePracticePicture_data()
+    {
+        QTest::addColumn<bool>("fromThePicture");
+        QTest::newRow("Try It Now") << false;
+        QTest::newRow("a drag across the picture") << true;
+    }
+
+    // Try It Now, or a press on the practice picture where the user starts to drag across it as its
+    // line asks, opens the area selection (the picture no longer moves the window), in which a drag
+    // across the picture takes it; the window stays where it was.
     void tryItNowCapturesThePracticePicture()
     {
+        QFETCH(bool, fromThePicture);
         const QString window = setupWindow();
         QVERIFY(!window.isEmpty());
         const QRect client = clientArea(window);
-        QVERIFY(click(client.topLeft() + within(m_page->tryItNowButton(), m_page.get()).center()));
-        // The area selection takes the keyboard while it is up.
-        QTRY_VERIFY_WITH_TIMEOUT(!keyboardIsFree(), 10000);
+        const int before = int(records(libraryRoot()).size());
         const QRect card = within(m_page->findChild<SetupPracticeCard *>(), m_page.get()).translated(client.topLeft());
         const QPoint from = card.topLeft() + QPoint(48, 22);
         const QPoint to = from + QPoint(280, 106);
         const QPoint middle = (from + to) / 2;
+        if (fromThePicture) {
+            QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                QStringLiteral("mousedown"), QStringLiteral("1") }));
+        } else {
+            QVERIFY(click(client.topLeft() + within(m_page->tryItNowButton(), m_page.get()).center()));
+        }
+        // The area selection takes the keyboard while it is up.
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardIsFree(), 10000);
+        if (fromThePicture)
+            QVERIFY(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+        QCOMPARE(clientArea(window), client);
         QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-            QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(middle.x()),
-            QString::number(middle.y()), QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
-            QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Return") }));
-        QTRY_COMPARE_WITH_TIMEOUT(records(libraryRoot()).size(), 1, 20000);
+            QStringLiteral("mousedown"), QStringLiteral("1") }));
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
+            QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()), QStringLiteral("mouseup"),
+            QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Return") }));
+        QTRY_COMPARE_WITH_TIMEOUT(int(records(libraryRoot()).size()), before + 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(keyboardIsFree(), 10000);
         // The window stays where it was, and nothing is recorded yet.
         QCOMPARE(setupWindow(), window);
