@@ -481,6 +481,42 @@ private Q_SLOTS:
         QCOMPARE(m_library->current(*item)->ocrText, QStringLiteral("words"));
     }
 
+    void theEndOfTheProgramWritesEditsStillBeingEncoded()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        const auto saver = m_library->editsSaver(item);
+        saver(EditorEdits { PatternWindow::pattern(QSize(10, 8)), false });
+        saver(EditorEdits { PatternWindow::pattern(QSize(11, 8)), false });
+        QCOMPARE(m_encodings.size(), 2);
+        QSignalSpy finishing(m_library.get(), &CaptureLibrary::finishingWrites);
+        // The encoders never answer: the event loop that would take their answers has ended.
+        m_library->finishPendingWrites(QDeadlineTimer(std::chrono::seconds(5)));
+        QCOMPARE(finishing.size(), 1);
+        QCOMPARE(m_library->current(*item)->pixelWidth, 11);
+        QVERIFY(!m_library->hasPendingSave(item->id));
+        const QImage stored(m_library->store().filePath(*m_library->current(*item)));
+        QVERIFY(samePixels(stored, PatternWindow::pattern(QSize(11, 8))));
+        // An answer that comes after all writes nothing over it.
+        for (const auto &[image, promise] : m_encodings) {
+            promise->addResult(ImageEncoder::data(image, ImageFormat::png, 1));
+            promise->finish();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(m_library->current(*item)->pixelWidth, 11);
+    }
+
+    void theEndOfTheProgramWaitsForTheWriter()
+    {
+        QList<CaptureLibrary::SavedCapture> saved;
+        m_library->saveNamed(PatternWindow::pattern(QSize(8, 8)), LibraryCaptureSource::area, std::nullopt,
+            QDateTime::currentDateTime(),
+            [&saved](const CaptureLibrary::SavedCapture &capture) { saved.append(capture); });
+        m_library->finishPendingWrites(QDeadlineTimer(std::chrono::seconds(5)));
+        // Stored before the event loop turned: what answers on it is not needed for the record.
+        QVERIFY(saved.isEmpty());
+        QCOMPARE(m_library->store().load().value().size(), 1);
+    }
+
     void theFirstSaveOfALooseImageAddsAnItem()
     {
         const auto saver = m_library->editsSaver(std::nullopt);

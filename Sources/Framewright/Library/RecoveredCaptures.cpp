@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Library/SafekeptCaptures.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Log/SystemLog.h"
@@ -10,7 +11,13 @@ namespace RecoveredCaptures {
 
 void sweep(const QString &libraryRoot, Notices &notices)
 {
-    const LibraryLeftovers leftovers = LibraryHistoryStore(libraryRoot).sweepLeftovers();
+    LibraryLeftovers leftovers = LibraryHistoryStore(libraryRoot).sweepLeftovers();
+    // Captures whose shutter had sounded when the program ended, before the library held them.
+    const SafekeptCaptures::Recovery kept
+        = SafekeptCaptures::recover(SafekeptCaptures::folder(), leftovers.recoveredFolder);
+    if (!kept.error.isEmpty())
+        SystemLog::warning(QStringLiteral("Lumatrope could not recover an unsaved capture: %1").arg(kept.error));
+    leftovers.recovered += kept.recovered;
     if (leftovers.temporaryIndexFilesRemoved > 0)
         SystemLog::info(QStringLiteral("Removed %1 unfinished index file(s) from %2")
                             .arg(leftovers.temporaryIndexFilesRemoved)
