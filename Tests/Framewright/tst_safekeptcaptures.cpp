@@ -117,6 +117,24 @@ private Q_SLOTS:
         QVERIFY(SafekeptCaptures::recover(folder, recoveredFolder()).recovered.isEmpty());
     }
 
+    void aPictureTheLibrarysLeftoversHoldIsNotRecoveredTwice()
+    {
+        const QImage stored = PatternWindow::pattern(QSize(12, 7));
+        const QImage other = PatternWindow::solid(QSize(12, 7), Qt::blue);
+        QVERIFY(!SafekeptCaptures::keep(stored).isEmpty());
+        QVERIFY(!SafekeptCaptures::keep(other).isEmpty());
+        // The library had written its file when the program ended; its sweep moved the folder aside.
+        const QString leftover = recoveredFolder() + QStringLiteral("/B654193D-184F-4581-ACC9-4267EEF9DC68");
+        QVERIFY(QDir().mkpath(leftover));
+        QVERIFY(stored.save(leftover + QStringLiteral("/Lumatrope.png")));
+
+        const SafekeptCaptures::Recovery recovery
+            = SafekeptCaptures::recover(SafekeptCaptures::folder(), recoveredFolder(), { leftover });
+        QCOMPARE(recovery.recovered.size(), 1);
+        QVERIFY(samePixels(QImage(recovery.recovered.first()), other));
+        QVERIFY(entries(SafekeptCaptures::folder()).isEmpty());
+    }
+
     void nothingKeptRecoversNothing()
     {
         const SafekeptCaptures::Recovery recovery

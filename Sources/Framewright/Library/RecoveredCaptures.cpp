@@ -14,7 +14,7 @@ void sweep(const QString &libraryRoot, Notices &notices)
     LibraryLeftovers leftovers = LibraryHistoryStore(libraryRoot).sweepLeftovers();
     // Captures whose shutter had sounded when the program ended, before the library held them.
     const SafekeptCaptures::Recovery kept
-        = SafekeptCaptures::recover(SafekeptCaptures::folder(), leftovers.recoveredFolder);
+        = SafekeptCaptures::recover(SafekeptCaptures::folder(), leftovers.recoveredFolder, leftovers.recovered);
     if (!kept.error.isEmpty())
         SystemLog::warning(QStringLiteral("Lumatrope could not recover an unsaved capture: %1").arg(kept.error));
     leftovers.recovered += kept.recovered;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QTimeZone>
 #include <QUuid>
 #include <QtEndian>
@@ -102,7 +103,44 @@ void release(const QString &path)
         QFile::remove(path);
 }
 
-Recovery recover(const QString &from, const QString &recoveredFolder)
+namespace {
+
+// The picture files among the paths, folders opened one level down.
+QStringList pictureFiles(const QStringList &paths)
+{
+    QStringList files;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink()) {
+            for (const QFileInfo &inside : QDir(path).entryInfoList(QDir::Files))
+                files.append(inside.filePath());
+        } else if (info.isFile()) {
+            files.append(path);
+        }
+    }
+    return files;
+}
+
+bool heldIn(const QImage &picture, const QStringList &files)
+{
+    for (const QString &file : files) {
+        // Only a file of the same size is read whole.
+        if (QImageReader(file).size() != picture.size())
+            continue;
+        const RegularFile::Read read = RegularFile::read(file, largestFile);
+        if (!read.ok())
+            continue;
+        const QImage other = QImage::fromData(read.bytes);
+        if (!other.isNull()
+            && other.convertToFormat(QImage::Format_ARGB32) == picture.convertToFormat(QImage::Format_ARGB32))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Recovery recover(const QString &from, const QString &recoveredFolder, const QStringList &alsoRecovered)
 {
     Recovery recovery;
     if (from.isEmpty())
@@ -123,6 +161,10 @@ Recovery recover(const QString &from, const QString &recoveredFolder)
         if (!png) {
             SystemLog::warning(
                 QStringLiteral("Lumatrope removed an unreadable unsaved capture %1").arg(info.filePath()));
+            QFile::remove(info.filePath());
+            continue;
+        }
+        if (heldIn(picture, pictureFiles(alsoRecovered))) {
             QFile::remove(info.filePath());
             continue;
         }

@@ -30,7 +30,9 @@ struct Recovery
     QString error; // the last failure, empty when none
 };
 // Turns every kept picture in `from` into a PNG in `recoveredFolder`, named by the time it was kept,
-// and removes it; a piece that is not a whole picture (its write was cut short) is removed.
-Recovery recover(const QString &from, const QString &recoveredFolder);
+// and removes it; a piece that is not a whole picture (its write was cut short) is removed. A picture
+// that one of `alsoRecovered` (files, or folders of files, the library's own leftovers) already
+// holds pixel for pixel is only removed: the program ended after the library had written its file.
+Recovery recover(const QString &from, const QString &recoveredFolder, const QStringList &alsoRecovered = {});
 
 } // namespace SafekeptCaptures
