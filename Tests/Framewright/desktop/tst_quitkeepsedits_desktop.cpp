@@ -164,6 +164,8 @@ private Q_SLOTS:
         // An arrow, with the default tool; then the quit while its save is pending.
         const QPoint from(30, 30), to(220, 120);
         QVERIFY(drag(*origin + from, *origin + to));
+        // The edit is made once the editor shows it: the unedited picture is gone from the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(shownAt(original) != origin, 10000);
         if (!pauseAt.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(said("Lumatrope paused before edits"), 10000);
         if (quit == Quit::signal)
