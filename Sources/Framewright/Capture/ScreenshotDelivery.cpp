@@ -10,6 +10,7 @@
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -56,7 +57,8 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
         if (safekept.isFinished()) {
             m_environment.playShutter();
         } else {
-            safekept.then(this, [self](const QString &) {
+            // The application outlives the delivery: a copy that answers after it is gone is let be.
+            safekept.then(QCoreApplication::instance(), [self](const QString &) {
                 if (self && self->m_environment.playShutter)
                     self->m_environment.playShutter();
             });

@@ -144,6 +144,7 @@ CaptureLibrary::~CaptureLibrary()
 {
     m_writer.waitForDone();
     m_safekeeper.waitForDone();
+    m_encoder.waitForDone();
 }
 
 void CaptureLibrary::setPauseHookForTesting(std::function<void(const char *point)> hook)
@@ -605,7 +606,7 @@ void CaptureLibrary::replaceImage(const QUuid &id, const QImage &image, bool now
     }
     m_pendingSaves.insert(id, PendingSave { token, image, ocrText });
     QFuture<std::optional<QByteArray>> encoded
-        = m_environment.encodePNG ? m_environment.encodePNG(image) : QtConcurrent::run([image] {
+        = m_environment.encodePNG ? m_environment.encodePNG(image) : QtConcurrent::run(&m_encoder, [image] {
               pauseForTesting("edits");
               return ImageEncoder::data(image, ImageFormat::png, 1);
           });

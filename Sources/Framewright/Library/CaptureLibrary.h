@@ -233,6 +233,9 @@ private:
     QThreadPool m_writer;
     // The safekeeping copies of new captures, which the shutter waits for.
     QThreadPool m_safekeeper;
+    // The encodings of edited pictures saved in the background: the library waits for them as it
+    // goes, so that none answers to a library that is gone.
+    QThreadPool m_encoder;
     std::function<void(CaptureAction)> m_onCapture;
     std::vector<std::shared_ptr<CaptureEditor>> m_editors;
     // A background save of edited pixels while they are encoded; a quit writes it at once.

@@ -173,8 +173,9 @@ private Q_SLOTS:
         else
             QVERIFY(chooseFromTrayMenu(pid, { QStringLiteral("Up") })); // Quit Lumatrope, the last entry
         QVERIFY(m_program.waitForFinished(20000));
-        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_program.exitCode(), 0);
+        m_output += m_program.readAll();
+        QVERIFY2(m_program.exitStatus() == QProcess::NormalExit && m_program.exitCode() == 0,
+            m_output.right(6000).constData());
 
         // The library's picture carries the arrow, and nothing else changed.
         const QImage edited = storedNow();
