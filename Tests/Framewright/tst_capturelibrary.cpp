@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <utility>
+
 namespace {
 
 // An editor window as the library sees it: it remembers how often it was brought forward.
@@ -34,10 +36,18 @@ public:
         return hooks.onSearch && hooks.onSearch(image, std::move(onFinish));
     }
 
+    // As the editor window does: an edit waiting for its autosave is handed over now.
+    void savePendingEdits() override
+    {
+        if (!unsaved.isNull() && hooks.onSave)
+            hooks.onSave(EditorEdits { std::exchange(unsaved, QImage()), true });
+    }
+
     QImage image;
     std::optional<LibraryItem> item_;
     CaptureEditorHooks hooks;
     int broughtForward = 0;
+    QImage unsaved; // an edit whose autosave has not come yet
 };
 
 } // namespace
@@ -503,6 +513,18 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         QCOMPARE(m_library->current(*item)->pixelWidth, 11);
+    }
+
+    void theEndOfTheProgramHasOpenEditorsSaveAtOnce()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        m_library->openEditor(PatternWindow::pattern(QSize(8, 8)), item);
+        QCOMPARE(m_editors.size(), 1);
+        m_editors.first()->unsaved = PatternWindow::pattern(QSize(13, 8));
+        m_library->finishPendingWrites(QDeadlineTimer(std::chrono::seconds(5)));
+        QVERIFY(m_editors.first()->unsaved.isNull());
+        QCOMPARE(m_library->current(*item)->pixelWidth, 13);
+        QVERIFY(m_encodings.isEmpty()); // written at once, not in the background
     }
 
     void theEndOfTheProgramWaitsForTheWriter()

@@ -161,6 +161,9 @@ void CaptureLibrary::finishPendingWrites(QDeadlineTimer deadline)
 {
     // An alert now would hold the end of the program until someone answers it: failures are logged.
     m_ending = true;
+    // Open editors hand over what waits for their autosave; its write is immediate.
+    for (const std::shared_ptr<CaptureEditor> &editor : std::vector(m_editors))
+        editor->savePendingEdits();
     Q_EMIT finishingWrites();
     // Edited pixels still being encoded are at hand: they are encoded and written here, whatever the
     // worker that had them is doing, since its answer would come to an event loop that has ended.

@@ -113,8 +113,9 @@ public:
         std::function<void(const QByteArray &png)> encoded = {}, QFuture<QString> safekept = {}) override;
     // On a thread of its own, so that it never waits behind the writer's encoding.
     QFuture<QString> safekeep(const QImage &image) override;
-    // Signals finishingWrites (editors and notes write what their timers hold back), writes the edited
-    // pictures still being encoded at once, then waits for the writer's queue until the deadline.
+    // Has the open editors save what waits for their autosave and signals finishingWrites (notes write
+    // what their timers hold back), writes the edited pictures still being encoded at once, then waits
+    // for the writer's queue until the deadline.
     void finishPendingWrites(QDeadlineTimer deadline) override;
     // Tests hold the library's background work at a named point ("store": before a new capture is
     // stored; "edits": before an edited picture is encoded) to end the program while it is pending.
