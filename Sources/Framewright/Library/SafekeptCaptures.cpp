@@ -38,20 +38,29 @@ QString folder()
     return unsaved.isEmpty() ? QString() : unsaved + QStringLiteral("/Pending");
 }
 
+namespace {
+
+// What comes before the pixels: the magic line, then the four fields, little-endian.
+QByteArray header(const QImage &image)
+{
+    static_assert(headerSize == 35);
+    QByteArray bytes(headerSize, Qt::Uninitialized);
+    std::memcpy(bytes.data(), magic.constData(), magic.size());
+    const quint32 fields[fieldCount]
+        = { quint32(image.width()), quint32(image.height()), quint32(image.bytesPerLine()), quint32(image.format()) };
+    for (qsizetype i = 0; i < fieldCount; ++i)
+        qToLittleEndian(fields[i], bytes.data() + magic.size() + i * 4);
+    return bytes;
+}
+
+} // namespace
+
 QByteArray serialize(const QImage &image)
 {
     if (image.isNull())
         return {};
-    static_assert(headerSize == 35);
-    QByteArray bytes(headerSize + image.sizeInBytes(), Qt::Uninitialized);
-    char *out = bytes.data();
-    std::memcpy(out, magic.constData(), magic.size());
-    const quint32 fields[fieldCount]
-        = { quint32(image.width()), quint32(image.height()), quint32(image.bytesPerLine()), quint32(image.format()) };
-    for (qsizetype i = 0; i < fieldCount; ++i)
-        qToLittleEndian(fields[i], out + magic.size() + i * 4);
-    std::memcpy(out + headerSize, image.constBits(), size_t(image.sizeInBytes()));
-    return bytes;
+    return header(image)
+        + QByteArray::fromRawData(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
 }
 
 QImage deserialize(const QByteArray &bytes)
@@ -87,8 +96,10 @@ QString keep(const QImage &image)
     QFile file(path + partSuffix);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return {};
-    const QByteArray bytes = serialize(image);
-    const bool written = file.write(bytes) == bytes.size();
+    // The pixels go to the file straight from the picture, not through a copy.
+    const QByteArray head = header(image);
+    const bool written = file.write(head) == head.size()
+        && file.write(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()) == image.sizeInBytes();
     file.close();
     if (!written || !QFile::rename(path + partSuffix, path)) {
         QFile::remove(path + partSuffix);
