@@ -1,6 +1,7 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/App/EventLoopStallProbe.h"
+#include "Framewright/App/WritePauses.h"
 #include "Framewright/Library/RecoveredCaptures.h"
 #include "Framewright/Services/ProgramServices.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
@@ -66,6 +67,8 @@ int main(int argc, char *argv[])
             return true;
         });
     }
+
+    WritePauses::fromEnvironment(&app);
 
     const QString libraryRoot = LibraryLocation::rootPath();
     SingleInstance instance(QString(), libraryRoot);

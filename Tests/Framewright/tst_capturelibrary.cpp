@@ -19,6 +19,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace {
 
 // An editor window as the library sees it: it remembers how often it was brought forward.
@@ -38,10 +40,18 @@ public:
     }
     QWidget window; // the editor's own window, from which it searches
 
+    // As the editor window does: an edit waiting for its autosave is handed over now.
+    void savePendingEdits() override
+    {
+        if (!unsaved.isNull() && hooks.onSave)
+            hooks.onSave(EditorEdits { std::exchange(unsaved, QImage()), true });
+    }
+
     QImage image;
     std::optional<LibraryItem> item_;
     CaptureEditorHooks hooks;
     int broughtForward = 0;
+    QImage unsaved; // an edit whose autosave has not come yet
 };
 
 // Another program's picture on the clipboard, as Qt's X11 clipboard offers it: the encoded bytes
@@ -687,6 +697,54 @@ private Q_SLOTS:
         m_encodings.last().second->finish();
         QTRY_COMPARE(m_library->current(*item)->pixelWidth, 8);
         QCOMPARE(m_library->current(*item)->ocrText, QStringLiteral("words"));
+    }
+
+    void theEndOfTheProgramWritesEditsStillBeingEncoded()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        const auto saver = m_library->editsSaver(item);
+        saver(EditorEdits { PatternWindow::pattern(QSize(10, 8)), false });
+        saver(EditorEdits { PatternWindow::pattern(QSize(11, 8)), false });
+        QCOMPARE(m_encodings.size(), 2);
+        QSignalSpy finishing(m_library.get(), &CaptureLibrary::finishingWrites);
+        // The encoders never answer: the event loop that would take their answers has ended.
+        m_library->finishPendingWrites(QDeadlineTimer(std::chrono::seconds(5)));
+        QCOMPARE(finishing.size(), 1);
+        QCOMPARE(m_library->current(*item)->pixelWidth, 11);
+        QVERIFY(!m_library->hasPendingSave(item->id));
+        const QImage stored(m_library->store().filePath(*m_library->current(*item)));
+        QVERIFY(samePixels(stored, PatternWindow::pattern(QSize(11, 8))));
+        // An answer that comes after all writes nothing over it.
+        for (const auto &[image, promise] : m_encodings) {
+            promise->addResult(ImageEncoder::data(image, ImageFormat::png, 1));
+            promise->finish();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(m_library->current(*item)->pixelWidth, 11);
+    }
+
+    void theEndOfTheProgramHasOpenEditorsSaveAtOnce()
+    {
+        const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
+        m_library->openEditor(PatternWindow::pattern(QSize(8, 8)), item);
+        QCOMPARE(m_editors.size(), 1);
+        m_editors.first()->unsaved = PatternWindow::pattern(QSize(13, 8));
+        m_library->finishPendingWrites(QDeadlineTimer(std::chrono::seconds(5)));
+        QVERIFY(m_editors.first()->unsaved.isNull());
+        QCOMPARE(m_library->current(*item)->pixelWidth, 13);
+        QVERIFY(m_encodings.isEmpty()); // written at once, not in the background
+    }
+
+    void theEndOfTheProgramWaitsForTheWriter()
+    {
+        QList<CaptureLibrary::SavedCapture> saved;
+        m_library->saveNamed(PatternWindow::pattern(QSize(8, 8)), LibraryCaptureSource::area, std::nullopt,
+            QDateTime::currentDateTime(),
+            [&saved](const CaptureLibrary::SavedCapture &capture) { saved.append(capture); });
+        m_library->finishPendingWrites(QDeadlineTimer(std::chrono::seconds(5)));
+        // Stored before the event loop turned: what answers on it is not needed for the record.
+        QVERIFY(saved.isEmpty());
+        QCOMPARE(m_library->store().load().value().size(), 1);
     }
 
     void theFirstSaveOfALooseImageAddsAnItem()

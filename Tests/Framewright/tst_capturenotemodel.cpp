@@ -76,6 +76,19 @@ private Q_SLOTS:
         QVERIFY(made.model->isSavePending());
     }
 
+    void aNoteWaitingForItsSaveIsStoredWhenTheProgramEnds()
+    {
+        Made made = make(std::nullopt);
+        made.model->edit(QStringLiteral("Nest "));
+        QVERIFY(made.model->isSavePending());
+        m_library->finishPendingWrites(QDeadlineTimer(std::chrono::seconds(5)));
+        QCOMPARE(m_library->asked, (QList<Note> { QStringLiteral("Nest") }));
+        QVERIFY(!made.model->isSavePending());
+        // A note with nothing waiting is not stored again.
+        m_library->finishPendingWrites(QDeadlineTimer(std::chrono::seconds(5)));
+        QCOMPARE(m_library->asked.size(), 1);
+    }
+
     void onlyAChangedCleanedNoteIsStored_data()
     {
         QTest::addColumn<Note>("stored");

@@ -1,6 +1,7 @@
 #include "Framewright/Capture/QuickAccessPresenter.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Library/SafekeptCaptures.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
@@ -398,6 +399,62 @@ private Q_SLOTS:
             qPrintable(alerts.first()));
         QVERIFY2(alerts.first().contains(unsaved.filePath(kept.first())), qPrintable(alerts.first()));
         QVERIFY2(alerts.first().contains(reason), qPrintable(alerts.first()));
+    }
+
+    void theCopyAndExportGoOnWhileTheAlertShows()
+    {
+        m_library.reset();
+        const QString root = m_isolated->root() + QStringLiteral("/Library");
+        QVERIFY(QDir().mkpath(root));
+        QFile index(root + QStringLiteral("/history.json"));
+        QVERIFY(index.open(QIODevice::WriteOnly) && index.write("[{\"id\": ") > 0);
+        index.close();
+        CaptureLibrary::Environment library;
+        int alerts = 0;
+        bool exportedWhileShown = false;
+        bool copiedWhileShown = false;
+        // The program's alert is modal: its own event loop turns until it is answered.
+        library.alert = [&](const QString &) {
+            ++alerts;
+            exportedWhileShown
+                = QTest::qWaitFor([this] { return !QDir(m_exports).entryList(QDir::Files).isEmpty(); }, 5000);
+            copiedWhileShown = samePixels(QGuiApplication::clipboard()->image(), picture());
+        };
+        m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, root);
+        QGuiApplication::clipboard()->clear();
+        ScreenshotDelivery::Environment environment;
+        environment.quickAccess = &m_cards;
+        m_delivery = std::make_unique<ScreenshotDelivery>(environment, *m_library, *m_previousArea, *m_preferences);
+        deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region(),
+            after(false, true, true, false, false));
+        QCOMPARE(alerts, 1);
+        QVERIFY(exportedWhileShown);
+        QVERIFY(copiedWhileShown);
+    }
+
+    void theShutterSoundsOnceThePictureIsOnDisk()
+    {
+        QStringList keptAtShutter;
+        QImage keptPicture;
+        ScreenshotDelivery::Environment environment;
+        environment.quickAccess = &m_cards;
+        environment.playShutter = [&] {
+            ++m_shutters;
+            const QDir folder(SafekeptCaptures::folder());
+            keptAtShutter = folder.entryList({ QStringLiteral("*.pixels") }, QDir::Files);
+            QFile kept(folder.filePath(keptAtShutter.value(0)));
+            if (kept.open(QIODevice::ReadOnly))
+                keptPicture = SafekeptCaptures::deserialize(kept.readAll());
+        };
+        m_delivery = std::make_unique<ScreenshotDelivery>(environment, *m_library, *m_previousArea, *m_preferences);
+        deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region(),
+            after(false, false, false, false, false));
+        QTRY_COMPARE(m_shutters, 1);
+        QCOMPARE(keptAtShutter.size(), 1);
+        QCOMPARE(keptPicture, picture());
+        // Once the library holds the capture, the copy has gone.
+        QCOMPARE(records().size(), 1);
+        QVERIFY(QDir(SafekeptCaptures::folder()).entryList({ QStringLiteral("*.pixels") }, QDir::Files).isEmpty());
     }
 
     void shownMeansTheSameShape()

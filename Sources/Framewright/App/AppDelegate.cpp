@@ -249,6 +249,11 @@ void AppDelegate::applicationWillTerminate()
     desktop().stopCaptureWatch();
     desktop().removeCovers();
     unregisterShortcuts();
+    // The work of the last moments (an edit, a note, a capture being stored) reaches the disk before
+    // the event loop's end leaves its continuations unrun; a disk that hangs does not hold the end for ever.
+    constexpr std::chrono::seconds writeBound(5);
+    if (m_services.library)
+        m_services.library->finishPendingWrites(QDeadlineTimer(writeBound));
 }
 
 void AppDelegate::quit()

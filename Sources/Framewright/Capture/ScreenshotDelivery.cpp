@@ -10,6 +10,7 @@
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -47,8 +48,22 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     const std::optional<CaptureRegion> &region, const std::optional<CaptureApp> &app,
     const std::optional<AfterCaptureSettings> &after)
 {
-    if (m_environment.playShutter)
-        m_environment.playShutter();
+    // The shutter tells the user the capture is taken, so it sounds once the picture is on disk: the
+    // pixels are written as they are, a matter of milliseconds, while storing it in the library takes
+    // far longer. A copy that cannot be written does not hold the sound back.
+    QPointer<ScreenshotDelivery> self(this);
+    QFuture<QString> safekept = m_library.safekeep(image);
+    if (m_environment.playShutter) {
+        if (safekept.isFinished()) {
+            m_environment.playShutter();
+        } else {
+            // The application outlives the delivery: a copy that answers after it is gone is let be.
+            safekept.then(QCoreApplication::instance(), [self](const QString &) {
+                if (self && self->m_environment.playShutter)
+                    self->m_environment.playShutter();
+            });
+        }
+    }
 
     CaptureAppQuery ownerQuery;
     if (!app && region) {
@@ -80,7 +95,6 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     const bool copies = mode != SelectionMode::text && mode != SelectionMode::pin
         && after.value_or(AfterCaptureSettings(CaptureKind::screenshot, m_preferences.completeView())).copy;
     auto copied = std::make_shared<bool>(false);
-    QPointer<ScreenshotDelivery> self(this);
     // The flow's step ends here: processing a large picture, encoding and storing it run on workers,
     // and the rest follows on this thread when they answer. The owner's window list is read from the
     // X server beside the processing, so a busy server holds up neither it nor this thread.
@@ -91,7 +105,7 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
         return std::pair<QImage, std::optional<CaptureApp>>(processed, ownerLookup.result());
     })
         .then(this,
-            [self, mode, stored, region, createdAt, after, copies, copied](
+            [self, mode, stored, region, createdAt, after, copies, copied, safekept](
                 const std::pair<QImage, std::optional<CaptureApp>> &result) {
                 if (!self)
                     return;
@@ -119,7 +133,7 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
                             });
                         }
                     },
-                    encoded);
+                    encoded, safekept);
             });
 }
 

@@ -608,6 +608,12 @@ void EditorWindow::willClose()
         m_hooks.onClose(this);
 }
 
+void EditorWindow::savePendingEdits()
+{
+    canvas()->endLabel(true);
+    saveEdits(true);
+}
+
 void EditorWindow::appWillTerminate()
 {
     canvas()->endLabel(true);

@@ -51,6 +51,7 @@ public:
     void bringForward() override;
     // Searches the web for the picture with its edits.
     bool searchScreenshot(std::function<void()> onFinish) override;
+    void savePendingEdits() override;
     // The program's web search, which the search button follows and stops; none leaves the button
     // in its plain state.
     void setSearch(ScreenshotSearchController *search);

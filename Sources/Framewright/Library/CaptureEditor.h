@@ -41,6 +41,8 @@ public:
     virtual void bringForward() = 0;
     // Starts the web search of its current picture; whether one started.
     virtual bool searchScreenshot(std::function<void()> onFinish) = 0;
+    // The program is ending: edits still waiting for their autosave are handed over at once.
+    virtual void savePendingEdits() { }
 };
 
 // What the library gives an editor it opens. Each closure holds the library weakly.

@@ -2,6 +2,7 @@
 
 #include "Framewright/Library/EncodedImageMimeData.h"
 #include "Framewright/Library/FileRefusal.h"
+#include "Framewright/Library/SafekeptCaptures.h"
 
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -33,6 +34,8 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -105,6 +108,40 @@ QString saveFailure(const QString &folderName, const QString &error)
     return QStringLiteral("Lumatrope could not save to %1.\n\n%2").arg(folderName, error);
 }
 
+std::function<void(const char *)> &pauseHook()
+{
+    static std::function<void(const char *)> hook;
+    return hook;
+}
+
+void pauseForTesting(const char *point)
+{
+    if (pauseHook())
+        pauseHook()(point);
+}
+
+// A picture the library could not take waits in our private folder; where, or nothing. Any thread.
+std::optional<QString> keepUnsaved(const QByteArray &png)
+{
+    const QString folder = CaptureLibrary::unsavedFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return std::nullopt;
+    const QString path = CaptureLibrary::uniqueURL(folder,
+        CaptureFileName::dated(QDateTime::currentDateTime(), std::nullopt, QTimeZone::systemTimeZone())
+            .fileName(QStringLiteral("png")));
+    if (!AtomicFile::write(path, png).ok)
+        return std::nullopt;
+    return path;
+}
+
+// Lets a safekeeping copy go once its picture is held elsewhere. On the writer thread.
+void release(QFuture<QString> safekept)
+{
+    safekept.waitForFinished();
+    if (safekept.resultCount() > 0)
+        SafekeptCaptures::release(safekept.result());
+}
+
 } // namespace
 
 CaptureLibrary::CaptureLibrary(
@@ -112,6 +149,7 @@ CaptureLibrary::CaptureLibrary(
     : LibraryController(parent), m_environment(std::move(environment)), m_preferences(preferences), m_store(rootPath)
 {
     m_writer.setMaxThreadCount(1);
+    m_safekeeper.setMaxThreadCount(1);
     // A folder that cannot be made now is made again by the first write.
     (void)m_store.prepare();
     // Copies handed out by an earlier run are nobody's any more.
@@ -121,6 +159,37 @@ CaptureLibrary::CaptureLibrary(
 CaptureLibrary::~CaptureLibrary()
 {
     m_writer.waitForDone();
+    m_safekeeper.waitForDone();
+    m_encoder.waitForDone();
+}
+
+void CaptureLibrary::setPauseHookForTesting(std::function<void(const char *point)> hook)
+{
+    pauseHook() = std::move(hook);
+}
+
+QFuture<QString> CaptureLibrary::safekeep(const QImage &image)
+{
+    return QtConcurrent::run(&m_safekeeper, [image] { return SafekeptCaptures::keep(image); });
+}
+
+void CaptureLibrary::finishPendingWrites(QDeadlineTimer deadline)
+{
+    // An alert now would hold the end of the program until someone answers it: failures are logged.
+    m_ending = true;
+    // Open editors hand over what waits for their autosave; its write is immediate.
+    for (const std::shared_ptr<CaptureEditor> &editor : std::vector(m_editors))
+        editor->savePendingEdits();
+    Q_EMIT finishingWrites();
+    // Edited pixels still being encoded are at hand: they are encoded and written here, whatever the
+    // worker that had them is doing, since its answer would come to an event loop that has ended.
+    const QHash<QUuid, PendingSave> pending = std::exchange(m_pendingSaves, {});
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        writeImage(ImageEncoder::data(it->image, ImageFormat::png, 1), it->image, it.key(), it->ocrText);
+    const bool written = m_writer.waitForDone(int(deadline.remainingTime()))
+        && m_safekeeper.waitForDone(int(deadline.remainingTime()));
+    if (!written)
+        SystemLog::warning(QStringLiteral("Lumatrope ended before the library had written everything."));
 }
 
 QString CaptureLibrary::unsavedFolder()
@@ -156,7 +225,7 @@ void CaptureLibrary::fail(const QString &sentence, const std::optional<LibrarySt
 {
     const QString text = error ? sentence + QStringLiteral("\n\n") + describe(*error) : sentence;
     SystemLog::warning(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
-    if (m_environment.alert)
+    if (m_environment.alert && !m_ending)
         m_environment.alert(text);
 }
 
@@ -169,25 +238,36 @@ bool CaptureLibrary::namingByContent() const
 
 void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
     const QDateTime &createdAt, std::function<void(const SavedCapture &)> done,
-    std::function<void(const QByteArray &png)> encoded)
+    std::function<void(const QByteArray &png)> encoded, QFuture<QString> safekept)
 {
     const bool naming = namingByContent();
     struct Written
     {
         QByteArray png;
         std::optional<LibraryResult<LibraryItem>> added;
+        std::optional<QString> keptAt;
     };
     LibraryHistoryStore *store = &m_store;
     QPointer<CaptureLibrary> self(this);
-    QtConcurrent::run(&m_writer, [store, image, source, app, createdAt, encoded] {
+    QtConcurrent::run(&m_writer, [store, image, source, app, createdAt, encoded, safekept] {
+        pauseForTesting("store");
         Written written;
         written.png = ImageEncoder::data(image, ImageFormat::png, 1).value_or(QByteArray());
         if (encoded && !written.png.isEmpty()) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [encoded, png = written.png] { encoded(png); }, Qt::QueuedConnection);
         }
-        if (!written.png.isEmpty())
+        if (!written.png.isEmpty()) {
             written.added = store->addImage(written.png, image.width(), image.height(), source, app, createdAt);
+            // Here rather than on the GUI thread: a program that ends before that thread's next turn
+            // still leaves the picture somewhere.
+            if (!*written.added)
+                written.keptAt = keepUnsaved(written.png);
+            // The safekeeping copy goes once the picture is held elsewhere; a picture that could not be
+            // encoded keeps it, and the next start recovers it.
+            if (*written.added || written.keptAt)
+                release(safekept);
+        }
         return written;
     }).then(this, [self, image, app, naming, done](const Written &written) {
         if (!self)
@@ -197,29 +277,22 @@ void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source,
             done(SavedCapture {});
             return;
         }
-        self->stored(*written.added, written.png, image, app, naming, done);
+        self->stored(*written.added, written.keptAt, written.png, image, app, naming, done);
     });
 }
 
-void CaptureLibrary::stored(const LibraryResult<LibraryItem> &added, const QByteArray &png, const QImage &image,
-    const std::optional<CaptureApp> &app, bool naming, std::function<void(const SavedCapture &)> done)
+void CaptureLibrary::stored(const LibraryResult<LibraryItem> &added, const std::optional<QString> &keptAt,
+    const QByteArray &png, const QImage &image, const std::optional<CaptureApp> &app, bool naming,
+    std::function<void(const SavedCapture &)> done)
 {
     if (!added) {
-        // The picture must not be lost with the library: it waits in our private folder.
-        std::optional<QString> keptAt;
-        const QString folder = unsavedFolder();
-        if (!folder.isEmpty() && QDir().mkpath(folder)) {
-            const QString path = uniqueURL(folder,
-                CaptureFileName::dated(QDateTime::currentDateTime(), std::nullopt, QTimeZone::systemTimeZone())
-                    .fileName(QStringLiteral("png")));
-            if (AtomicFile::write(path, png).ok)
-                keptAt = path;
-        }
+        // The picture must not be lost with the library: it waits in our private folder. The copy and
+        // the export go on first, while the alert is up, instead of waiting until it is answered.
+        done(SavedCapture { std::nullopt, png, keptAt });
         QString sentence = QStringLiteral("Lumatrope could not save this capture to the library.");
         if (keptAt)
             sentence += QStringLiteral(" It is kept in “%1” until you move it.").arg(*keptAt);
         fail(sentence, added.error());
-        done(SavedCapture { std::nullopt, png, keptAt });
         return;
     }
     const LibraryItem item = added.value();
@@ -578,14 +651,16 @@ void CaptureLibrary::replaceImage(const QUuid &id, const QImage &image, bool now
         writeImage(ImageEncoder::data(image, ImageFormat::png, 1), image, id, ocrText);
         return;
     }
-    m_pendingSaves.insert(id, token);
-    QFuture<std::optional<QByteArray>> encoded = m_environment.encodePNG
-        ? m_environment.encodePNG(image)
-        : QtConcurrent::run([image] { return ImageEncoder::data(image, ImageFormat::png, 1); });
+    m_pendingSaves.insert(id, PendingSave { token, image, ocrText });
+    QFuture<std::optional<QByteArray>> encoded
+        = m_environment.encodePNG ? m_environment.encodePNG(image) : QtConcurrent::run(&m_encoder, [image] {
+              pauseForTesting("edits");
+              return ImageEncoder::data(image, ImageFormat::png, 1);
+          });
     QPointer<CaptureLibrary> self(this);
     encoded.then(this, [self, id, token, image, ocrText](const std::optional<QByteArray> &png) {
-        // A newer save or an immediate write has taken over.
-        if (!self || self->m_pendingSaves.value(id) != token)
+        // A newer save, an immediate write or the quit has taken over.
+        if (!self || !self->m_pendingSaves.contains(id) || self->m_pendingSaves.value(id).token != token)
             return;
         self->m_pendingSaves.remove(id);
         self->writeImage(png, image, id, ocrText);

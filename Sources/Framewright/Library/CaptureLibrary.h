@@ -108,9 +108,20 @@ public:
     // A picture the library cannot take is kept in the private temporary folder and named in the alert.
     // `encoded`, when given, receives the PNG on this thread as soon as it is made, while the file is
     // still being written, so that the clipboard need not wait for the disk.
+    // `safekept` (safekeep) is let go on the writer as soon as the library or the unsaved folder holds
+    // the picture.
     void saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
         const QDateTime &createdAt, std::function<void(const SavedCapture &)> done,
-        std::function<void(const QByteArray &png)> encoded = {}) override;
+        std::function<void(const QByteArray &png)> encoded = {}, QFuture<QString> safekept = {}) override;
+    // On a thread of its own, so that it never waits behind the writer's encoding.
+    QFuture<QString> safekeep(const QImage &image) override;
+    // Has the open editors save what waits for their autosave and signals finishingWrites (notes write
+    // what their timers hold back), writes the edited pictures still being encoded at once, then waits
+    // for the writer's queue until the deadline.
+    void finishPendingWrites(QDeadlineTimer deadline) override;
+    // Tests hold the library's background work at a named point ("store": before a new capture is
+    // stored; "edits": before an edited picture is encoded) to end the program while it is pending.
+    static void setPauseHookForTesting(std::function<void(const char *point)> hook);
     // Gives a freshly stored item its automatic name; nothing when the item is gone or its file changed.
     std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines) override;
     // Stores the image as a new capture dated now and opens it in the editor.
@@ -213,8 +224,9 @@ private:
     QString storedPath(const LibraryItem &item) const;
     QString transferFolder() const;
     void postDidChange();
-    void stored(const LibraryResult<LibraryItem> &added, const QByteArray &png, const QImage &image,
-        const std::optional<CaptureApp> &app, bool naming, std::function<void(const SavedCapture &)> done);
+    void stored(const LibraryResult<LibraryItem> &added, const std::optional<QString> &keptAt, const QByteArray &png,
+        const QImage &image, const std::optional<CaptureApp> &app, bool naming,
+        std::function<void(const SavedCapture &)> done);
     void fail(const QString &sentence, const std::optional<LibraryStoreError> &error = std::nullopt);
     bool namingByContent() const;
 
@@ -223,8 +235,21 @@ private:
     LibraryHistoryStore m_store;
     // One writer thread: the index is read, changed and written whole, so writes must not overlap.
     QThreadPool m_writer;
+    // The safekeeping copies of new captures, which the shutter waits for.
+    QThreadPool m_safekeeper;
+    // The encodings of edited pictures saved in the background: the library waits for them as it
+    // goes, so that none answers to a library that is gone.
+    QThreadPool m_encoder;
     std::function<void(CaptureAction)> m_onCapture;
     std::vector<std::shared_ptr<CaptureEditor>> m_editors;
-    QHash<QUuid, QUuid> m_pendingSaves; // item → token of the newest background write that may land
+    // A background save of edited pixels while they are encoded; a quit writes it at once.
+    struct PendingSave
+    {
+        QUuid token; // of the newest background write that may land
+        QImage image;
+        std::optional<QString> ocrText;
+    };
+    QHash<QUuid, PendingSave> m_pendingSaves; // by item
     QHash<QUuid, QImage> m_pendingSearchImages; // item → edited pixels not yet written
+    bool m_ending = false; // the program is ending: failures are logged, not alerted
 };

@@ -3,6 +3,7 @@
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Library/RecoveredTakes.h"
+#include "Framewright/Library/SafekeptCaptures.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Log/SystemLog.h"
@@ -13,6 +14,12 @@ namespace RecoveredCaptures {
 void sweep(const QString &libraryRoot, Notices &notices)
 {
     LibraryLeftovers leftovers = LibraryHistoryStore(libraryRoot).sweepLeftovers();
+    // Captures whose shutter had sounded when the program ended, before the library held them.
+    const SafekeptCaptures::Recovery kept
+        = SafekeptCaptures::recover(SafekeptCaptures::folder(), leftovers.recoveredFolder, leftovers.recovered);
+    if (!kept.error.isEmpty())
+        SystemLog::warning(QStringLiteral("Lumatrope could not recover an unsaved capture: %1").arg(kept.error));
+    leftovers.recovered += kept.recovered;
     if (leftovers.temporaryIndexFilesRemoved > 0)
         SystemLog::info(QStringLiteral("Removed %1 unfinished index file(s) from %2")
                             .arg(leftovers.temporaryIndexFilesRemoved)

@@ -16,6 +16,11 @@ CaptureNoteModel::CaptureNoteModel(const QUuid &itemID, const std::optional<QStr
     m_timer->setParent(this);
     connect(m_timer, &NoteSaveTimer::fired, this, [this] { save(); });
     connect(&library, &LibraryController::FramewrightLibraryDidChange, this, &CaptureNoteModel::refresh);
+    // The program is ending: the half second's wait would never end.
+    connect(&library, &LibraryController::finishingWrites, this, [this] {
+        if (isSavePending())
+            save();
+    });
 }
 
 CaptureNoteModel::~CaptureNoteModel() = default;

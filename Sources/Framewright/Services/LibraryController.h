@@ -6,6 +6,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QHash>
 #include <QImage>
@@ -62,10 +63,27 @@ public:
     // Storing and opening.
     // Stores a new image capture and names it by its content when the user asks for it; done runs on
     // this thread. `encoded`, when given, receives the PNG on this thread as soon as it is made.
+    // `safekept`, when given, answers the path of the capture's safekeeping copy (safekeep), which goes
+    // once the library or the unsaved folder holds the picture.
     virtual void saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
         const QDateTime &createdAt, std::function<void(const SavedCapture &)> done,
-        std::function<void(const QByteArray &png)> encoded = {})
+        std::function<void(const QByteArray &png)> encoded = {}, QFuture<QString> safekept = {})
         = 0;
+    // Writes the picture as it is to the private folder of pictures not yet stored, at once and apart
+    // from the library's slower work, so that a capture the user has been told of survives a kill; the
+    // future answers the copy's path (empty when none could be written) once it is on disk.
+    virtual QFuture<QString> safekeep(const QImage &image)
+    {
+        (void)image;
+        return QtFuture::makeReadyFuture(QString());
+    }
+    // The program is ending: every write that waits on a timer or a worker is finished now, within the
+    // deadline. Holders of a delayed save write it when finishingWrites is signalled.
+    virtual void finishPendingWrites(QDeadlineTimer deadline)
+    {
+        (void)deadline;
+        Q_EMIT finishingWrites();
+    }
     // Gives a freshly stored item its automatic name; nothing when the item is gone or its file changed.
     virtual std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines) = 0;
     // Stores a finished movie or GIF as a new record (copied into the library, its kind taken from the
@@ -166,4 +184,6 @@ Q_SIGNALS:
     void FramewrightLibraryImageDidChange(const LibraryImageChange &change);
     // When an editor opened through the library opens or closes.
     void FramewrightCaptureEditorsDidChange();
+    // The program is ending: whoever holds a save back on a timer writes it now, before this returns.
+    void finishingWrites();
 };

@@ -32,7 +32,8 @@ public:
     QString filePath(const LibraryItem &item) const override;
     CaptureFileName name(const std::optional<LibraryItem> &item, const QDateTime &date) const override;
     void saveNamed(const QImage &, LibraryCaptureSource, const std::optional<CaptureApp> &, const QDateTime &,
-        std::function<void(const SavedCapture &)> done, std::function<void(const QByteArray &)>) override
+        std::function<void(const SavedCapture &)> done, std::function<void(const QByteArray &)>,
+        QFuture<QString>) override
     {
         done(SavedCapture {});
     }
