@@ -20,11 +20,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -265,6 +267,15 @@ private Q_SLOTS:
         QCOMPARE(editor.window->windowTitle(), QStringLiteral("Crop"));
         QVERIFY(!editor.window->currentPixels());
         QVERIFY(!editor.window->validate("copy").enabled);
+        // The hint is on screen: the toolbar that holds the subtitle line is hidden meanwhile.
+        const auto *hint = editor.window->findChild<QLabel *>(QStringLiteral("editor.cropHint"));
+        QVERIFY(hint);
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("Drag the corners or edges, then press \u21A9"));
+        // Undo and Redo are off in the menu, and undo changes nothing.
+        editor.drawArrow();
+        QVERIFY(!editor.window->validateCommand(QStringLiteral("undo")));
+        QVERIFY(!editor.window->validateCommand(QStringLiteral("redo")));
         editor.window->page()->cropView()->setCropRect(QRectF(40, 30, 260, 170));
         editor.window->applyCrop();
         QVERIFY(!editor.window->isCropping());
@@ -272,6 +283,32 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(editor.saves.size(), 1, 3000);
         QCOMPARE(std::get<EditorEdits>(editor.saves.first()).image.size(), QSize(260, 170));
         QVERIFY(editor.window->subtitle().endsWith(QStringLiteral("260 \u00D7 170")));
+    }
+
+    // A capture that fits opens at its actual size.
+    void aSmallCaptureOpensAtActualSize()
+    {
+        EditorFixture editor(*m_preferences);
+        QVERIFY(QTest::qWaitForWindowExposed(editor.window.get()));
+        QTRY_COMPARE(editor.window->bottomBar()->zoomText(), QStringLiteral("100%"));
+        QCOMPARE(editor.window->page()->fitScale(), 1.0);
+    }
+
+    // Without a folder chosen, Save As opens on the desktop folder, made if the account has none.
+    void saveAsStartsInTheExportFolder()
+    {
+        QVERIFY(m_preferences->remove(QStringLiteral("exportDirectory")));
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QDir(desktop).removeRecursively();
+        QVERIFY(!QFileInfo::exists(desktop));
+        EditorFixture editor(*m_preferences);
+        editor.window->saveDocumentAs();
+        auto *panel = editor.window->findChild<ImageSavePanel *>();
+        QVERIFY(panel);
+        QCOMPARE(QFileInfo(panel->dialog()->directory().absolutePath()).canonicalFilePath(),
+            QFileInfo(desktop).canonicalFilePath());
+        QVERIFY(QFileInfo(desktop).isDir());
+        panel->dialog()->reject();
     }
 
     void recognitionOfAStaleImageStartsAgain()
@@ -494,6 +531,11 @@ private Q_SLOTS:
             << QByteArray("selectPenTool") << true << Z() << 1.0 << false << 0 << false << C(false);
         QTest::newRow("solid redaction checked")
             << QByteArray("selectRedactionMode") << false << Z() << 1.0 << false << 2 << true << C(true);
+        QTest::newRow("undo off while cropping")
+            << QByteArray("undo") << true << Z() << 1.0 << false << 0 << false << C();
+        QTest::newRow("redo off while cropping")
+            << QByteArray("redo") << true << Z() << 1.0 << false << 0 << false << C();
+        QTest::newRow("undo on otherwise") << QByteArray("undo") << false << Z() << 1.0 << false << 0 << true << C();
         QTest::newRow("copy off while cropping")
             << QByteArray("copy") << true << Z() << 1.0 << false << 0 << false << C();
         QTest::newRow("save as on") << QByteArray("saveDocumentAs") << false << Z() << 1.0 << false << 0 << true << C();

@@ -146,6 +146,42 @@ private Q_SLOTS:
         QCOMPARE(m_view->toPlainText(), QStringLiteral("Note"));
     }
 
+    // Undo and Redo while dictating keep the dictation going: a piece still showing becomes a step
+    // and is undone, and the next words land at the caret.
+    void undoAndRedoWhileDictatingKeepTheDictation_data()
+    {
+        QTest::addColumn<bool>("partial");
+        QTest::newRow("after a final result") << false;
+        QTest::newRow("during a partial") << true;
+    }
+    void undoAndRedoWhileDictatingKeepTheDictation()
+    {
+        QFETCH(bool, partial);
+        make(QStringLiteral("Note"));
+        QSignalSpy typing(m_view, &NoteTextView::typingDuringSpeech);
+        m_view->beginSpeech();
+        m_view->insertSpoken(QStringLiteral("from the printer"), !partial);
+        QCOMPARE(m_view->toPlainText(), QStringLiteral("Note from the printer"));
+        m_view->undo();
+        QCOMPARE(m_view->toPlainText(), QStringLiteral("Note"));
+        QCOMPARE(typing.count(), 0);
+        QVERIFY(m_view->takesSpeech());
+        QVERIFY(!m_view->hasPendingPiece());
+        m_view->redo();
+        QCOMPARE(m_view->toPlainText(), QStringLiteral("Note from the printer"));
+        QVERIFY(m_view->takesSpeech());
+        QTextCursor piece(m_view->document());
+        piece.setPosition(8);
+        QCOMPARE(piece.charFormat().foreground().color(), m_view->palette().color(QPalette::Text));
+        // The next words are not dropped.
+        QTextCursor end(m_view->document());
+        end.movePosition(QTextCursor::End);
+        m_view->setTextCursor(end);
+        m_view->insertSpoken(QStringLiteral("today"), true);
+        QCOMPARE(m_view->toPlainText(), QStringLiteral("Note from the printer today"));
+        QCOMPARE(typing.count(), 0);
+    }
+
     void dictationReplacesASelection()
     {
         make(QStringLiteral("Send the invoice today"));

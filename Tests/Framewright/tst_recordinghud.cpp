@@ -1,3 +1,4 @@
+#include "Framewright/Recording/CornerBrackets.h"
 #include "Framewright/Recording/FoldTransition.h"
 #include "Framewright/Recording/RecordingDim.h"
 #include "Framewright/RecordingHUD/RegionOutline.h"
@@ -119,6 +120,37 @@ private Q_SLOTS:
         QVERIFY(shown.contains(hole.topLeft() - QPoint(corner, corner)));
         QVERIFY(shown.contains(hole.bottomRight() + QPoint(corner, corner)));
         QVERIFY(!shown.intersects(QRect(0, 0, hole.width() + 2 * margin, margin / 2)));
+    }
+
+    // Every arm of every bracket has the one length min(arm, width / 2, height / 2): a narrow or a
+    // flat rectangle shortens the arms along both edges alike.
+    void bracketArmsHaveOneLength_data()
+    {
+        QTest::addColumn<qreal>("arm");
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<qreal>("length");
+        QTest::newRow("roomy") << 21.0 << QRectF(0, 0, 1000, 600) << 21.0;
+        QTest::newRow("narrow") << 10.0 << QRectF(0, 0, 8, 40) << 4.0;
+        QTest::newRow("flat") << 10.0 << QRectF(5, 5, 40, 8) << 4.0;
+        QTest::newRow("outline of a narrow area") << 21.0 << QRectF(0, 0, 23, 303) << 11.5;
+    }
+    void bracketArmsHaveOneLength()
+    {
+        QFETCH(qreal, arm);
+        QFETCH(QRectF, rect);
+        QFETCH(qreal, length);
+        const QPainterPath path = CornerBrackets(arm).path(rect);
+        // Four L shapes of three points each: an arm's end, the corner, the other arm's end.
+        QCOMPARE(path.elementCount(), 12);
+        for (int corner = 0; corner < 4; ++corner) {
+            const QPointF end1 = path.elementAt(3 * corner);
+            const QPointF at = path.elementAt(3 * corner + 1);
+            const QPointF end2 = path.elementAt(3 * corner + 2);
+            QVERIFY(
+                at == rect.topLeft() || at == rect.topRight() || at == rect.bottomLeft() || at == rect.bottomRight());
+            QCOMPARE(QLineF(at, end1).length(), length);
+            QCOMPARE(QLineF(at, end2).length(), length);
+        }
     }
 
     void theDimsHoleIsTheAreaOnItsScreen_data()

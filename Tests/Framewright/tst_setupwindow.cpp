@@ -218,10 +218,11 @@ private Q_SLOTS:
     {
         const QPainterPath path = CornerBrackets(21).path(QRectF(0, 0, 30, 100));
         QCOMPARE(path.boundingRect(), QRectF(0, 0, 30, 100));
-        // Twelve points: three for each corner; the top-left arm reaches the middle, not 21.
+        // Twelve points: three for each corner; the top-left arm reaches the middle, not 21, and so
+        // does the arm down the side: every arm has the one length.
         QCOMPARE(path.elementCount(), 12);
         QCOMPARE(QPointF(path.elementAt(0)), QPointF(15, 0));
-        QCOMPARE(QPointF(path.elementAt(2)), QPointF(0, 21));
+        QCOMPARE(QPointF(path.elementAt(2)), QPointF(0, 15));
     }
 
     // The group's fill and the key caps take their colours from the palette they paint with, so a

@@ -36,6 +36,9 @@ Answer validate(const QByteArray &method, const State &state, int tag)
         return { !state.cropping, tag == int(state.redactionMode) };
     if (method == "cropImage" || method == "copy" || method == "saveDocumentAs" || method == "done")
         return { !state.cropping, std::nullopt };
+    // The canvas's history must not change in the middle of a crop.
+    if (method == "undo" || method == "redo")
+        return { !state.cropping, std::nullopt };
     if (method == "copyRecognizedText")
         return { state.hasRecognizedText, std::nullopt };
     if (method == "zoomIn")

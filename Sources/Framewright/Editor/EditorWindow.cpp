@@ -18,6 +18,7 @@
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Layout/EditorZoom.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/ExportFolder.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 
 #include <QActionGroup>
@@ -37,7 +38,6 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QTimeZone>
 #include <QTimer>
 #include <QToolBar>
@@ -48,6 +48,11 @@
 #include <cmath>
 
 namespace {
+
+QString cropHintText()
+{
+    return QStringLiteral("Drag the corners or edges, then press \u21A9");
+}
 
 QIcon swatch(const QColor &color, const QPalette &palette)
 {
@@ -280,6 +285,17 @@ void EditorWindow::buildToolbars()
     m_cropToolbar = new QToolBar(QStringLiteral("Crop"), this);
     m_cropToolbar->setObjectName(QStringLiteral("FramewrightEditorCrop"));
     ToolbarLooks::useToolbarLook(m_cropToolbar, ToolbarLook::iconOnly);
+    // The editor's toolbar, which holds the subtitle line, is hidden while cropping: the hint has a
+    // line of its own here.
+    auto *cropLead = new QWidget(m_cropToolbar);
+    cropLead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_cropToolbar->addWidget(cropLead);
+    m_cropHint = new QLabel(cropHintText(), m_cropToolbar);
+    m_cropHint->setObjectName(QStringLiteral("editor.cropHint"));
+    m_cropHint->setTextFormat(Qt::PlainText);
+    m_cropHint->setForegroundRole(QPalette::PlaceholderText);
+    m_cropHint->setContentsMargins(8, 0, 8, 0);
+    m_cropToolbar->addWidget(m_cropHint);
     auto *cropSpring = new QWidget(m_cropToolbar);
     cropSpring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_cropToolbar->addWidget(cropSpring);
@@ -291,17 +307,38 @@ void EditorWindow::buildToolbars()
     m_cropToolbar->hide();
 }
 
-void EditorWindow::fitWindow()
+int EditorWindow::estimatedChrome() const
 {
-    const double chrome
-        = menuBar()->sizeHint().height() + m_toolbar->sizeHint().height() + EditorWindowLayout::bottomBarHeight;
+    return menuBar()->sizeHint().height() + m_toolbar->sizeHint().height() + EditorWindowLayout::bottomBarHeight;
+}
+
+void EditorWindow::fitWindow(std::optional<int> chrome)
+{
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const std::optional<QSizeF> visible
         = screen ? std::optional<QSizeF>(screen->availableGeometry().size()) : std::nullopt;
-    const QSize size = EditorWindowLayout::fittedContentSize(canvas()->imageSize(), chrome, m_look, visible);
+    m_fittedChrome = chrome.value_or(estimatedChrome());
+    const QSize size
+        = EditorWindowLayout::fittedContentSize(canvas()->imageSize(), double(m_fittedChrome), m_look, visible);
     resize(size);
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void EditorWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_fittedToMeasuredChrome)
+        return;
+    m_fittedToMeasuredChrome = true;
+    // Laid out now: everything above and below the page is chrome. The estimate misses the note
+    // strip and the toolbar's real height, and a picture that would fit at its actual size then
+    // opened a few percent smaller (a menu bar not yet polished answers a smaller size hint).
+    if (QLayout *layout = this->layout())
+        layout->activate();
+    const int measured = height() - m_page->height();
+    if (measured > 0 && measured != m_fittedChrome)
+        fitWindow(measured);
 }
 
 // --- CaptureEditor
@@ -665,9 +702,9 @@ void EditorWindow::saveDocumentAs()
     if (!rendered)
         return;
     const double pixelScale = canvas()->pixelScale();
-    QString folder = m_preferences.value(QStringLiteral("exportDirectory")).toString();
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // The export folder, which exists: a file panel opened on a missing folder starts wherever the
+    // program was started from.
+    const QString folder = ExportFolder::path(m_preferences.value(QStringLiteral("exportDirectory")));
     const QString baseName = QFileInfo(resolvedExportName(QStringLiteral("png"))).completeBaseName();
     const SaveAsFormat format = SaveAsFormats::fromImageFormat(ScreenshotSettings(m_preferences.completeView()).format);
     auto *panel = new ImageSavePanel(folder, baseName, format, this);
@@ -770,7 +807,7 @@ void EditorWindow::cropImage()
     m_toolbar->hide();
     m_cropToolbar->show();
     setWindowTitle(QStringLiteral("Crop"));
-    m_subtitle->setText(QStringLiteral("Drag the corners or edges, then press \u21A9"));
+    m_subtitle->setText(cropHintText());
     crop->setFocus();
 }
 

@@ -122,11 +122,15 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildToolbars();
-    void fitWindow();
+    // Sizes the window for the picture. The chrome (menu bar, toolbar, note strip, bottom bar) is
+    // estimated from size hints until the window has been laid out, and measured from then on.
+    void fitWindow(std::optional<int> chrome = std::nullopt);
+    int estimatedChrome() const;
     void select(EditorTool tool);
     void editsDidChange();
     void imageDidChange();
@@ -160,6 +164,7 @@ private:
     QToolBar *m_toolbar = nullptr;
     QToolBar *m_cropToolbar = nullptr;
     QLabel *m_subtitle = nullptr;
+    QLabel *m_cropHint = nullptr;
     QActionGroup *m_tools = nullptr;
     QActionGroup *m_colors = nullptr;
     QAction *m_undoAction = nullptr;
@@ -175,5 +180,8 @@ private:
     bool m_didSaveEdits = false;
     bool m_closeIsDecided = false;
     bool m_closed = false;
+    bool m_fittedToMeasuredChrome = false;
+    // The chrome the window was last fitted for.
+    int m_fittedChrome = 0;
     int m_ocrRevision = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/ExportFolder.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 #include "FramewrightCore/Settings/StoredValues.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
@@ -703,15 +704,7 @@ void CaptureLibrary::showHistory()
 
 QString CaptureLibrary::exportDirectory() const
 {
-    const std::optional<QString> chosen = StoredValues::text(m_preferences.value(exportDirectoryKey));
-    if (chosen && !chosen->isEmpty())
-        return QDir::cleanPath(*chosen);
-    // The desktop folder that the user's XDG user dirs name; a fresh account may not have it yet, and
-    // every save into it would fail.
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!desktop.isEmpty())
-        QDir().mkpath(desktop);
-    return desktop;
+    return ExportFolder::path(m_preferences.value(exportDirectoryKey));
 }
 
 ImageFormat CaptureLibrary::screenshotFormat() const

@@ -209,6 +209,11 @@ void NoteTextView::insertSpoken(const QString &words, bool isFinal)
 void NoteTextView::endSpeech()
 {
     m_takesSpeech = false;
+    settlePiece();
+}
+
+void NoteTextView::settlePiece()
+{
     if (!m_piece)
         return;
     const Piece piece = *m_piece;
@@ -301,16 +306,18 @@ void NoteTextView::changed()
     reportHeight();
 }
 
+// Undo and Redo step through the history while a dictation goes on: a piece still showing is
+// settled as a step of its own first, and the words that follow land at the caret.
 void NoteTextView::undo()
 {
-    aboutToEdit();
+    settlePiece();
     m_typingOpen = false;
     m_history.undo();
 }
 
 void NoteTextView::redo()
 {
-    aboutToEdit();
+    settlePiece();
     m_typingOpen = false;
     m_history.redo();
 }

@@ -86,6 +86,8 @@ private:
 
     void typed();
     void aboutToEdit();
+    // Commits a dictated piece still showing as one history step, in the text's own colour.
+    void settlePiece();
     void endEditing();
     void changed();
     void replaceAll(const QString &text, int caret);

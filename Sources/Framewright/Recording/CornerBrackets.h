@@ -4,7 +4,8 @@
 #include <QRectF>
 
 // Four corner brackets around a rectangle: at each corner two straight lines along the edges that
-// meet there, each as long as the arm but never longer than half the rectangle's width or height.
+// meet there, both as long as the arm but never longer than half the rectangle's width nor half its
+// height.
 // The recording frame and the setup window's practice card draw their selections with it.
 class CornerBrackets
 {

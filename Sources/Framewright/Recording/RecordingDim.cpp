@@ -1,9 +1,9 @@
 #include "Framewright/Recording/RecordingDim.h"
 
-#include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Design/Theme.h"
 #include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/Windows/WindowStacking.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,6 +13,9 @@
 DimView::DimView(const QRect &hole, QSize size, QWidget *parent) : QWidget(parent), m_hole(hole)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(size);
 }
 
@@ -44,16 +47,18 @@ std::unique_ptr<RecordingDim> RecordingDim::make(const QRect &area)
 RecordingDim::RecordingDim(const QRect &area, const QRect &screen)
 {
     const QRect cut = hole(area, screen);
-    m_window = new HUDPanel(new DimView(cut, screen.size()), HUDPanel::floating);
+    m_window = new DimView(cut, screen.size());
+    // Qt gives a window that is transparent for input an empty input shape.
+    m_window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+        | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus
+        | Qt::NoDropShadowWindowHint);
     m_window->setObjectName(QStringLiteral("RecordingDim"));
     m_window->setWindowTitle(QStringLiteral("Lumatrope Recording Dim"));
-    m_window->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_window->setWindowFlag(Qt::WindowTransparentForInput);
     m_window->setGeometry(screen);
     m_window->setMask(QRegion(QRect(QPoint(0, 0), screen.size())) - QRegion(cut));
     const bool reduce = Motion::reduceMotion();
     m_window->setWindowOpacity(reduce ? 1.0 : 0.0);
-    m_window->orderFrontRegardless();
+    m_window->show();
     if (!reduce) {
         auto *fade = new QPropertyAnimation(m_window, "windowOpacity", m_window);
         fade->setDuration(200);
@@ -61,6 +66,13 @@ RecordingDim::RecordingDim(const QRect &area, const QRect &screen)
         fade->setEndValue(1.0);
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
+}
+
+void RecordingDim::keepBelow(QWidget *controls)
+{
+    if (!m_window || !controls || !controls->isVisible() || !m_window->windowHandle())
+        return;
+    WindowStacking::placeBelow(quint32(m_window->winId()), quint32(controls->winId()));
 }
 
 RecordingDim::~RecordingDim()

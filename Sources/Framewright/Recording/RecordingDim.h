@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Framewright/Design/HUDPanel.h"
-
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -27,6 +25,11 @@ private:
 // The darkened surround of a recorded area: one click-through window over the first screen that
 // meets the area, shaped with a hole of exactly the area, so that the recording sees none of it.
 // Faded in when shown. The owner takes it away by deleting it.
+//
+// The window manager never manages it (override-redirect) and it takes no input at all (an empty
+// input shape): a managed window is put in a frame of the window manager's, and that frame would
+// catch every click on the dimmed screen, the take's own controls included. Unmanaged, it lies
+// above every ordinary window on every workspace; keepBelow() tucks it under the take's controls.
 class RecordingDim
 {
 public:
@@ -37,12 +40,16 @@ public:
     RecordingDim(const RecordingDim &) = delete;
     RecordingDim &operator=(const RecordingDim &) = delete;
 
-    HUDPanel *window() const { return m_window; }
+    QWidget *window() const { return m_window; }
+
+    // Stacks the dim just under `controls` (a shown top-level window), so that they are seen
+    // undimmed. Again after the window manager restacks them; nothing where they are not mapped.
+    void keepBelow(QWidget *controls);
 
     // The hole of an area on a screen, in the screen window's coordinates.
     static QRect hole(const QRect &area, const QRect &screen);
 
 private:
     RecordingDim(const QRect &area, const QRect &screen);
-    QPointer<HUDPanel> m_window;
+    QPointer<DimView> m_window;
 };

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -127,6 +128,12 @@ void TakeControls::showPill(
         FoldTransition::run(*foldFrom, m_pill);
     m_pillAnchor = QRect(placed.origin, size);
     m_pill->installEventFilter(this);
+    // The dim goes under the pill once the window manager has framed and stacked it, which it has
+    // done by the time the pill is first exposed.
+    if (m_dim && m_pill->windowHandle()) {
+        m_pill->windowHandle()->installEventFilter(this);
+        m_dim->keepBelow(m_pill);
+    }
     connect(&model, &RecordingPillModel::changed, this, [this, model = &model] { foldPill(model->isDrawing()); });
     foldPill(model.isDrawing());
 }
@@ -144,6 +151,9 @@ void TakeControls::foldPill(bool unfolded)
 
 bool TakeControls::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_dim && m_pill && watched == m_pill->windowHandle() && event->type() == QEvent::Expose
+        && m_pill->windowHandle()->isExposed())
+        m_dim->keepBelow(m_pill);
     if (watched == m_pill && m_pill) {
         if (event->type() == QEvent::Move && m_pill->size() == m_pillAnchor.size())
             // The user dragged the pill: a later refit centres on where it is now.

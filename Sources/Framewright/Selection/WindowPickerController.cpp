@@ -93,16 +93,23 @@ void WindowPickerController::show()
     if (key)
         key->takeKeyboard();
 
+    // The label and the hint stand over the full-screen stills, which bypass the window manager: a
+    // managed window is never stacked above them, so these bypass it too, and being mapped later
+    // they lie on top.
     auto *label = new WindowPickLabel;
     m_label = new HUDPanel(label, HUDPanel::screenSaver);
+    m_label->setWindowTitle(QStringLiteral("Lumatrope Window Name"));
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setWindowFlag(Qt::WindowTransparentForInput);
+    m_label->setWindowFlag(Qt::X11BypassWindowManagerHint);
 
     m_hint = new HUDPanel(new HintBar(WindowPickTexts::hint(),
                               { { QStringLiteral("Space"), QStringLiteral("Area") },
                                   { QStringLiteral("Esc"), QStringLiteral("Cancel") } }),
         HUDPanel::screenSaver);
+    m_hint->setWindowTitle(QStringLiteral("Lumatrope Window Picker Hint"));
     m_hint->setWindowFlag(Qt::WindowTransparentForInput);
+    m_hint->setWindowFlag(Qt::X11BypassWindowManagerHint);
     m_hint->refit();
     if (pointerScreen) {
         const QRect area = pointerScreen->geometry;

@@ -231,6 +231,26 @@ private Q_SLOTS:
         QCOMPARE(storedNow(item.id).size(), QSize(260, 170));
     }
 
+    // A capture that fits the editor opens at its actual size, every pixel as captured, and the crop
+    // hint shows while cropping.
+    void aCaptureThatFitsOpensAtActualSize()
+    {
+        const qsizetype before = items().size();
+        QVERIFY(captureArea(QPoint(220, 220), QPoint(620, 520)));
+        QTRY_COMPARE_WITH_TIMEOUT(items().size(), before + 1, 20000);
+        m_pattern->hide();
+        const LibraryItem item = *newest();
+        const QImage original = stored(item);
+        QCOMPARE(original.size(), QSize(400, 300));
+        QTRY_VERIFY_WITH_TIMEOUT(!editors().isEmpty(), 20000);
+        const QString editor = editors().first();
+        QVERIFY(xdotool({ "windowactivate", "--sync", editor }));
+        QTRY_VERIFY_WITH_TIMEOUT(shownAt(original).has_value(), 10000);
+        // Nothing was edited: it closes without asking.
+        QVERIFY(xdotool({ "key", "ctrl+w" }));
+        QTRY_VERIFY_WITH_TIMEOUT(editors().isEmpty(), 10000);
+    }
+
     void escapeKeepsTheTypedTextAsOneUndoStep()
     {
         const qsizetype before = items().size();

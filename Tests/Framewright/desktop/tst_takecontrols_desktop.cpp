@@ -6,13 +6,53 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/Windows/WindowStacking.h"
+#include "Platform/X11/QtConnection.h"
 #include "Support/MovieProbe.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
 
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+// An ordinary window of this process that counts the presses it gets.
+class PressCounter : public QRasterWindow
+{
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+// The children of the root window, bottom first.
+QList<quint32> rootStacking()
+{
+    QList<quint32> children;
+    xcb_connection_t *c = QtConnection::connection();
+    if (!c)
+        return children;
+    xcb_query_tree_reply_t *tree
+        = xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(QtConnection::rootWindow())), nullptr);
+    if (!tree)
+        return children;
+    const xcb_window_t *ids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        children.append(ids[i]);
+    std::free(tree);
+    return children;
+}
+
+} // namespace
 
 using namespace ProgramDriver;
 
@@ -235,6 +275,63 @@ private Q_SLOTS:
         QVERIFY2(framesMarked(frames, size, QRect(60, size.height() - 24 - 40, 80, 40)) > 0, "no caps in the movie");
         // The first and last frames are clean: the ring and the caps come and go.
         QCOMPARE(framesMarked({ frames.first(), frames.last() }, size, QRect(QPoint(0, 0), size), true), 0);
+    }
+
+    // The dim never stands between the user and the screen: it lies under the pill, takes no click
+    // (a click on the dimmed screen reaches the window beneath it) and the pill's Pause pauses.
+    void theDimLetsClicksThroughAndStaysUnderThePill()
+    {
+        PressCounter beneath;
+        beneath.setFlags(Qt::Window | Qt::FramelessWindowHint);
+        const QRect beneathFrame(620, 60, 160, 120);
+        beneath.setGeometry(beneathFrame);
+        beneath.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&beneath));
+        QTRY_COMPARE(beneath.geometry(), beneathFrame);
+
+        const int before = records().size();
+        QElapsedTimer take;
+        take.start();
+        QVERIFY(startTake());
+        const bool dimmed = FloatingWindowHints::compositorRunning();
+        QStringList dims;
+        if (dimmed) {
+            QTRY_VERIFY_WITH_TIMEOUT(!(dims = named(QStringLiteral("^Lumatrope Recording Dim$"))).isEmpty(), 10000);
+        }
+        const QStringList pills = named(QStringLiteral("^Lumatrope Recording Pill$"));
+        QVERIFY(!pills.isEmpty());
+        if (dimmed) {
+            const quint32 dim = dims.first().toUInt();
+            const auto stackedBelow = [&] {
+                const std::optional<quint32> pill = WindowStacking::topLevel(pills.first().toUInt());
+                const QList<quint32> stacking = rootStacking();
+                return pill && stacking.indexOf(dim) >= 0 && stacking.indexOf(dim) < stacking.indexOf(*pill);
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(stackedBelow(), 5000);
+        }
+
+        QVERIFY(click(beneathFrame.center()));
+        QTRY_VERIFY_WITH_TIMEOUT(beneath.presses == 1, 5000);
+
+        const std::optional<QPoint> pause = pillButton(&RecordingPill::pauseButton);
+        const std::optional<QPoint> stop = pillButton(&RecordingPill::stopButton);
+        QVERIFY(pause && stop);
+        QVERIFY(click(*pause));
+        QElapsedTimer paused;
+        paused.start();
+        QTest::qWait(2000);
+        QVERIFY(click(*pause));
+        const qint64 pausedMs = paused.elapsed();
+        QVERIFY(click(*stop));
+        QTRY_VERIFY_WITH_TIMEOUT(!outlineShown(), 10000);
+        const qint64 lengthMs = take.elapsed();
+        const std::optional<LibraryItem> item = nextRecord(before);
+        QVERIFY(item);
+        const MovieProbe movie = MovieProbe::read(stored(*item));
+        QVERIFY2(movie.ok, qPrintable(movie.error));
+        // A Pause that the dim swallowed leaves the whole take in the movie.
+        QVERIFY2(movie.duration < (lengthMs - pausedMs) / 1000.0 + 0.3,
+            qPrintable(QStringLiteral("%1 s of %2 ms, %3 ms paused").arg(movie.duration).arg(lengthMs).arg(pausedMs)));
     }
 
     void theTrayIconStopsATake()

@@ -3,6 +3,8 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/Windows/WindowStacking.h"
+#include "Platform/X11/QtConnection.h"
 #include "Support/DimProbe.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
@@ -12,9 +14,31 @@
 #include <QScreen>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 using namespace ProgramDriver;
 
 namespace {
+
+// The children of the root window, bottom first.
+QList<quint32> rootStacking()
+{
+    QList<quint32> children;
+    xcb_connection_t *c = QtConnection::connection();
+    if (!c)
+        return children;
+    xcb_query_tree_reply_t *tree
+        = xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(QtConnection::rootWindow())), nullptr);
+    if (!tree)
+        return children;
+    const xcb_window_t *ids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        children.append(ids[i]);
+    std::free(tree);
+    return children;
+}
 
 const QString windowKeys = QStringLiteral("ctrl+alt+super+7");
 const QString timerKeys = QStringLiteral("ctrl+alt+super+8");
@@ -111,6 +135,32 @@ private Q_SLOTS:
         QVERIFY(xdotool({ "key", "Escape" }));
         expectNothingStored(0);
         QTRY_VERIFY(patternShown());
+    }
+
+    // The hint bar and the name of the window under the pointer lie above the full-screen still.
+    void theHintAndTheWindowsNameShowAboveTheStill()
+    {
+        QVERIFY(moveTo(m_patternFrame.center()));
+        QVERIFY(open(windowKeys));
+        const auto above = [this](const QString &name) {
+            const QStringList shown = windowsNamed(m_program.processId(), name);
+            if (shown.isEmpty())
+                return false;
+            const std::optional<quint32> own = WindowStacking::topLevel(shown.first().toUInt());
+            const QList<quint32> stacking = rootStacking();
+            qsizetype still = -1;
+            for (const QString &window : visibleWindows(m_program.processId())) {
+                const std::optional<QRect> frame = windowGeometry(window);
+                const std::optional<quint32> top = WindowStacking::topLevel(window.toUInt());
+                if (frame && frame->size() == QSize(1920, 1080) && top)
+                    still = std::max(still, stacking.indexOf(*top));
+            }
+            return own && still >= 0 && stacking.indexOf(*own) > still;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(above(QStringLiteral("^Lumatrope Window Picker Hint$")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(above(QStringLiteral("^Lumatrope Window Name$")), 5000);
+        QVERIFY(xdotool({ "key", "Escape" }));
+        expectNothingStored(0);
     }
 
     void aClickStoresThatWindowWithItsFrame()

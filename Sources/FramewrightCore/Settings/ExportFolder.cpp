@@ -1,0 +1,21 @@
+#include "FramewrightCore/Settings/ExportFolder.h"
+
+#include "FramewrightCore/Settings/StoredValues.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace ExportFolder {
+
+QString path(const QVariant &stored)
+{
+    const std::optional<QString> chosen = StoredValues::text(stored);
+    if (chosen && !chosen->isEmpty())
+        return QDir::cleanPath(*chosen);
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty())
+        QDir().mkpath(desktop);
+    return desktop;
+}
+
+} // namespace ExportFolder
