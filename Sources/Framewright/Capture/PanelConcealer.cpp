@@ -180,6 +180,9 @@ void PanelConcealer::whileConcealed(
         Hidden own;
         QList<QRect> shape;
     };
+    // Panels asked to show from now until the grab is done wait for it: they are not among the
+    // windows hidden for it. The hold goes with the grab's closure, once that has run.
+    grab = [grab = std::move(grab), hold = HUDPanel::holdShowing()] { grab(); };
     QList<Candidate> candidates;
     for (const quint32 id : m_grabber ? windowIDs : QSet<quint32>()) {
         if (std::optional<Hidden> own = ownWindow(id))

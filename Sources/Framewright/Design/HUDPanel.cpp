@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -23,6 +24,21 @@ QHash<const HUDPanel *, QPointer<HUDPanel>> &live()
     static QHash<const HUDPanel *, QPointer<HUDPanel>> registry;
     return registry;
 }
+
+struct ShowingHold
+{
+    int count = 0;
+    QList<QPointer<HUDPanel>> held;
+};
+
+ShowingHold &showingHold()
+{
+    static ShowingHold hold;
+    return hold;
+}
+
+// A grab that never finishes must not keep the program's panels away for good.
+constexpr int maximumHoldMilliseconds = 3000;
 
 std::function<void()> &orderedFrontHook()
 {
@@ -180,10 +196,39 @@ void HUDPanel::setLevel(int level)
         restackByLevel();
 }
 
+std::shared_ptr<void> HUDPanel::holdShowing()
+{
+    ++showingHold().count;
+    auto released = std::make_shared<bool>(false);
+    auto release = [released] {
+        if (std::exchange(*released, true))
+            return;
+        ShowingHold &hold = showingHold();
+        if (--hold.count > 0)
+            return;
+        const QList<QPointer<HUDPanel>> held = std::exchange(hold.held, {});
+        for (const QPointer<HUDPanel> &panel : held) {
+            if (panel)
+                panel->reveal();
+        }
+    };
+    QTimer::singleShot(maximumHoldMilliseconds, QCoreApplication::instance(), release);
+    return std::shared_ptr<void>(nullptr, [release](void *) {
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, release, Qt::QueuedConnection);
+    });
+}
+
 void HUDPanel::orderFront()
 {
     if (m_concealed) {
         m_shownAfterReveal = true;
+        return;
+    }
+    if (!isVisible() && showingHold().count > 0) {
+        m_concealed = true;
+        m_shownAfterReveal = true;
+        showingHold().held.append(this);
         return;
     }
     if (isVisible())

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QKeyEvent;
 class QVBoxLayout;
@@ -44,6 +45,11 @@ public:
     // Called whenever any panel is ordered front, so that the shareable-content list can refresh
     // itself and a capture that follows already knows the panel. The application sets it once.
     static void setOrderedFrontHook(std::function<void()> hook);
+
+    // While a grab is being readied, panels asked to show wait until it is done: the panels to hide
+    // for it were chosen when it began, and one that appeared after that would be caught in it. The
+    // hold lasts until the returned token is dropped (GUI thread), or a few seconds at most.
+    static std::shared_ptr<void> holdShowing();
 
     bool acceptsKey() const { return m_acceptsKey; }
     void setAcceptsKey(bool accepts);

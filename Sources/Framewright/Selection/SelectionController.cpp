@@ -350,6 +350,7 @@ void OverlaySelectionController::finish(const std::optional<CaptureRegion> &regi
     for (SelectionWindow *window : std::as_const(m_windows)) {
         if (region)
             window->selectionView()->showStillOnly();
+        window->selectionView()->releaseRecordBar();
         window->releaseKeyboardGrab();
         window->hide();
         closing.append(window);

@@ -1195,6 +1195,11 @@ void SelectionView::render()
             size.width(), size.height()));
 }
 
+void SelectionView::releaseRecordBar()
+{
+    m_recordBar = nullptr;
+}
+
 void SelectionView::showStillOnly()
 {
     if (m_frozen.isNull())

@@ -124,6 +124,9 @@ public:
     // X server leaves a window's last pixels on screen until the windows beneath repaint, and a
     // recording that starts meanwhile must find the screen there, not our marks.
     void showStillOnly();
+    // The selection has ended: its record bar's model goes on a later turn, while this view may still
+    // see a late leave or paint before it is taken down.
+    void releaseRecordBar();
 
     // Object snapping: Ctrl turns it over while held (a key already down when the overlay opened
     // counts only once released). The pixel grid of the snapshot is built on a worker once per image;
