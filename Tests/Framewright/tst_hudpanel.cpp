@@ -62,6 +62,44 @@ private Q_SLOTS:
         QCOMPARE(panel.isVisible(), shownAfter);
     }
 
+    // A panel asked to show while a grab is readied waits until every hold is dropped; the owner's
+    // last word meanwhile holds; a panel already showing is not touched.
+    void showingWaitsForTheGrab_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("shownAfter");
+        QTest::newRow("brought forward") << QStringLiteral("orderFront") << true;
+        QTest::newRow("brought forward, then put away") << QStringLiteral("orderFront orderOut") << false;
+        QTest::newRow("left alone") << QString() << false;
+    }
+    void showingWaitsForTheGrab()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, shownAfter);
+        HUDPanel showing(box(60, 40), HUDPanel::floating);
+        showing.orderFront();
+        HUDPanel panel(box(100, 40), HUDPanel::floating);
+        std::shared_ptr<void> first = HUDPanel::holdShowing();
+        std::shared_ptr<void> second = HUDPanel::holdShowing();
+        for (const QString &step : meanwhile.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("orderOut"))
+                panel.orderOut();
+            else
+                panel.orderFront();
+        }
+        showing.orderFront();
+        QVERIFY(showing.isVisible());
+        QVERIFY(!panel.isVisible());
+        first.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(!panel.isVisible());
+        second.reset();
+        // The hold ends on the GUI thread's next turn, wherever the grab let go of it.
+        QCoreApplication::processEvents();
+        QVERIFY(!panel.isConcealed());
+        QCOMPARE(panel.isVisible(), shownAfter);
+    }
+
     void isAFramelessFloatingToolWindow()
     {
         HUDPanel panel(box(100, 40), HUDPanel::floating);

@@ -919,7 +919,7 @@ private Q_SLOTS:
                   .value()
                   .value();
         const LibraryItem replaced
-            = store().replaceImage(recording.id, otherPngBytes, 1, 1, std::nullopt).value().value();
+            = store().replaceImage(renamed.id, otherPngBytes, 1, 1, std::nullopt).value().value();
         // A revision folder no record names goes to "Recovered".
         const QString orphan = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         writeFile(root() + QLatin1String("/LibraryMedia/") + orphan + QLatin1String("/left.png"), pngBytes);
@@ -930,7 +930,7 @@ private Q_SLOTS:
         QCOMPARE(modeOf(store().mediaPath()), mode_t(0700));
         QCOMPARE(modeOf(store().indexPath()), mode_t(0600));
         QCOMPARE(modeOf(root() + QLatin1String("/Recovered")), mode_t(0700));
-        for (const LibraryItem &item : { renamed, replaced }) {
+        for (const LibraryItem &item : { recording, replaced }) {
             const QString path = store().filePath(item);
             QVERIFY(!path.isEmpty());
             QCOMPARE(modeOf(path), mode_t(0600));
