@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace ProgramDriver;
@@ -26,6 +27,14 @@ private:
 
     QString libraryRoot() const { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"); }
     qsizetype recordCount() const { return records(libraryRoot()).size(); }
+    bool areaRecorded(const QSize &pixels) const
+    {
+        const QList<LibraryItem> items = records(libraryRoot());
+        return std::any_of(items.begin(), items.end(), [&pixels](const LibraryItem &item) {
+            return item.source == LibraryCaptureSource::area
+                && QSize(int(item.pixelWidth.value_or(0)), int(item.pixelHeight.value_or(0))) == pixels;
+        });
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -75,14 +84,14 @@ private Q_SLOTS:
         QVERIFY(xdotool({ "key", "ctrl+alt+super+4" }));
         // The overlay takes the keyboard once it is up.
         QTRY_VERIFY_WITH_TIMEOUT(!keyboardIsFree(), 20000);
-        const qsizetype before = recordCount();
         QVERIFY(xdotool(
             { "mousemove", "400", "300", "mousedown", "1", "mousemove", "1400", "900", "mousemove", "2400", "1500" }));
         const qint64 released = monotonicNs();
         QVERIFY(xdotool({ "mouseup", "1" }));
         QTRY_VERIFY_WITH_TIMEOUT(clipboardImage().size() == QSize(2000, 1200), 20000);
         const qint64 onClipboard = monotonicNs();
-        QTRY_COMPARE_WITH_TIMEOUT(recordCount(), before + 1, 20000);
+        // A full-screen press repeated on a slow start may land late: the area's own record is looked for.
+        QTRY_VERIFY_WITH_TIMEOUT(areaRecorded(QSize(2000, 1200)), 20000);
         qInfo("area: longest GUI stall %.1f ms, release to clipboard %.0f ms",
             longestStallMs(stalls(m_probe), released, onClipboard), double(onClipboard - released) / 1e6);
     }

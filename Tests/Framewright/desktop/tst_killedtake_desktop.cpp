@@ -119,6 +119,9 @@ private Q_SLOTS:
         // The next start keeps the take as far as it plays, and says so.
         start(QStringLiteral("started.log"));
         QTRY_COMPARE_WITH_TIMEOUT(takesIn(recoveredFolder()).size(), 1, 20000);
+        // The notice goes by itself after a while: it is looked for before the slow reading of the movie.
+        // Each look asks the X server through xdotool, so the wait is bounded by the clock, not by looks.
+        QVERIFY(QTest::qWaitFor([this] { return noticeShown(); }, 10000));
         QVERIFY(takesIn(temporary).isEmpty());
         const QString kept = takesIn(recoveredFolder()).first();
         const MovieProbe probe = MovieProbe::read(kept);
@@ -130,7 +133,6 @@ private Q_SLOTS:
         QVERIFY2(probe.videoDuration >= 1.9 && probe.videoDuration <= recorded + 0.5,
             qPrintable(QStringLiteral("%1 s kept of a %2 s take").arg(probe.videoDuration).arg(recorded)));
         QVERIFY(!MovieProbe::greyFrames(kept, QSize(300, 200)).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(noticeShown(), 10000);
         // The library itself lists nothing it did not store.
         QCOMPARE(records().size(), before);
 
