@@ -23,8 +23,10 @@ namespace {
 
 // How long a start waits for the running instance to take its files. The instance answers from
 // its event loop, which it reaches only after it has started up; on a busy machine, with a score of
-// starts at once, that takes seconds. Only one that has not answered by then is reported.
-constexpr int answerBoundMs = 10000;
+// starts at once, that takes seconds, and many more for a build with run-time checks. Only one
+// that has not answered by then is reported: a holder that is truly stuck keeps a start waiting
+// this long, a slow one would otherwise lose the files handed to the start.
+constexpr int answerBoundMs = 30000;
 constexpr unsigned long retryPauseMs = 20;
 constexpr qint64 largestMessage = 1 << 20;
 
