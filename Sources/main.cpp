@@ -1,7 +1,9 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/App/EventLoopStallProbe.h"
+#include "Framewright/App/ProgramArguments.h"
 #include "Framewright/App/WritePauses.h"
+#include "Framewright/Design/AppIcon.h"
 #include "Framewright/Library/RecoveredCaptures.h"
 #include "Framewright/Services/ProgramServices.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
@@ -27,6 +29,24 @@
 int main(int argc, char *argv[])
 {
     MemoryTrim::tuneAllocator();
+    // Questions about the program are answered before anything needs a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const ProgramArguments::Parsed parsed = ProgramArguments::parse(arguments);
+    switch (parsed.request) {
+    case ProgramArguments::Request::help:
+        std::fputs(ProgramArguments::help().toLocal8Bit().constData(), stdout);
+        return 0;
+    case ProgramArguments::Request::version:
+        std::fputs(ProgramArguments::version(QStringLiteral(FW_VERSION)).toLocal8Bit().constData(), stdout);
+        return 0;
+    case ProgramArguments::Request::mistake:
+        std::fputs(ProgramArguments::mistake(parsed).toLocal8Bit().constData(), stderr);
+        return ProgramArguments::mistakeExitCode;
+    case ProgramArguments::Request::run:
+        break;
+    }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("Lumatrope needs an X11 display, and DISPLAY is not set. Start it from an X11 session.\n", stderr);
         return 1;
@@ -53,11 +73,7 @@ int main(int argc, char *argv[])
     // Stitched captures are larger than Qt admits by default; the bound still refuses absurd sizes.
     MediaReader::admitLargeImages();
 
-    QStringList files;
-    for (const QString &argument : app.arguments().mid(1)) {
-        if (!argument.startsWith(QLatin1Char('-')))
-            files.append(argument);
-    }
+    const QStringList files = parsed.files;
 
     // Tests end the program at a chosen point of a save, as a crash would.
     if (qEnvironmentVariable("FRAMEWRIGHT_TEST_KILL_AT") == QLatin1String("index-rename")) {
@@ -82,6 +98,8 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Every window's icon, and the picture in the headers of the setup, About and update windows.
+    AppIcon::install();
     EventLoopStallProbe::fromEnvironment(&app);
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &app, &QApplication::quit);

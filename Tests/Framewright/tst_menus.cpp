@@ -187,8 +187,7 @@ private Q_SLOTS:
         QCOMPARE(
             titles(menu), (QStringList { "Lumatrope", "File", "Edit", "Capture", "View", "Tools", "Window", "Help" }));
         QCOMPARE(titles(submenu(menu, "Lumatrope")->children),
-            (QStringList { "About Lumatrope", "Check for Updates…", "-", "Settings…", "-", "Hide Lumatrope", "-",
-                "Quit Lumatrope" }));
+            (QStringList { "About Lumatrope", "Check for Updates…", "-", "Settings…", "-", "Quit Lumatrope" }));
         QCOMPARE(titles(submenu(menu, "File")->children),
             (QStringList { "Open…", "Open from Clipboard", "-", "Close", "Save As…", "Show in Folder" }));
         QCOMPARE(titles(submenu(menu, "Edit")->children),
@@ -207,8 +206,7 @@ private Q_SLOTS:
         QCOMPARE(titles(submenu(menu, "Tools")->children),
             (QStringList {
                 "Move", "Arrow", "Rectangle", "Highlighter", "Pen", "Text", "Step", "Redact", "-", "Crop…" }));
-        QCOMPARE(titles(submenu(menu, "Window")->children),
-            (QStringList { "Minimize", "Zoom", "-", "Library", "-", "Bring All to Front" }));
+        QCOMPARE(titles(submenu(menu, "Window")->children), (QStringList { "Minimize", "-", "Library" }));
         QCOMPARE(titles(submenu(menu, "Help")->children),
             (QStringList { "Set Up Lumatrope…", "What's New in Lumatrope", "Keyboard Shortcuts" }));
     }

@@ -228,6 +228,21 @@ private Q_SLOTS:
         QVERIFY(notices->transientPanel()); // the transient one is not touched
     }
 
+    // Beside the two buttons the title is narrow: it takes a second line rather than being cut.
+    void theWaitingNoticesTitleShowsWhole()
+    {
+        auto notices = makeNotices();
+        const QString title = QStringLiteral("Lumatrope 12.40.10 is available");
+        notices->showWaiting(
+            title, QStringLiteral("It downloads, then installs in a few seconds."), QStringLiteral("arrow.down.circle"),
+            QStringLiteral("Install and Relaunch"), QStringLiteral("Later"), [] {}, [] {});
+        ElidingLabel *label = Notices::view(notices->waitingPanel())->titleLabel();
+        QTRY_VERIFY(label->width() > 0);
+        const QStringList lines = label->lines(label->width());
+        QCOMPARE(lines.join(QLatin1Char(' ')).simplified(), title);
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    }
+
     void aWaitingNoticePushesATransientOneDown()
     {
         auto notices = makeNotices();

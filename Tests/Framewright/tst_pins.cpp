@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 // The arithmetic of pins and their strip, and the texts of the recognised-text toast.
 class PinsTest : public QObject
@@ -231,6 +232,38 @@ private Q_SLOTS:
         pin.setOpacity(0.2);
         pin.copy();
         QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(900, 300));
+    }
+
+    // The wheel zooms a pin with Alt, or with Ctrl where the window manager keeps Alt with the wheel for
+    // itself; without either, or on a locked pin, the wheel passes on.
+    void theWheelZoomsWithAltOrCtrl_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("zooms");
+        QTest::newRow("alone") << Qt::KeyboardModifiers() << false << false;
+        QTest::newRow("Alt") << Qt::KeyboardModifiers(Qt::AltModifier) << false << true;
+        QTest::newRow("Ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier) << false << true;
+        QTest::newRow("Shift") << Qt::KeyboardModifiers(Qt::ShiftModifier) << false << false;
+        QTest::newRow("Ctrl, locked") << Qt::KeyboardModifiers(Qt::ControlModifier) << true << false;
+    }
+
+    void theWheelZoomsWithAltOrCtrl()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, locked);
+        QFETCH(bool, zooms);
+        QImage image(200, 150, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::red);
+        PinWindow pin(image, QRect(100, 100, 200, 150));
+        pin.model().setLocked(locked);
+        const QRect before = pin.geometry();
+        const QPointF inside(100, 75);
+        QWheelEvent wheel(inside, pin.mapToGlobal(inside), QPoint(), QPoint(0, 120), Qt::NoButton, modifiers,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&pin, &wheel);
+        QCOMPARE(wheel.isAccepted(), zooms);
+        QCOMPARE(pin.geometry().width() > before.width(), zooms);
     }
 
     // Closing passes the keyboard on, maybe to another pin: a held key closes one pin per press.

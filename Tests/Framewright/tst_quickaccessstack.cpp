@@ -205,7 +205,7 @@ private:
     std::unique_ptr<ShortcutStore> m_shortcuts;
     std::unique_ptr<CoachTips> m_tips;
     std::unique_ptr<QuickAccessStackController> m_stack;
-    bool m_option = false;
+    Qt::KeyboardModifiers m_modifiers;
     int m_deleteSounds = 0;
     QStringList m_alerts;
     QStringList m_saved;
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_library->exportFolder));
         m_search = std::make_unique<FakeSearch>();
         m_clock = ManualClock();
-        m_option = false;
+        m_modifiers = {};
         m_deleteSounds = 0;
         m_alerts.clear();
         m_saved.clear();
@@ -254,7 +254,7 @@ private Q_SLOTS:
 
         QuickAccessStackController::Environment environment
             = QuickAccessStackController::Environment::standard(&m_clock);
-        environment.optionHeld = [this] { return m_option; };
+        environment.heldModifiers = [this] { return m_modifiers; };
         environment.showSaved = [this](const QString &path) { m_saved << path; };
         environment.alert = [this](const QString &message, const QString &text) { m_alerts << message + "|" + text; };
         environment.playDeleteSound = [this] { ++m_deleteSounds; };
@@ -463,44 +463,51 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("action");
         QTest::addColumn<bool>("isRecording");
-        QTest::addColumn<bool>("option");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<bool>("stays");
         QTest::addColumn<bool>("remembered");
         using A = QuickAccessAction;
-        const auto row
-            = [](const char *name, A action, bool rec, bool option, QStringList calls, bool stays, bool remembered) {
-                  QTest::newRow(name) << int(action) << rec << option << calls << stays << remembered;
-              };
-        row("open screenshot", A::open, false, false, { "openEditor" }, true, false);
-        row("open recording", A::open, true, false, { "openMedia" }, false, true);
-        row("copy screenshot", A::copy, false, false, { "copyImage" }, true, false);
-        row("copy recording", A::copy, true, false, { "copyFile" }, true, false);
-        row("save screenshot", A::save, false, false, { "export" }, true, false);
-        row("save screenshot with alt", A::save, false, true, { "askToSave" }, true, false);
-        row("save recording", A::save, true, false, { "saveToExportFolder" }, false, true);
-        row("save recording with alt", A::save, true, true, { "askToSaveFile" }, false, true);
-        row("pin screenshot", A::pin, false, false, { "pin" }, false, true);
-        row("pin recording", A::pin, true, false, { "pin" }, false, true);
-        row("trash screenshot", A::trash, false, false, { "trash" }, false, false);
-        row("trash recording", A::trash, true, false, { "trash" }, false, false);
-        row("close", A::close, false, false, {}, false, true);
-        row("dropped", A::dropped, false, false, {}, false, true);
-        row("dropped with alt", A::dropped, false, true, {}, true, false);
-        row("dropped recording", A::dropped, true, false, {}, false, true);
+        const auto row = [](const char *name, A action, bool rec, Qt::KeyboardModifiers held, QStringList calls,
+                             bool stays, bool remembered) {
+            QTest::newRow(name) << int(action) << rec << held << calls << stays << remembered;
+        };
+        const Qt::KeyboardModifiers none;
+        const Qt::KeyboardModifiers alt = Qt::AltModifier;
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+        row("open screenshot", A::open, false, none, { "openEditor" }, true, false);
+        row("open recording", A::open, true, none, { "openMedia" }, false, true);
+        row("copy screenshot", A::copy, false, none, { "copyImage" }, true, false);
+        row("copy recording", A::copy, true, none, { "copyFile" }, true, false);
+        row("save screenshot", A::save, false, none, { "export" }, true, false);
+        row("save screenshot with alt", A::save, false, alt, { "askToSave" }, true, false);
+        row("save recording", A::save, true, none, { "saveToExportFolder" }, false, true);
+        row("save recording with alt", A::save, true, alt, { "askToSaveFile" }, false, true);
+        row("save screenshot with ctrl", A::save, false, ctrl, { "askToSave" }, true, false);
+        row("save screenshot with shift", A::save, false, shift, { "export" }, true, false);
+        row("pin screenshot", A::pin, false, none, { "pin" }, false, true);
+        row("pin recording", A::pin, true, none, { "pin" }, false, true);
+        row("trash screenshot", A::trash, false, none, { "trash" }, false, false);
+        row("trash recording", A::trash, true, none, { "trash" }, false, false);
+        row("close", A::close, false, none, {}, false, true);
+        row("dropped", A::dropped, false, none, {}, false, true);
+        row("dropped with alt", A::dropped, false, alt, {}, true, false);
+        row("dropped with ctrl", A::dropped, false, ctrl, {}, true, false);
+        row("dropped recording", A::dropped, true, none, {}, false, true);
     }
     void actions()
     {
         QFETCH(int, action);
         QFETCH(bool, isRecording);
-        QFETCH(bool, option);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QStringList, calls);
         QFETCH(bool, stays);
         QFETCH(bool, remembered);
         m_library->exportAnswer = m_library->exportFolder + "/A.png";
         m_library->askAnswer = m_dir->filePath("Chosen/A.png");
         QuickAccessCard *card = isRecording ? recording() : screenshot();
-        m_option = option;
+        m_modifiers = modifiers;
         m_stack->perform(QuickAccessAction(action), card);
         QCOMPARE(m_library->calls, calls);
         QCOMPARE(cards().contains(card), stays);
@@ -808,10 +815,11 @@ private Q_SLOTS:
         std::optional<QuickAccessGroupDrag> drag = m_stack->dragOfAllCards();
         QVERIFY(drag);
         QCOMPARE(drag->images.size(), 3);
-        m_option = true;
+        m_modifiers = Qt::AltModifier;
         drag->dropped();
         QCOMPARE(cards().size(), 3);
-        m_option = false;
+        // Ctrl, held since it began this drag, does not keep them.
+        m_modifiers = Qt::ControlModifier;
         drag->dropped();
         QVERIFY(cards().isEmpty());
     }

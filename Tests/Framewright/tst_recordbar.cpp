@@ -1,22 +1,29 @@
 #include "Framewright/Capture/CaptureBar.h"
+#include "Framewright/Design/HUDButton.h"
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Recording/RecordBar.h"
 #include "Framewright/Recording/RecordBarControls.h"
 #include "Framewright/Recording/RecordBarModel.h"
 #include "Framewright/Recording/RecordingInputs.h"
 #include "Framewright/Recording/RecordingSettingsForm.h"
+#include "Framewright/Settings/AppearanceController.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "ShownTexts.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -137,6 +144,18 @@ QStringList ticked(QMenu *menu)
             titles.append(action->text());
     }
     return titles;
+}
+
+// The contrast ratio of two opaque colours, as the accessibility guidelines define it (1 to 21).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace
@@ -347,6 +366,62 @@ private Q_SLOTS:
         QCOMPARE(keys->mainButton()->toolTip(), QStringLiteral("Show every key you press"));
     }
 
+    // The start buttons' titles as they are painted, against their own plates: Record Video sits on the
+    // dark (light, in the dark appearance) accent plate and must not take the window's text colour.
+    void theStartButtonsTitlesAreReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Record Video, light") << false << "recordVideo";
+        QTest::newRow("Record Video, dark") << true << "recordVideo";
+        QTest::newRow("Record GIF, light") << false << "recordGIF";
+        QTest::newRow("Record GIF, dark") << true << "recordGIF";
+    }
+
+    void theStartButtonsTitlesAreReadable()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, button);
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([original] { QApplication::setPalette(original); });
+        QApplication::setPalette(dark ? AppearanceController::darkPalette() : AppearanceController::lightPalette());
+        Fixture f;
+        RecordBarModel model(f.parts(), nullptr);
+        std::unique_ptr<QWidget> bar(model.makeBar({}, {}, {}));
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        auto *start = bar->findChild<HUDButton *>(button);
+        QVERIFY(start);
+        auto *title = start->findChild<QLabel *>(QStringLiteral("title"));
+        QVERIFY(title);
+
+        QColor plate = HUDButtonStyle::plateColor(start->state(), start->palette());
+        if (plate.alphaF() < 1) {
+            // A faint plate over the bar's own background.
+            const QColor under = start->palette().color(QPalette::Window);
+            const double a = plate.alphaF();
+            plate = QColor::fromRgbF(float(plate.redF() * a + under.redF() * (1 - a)),
+                float(plate.greenF() * a + under.greenF() * (1 - a)),
+                float(plate.blueF() * a + under.blueF() * (1 - a)));
+        }
+        const QColor ink = title->palette().color(title->foregroundRole());
+        QVERIFY2(contrast(ink, plate) >= 4.5,
+            qPrintable(QStringLiteral("%1 on %2: %3").arg(ink.name(), plate.name()).arg(contrast(ink, plate))));
+
+        // And as drawn: the title's strokes stand out from the plate behind them.
+        const QImage drawn = start->grab().toImage();
+        const QRect glyphs = QRect(title->mapTo(start, QPoint(0, 0)), title->size()).intersected(drawn.rect());
+        int readable = 0;
+        for (int y = glyphs.top(); y <= glyphs.bottom(); ++y) {
+            for (int x = glyphs.left(); x <= glyphs.right(); ++x) {
+                if (contrast(drawn.pixelColor(x * drawn.devicePixelRatio(), y * drawn.devicePixelRatio()), plate)
+                    >= 4.5)
+                    ++readable;
+            }
+        }
+        QVERIFY2(readable >= 20, qPrintable(QString::number(readable)));
+    }
+
     void aTypedSizeGoesToResize()
     {
         Fixture f;
@@ -397,6 +472,20 @@ private Q_SLOTS:
             QStringLiteral("Set the shortcuts to draw and clear while recording in Shortcuts."));
         QCOMPARE(RecordingSettingsForm::defaultNote(QStringLiteral("the first camera found"), std::nullopt),
             QStringLiteral("Default follows the first camera found."));
+    }
+
+    // The bar and the recording settings speak of the tray and of pixels, not of the other platform's
+    // menu bar and points.
+    void noRetiredWords()
+    {
+        Fixture f;
+        RecordBarModel model(f.parts(), nullptr);
+        std::unique_ptr<QWidget> bar(model.makeBar({}, {}, {}));
+        RecordingSettingsForm form(f.parts());
+        const QStringList texts = ShownTexts::of(bar.get()) + ShownTexts::of(&form);
+        QVERIFY(texts.contains(QStringLiteral("px")));
+        QVERIFY(texts.contains(QStringLiteral("Show time in the tray")));
+        QCOMPARE(ShownTexts::retiredIn(texts), QStringList {});
     }
 
     void formRowsFollowTheirConditions()

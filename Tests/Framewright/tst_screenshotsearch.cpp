@@ -422,6 +422,7 @@ private slots:
         const QString size = ScreenshotSearchHUD::modelSize();
         QCOMPARE(size, QStringLiteral("1.55 GB"));
         QCOMPARE(hud->title(), QStringLiteral("Search what's in this screenshot"));
+        QCOMPARE(hud->window()->windowTitle(), QStringLiteral("Search this"));
         QCOMPARE(hud->detail(),
             QStringLiteral("Lumatrope recognises it on this computer and opens web results. First it needs a one-time "
                            "1.55 GB download."));
@@ -475,6 +476,7 @@ private slots:
         ScreenshotSearchHUD *hud = fixture.controller->hud();
         QVERIFY(hud);
         QCOMPARE(hud->title(), QStringLiteral("Write a note about this picture"));
+        QCOMPARE(hud->window()->windowTitle(), QStringLiteral("Write a note with AI"));
         QCOMPARE(hud->privacyText(), QStringLiteral("The picture never leaves this computer."));
         QCOMPARE(hud->downloadButton()->toolTip(),
             QStringLiteral("Download image recognition (1.55 GB), then write the note"));

@@ -569,7 +569,7 @@ private Q_SLOTS:
         QTRY_VERIFY(view());
         QTest::mousePress(view(), Qt::LeftButton, {}, QPoint(10, 10));
         QTest::mouseMove(view(), QPoint(60, 30));
-        QCOMPARE(view()->readout()->unit(), QStringLiteral("pt"));
+        QCOMPARE(view()->readout()->unit(), QStringLiteral("px"));
     }
 
     void confirmBarOfRecordModeWithoutRecordBar()

@@ -1,3 +1,4 @@
+#include "Framewright/Design/AppIcon.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "Framewright/Settings/AboutPane.h"
 #include "Framewright/Settings/GeneralPane.h"
@@ -18,6 +19,7 @@
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Updates/Updater.h"
+#include "ShownTexts.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QAbstractButton>
@@ -847,6 +849,91 @@ private Q_SLOTS:
 
     // A copy that does not update itself (a package or a build tree) names the package manager and
     // offers neither a check nor the switches.
+    // The check the panes below pass: it finds each retired word, and passes the words that replace them.
+    void retiredWordsAreFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("retired");
+        QTest::newRow("menu bar") << "Show time in the menu bar" << true;
+        QTest::newRow("tray") << "Show time in the tray" << false;
+        QTest::newRow("hide") << "Hide Lumatrope" << true;
+        QTest::newRow("front") << "Bring All to Front" << true;
+        QTest::newRow("alt-click") << "Alt-click Save to do the other." << true;
+        QTest::newRow("hold alt") << "Hold Alt while dropping to keep the card." << true;
+        QTest::newRow("ctrl+click") << "Ctrl+click Save to do the other." << false;
+        QTest::newRow("symbol") << "⌥-click Save" << true;
+        QTest::newRow("unit alone") << "pt" << true;
+        QTest::newRow("size in points") << "1280 × 720 pt" << true;
+        QTest::newRow("size in pixels") << "1280 × 720 px" << false;
+        QTest::newRow("points wide") << "210 points wide" << true;
+        QTest::newRow("pixels wide") << QuickAccessPane::sizeDescription(2) << false;
+        QTest::newRow("a word ending in pt") << "Kept" << false;
+    }
+
+    void retiredWordsAreFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, retired);
+        QCOMPARE(!ShownTexts::retiredIn({ text }).isEmpty(), retired);
+    }
+
+    // No pane speaks of the other platform's parts, Option-clicks or sizes in points.
+    void noPaneUsesRetiredWords_data()
+    {
+        QTest::addColumn<SettingsPane>("pane");
+        QTest::newRow("general") << SettingsPane::general;
+        QTest::newRow("screenshots") << SettingsPane::screenshots;
+        QTest::newRow("quick access") << SettingsPane::quickAccess;
+        QTest::newRow("shortcuts") << SettingsPane::shortcuts;
+        QTest::newRow("about") << SettingsPane::about;
+    }
+
+    void noPaneUsesRetiredWords()
+    {
+        QFETCH(SettingsPane, pane);
+        const std::unique_ptr<QWidget> shown = makePane(pane);
+        const QStringList texts = ShownTexts::of(shown.get());
+        QVERIFY(!texts.isEmpty());
+        QCOMPARE(ShownTexts::retiredIn(texts), QStringList {});
+    }
+
+    // The gestures with the mouse name Ctrl: window managers keep Alt with the mouse for themselves.
+    void theQuickAccessGesturesNameCtrl()
+    {
+        const std::unique_ptr<QWidget> pane = makePane(SettingsPane::quickAccess);
+        QVERIFY(showsText(pane.get(), QStringLiteral("Hold Ctrl while dropping to keep the card."), true));
+        QVERIFY(showsText(pane.get(), QStringLiteral("Ctrl+click Save to do the other.")));
+    }
+
+    // The self-timer says its value once, in words: the stepper's arrows show no number of their own.
+    void theStepperSaysItsValueOnce()
+    {
+        const std::unique_ptr<QWidget> pane = makePane(SettingsPane::screenshots);
+        auto *spin = findControl<QSpinBox>(pane.get(), QStringLiteral("Self-timer delay"));
+        QVERIFY(spin);
+        QCOMPARE(shown(pane.get(), QStringLiteral("Self-timer delay")), QStringLiteral("3 seconds"));
+        QCOMPARE(spin->text(), QString());
+        QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(shown(pane.get(), QStringLiteral("Self-timer delay")), QStringLiteral("4 seconds"));
+        QCOMPARE(spin->text(), QString());
+        // Nothing typed into the box changes the value.
+        QTest::keyClicks(spin, QStringLiteral("9"));
+        QCOMPARE(spin->value(), 4);
+        QCOMPARE(spin->text(), QString());
+    }
+
+    void theAboutHeaderShowsTheProgramsIcon()
+    {
+        AppIcon::install();
+        const std::unique_ptr<QWidget> pane = makePane(SettingsPane::about);
+        bool shown = false;
+        for (QLabel *label : pane->findChildren<QLabel *>()) {
+            const QPixmap pixmap = label->pixmap();
+            shown = shown || (!pixmap.isNull() && pixmap.width() >= 56);
+        }
+        QVERIFY(shown);
+    }
+
     void aboutWithoutAnUpdater()
     {
         SelfUpdateController controller(nullptr, QStringLiteral("1.2.3"));

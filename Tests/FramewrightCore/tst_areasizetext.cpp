@@ -15,7 +15,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("committed"); // -1: nothing
         QTest::newRow("plain") << "640" << 400.0 << qint64(640);
         QTest::newRow("grouped") << "1,280" << 400.0 << qint64(1280);
-        QTest::newRow("with the unit") << "800 pt" << 400.0 << qint64(800);
+        QTest::newRow("with the unit") << "800 px" << 400.0 << qint64(800);
+        QTest::newRow("with the old unit") << "800 pt" << 400.0 << qint64(800);
         QTest::newRow("spaces round it") << "  512 " << 400.0 << qint64(512);
         // A decimal point no longer multiplies the number: 12.7 is about 13, not 127.
         QTest::newRow("decimal rounds up") << "12.7" << 400.0 << qint64(13);

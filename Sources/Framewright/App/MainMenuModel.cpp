@@ -29,8 +29,6 @@ QList<MenuEntry> appMenu()
         MenuEntry::separatorEntry(),
         delegateItem(QStringLiteral("Settings…"), AppCommand::showSettings, keys(Qt::CTRL | Qt::Key_Comma)),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Hide Lumatrope"), ResponderCommand::hide, keys(Qt::CTRL | Qt::Key_H)),
-        MenuEntry::separatorEntry(),
         delegateItem(QStringLiteral("Quit Lumatrope"), AppCommand::quit, keys(Qt::CTRL | Qt::Key_Q)),
     };
 }
@@ -122,11 +120,8 @@ QList<MenuEntry> windowMenu()
 {
     return {
         responderItem(QStringLiteral("Minimize"), ResponderCommand::performMiniaturize, keys(Qt::CTRL | Qt::Key_M)),
-        responderItem(QStringLiteral("Zoom"), ResponderCommand::performZoom),
         MenuEntry::separatorEntry(),
         delegateItem(QStringLiteral("Library"), AppCommand::showLibrary, keys(Qt::CTRL | Qt::Key_L)),
-        MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Bring All to Front"), ResponderCommand::arrangeInFront),
     };
 }
 

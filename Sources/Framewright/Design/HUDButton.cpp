@@ -93,6 +93,7 @@ void HUDButton::setProminent(bool prominent)
     QFont buttonFont = font();
     buttonFont.setWeight(prominent ? QFont::DemiBold : QFont::Medium);
     setFont(buttonFont);
+    colourChildren();
     updateGeometry();
     update();
 }
@@ -106,7 +107,42 @@ void HUDButton::setFilled(bool filled)
 void HUDButton::setTint(const std::optional<QColor> &tint)
 {
     m_tint = tint;
+    colourChildren();
     update();
+}
+
+void HUDButton::colourChildren()
+{
+    const QColor label = HUDButtonStyle::labelColor(state(), m_tint, palette());
+    // A label inside a button draws in ButtonText (it inherits the button's roles), a key cap in
+    // WindowText: both take the label colour.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        QPalette inside = child->palette();
+        if (inside.color(QPalette::WindowText) == label && inside.color(QPalette::ButtonText) == label
+            && inside.isBrushSet(QPalette::Active, QPalette::WindowText)
+            && inside.isBrushSet(QPalette::Active, QPalette::ButtonText))
+            continue;
+        inside.setColor(QPalette::WindowText, label);
+        inside.setColor(QPalette::ButtonText, label);
+        child->setPalette(inside);
+    }
+}
+
+bool HUDButton::event(QEvent *event)
+{
+    const bool handled = QAbstractButton::event(event);
+    // A child put in after the colours were chosen takes them before it first shows.
+    if (event->type() == QEvent::ChildPolished)
+        colourChildren();
+    return handled;
+}
+
+void HUDButton::changeEvent(QEvent *event)
+{
+    // A new palette (the appearance switched) gives the label a new colour.
+    if (event->type() == QEvent::PaletteChange)
+        colourChildren();
+    QAbstractButton::changeEvent(event);
 }
 
 HUDButtonStyle::State HUDButton::state() const

@@ -30,7 +30,9 @@ qreal scale(const State &state);
 } // namespace HUDButtonStyle
 
 // The button of the floating bars: a capsule plate behind an icon and/or a title, 13-point text,
-// at least 36 × 32 points, with hover and press feedback.
+// at least 36 × 32 points, with hover and press feedback. Widgets laid inside it (a title label, a key
+// cap) draw in its label colour: on the prominent plate that is the accent's own ink, not the window's
+// text, which would be dark on dark.
 class HUDButton : public QAbstractButton
 {
     Q_OBJECT
@@ -54,6 +56,8 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -61,6 +65,7 @@ protected:
 
 private:
     void setHovered(bool hovered);
+    void colourChildren();
 
     bool m_isOn = false;
     bool m_prominent = false;

@@ -132,12 +132,15 @@ NoticeView::NoticeView(
 
     auto *column = new QVBoxLayout;
     column->setSpacing(3);
-    auto *title = new ElidingLabel(content.title);
-    QFont titleFont = title->font();
+    m_title = new ElidingLabel(content.title);
+    QFont titleFont = m_title->font();
     titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    column->addWidget(title);
+    m_title->setFont(titleFont);
+    // The desktops' interface fonts run wider than the one the card was measured with: beside the two
+    // buttons of a waiting notice a title of one line was cut. It takes a second line instead.
+    m_title->setMaximumLines(2);
+    column->addWidget(m_title);
     m_message = new ElidingLabel(content.message);
     QFont messageFont = m_message->font();
     if (content.isFileName) {

@@ -61,10 +61,12 @@ public:
     const Content &content() const { return m_content; }
     NoticeButton *actionButton() const { return m_actionButton; }
     NoticeButton *laterButton() const { return m_laterButton; }
+    ElidingLabel *titleLabel() const { return m_title; }
     ElidingLabel *messageLabel() const { return m_message; }
 
 private:
     Content m_content;
+    ElidingLabel *m_title = nullptr;
     ElidingLabel *m_message = nullptr;
     NoticeButton *m_actionButton = nullptr;
     NoticeButton *m_laterButton = nullptr;

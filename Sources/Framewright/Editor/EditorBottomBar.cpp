@@ -182,7 +182,7 @@ EditorBottomBar::EditorBottomBar(
     m_zoom->setMinimumWidth(44 + 28);
     m_zoom->setFixedHeight(34);
     m_zoom->setAutoRaise(true);
-    m_zoom->setToolTip(QStringLiteral("Zoom: Ctrl++ and Ctrl+−, or Alt-scroll"));
+    m_zoom->setToolTip(QStringLiteral("Zoom: Ctrl++ and Ctrl+−, or Ctrl+scroll"));
     m_zoom->setAccessibleName(QStringLiteral("Zoom"));
     connect(m_zoom, &QToolButton::clicked, this, [this] {
         if (!m_zoomMenu)

@@ -1,6 +1,7 @@
 #include "Framewright/Editor/EditorCropView.h"
 
 #include "Framewright/Design/Glass.h"
+#include "Framewright/Design/SizeUnit.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Editor/EditorCanvasView.h"
 
@@ -89,7 +90,7 @@ QString EditorCropReadout::text() const
 QSize EditorCropReadout::sizeHint() const
 {
     const int width = QFontMetrics(numberFont()).horizontalAdvance(text()) + 8
-        + QFontMetrics(unitFont()).horizontalAdvance(QStringLiteral("pt"));
+        + QFontMetrics(unitFont()).horizontalAdvance(Theme::sizeUnit());
     return QSize(width + 24, 32);
 }
 
@@ -105,7 +106,7 @@ void EditorCropReadout::paintEvent(QPaintEvent *)
     painter.drawText(12, baseline, text());
     painter.setFont(unitFont());
     painter.setPen(Theme::ink2().resolve(palette()));
-    painter.drawText(12 + numbers.horizontalAdvance(text()) + 8, baseline, QStringLiteral("pt"));
+    painter.drawText(12 + numbers.horizontalAdvance(text()) + 8, baseline, Theme::sizeUnit());
 }
 
 // ----- Overlay -----

@@ -72,7 +72,7 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(EditorCropView::Edges)
 
-// The crop's size in whole image points on a small glass capsule: "1280 × 720" and "pt".
+// The crop's size in whole image points on a small glass capsule: "1280 × 720" and "px".
 class EditorCropReadout : public QWidget
 {
     Q_OBJECT

@@ -211,7 +211,9 @@ void PinWindow::mouseReleaseEvent(QMouseEvent *event)
 
 void PinWindow::wheelEvent(QWheelEvent *event)
 {
-    if (m_model->locked() || !(event->modifiers() & Qt::AltModifier)) {
+    // Alt is the zoom modifier; window managers often keep Alt with the wheel for themselves (switching
+    // desktops), so Ctrl zooms too.
+    if (m_model->locked() || !(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
         event->ignore();
         return;
     }

@@ -14,7 +14,7 @@ class QPropertyAnimation;
 
 // One pin: a captured image floating above ordinary windows on every desktop until it is closed. The
 // inside moves it (the window manager's move), a 6 pt band along the edges resizes it keeping the
-// image's proportions, Alt with the wheel zooms it about the pointer, and the strip over its top closes,
+// image's proportions, Alt or Ctrl with the wheel zooms it about the pointer, and the strip over its top closes,
 // copies, locks and fades it. A click gives it the keyboard; Ctrl+W or Escape close this pin only.
 // Pins are ordinary windows to a capture: later screenshots show them.
 class PinWindow : public QWidget

@@ -56,7 +56,7 @@ QuickAccessStackController::Environment QuickAccessStackController::Environment:
 {
     Environment environment;
     environment.clock = clock;
-    environment.optionHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
+    environment.heldModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
     environment.encode = [](const QImage &image, ImageFormat format) {
         return ImageEncoder::data(image, format, ImageEncoder::saveAsQuality);
     };
@@ -625,7 +625,8 @@ std::optional<QuickAccessGroupDrag> QuickAccessStackController::dragOfAllCards()
             if (!self || !card)
                 continue;
             const QuickAccessSettings settings(self->m_preferences.completeView());
-            if (self->optionHeld() != settings.closeAfterDrag)
+            // Ctrl began this drag of every card: only Alt keeps them.
+            if (self->alternativeHeld(false) != settings.closeAfterDrag)
                 self->dismiss(card, true);
         }
     };
@@ -634,9 +635,12 @@ std::optional<QuickAccessGroupDrag> QuickAccessStackController::dragOfAllCards()
 
 // Actions
 
-bool QuickAccessStackController::optionHeld() const
+bool QuickAccessStackController::alternativeHeld(bool ctrlToo) const
 {
-    return m_environment.optionHeld && m_environment.optionHeld();
+    if (!m_environment.heldModifiers)
+        return false;
+    const Qt::KeyboardModifiers held = m_environment.heldModifiers();
+    return held.testFlag(Qt::AltModifier) || (ctrlToo && held.testFlag(Qt::ControlModifier));
 }
 
 void QuickAccessStackController::perform(QuickAccessAction action, QuickAccessCard *card)
@@ -689,7 +693,7 @@ void QuickAccessStackController::perform(QuickAccessAction action, QuickAccessCa
         return;
     case QuickAccessAction::dropped: {
         const QuickAccessSettings settings(m_preferences.completeView());
-        if (optionHeld() != settings.closeAfterDrag)
+        if (alternativeHeld(true) != settings.closeAfterDrag)
             dismiss(card, true);
         return;
     }
@@ -699,7 +703,7 @@ void QuickAccessStackController::perform(QuickAccessAction action, QuickAccessCa
 void QuickAccessStackController::save(QuickAccessCard *card)
 {
     const QuickAccessSettings settings(m_preferences.completeView());
-    const bool asks = (settings.saveButton == SaveButtonBehavior::ask) != optionHeld();
+    const bool asks = (settings.saveButton == SaveButtonBehavior::ask) != alternativeHeld(true);
     if (card->isRecording()) {
         if (!card->item())
             return;

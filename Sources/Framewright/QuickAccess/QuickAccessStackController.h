@@ -49,8 +49,8 @@ public:
     struct Environment
     {
         NoticeClock *clock = nullptr; // every delay; required
-        // Whether Alt is held at this moment (read from the keyboard when an action runs).
-        std::function<bool()> optionHeld;
+        // The modifiers held at this moment (read from the keyboard when an action runs).
+        std::function<Qt::KeyboardModifiers()> heldModifiers;
         std::function<void(const QString &path)> showSaved;
         // A warning alert: the message and its informative text.
         std::function<void(const QString &message, const QString &informative)> alert;
@@ -166,7 +166,10 @@ private:
     void forget(QuickAccessCard *card);
     void removeFromStack(QuickAccessCard *card);
     bool previewShows(const QuickAccessCard *card) const;
-    bool optionHeld() const;
+    // Whether a click or a drop asks for the other behaviour: Alt, as on the other platform's Option,
+    // or Ctrl where Ctrl means nothing else, since window managers keep Alt with the mouse for
+    // themselves.
+    bool alternativeHeld(bool ctrlToo) const;
     QScreen *stackScreen() const;
     QScreen *restoreScreen() const;
     QString recordingPath(const LibraryItem &item) const;

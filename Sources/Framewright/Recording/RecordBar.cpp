@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/HUDButton.h"
 #include "Framewright/Design/KeyCap.h"
+#include "Framewright/Design/SizeUnit.h"
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Recording/RecordBarControls.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,14 +74,39 @@ QLabel *quietText(const QString &text, qreal points)
     return label;
 }
 
-// A start button: its title, then the key cap of the key that does the same in the overlay.
-HUDButton *labelledButton(const QString &title, const QString &keys)
+// The red dot before "Record Video": drawn in the live colour whatever the button's label colour.
+class LiveDot : public QWidget
+{
+public:
+    LiveDot()
+    {
+        setFixedSize(9, 9);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::live().resolve(palette()));
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+// A start button: its title (after the live dot, for a video), then the key cap of the key that does the
+// same in the overlay. The title and the cap take the button's label colour (HUDButton).
+HUDButton *labelledButton(const QString &title, const QString &keys, bool liveDot = false)
 {
     auto *button = new HUDButton;
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(12, 0, 8, 0);
     row->setSpacing(8);
+    if (liveDot)
+        row->addWidget(new LiveDot);
     auto *text = new QLabel(title);
+    text->setObjectName(QStringLiteral("title"));
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont font = text->font();
     font.setWeight(QFont::DemiBold);
@@ -132,7 +159,7 @@ RecordBar::RecordBar(RecordBarModel &model, std::function<void(RecordingFormat)>
     row->addWidget(sizeFieldPlate(m_width));
     row->addWidget(quietText(QStringLiteral("×"), 11));
     row->addWidget(sizeFieldPlate(m_height));
-    row->addWidget(quietText(QStringLiteral("pt"), 9));
+    row->addWidget(quietText(Theme::sizeUnit(), 9));
 
     auto *fill = new HUDButton;
     fill->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.left.and.arrow.down.right")));
@@ -150,7 +177,7 @@ RecordBar::RecordBar(RecordBarModel &model, std::function<void(RecordingFormat)>
     row->addWidget(gif);
 
     const QString videoKey = keyText(QKeySequence(Qt::Key_Return));
-    auto *video = labelledButton(QStringLiteral("● Record Video"), videoKey);
+    auto *video = labelledButton(QStringLiteral("Record Video"), videoKey, true);
     video->setObjectName(QStringLiteral("recordVideo"));
     video->setProminent(true);
     video->setToolTip(QStringLiteral("Record a video (%1)").arg(videoKey));

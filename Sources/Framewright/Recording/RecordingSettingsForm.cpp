@@ -182,7 +182,7 @@ RecordingSettingsForm::RecordingSettingsForm(const RecordingControlsParts &parts
     SettingsSection *recording = form->addSection(QStringLiteral("Recording"));
     recording->addRow(QStringLiteral("Show controls while recording"),
         QStringLiteral("Pause, restart and stop under the area."), toggle(Key::showControls, true));
-    recording->addRow(QStringLiteral("Show time in the menu bar"), {}, toggle(Key::showTimeInMenuBar, true));
+    recording->addRow(QStringLiteral("Show time in the tray"), {}, toggle(Key::showTimeInMenuBar, true));
     recording->addRow(QStringLiteral("Dim outside the area"), {}, toggle(Key::dimOutside, true));
     recording->addRow(QStringLiteral("Count down before recording"), QStringLiteral("3, 2, 1 over the area."),
         toggle(Key::countdown, false));

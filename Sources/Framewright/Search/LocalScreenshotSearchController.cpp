@@ -391,6 +391,11 @@ bool LocalScreenshotSearchController::open(const QUrl &url) const
 
 // --- The panel
 
+QString LocalScreenshotSearchController::panelTitle(Purpose purpose)
+{
+    return purpose == Purpose::note ? QStringLiteral("Write a note with AI") : QStringLiteral("Search this");
+}
+
 void LocalScreenshotSearchController::show(Stage stage)
 {
     if (stage != m_stage) {
@@ -398,13 +403,14 @@ void LocalScreenshotSearchController::show(Stage stage)
         emit stateChanged();
     }
     if (m_panel) {
+        m_panel->setWindowTitle(panelTitle(m_purpose));
         m_panel->makeKeyAndOrderFront();
         return;
     }
     m_hud = new ScreenshotSearchHUD(*this);
     auto *panel = new HUDPanel(m_hud, HUDPanel::floating);
     panel->setAcceptsKey(true);
-    panel->setWindowTitle(QStringLiteral("Search this"));
+    panel->setWindowTitle(panelTitle(m_purpose));
     QPointer<LocalScreenshotSearchController> self(this);
     panel->onEscape = [self] {
         if (self)

@@ -50,6 +50,9 @@ public:
         std::function<void(const NoteReadiness &)> done) override;
     void cancelNote(const QUuid &owner) override;
 
+    // The panel's window title: "Search this" for a search, the AI note button's name for a note.
+    static QString panelTitle(Purpose purpose);
+
     // What the panel shows and answers.
     Stage stage() const { return m_stage; }
     Purpose purpose() const { return m_purpose; }

@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/HintBar.h"
 #include "Framewright/Design/Motion.h"
+#include "Framewright/Design/SizeUnit.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Selection/LoupeView.h"
 #include "Framewright/Selection/OverlaySpace.h"
@@ -1134,7 +1135,7 @@ void SelectionView::render()
         QString unit;
         if (m_mode == SelectionMode::record) {
             scale = 1;
-            unit = QStringLiteral("pt");
+            unit = Theme::sizeUnit();
         } else if (m_mode != SelectionMode::text && preferenceOn(ScreenshotSettings::Key::retinaAt1x)) {
             scale = 1;
         }

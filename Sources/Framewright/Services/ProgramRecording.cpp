@@ -8,6 +8,7 @@
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Design/QuestionDialog.h"
 #include "Framewright/Editor/EditorRedactionChoice.h"
 #include "Framewright/Recording/DrawingToolRow.h"
 #include "Framewright/Recording/InkShapeAnnotation.h"
@@ -27,30 +28,12 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
 #include <chrono>
 
 namespace {
-
-bool ask(const QString &message, const QString &informativeText, const QString &confirm, const QString &cancel)
-{
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Lumatrope"), message);
-    box.setInformativeText(informativeText);
-    QPushButton *first = box.addButton(confirm, QMessageBox::AcceptRole);
-    QPushButton *second = box.addButton(cancel, QMessageBox::RejectRole);
-    box.setDefaultButton(first);
-    box.setEscapeButton(second);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.show();
-    box.raise();
-    box.activateWindow();
-    box.exec();
-    return box.clickedButton() == first;
-}
 
 bool namingByContent(const PreferencesStore &preferences)
 {
@@ -85,7 +68,7 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
     take.appForArea = [lookup = parts.lookup](const CaptureRegion &region) { return lookup->areaQuery(region); };
     take.play = [sound = parts.sound](InterfaceSound::Sound which) { sound->play(which); };
     take.alert = [&environment](const QString &message, const QString &text) { environment.showAlert(message, text); };
-    take.ask = ask;
+    take.ask = &QuestionDialog::ask;
     take.showPermissionWindow = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
     // The take exists only once its environment is complete; the controls reach it through this.
     auto made = std::make_shared<QPointer<RecordingTake>>();

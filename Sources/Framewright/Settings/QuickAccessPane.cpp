@@ -28,7 +28,7 @@ QString modifierName(Modifier modifier)
 QString QuickAccessPane::sizeDescription(int position)
 {
     const QuickAccessSize size = Options::fromRawValue<QuickAccessSize>(position).value_or(QuickAccessSize::medium);
-    return QStringLiteral("%1 points wide").arg(QuickAccessSizes::cardWidth(size));
+    return QStringLiteral("%1 pixels wide").arg(QuickAccessSizes::cardWidth(size));
 }
 
 QSlider *QuickAccessPane::makeSizeSlider(PreferencesStore &preferences)
@@ -92,7 +92,7 @@ QuickAccessPane::QuickAccessPane(PreferencesStore &preferences, QWidget *parent)
     closing->addRow(QStringLiteral("Close after dragging into an app"),
         QStringLiteral("Hold %1 while dropping to keep the card. Hold %2 as you start dragging to drag every card at "
                        "once.")
-            .arg(modifierName(Modifier::alt), modifierName(Modifier::ctrl)),
+            .arg(modifierName(Modifier::ctrl), modifierName(Modifier::ctrl)),
         SettingsControls::toggle(preferences, Key::closeAfterDrag, true, this));
     auto *autoCloseBinding = new PreferenceBinding(preferences, Key::autoClose, this);
     const auto followAutoClose = [autoClose, after, then, autoCloseBinding] {
@@ -107,7 +107,7 @@ QuickAccessPane::QuickAccessPane(PreferencesStore &preferences, QWidget *parent)
 
     SettingsSection *save = addSection(QStringLiteral("Save button"));
     save->addRow(QStringLiteral("Save"),
-        QStringLiteral("%1-click Save to do the other.").arg(modifierName(Modifier::alt)),
+        QStringLiteral("%1+click Save to do the other.").arg(modifierName(Modifier::ctrl)),
         SettingsControls::picker(preferences, Key::saveButton,
             SettingsControls::choices<SaveButtonBehavior>(
                 { { SaveButtonBehavior::exportFolder, QStringLiteral("Save to the export folder") },

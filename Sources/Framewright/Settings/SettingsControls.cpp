@@ -11,6 +11,26 @@
 #include <QSpinBox>
 
 namespace SettingsControls {
+namespace {
+
+// The arrows of a stepper. The label beside them says the value in words ("3 seconds"); a number in
+// the box as well would say it twice. The box shows no text and takes none: the arrows and the arrow
+// keys step.
+class StepperArrows : public QSpinBox
+{
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int) const override { return {}; }
+    int valueFromText(const QString &) const override { return value(); }
+    QValidator::State validate(QString &input, int &) const override
+    {
+        return input.isEmpty() ? QValidator::Acceptable : QValidator::Invalid;
+    }
+};
+
+} // namespace
 
 QCheckBox *toggle(PreferencesStore &preferences, const QString &key, bool fallback, QWidget *parent)
 {
@@ -70,9 +90,8 @@ Stepper stepper(PreferencesStore &preferences, const QString &key, int minimum, 
     layout->setContentsMargins(0, 0, 0, 0);
     stepper.valueText = new QLabel(holder);
     stepper.valueText->setForegroundRole(QPalette::PlaceholderText);
-    stepper.spinBox = new QSpinBox(holder);
+    stepper.spinBox = new StepperArrows(holder);
     stepper.spinBox->setRange(minimum, maximum);
-    // The arrows step; the number itself is the label's.
     stepper.spinBox->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     stepper.spinBox->setFixedWidth(stepper.spinBox->sizeHint().width());
     layout->addWidget(stepper.valueText);

@@ -1,6 +1,7 @@
 #include "Framewright/Setup/SetupPracticeCard.h"
 
 #include "Framewright/Design/Glass.h"
+#include "Framewright/Design/SizeUnit.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Recording/CornerBrackets.h"
 #include "Framewright/Setup/SetupPracticePicture.h"
@@ -118,11 +119,11 @@ void SetupPracticeCard::paintReadout(QPainter &painter) const
     numbers.setStretch(QFont::Expanded);
     const QFont unit = sized(font(), 11);
     const QString size = readout();
-    const QString pt = QStringLiteral("pt");
+    const QString unitText = Theme::sizeUnit();
     const QFontMetricsF numberMetrics(numbers);
     const QFontMetricsF unitMetrics(unit);
     const qreal width = readoutPadding * 2 + numberMetrics.horizontalAdvance(size) + readoutSpacing
-        + unitMetrics.horizontalAdvance(pt);
+        + unitMetrics.horizontalAdvance(unitText);
     const QRectF area = SetupPracticePicture::practiceArea;
     const QRectF plate(area.left(), area.bottom() + readoutGap, width, readoutHeight);
     GlassBackground::paint(painter, plate, GlassShape::capsule(), palette(), true);
@@ -135,5 +136,5 @@ void SetupPracticeCard::paintReadout(QPainter &painter) const
     painter.drawText(QPointF(x, baseline), size);
     painter.setPen(Theme::ink2().resolve(palette()));
     painter.setFont(unit);
-    painter.drawText(QPointF(x + numberMetrics.horizontalAdvance(size) + readoutSpacing, baseline), pt);
+    painter.drawText(QPointF(x + numberMetrics.horizontalAdvance(size) + readoutSpacing, baseline), unitText);
 }

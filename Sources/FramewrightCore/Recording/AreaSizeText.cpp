@@ -13,7 +13,9 @@ constexpr double largestSize = 1e9;
 std::optional<double> readNumber(const QString &text, const QLocale &locale)
 {
     QString trimmed = text.trimmed();
-    if (trimmed.endsWith(QLatin1String("pt"), Qt::CaseInsensitive))
+    // The unit the bar shows ("px"), or the one older versions showed.
+    if (trimmed.endsWith(QLatin1String("px"), Qt::CaseInsensitive)
+        || trimmed.endsWith(QLatin1String("pt"), Qt::CaseInsensitive))
         trimmed.chop(2);
     trimmed = trimmed.trimmed();
     if (trimmed.isEmpty())

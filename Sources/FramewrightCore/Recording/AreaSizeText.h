@@ -14,7 +14,7 @@ qint64 rounded(double value);
 QString display(double value);
 
 // The typed text as a size: a decimal number in the given locale or in plain digits (group separators
-// allowed, a trailing "pt" unit and surrounding spaces ignored), rounded halves away from zero.
+// allowed, a trailing "px" or "pt" unit and surrounding spaces ignored), rounded halves away from zero.
 // Nothing for empty or unreadable text, for a negative number and for one too large to be a size.
 std::optional<qint64> parse(const QString &text, const QLocale &locale = QLocale());
 
