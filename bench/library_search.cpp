@@ -82,7 +82,7 @@ int main(int argc, char **argv)
         timer.restart();
         model.setQuery(query);
         keys.append(timer.nsecsElapsed() / 1e6);
-        if (query == QLatin1String("invoice café"))
+        if (query == QStringLiteral("invoice café"))
             shown = model.visibleCount();
     }
     const double first = keys.first();
