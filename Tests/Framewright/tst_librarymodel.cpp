@@ -162,6 +162,19 @@ private Q_SLOTS:
         QVERIFY(selection.size() >= 2);
     }
 
+    // The search keeps each record's text between keys; a change of a record reaches the results.
+    void aSearchFollowsAChangedNote()
+    {
+        const QList<LibraryItem> added = store({ 10, 5 });
+        m_model->setQuery(QStringLiteral("budget"));
+        QCOMPARE(m_model->visibleCount(), 0);
+        QVERIFY(m_library->setNote(QStringLiteral("Q3 Budget"), added.first().id));
+        QTRY_COMPARE(m_model->visibleCount(), 1);
+        QCOMPARE(m_model->displayed().first().id, added.first().id);
+        QVERIFY(m_library->setNote(QStringLiteral("Q3 plan"), added.first().id));
+        QTRY_COMPARE(m_model->visibleCount(), 0);
+    }
+
     void clearedByUserKeepsTheSelectionEmpty()
     {
         const QList<LibraryItem> added = store({ 10, 5 });

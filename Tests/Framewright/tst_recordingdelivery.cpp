@@ -263,6 +263,29 @@ private Q_SLOTS:
         QCOMPARE(f.log.contains(QStringLiteral("read lines")), readsLines);
     }
 
+    // The switch takes a Boolean or a number that is exactly 0 or 1, as every other reader of it does.
+    void theNamingSwitchTakesTheStoredBooleanForms_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("true") << QVariant(true) << true;
+        QTest::newRow("1") << QVariant(qint64(1)) << true;
+        QTest::newRow("0") << QVariant(qint64(0)) << false;
+        QTest::newRow("false") << QVariant(false) << false;
+        QTest::newRow("text") << QVariant(QStringLiteral("yes")) << false;
+    }
+    void theNamingSwitchTakesTheStoredBooleanForms()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, named);
+        Fixture f;
+        f.preferences.set(QStringLiteral("nameCapturesByContent"), stored);
+        f.set(false, false, false, false);
+        QCOMPARE(f.deliver(CaptureApp(QStringLiteral("Editor"), std::nullopt, QStringLiteral("Plan"))),
+            std::optional<bool>(true));
+        QCOMPARE(f.library.actions.contains(QStringLiteral("name ")), named);
+    }
+
     void cardThumbnailSizes_data()
     {
         QTest::addColumn<double>("width");

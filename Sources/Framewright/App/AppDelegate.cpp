@@ -10,8 +10,9 @@
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/FirstRunSettings.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
-#include "FramewrightCore/Settings/StoredValues.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 #include "Platform/Desktop/XSettings.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Media/MediaReader.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-const QString setupShownKey = QStringLiteral("setupShown");
 const QString &lastRecordingRegionKey = RecordingStart::lastRegionKey;
 
 } // namespace
@@ -191,7 +191,7 @@ void AppDelegate::prepareForCaptures()
 
 void AppDelegate::showSetupIfNeeded()
 {
-    if (StoredValues::boolean(m_preferences.value(setupShownKey)).value_or(false))
+    if (FirstRunSettings(m_preferences.completeView()).setupShown)
         return;
     showSetup();
 }
@@ -346,7 +346,5 @@ void AppDelegate::adoptWindow(QWidget *window)
 
 int AppDelegate::selfTimerSeconds() const
 {
-    const qint64 seconds
-        = StoredValues::wholeNumber(m_preferences.value(QStringLiteral("selfTimerSeconds"))).value_or(0);
-    return int(std::clamp<qint64>(seconds, 1, 30));
+    return GeneralSettings(m_preferences.completeView()).selfTimerSeconds;
 }

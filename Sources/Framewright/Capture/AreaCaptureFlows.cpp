@@ -10,14 +10,13 @@
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "FramewrightCore/Settings/StoredValues.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 
 #include <QScreen>
 #include <QWidget>
 
 namespace {
 
-const QString captureCursorKey = QStringLiteral("captureCursor");
 const QString previousSymbol = QStringLiteral("arrow.counterclockwise");
 
 } // namespace
@@ -72,7 +71,7 @@ void AreaCaptureFlows::captureImage(const CaptureRegion &region, SelectionMode m
     m_with.desktop.waitUntilCovered([self, session, region, mode, source, after, requireExactRegion] {
         if (!self)
             return;
-        const bool showCursor = StoredValues::boolean(self->m_with.preferences.value(captureCursorKey)).value_or(false);
+        const bool showCursor = GeneralSettings(self->m_with.preferences.completeView()).captureCursor;
         self->m_with.capture.capture(region, showCursor, {}, requireExactRegion)
             .then(self.data(), [self, session, region, mode, source, after](const CaptureResult<QImage> &result) {
                 if (!self)

@@ -12,7 +12,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
 #include "FramewrightCore/Settings/CaptureOptions.h"
-#include "FramewrightCore/Settings/StoredValues.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -190,7 +190,7 @@ void CaptureBarController::makePanel()
 void CaptureBarController::show()
 {
     m_picking = false;
-    m_timerSeconds = int(StoredValues::wholeNumber(m_environment.preferences.value(timerKey)).value_or(0));
+    m_timerSeconds = GeneralSettings(m_environment.preferences.completeView()).captureBarTimer;
     if (!m_panel)
         makePanel();
     m_bar->setSelected(std::nullopt);
@@ -302,13 +302,16 @@ void CaptureBarController::showOptions()
     menu->setObjectName(QStringLiteral("captureOptions"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     PreferencesStore &preferences = m_environment.preferences;
-    const QList<std::pair<QString, QString>> options {
-        { QStringLiteral("Show Cursor"), QStringLiteral("captureCursor") },
-        { QStringLiteral("Play Sounds"), QStringLiteral("screenshotSounds") },
-        { QStringLiteral("Show Quick Access"), AfterCaptureSettings::Key::quickAccess(CaptureKind::screenshot) },
+    const QVariantMap view = preferences.completeView();
+    const GeneralSettings general(view);
+    const AfterCaptureSettings after(CaptureKind::screenshot, view);
+    const QList<std::tuple<QString, QString, bool>> options {
+        { QStringLiteral("Show Cursor"), GeneralSettings::Key::captureCursor, general.captureCursor },
+        { QStringLiteral("Play Sounds"), GeneralSettings::Key::sounds, general.sounds },
+        { QStringLiteral("Show Quick Access"), AfterCaptureSettings::Key::quickAccess(CaptureKind::screenshot),
+            after.quickAccess },
     };
-    for (const auto &[title, key] : options) {
-        const bool on = StoredValues::boolean(preferences.value(key)).value_or(false);
+    for (const auto &[title, key, on] : options) {
         QAction *item = menu->addAction(title, menu, [&preferences, key = key, on] { preferences.set(key, !on); });
         item->setCheckable(true);
         item->setChecked(on);

@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Shell/CaptureAction.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 
 #include <QList>
 #include <QObject>
@@ -61,7 +62,7 @@ class CaptureBarController : public QObject
     Q_OBJECT
 
 public:
-    static inline const QString timerKey = QStringLiteral("captureBarTimer");
+    static inline const QString timerKey = GeneralSettings::Key::captureBarTimer;
     static inline const QList<int> timerChoices { 0, 3, 5, 10 };
 
     struct Environment

@@ -7,6 +7,7 @@
 #include "FramewrightCore/Naming/CaptureFileName.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
 
 #include <QDir>
@@ -34,9 +35,7 @@ int RecordingDelivery::thumbnailPixels(double cardWidth)
 void RecordingDelivery::deliver(const QString &recording, const CaptureRegion &region,
     const std::optional<CaptureApp> &app, const QDateTime &createdAt, std::function<void(bool)> answer)
 {
-    const QVariantMap stored = m_preferences.completeView();
-    const bool byContent = stored.value(QString(CaptureFileName::automaticTitlesKey)).typeId() == QMetaType::Bool
-        && stored.value(QString(CaptureFileName::automaticTitlesKey)).toBool();
+    const bool byContent = GeneralSettings(m_preferences.completeView()).namesByContent;
     const LibraryResult<LibraryItem> added
         = m_library.addMediaFile(recording, LibraryCaptureSource::recording, app, createdAt);
     if (!added) {

@@ -10,6 +10,7 @@
 #include "Framewright/Selection/SelectionWindow.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/RecordingArea.h"
 #include "FramewrightCore/Settings/RecordingSettings.h"
 
 #include <QPointer>
@@ -37,10 +38,7 @@ std::optional<CaptureRegion> RecordingStart::lastRegion() const
 
 std::optional<CaptureRegion> RecordingStart::storedRegion(const PreferencesStore &preferences)
 {
-    const QVariant stored = preferences.value(lastRegionKey);
-    if (stored.typeId() != QMetaType::QByteArray)
-        return std::nullopt;
-    const std::optional<CaptureRegion> region = CaptureRegion::fromJson(stored.toByteArray());
+    const std::optional<CaptureRegion> region = RecordingArea::stored(preferences.completeView());
     if (!region)
         return std::nullopt;
     for (const DisplayGeometry &display : ScreenHelpers::displays()) {

@@ -3,6 +3,7 @@
 #include "Framewright/Recording/RecordBarPreviews.h"
 #include "Framewright/Recording/RecordingControlsParts.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
+#include "FramewrightCore/Settings/RecordingArea.h"
 
 #include <QObject>
 
@@ -27,7 +28,7 @@ class RecordingStart : public QObject
 
 public:
     // The preference that keeps the last recorded area.
-    static inline const QString lastRegionKey = QStringLiteral("lastRecordingRegion");
+    static inline const QString lastRegionKey = RecordingArea::key();
     // The stored area of the last take, when its display is still connected.
     static std::optional<CaptureRegion> storedRegion(const PreferencesStore &preferences);
 

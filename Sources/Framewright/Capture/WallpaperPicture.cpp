@@ -36,9 +36,10 @@ Outcome store(const QString &chosenPath, const QString &folder, PreferencesStore
     const QString target = QDir(folder).filePath(name);
     if (!files.copy(chosenPath, target))
         return { std::nullopt, QStringLiteral("The picture could not be copied to %1.").arg(folder) };
+    // The user's own values, put back as they were (an absent one removed again) if the write fails.
     const QVariantMap before { { DesktopSettings::Key::pictureFile,
-                                   preferences.value(DesktopSettings::Key::pictureFile) },
-        { DesktopSettings::Key::wallpaper, preferences.value(DesktopSettings::Key::wallpaper) } };
+                                   preferences.persistentValue(DesktopSettings::Key::pictureFile) },
+        { DesktopSettings::Key::wallpaper, preferences.persistentValue(DesktopSettings::Key::wallpaper) } };
     if (!preferences.set({ { DesktopSettings::Key::pictureFile, name },
             { DesktopSettings::Key::wallpaper, QStringLiteral("picture") } })) {
         // A store that could not write keeps the values in memory: they go back to naming the old copy.

@@ -14,8 +14,8 @@
 #include "FramewrightCore/Geometry/DisplayGeometry.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
-#include "FramewrightCore/Settings/StoredValues.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Screens/GlobalCoordinates.h"
 #include "Platform/Screens/ScreenList.h"
@@ -32,8 +32,6 @@ namespace {
 // neither is in it.
 constexpr int settleMilliseconds = 150;
 constexpr int iconSide = 28;
-
-const QString captureCursorKey = QStringLiteral("captureCursor");
 
 } // namespace
 
@@ -173,8 +171,7 @@ void WindowCaptureFlows::captureWindow(const CapturableWindow &window, int timer
         const std::shared_ptr<CaptureGate::Session> session = self->m_with.gate.beginShared();
         QTimer::singleShot(settleMilliseconds, self.data(), [self, session, windowID, swapBackground] {
             const ScreenshotSettings settings(self->m_with.preferences.completeView());
-            const bool showCursor
-                = StoredValues::boolean(self->m_with.preferences.value(captureCursorKey)).value_or(false);
+            const bool showCursor = GeneralSettings(self->m_with.preferences.completeView()).captureCursor;
             self->m_with.capture.captureWindow(windowID, settings.windowShadow, showCursor)
                 .then(self.data(),
                     [self, session, settings, windowID, swapBackground](const CaptureResult<WindowCapture> &result) {

@@ -704,7 +704,7 @@ void EditorWindow::saveDocumentAs()
     const double pixelScale = canvas()->pixelScale();
     // The export folder, which exists: a file panel opened on a missing folder starts wherever the
     // program was started from.
-    const QString folder = ExportFolder::path(m_preferences.value(QStringLiteral("exportDirectory")));
+    const QString folder = ExportFolder::path(m_preferences.completeView());
     const QString baseName = QFileInfo(resolvedExportName(QStringLiteral("png"))).completeBaseName();
     const SaveAsFormat format = SaveAsFormats::fromImageFormat(ScreenshotSettings(m_preferences.completeView()).format);
     auto *panel = new ImageSavePanel(folder, baseName, format, this);

@@ -7,8 +7,8 @@
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/ExportFolder.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
-#include "FramewrightCore/Settings/StoredValues.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 #include "Platform/Desktop/FileManagerReveal.h"
@@ -39,8 +39,6 @@
 #include <utility>
 
 namespace {
-
-const QString exportDirectoryKey = QStringLiteral("exportDirectory");
 
 // Why a stored capture's file cannot be handed out: a damaged record says why it is damaged.
 QString unavailableFile(const LibraryHistoryStore &store, const LibraryItem &item)
@@ -232,7 +230,7 @@ void CaptureLibrary::fail(const QString &sentence, const std::optional<LibrarySt
 
 bool CaptureLibrary::namingByContent() const
 {
-    return StoredValues::boolean(m_preferences.value(CaptureFileName::automaticTitlesKey)).value_or(false);
+    return GeneralSettings(m_preferences.completeView()).namesByContent;
 }
 
 // Storing and naming.
@@ -704,7 +702,7 @@ void CaptureLibrary::showHistory()
 
 QString CaptureLibrary::exportDirectory() const
 {
-    return ExportFolder::path(m_preferences.value(exportDirectoryKey));
+    return ExportFolder::path(m_preferences.completeView());
 }
 
 ImageFormat CaptureLibrary::screenshotFormat() const

@@ -18,7 +18,7 @@
 #include <algorithm>
 
 LibraryModel::LibraryModel(LibraryController &library, Environment environment, QObject *parent)
-    : QObject(parent), m_library(library), m_environment(std::move(environment))
+    : QObject(parent), m_library(library), m_environment(std::move(environment)), m_search(m_environment.calendar)
 {
     connect(&m_library, &LibraryController::FramewrightLibraryDidChange, this, &LibraryModel::reload);
     reload();
@@ -44,6 +44,7 @@ void LibraryModel::reload()
         return;
     }
     m_items = loaded.value();
+    m_search.update(m_items);
     m_counts.clear();
     for (LibraryFilter filter : LibraryFilters::allCases()) {
         m_counts.insert(filter, int(std::count_if(m_items.cbegin(), m_items.cend(), [filter](const LibraryItem &item) {
@@ -56,18 +57,20 @@ void LibraryModel::reload()
 
 void LibraryModel::rebuild()
 {
-    const QDateTime moment = now();
+    // Now in the calendar's own zone: every day title of this rebuild then reads it without a conversion
+    // through the process's local time.
+    const QDateTime moment = now().toTimeZone(m_environment.calendar.zone());
     QStringList words = LibrarySearch::words(m_query);
     for (QString &word : words)
         word = LibrarySearch::fold(word);
+    if (!words.isEmpty())
+        m_search.setNow(moment);
     QList<LibraryItem> passed;
     QSet<QUuid> passedIds;
     for (const LibraryItem &item : std::as_const(m_items)) {
         if (!LibraryFilters::passes(m_filter, item))
             continue;
-        if (!words.isEmpty()
-            && !LibrarySearch::matches(
-                LibrarySearch::fold(LibrarySearch::searchText(item, m_environment.calendar, moment)), words))
+        if (!words.isEmpty() && !m_search.matches(item, words))
             continue;
         passed.append(item);
         passedIds.insert(item.id);

@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Library/LibraryCalendar.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
+#include "FramewrightCore/Library/LibrarySearchIndex.h"
 
 #include <QHash>
 #include <QObject>
@@ -150,6 +151,8 @@ private:
     LibraryController &m_library;
     Environment m_environment;
     QList<LibraryItem> m_items;
+    // The folded search text of each record, kept across queries and library changes.
+    LibrarySearchIndex m_search;
     QList<LibrarySection> m_sections;
     QHash<LibraryFilter, int> m_counts;
     bool m_isEmpty = true;

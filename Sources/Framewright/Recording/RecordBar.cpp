@@ -409,13 +409,11 @@ void RecordBar::fillCameraMenu()
         menu, QStringLiteral("No Camera"), m_model->cameras(), m_model->defaultCameraID(), settings.camera,
         settings.cameraID.value_or(QString()), [&preferences] { preferences.set(Key::camera, false); },
         [&inputs, beforeWindow](const QString &id) { inputs.setCamera(true, id, beforeWindow); });
-    const QVariant shape = preferences.value(Key::cameraShape);
-    addChoiceGroup(menu, preferences, Key::cameraShape, shape.isValid() ? shape.toString() : QStringLiteral("circle"),
+    addChoiceGroup(menu, preferences, Key::cameraShape, Options::rawValue(settings.cameraShape),
         { { QStringLiteral("Circle"), QStringLiteral("circle") },
             { QStringLiteral("Rounded Square"), QStringLiteral("roundedSquare") } });
     menu->addSeparator();
-    const QVariant size = preferences.value(Key::cameraSize);
-    addChoiceGroup(menu, preferences, Key::cameraSize, size.isValid() ? size.toString() : QStringLiteral("medium"),
+    addChoiceGroup(menu, preferences, Key::cameraSize, Options::rawValue(settings.cameraSize),
         { { QStringLiteral("Small"), QStringLiteral("small") }, { QStringLiteral("Medium"), QStringLiteral("medium") },
             { QStringLiteral("Large"), QStringLiteral("large") } });
     menu->addSeparator();

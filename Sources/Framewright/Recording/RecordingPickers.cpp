@@ -1,9 +1,11 @@
 #include "Framewright/Recording/RecordingPickers.h"
 
 #include "Framewright/Design/Theme.h"
+#include "Framewright/Settings/PreferenceBinding.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/OptionTable.h"
 #include "FramewrightCore/Settings/RecordingSettings.h"
+#include "FramewrightCore/Settings/StoredValues.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -98,16 +100,15 @@ private:
 void bindChoices(PreferencesStore &preferences, const QString &key, QWidget *owner,
     const QList<std::pair<PaintedChoice *, QString>> &cells)
 {
-    const auto fill = [&preferences, key, cells] {
-        const QString stored = preferences.value(key).toString();
+    auto *binding = new PreferenceBinding(preferences, key, owner);
+    const auto fill = [binding, cells] {
+        // Only stored text names a cell, as the recording settings read these keys.
+        const std::optional<QString> stored = StoredValues::text(binding->value());
         for (const auto &[cell, value] : cells)
             cell->setChecked(stored == value);
     };
     fill();
-    QObject::connect(&preferences, &PreferencesStore::valuesChanged, owner, [fill, key](const QStringList &keys) {
-        if (keys.contains(key))
-            fill();
-    });
+    QObject::connect(binding, &PreferenceBinding::changed, owner, fill);
     for (const auto &[cell, value] : cells) {
         QObject::connect(cell, &QAbstractButton::clicked, owner,
             [&preferences, key, value = value] { preferences.set(key, value); });

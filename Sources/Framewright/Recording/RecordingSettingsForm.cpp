@@ -4,6 +4,7 @@
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Recording/RecordingInputs.h"
 #include "Framewright/Recording/RecordingPickers.h"
+#include "Framewright/Settings/PreferenceBinding.h"
 #include "Framewright/Settings/SettingsControls.h"
 #include "Framewright/Settings/SettingsForm.h"
 #include "Framewright/Shell/CaptureAction.h"
@@ -11,6 +12,7 @@
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/RecordingSettings.h"
+#include "FramewrightCore/Settings/StoredValues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,19 +59,16 @@ QWidget *slider(PreferencesStore &preferences, const QString &key, double minimu
     bar->setMinimumWidth(120);
     layout->addWidget(bar, 1);
     layout->addWidget(smallQuiet(highTitle));
-    const auto fill = [&preferences, bar, key, minimum, maximum, fallback] {
-        bool ok = false;
-        double value = preferences.value(key).toDouble(&ok);
-        if (!ok)
-            value = fallback;
+    auto *binding = new PreferenceBinding(preferences, key, bar);
+    const auto fill = [binding, bar, minimum, maximum, fallback] {
+        // As the recording settings read it: a number inside the range, else the default.
+        const std::optional<double> stored = StoredValues::realNumber(binding->value());
+        const double value = stored && *stored >= minimum && *stored <= maximum ? *stored : fallback;
         const QSignalBlocker blocker(bar);
-        bar->setValue(qRound((std::clamp(value, minimum, maximum) - minimum) / (maximum - minimum) * sliderSteps));
+        bar->setValue(qRound((value - minimum) / (maximum - minimum) * sliderSteps));
     };
     fill();
-    QObject::connect(&preferences, &PreferencesStore::valuesChanged, bar, [fill, key](const QStringList &keys) {
-        if (keys.contains(key))
-            fill();
-    });
+    QObject::connect(binding, &PreferenceBinding::changed, bar, fill);
     const auto write = [&preferences, bar, key, minimum, maximum] {
         preferences.set(key, minimum + (maximum - minimum) * bar->value() / double(sliderSteps));
     };

@@ -13,8 +13,8 @@
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Geometry/Rects.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
-#include "FramewrightCore/Settings/StoredValues.h"
 #include "FramewrightPixels/ObjectSnap/SnapStill.h"
 
 #include <QApplication>
@@ -38,9 +38,6 @@
 #include <cmath>
 
 namespace {
-
-const QString magnifierKey = QStringLiteral("overlayMagnifier");
-const QString thirdsGridKey = QStringLiteral("overlayThirdsGrid");
 
 constexpr int loupeDiameter = 112;
 constexpr qreal hintTop = 44;
@@ -321,9 +318,9 @@ void SelectionView::clearSelection()
     render();
 }
 
-bool SelectionView::preferenceOn(const QString &key) const
+GeneralSettings SelectionView::generalSettings() const
 {
-    return StoredValues::boolean(m_preferences.value(key)).value_or(false);
+    return GeneralSettings(m_preferences.completeView());
 }
 
 bool SelectionView::adjusting() const
@@ -1033,7 +1030,7 @@ QPoint SelectionView::loupePixel(const QPointF &point, const QSizeF &viewSize, c
 
 std::optional<QRectF> SelectionView::updateLoupe(const std::optional<QPointF> &point)
 {
-    if (!point || m_snapshot.isNull() || !preferenceOn(magnifierKey)) {
+    if (!point || m_snapshot.isNull() || !generalSettings().magnifier) {
         m_loupe->hide();
         return std::nullopt;
     }
@@ -1061,7 +1058,7 @@ void SelectionView::render()
     const PointerStyle style = pointerStyle();
     const std::optional<QPointF> crosshair
         = style.kind == PointerStyle::Kind::crosshair ? m_pointer : std::optional<QPointF>();
-    const bool thirds = !m_drag.mode.isNone() && preferenceOn(thirdsGridKey);
+    const bool thirds = !m_drag.mode.isNone() && generalSettings().thirdsGrid;
     const std::optional<QRectF> highlight
         = m_drag.mode.isNone() && m_currentRect.isEmpty() ? m_hoverObject : std::optional<QRectF>();
     const bool isAdjusting = adjusting();
@@ -1136,7 +1133,7 @@ void SelectionView::render()
         if (m_mode == SelectionMode::record) {
             scale = 1;
             unit = Theme::sizeUnit();
-        } else if (m_mode != SelectionMode::text && preferenceOn(ScreenshotSettings::Key::retinaAt1x)) {
+        } else if (m_mode != SelectionMode::text && ScreenshotSettings(m_preferences.completeView()).retinaAt1x) {
             scale = 1;
         }
         m_readout->setValues(measured.size(), scale, unit);

@@ -5,6 +5,7 @@
 #include "Framewright/Selection/SelectionMode.h"
 #include "Framewright/Selection/SelectionTexts.h"
 #include "FramewrightCore/Concurrency/SerialRequests.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/RecordingOptions.h"
 
 #include <QImage>
@@ -188,7 +189,7 @@ private:
     void flagsChanged(Qt::KeyboardModifiers modifiers);
     void takeWholeScreen();
     bool adjusting() const;
-    bool preferenceOn(const QString &key) const;
+    GeneralSettings generalSettings() const;
     void fadeMessage(bool faded);
     std::optional<QRectF> updateLoupe(const std::optional<QPointF> &point);
     void pointerMovedForSnapping();

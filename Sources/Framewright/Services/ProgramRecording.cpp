@@ -20,6 +20,7 @@
 #include "Framewright/Services/LibraryController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Media/MediaReader.h"
@@ -37,8 +38,7 @@ namespace {
 
 bool namingByContent(const PreferencesStore &preferences)
 {
-    const QVariant value = preferences.value(QString(CaptureFileName::automaticTitlesKey));
-    return value.typeId() == QMetaType::Bool && value.toBool();
+    return GeneralSettings(preferences.completeView()).namesByContent;
 }
 
 } // namespace
@@ -115,15 +115,16 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
         DrawingCanvas *canvas = overlay->canvas();
         QObject::connect(canvas, &DrawingCanvas::changed, canvas, [&preferences, canvas] {
             using Key = RecordingSettings::Key;
+            const bool keepsTool = InkTools::leavesMarks(canvas->tool());
+            const RecordingSettings stored(preferences.completeView());
+            if (stored.drawingColor == canvas->color() && stored.drawingSize == canvas->inkSize()
+                && (!keepsTool || stored.drawingTool == canvas->tool()))
+                return;
             QVariantMap values { { Key::drawingColor, Options::storedForm(canvas->color()) },
                 { Key::drawingSize, Options::storedForm(canvas->inkSize()) } };
-            if (InkTools::leavesMarks(canvas->tool()))
+            if (keepsTool)
                 values.insert(Key::drawingTool, Options::storedForm(canvas->tool()));
-            bool same = true;
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                same = same && preferences.value(it.key()) == it.value();
-            if (!same)
-                preferences.set(values);
+            preferences.set(values);
         });
         return overlay;
     };

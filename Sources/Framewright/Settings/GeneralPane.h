@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/Settings/SettingsForm.h"
+#include "FramewrightCore/Settings/ExportFolder.h"
 
 class PreferencesStore;
 class QCheckBox;
@@ -15,7 +16,7 @@ class GeneralPane : public SettingsForm
 public:
     GeneralPane(PreferencesStore &preferences, const SettingsEnvironment &environment, QWidget *parent = nullptr);
 
-    static inline const QString exportDirectoryKey = QStringLiteral("exportDirectory");
+    static inline const QString exportDirectoryKey = ExportFolder::key();
     // The export folder's name as the pane shows it: "Desktop" while none is stored.
     static QString exportName(const QVariant &stored);
 

@@ -5,7 +5,7 @@
 #include "Framewright/Setup/SetupView.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "FramewrightCore/Settings/StoredValues.h"
+#include "FramewrightCore/Settings/FirstRunSettings.h"
 
 #include <QCloseEvent>
 #include <QFutureWatcher>
@@ -34,7 +34,7 @@ SetupWindow::SetupWindow(const Environment &environment, PreferencesStore &prefe
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // On a first run the switch starts on, whatever the login item says; later it shows the item.
-    const bool shownBefore = StoredValues::boolean(m_preferences.value(shownKey)).value_or(false);
+    const bool shownBefore = FirstRunSettings(m_preferences.completeView()).setupShown;
     m_model->setOpenAtLogin(shownBefore && m_environment.loginItemIsOn ? m_environment.loginItemIsOn() : !shownBefore);
 
     m_view = new SetupView(*m_model, this);

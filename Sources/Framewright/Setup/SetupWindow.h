@@ -2,6 +2,7 @@
 
 #include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Shortcuts/Shortcut.h"
+#include "FramewrightCore/Settings/FirstRunSettings.h"
 
 #include <QDialog>
 #include <QSizeF>
@@ -25,7 +26,7 @@ class SetupWindow : public QDialog
     Q_OBJECT
 
 public:
-    static inline const QString shownKey = QStringLiteral("setupShown");
+    static inline const QString shownKey = FirstRunSettings::Key::setupShown;
     static constexpr int refreshIntervalMs = 1000;
 
     // What the window asks of the desktop; none of it prompts. Tests answer themselves.

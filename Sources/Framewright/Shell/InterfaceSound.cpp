@@ -1,7 +1,7 @@
 #include "Framewright/Shell/InterfaceSound.h"
 
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "FramewrightCore/Settings/StoredValues.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 #include "Platform/Audio/PulseSoundPlayer.h"
 #include "Platform/Paths/Paths.h"
 
@@ -49,7 +49,7 @@ const std::optional<PcmClip> &InterfaceSound::clip(Sound sound)
 void InterfaceSound::play(Sound sound)
 {
     const std::optional<PcmClip> &samples = clip(sound);
-    if (!StoredValues::boolean(m_preferences.value(settingKey)).value_or(false) || !samples)
+    if (!GeneralSettings(m_preferences.completeView()).sounds || !samples)
         return;
     m_player->play(int(sound), *samples);
 }

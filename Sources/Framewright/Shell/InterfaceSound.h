@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FramewrightCore/Settings/GeneralSettings.h"
 #include "Platform/Audio/PcmClip.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ class InterfaceSound
 {
 public:
     enum class Sound { shutter, delete_, recordStart, recordPause, recordStop };
-    static inline const QString settingKey = QStringLiteral("screenshotSounds");
+    static inline const QString settingKey = GeneralSettings::Key::sounds;
 
     explicit InterfaceSound(const PreferencesStore &preferences);
     ~InterfaceSound();

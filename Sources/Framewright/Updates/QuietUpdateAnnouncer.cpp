@@ -5,6 +5,7 @@
 #include "Framewright/Updates/ReleaseNotesViews.h"
 #include "Framewright/Updates/SelfUpdateController.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/UpdateSettings.h"
 #include "Platform/Log/SystemLog.h"
 
 #include <cctype>
@@ -12,9 +13,9 @@
 
 namespace {
 
-const QString announcedKey = QStringLiteral("UpdateAnnouncedVersion");
-const QString relaunchAtKey = QStringLiteral("UpdateQuietRelaunchAt");
-const QString relaunchLibraryKey = QStringLiteral("UpdateQuietRelaunchLibrary");
+const QString &announcedKey = UpdateSettings::Key::announcedVersion;
+const QString &relaunchAtKey = UpdateSettings::Key::quietRelaunchAt;
+const QString &relaunchLibraryKey = UpdateSettings::Key::quietRelaunchLibrary;
 
 } // namespace
 
@@ -66,7 +67,7 @@ QString QuietUpdateAnnouncer::noticeTitle(const QString &version, bool ready)
 
 void QuietUpdateAnnouncer::announce(const QString &version)
 {
-    if (m_preferences.value(announcedKey).toString() == version)
+    if (UpdateSettings(m_preferences.completeView()).announcedVersion == version)
         return;
     m_waitingVersion = version;
     m_waiting.stop();

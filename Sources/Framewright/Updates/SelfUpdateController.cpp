@@ -2,6 +2,7 @@
 
 #include "Framewright/Updates/UpdateUserDriver.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/UpdateSettings.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Process/Relaunch.h"
 #include "Platform/Updates/Updater.h"
@@ -29,16 +30,10 @@ QString printable(const QString &text)
 constexpr auto startDelay = std::chrono::minutes(1);
 constexpr auto checkInterval = std::chrono::hours(24);
 
-const QString lastCheckKey = QStringLiteral("UpdateLastCheck");
-const QString lastCheckFailedKey = QStringLiteral("UpdateLastCheckFailed");
-const QString checksKey = QStringLiteral("UpdateAutomaticallyChecks");
-const QString downloadsKey = QStringLiteral("UpdateAutomaticallyDownloads");
-
-bool storedFlag(const PreferencesStore &preferences, const QString &key, bool fallback)
-{
-    const QVariant value = preferences.value(key);
-    return value.typeId() == QMetaType::Bool ? value.toBool() : fallback;
-}
+const QString &lastCheckKey = UpdateSettings::Key::lastCheck;
+const QString &lastCheckFailedKey = UpdateSettings::Key::lastCheckFailed;
+const QString &checksKey = UpdateSettings::Key::automaticallyChecks;
+const QString &downloadsKey = UpdateSettings::Key::automaticallyDownloads;
 
 } // namespace
 
@@ -116,13 +111,13 @@ void SelfUpdateController::observe(QObject *context, std::function<void()> obser
 void SelfUpdateController::keepIn(PreferencesStore &preferences)
 {
     m_preferences = &preferences;
-    const QVariant last = preferences.value(lastCheckKey);
-    if (last.typeId() == QMetaType::QDateTime && last.toDateTime().isValid()) {
-        m_lastCheck = last.toDateTime().toUTC();
-        m_lastCheckFailed = storedFlag(preferences, lastCheckFailedKey, false);
+    const UpdateSettings stored(preferences.completeView());
+    if (stored.lastCheck) {
+        m_lastCheck = stored.lastCheck->toUTC();
+        m_lastCheckFailed = stored.lastCheckFailed;
     }
-    m_automaticallyChecks = storedFlag(preferences, checksKey, true);
-    m_automaticallyDownloads = storedFlag(preferences, downloadsKey, true);
+    m_automaticallyChecks = stored.automaticallyChecks;
+    m_automaticallyDownloads = stored.automaticallyDownloads;
 }
 
 std::chrono::milliseconds SelfUpdateController::firstCheckDelay(const QDateTime &lastCheck, const QDateTime &now)

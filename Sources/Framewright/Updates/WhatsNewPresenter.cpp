@@ -4,7 +4,7 @@
 #include "Framewright/Updates/ReleaseNotesViews.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/ReleaseNotes/WhatsNew.h"
-#include "FramewrightCore/Settings/StoredValues.h"
+#include "FramewrightCore/Settings/FirstRunSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +22,7 @@
 
 namespace {
 
-const QString lastSeenKey = QStringLiteral("whatsNewLastSeenVersion");
-const QString setupShownKey = QStringLiteral("setupShown");
+const QString &lastSeenKey = FirstRunSettings::Key::whatsNewLastSeen;
 constexpr int maxListHeight = 448;
 
 // The picture of a feature: a bare name only, so that a notes file cannot reach outside the folder.
@@ -100,11 +99,9 @@ QList<ReleaseNotes> WhatsNewPresenter::loadNotes() const
 
 void WhatsNewPresenter::showIfNeeded()
 {
-    std::optional<QString> lastSeen;
-    const QVariant stored = m_preferences.value(lastSeenKey);
-    if (stored.typeId() == QMetaType::QString)
-        lastSeen = stored.toString();
-    else if (StoredValues::boolean(m_preferences.value(setupShownKey)).value_or(false))
+    const FirstRunSettings stored(m_preferences.completeView());
+    std::optional<QString> lastSeen = stored.whatsNewLastSeen;
+    if (!lastSeen && stored.setupShown)
         lastSeen = QStringLiteral("0.0.0");
     // Stored first: the window opens at most once per version, even when the user never presses Continue.
     m_preferences.set(lastSeenKey, m_runningVersion);

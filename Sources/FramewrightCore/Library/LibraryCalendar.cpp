@@ -15,7 +15,12 @@ QRegularExpression compiled(const QString &pattern)
 } // namespace
 
 LibraryCalendar::LibraryCalendar(const QTimeZone &zone, const QLocale &locale) : m_zone(zone), m_locale(locale)
-{ }
+{
+    for (bool weekday : { false, true }) {
+        for (bool year : { false, true })
+            m_patterns[(weekday ? 2 : 0) + (year ? 1 : 0)] = datePattern(weekday, year);
+    }
+}
 
 QDate LibraryCalendar::day(const QDateTime &date) const
 {
@@ -58,13 +63,13 @@ QString LibraryCalendar::dayTitle(const QDateTime &date, const QDateTime &now) c
     const QDate when = day(date);
     if (days >= 2 && days <= 6)
         return m_locale.dayName(when.dayOfWeek(), QLocale::LongFormat);
-    return m_locale.toString(when, datePattern(false, when.year() != day(now).year()));
+    return m_locale.toString(when, pattern(false, when.year() != day(now).year()));
 }
 
 QString LibraryCalendar::dateText(const QDateTime &date, const QDateTime &now, bool alwaysWithYear) const
 {
     const QDate when = day(date);
-    return m_locale.toString(when, datePattern(true, alwaysWithYear || when.year() != day(now).year()));
+    return m_locale.toString(when, pattern(true, alwaysWithYear || when.year() != day(now).year()));
 }
 
 QString LibraryCalendar::time(const QDateTime &date) const

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <array>
+
 // One day of the library grid.
 struct LibrarySection
 {
@@ -53,7 +55,10 @@ public:
 private:
     QDate day(const QDateTime &date) const;
     QString datePattern(bool weekday, bool year) const;
+    const QString &pattern(bool weekday, bool year) const { return m_patterns[(weekday ? 2 : 0) + (year ? 1 : 0)]; }
 
     QTimeZone m_zone;
     QLocale m_locale;
+    // The four date patterns, worked out once: every date text of the library uses one of them.
+    std::array<QString, 4> m_patterns;
 };

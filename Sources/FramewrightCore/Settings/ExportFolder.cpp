@@ -7,6 +7,16 @@
 
 namespace ExportFolder {
 
+QString key()
+{
+    return QStringLiteral("exportDirectory");
+}
+
+QString path(const QVariantMap &completeView)
+{
+    return path(completeView.value(key()));
+}
+
 QString path(const QVariant &stored)
 {
     const std::optional<QString> chosen = StoredValues::text(stored);

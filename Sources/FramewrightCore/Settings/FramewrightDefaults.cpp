@@ -3,6 +3,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
 #include "FramewrightCore/Settings/DesktopSettings.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
 #include "FramewrightCore/Settings/RecordingSettings.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
@@ -11,13 +12,7 @@ namespace FramewrightDefaults {
 
 QVariantMap ownDefaults()
 {
-    return {
-        { QStringLiteral("captureCursor"), false },
-        { QStringLiteral("selfTimerSeconds"), qint64(3) },
-        { QStringLiteral("screenshotSounds"), true },
-        { QStringLiteral("overlayMagnifier"), true },
-        { QStringLiteral("overlayThirdsGrid"), true },
-    };
+    return GeneralSettings::registrationDefaults();
 }
 
 QVariantMap registrationSet()

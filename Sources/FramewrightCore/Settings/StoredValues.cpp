@@ -98,6 +98,20 @@ std::optional<QString> text(const QVariant &value)
     return std::nullopt;
 }
 
+std::optional<QByteArray> data(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return std::nullopt;
+}
+
+std::optional<QDateTime> date(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime && value.toDateTime().isValid())
+        return value.toDateTime();
+    return std::nullopt;
+}
+
 void read(const QVariantMap &stored, const QString &key, bool &field)
 {
     if (const auto value = boolean(stored.value(key)))

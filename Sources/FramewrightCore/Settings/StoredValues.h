@@ -2,6 +2,8 @@
 
 #include "FramewrightCore/Settings/OptionTable.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -21,6 +23,10 @@ std::optional<qint64> wholeNumber(const QVariant &value);
 std::optional<double> realNumber(const QVariant &value);
 // Text only (not data).
 std::optional<QString> text(const QVariant &value);
+// Data only (not text).
+std::optional<QByteArray> data(const QVariant &value);
+// A valid date only.
+std::optional<QDateTime> date(const QVariant &value);
 
 // The case whose raw value the stored value holds, by the kind of the raw values.
 template<Option Enum> std::optional<Enum> option(const QVariant &value)

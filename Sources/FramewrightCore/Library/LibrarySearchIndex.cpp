@@ -1,0 +1,60 @@
+#include "FramewrightCore/Library/LibrarySearchIndex.h"
+
+#include "FramewrightCore/Library/LibrarySearch.h"
+
+#include <algorithm>
+
+LibrarySearchIndex::LibrarySearchIndex(LibraryCalendar calendar) : m_calendar(std::move(calendar))
+{ }
+
+void LibrarySearchIndex::update(const QList<LibraryItem> &items)
+{
+    QHash<QUuid, Entry> next;
+    next.reserve(items.size());
+    for (const LibraryItem &item : items) {
+        const auto found = m_entries.constFind(item.id);
+        if (found != m_entries.constEnd() && found->item == item)
+            next.insert(item.id, *found);
+        else
+            next.insert(item.id, Entry { item, {}, false });
+    }
+    m_entries = std::move(next);
+}
+
+void LibrarySearchIndex::setNow(const QDateTime &now)
+{
+    // One conversion of now per query, into the zone the calendar looked up once: a date in the
+    // process's local time is converted through the C library, which looks at the zone file again on
+    // every call.
+    const QDateTime zoned = now.toTimeZone(m_calendar.zone());
+    if (zoned.date() != m_day) {
+        m_day = zoned.date();
+        for (Entry &entry : m_entries) {
+            entry.built = false;
+            entry.folded.clear();
+        }
+    }
+    m_now = zoned;
+}
+
+const QString &LibrarySearchIndex::foldedText(const LibraryItem &item)
+{
+    auto found = m_entries.find(item.id);
+    if (found == m_entries.end())
+        found = m_entries.insert(item.id, Entry { item, {}, false });
+    if (!found->built) {
+        found->folded = LibrarySearch::fold(LibrarySearch::searchText(found->item, m_calendar, m_now));
+        found->built = true;
+    }
+    return found->folded;
+}
+
+bool LibrarySearchIndex::matches(const LibraryItem &item, const QStringList &foldedWords)
+{
+    return LibrarySearch::matches(foldedText(item), foldedWords);
+}
+
+qsizetype LibrarySearchIndex::builtCount() const
+{
+    return std::count_if(m_entries.cbegin(), m_entries.cend(), [](const Entry &entry) { return entry.built; });
+}

@@ -1,0 +1,9 @@
+#include "FramewrightCore/Settings/FirstRunSettings.h"
+
+#include "FramewrightCore/Settings/StoredValues.h"
+
+FirstRunSettings::FirstRunSettings(const QVariantMap &stored)
+{
+    StoredValues::read(stored, Key::setupShown, setupShown);
+    whatsNewLastSeen = StoredValues::text(stored.value(Key::whatsNewLastSeen));
+}
