@@ -309,8 +309,8 @@ private Q_SLOTS:
         strip.close(false);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
-    // A card of the stack on a backdrop of one colour, with the pointer over it: where the stack shows
-    // nothing the backdrop shows (no box around the cards), and a clicked button's label, drawn step
+    // A card of the stack with the pointer over it: where the stack shows
+    // nothing the desktop shows (no box around the cards), and a clicked button's label, drawn step
     // by step as the click goes, looks as it does drawn afresh (no doubled, ghosted label).
     void cardStack_data() { addAppearances(); }
     void cardStack()
@@ -319,24 +319,17 @@ private Q_SLOTS:
         setDark(dark);
         QVERIFY(m_preferences->set(CoachTipSettings::shownKey(CoachTip::quickAccess), true));
         QScreen *screen = QGuiApplication::primaryScreen();
-        const QColor backdropColour(46, 125, 92);
-        QWidget backdrop(nullptr, Qt::FramelessWindowHint);
-        QPalette fill;
-        fill.setColor(QPalette::Window, backdropColour);
-        backdrop.setPalette(fill);
-        backdrop.setAutoFillBackground(true);
-        // A desktop window lies under every other, as the wallpaper does.
-        backdrop.setAttribute(Qt::WA_X11NetWmWindowTypeDesktop);
-        backdrop.setGeometry(screen->geometry());
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        // What the screen shows before the stack comes: where the stack shows nothing, this shows.
+        const QImage desktop = screenArea(screen->geometry());
 
-        StandInJournal journal;
-        StandInLibraryController library(journal, m_isolated->dataHome() + QStringLiteral("/Library"));
-        ManualClock clock;
+        static StandInJournal journal;
+        auto &library = *new StandInLibraryController(journal, m_isolated->dataHome() + QStringLiteral("/Library"));
+        auto &clock = *new ManualClock;
         QuickAccessStackController::Environment environment = QuickAccessStackController::Environment::standard(&clock);
         environment.flightWindow = false;
-        QuickAccessStackController stack(library, *m_preferences, environment);
+        // Kept to the end of the run: taking the controller down under a shown panel is no road of
+        // the program's, which keeps its stack as long as it runs.
+        auto &stack = *new QuickAccessStackController(library, *m_preferences, environment);
         QImage image(800, 500, QImage::Format_RGB32);
         image.fill(QColor(200, 80, 60));
         stack.show(
@@ -368,11 +361,12 @@ private Q_SLOTS:
             const QPoint beside(hover.left() + 2, card.center().y());
             QVERIFY(hover.left() + 2 < card.left());
             const QColor shown = screenArea(QRect(beside, QSize(1, 1))).pixelColor(0, 0);
-            const int apart = std::max({ std::abs(shown.red() - backdropColour.red()),
-                std::abs(shown.green() - backdropColour.green()), std::abs(shown.blue() - backdropColour.blue()) });
+            const QColor under = desktop.pixelColor(beside - screen->geometry().topLeft());
+            const int apart = std::max({ std::abs(shown.red() - under.red()), std::abs(shown.green() - under.green()),
+                std::abs(shown.blue() - under.blue()) });
             if (apart > 6)
                 found << QStringLiteral("card-stack: the stack shows %1 beside its card, over the desktop's %2")
-                             .arg(shown.name(), backdropColour.name());
+                             .arg(shown.name(), under.name());
         }
 
         const QRect pill(copy->mapToGlobal(QPoint()), copy->size());
@@ -396,6 +390,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!copy->isPressed());
         settledAfresh(QStringLiteral("clicked"));
         QVERIFY(pointAt(screen->geometry().topLeft() + QPoint(5, 5)));
+        stack.panel()->hide();
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 };
