@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
@@ -374,11 +375,30 @@ private Q_SLOTS:
         QTRY_VERIFY(copy->isHovering());
         QVERIFY(xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }));
         QTRY_VERIFY(copy->isPressed());
+        // The pill as the screen shows it once it stops changing: a compositor shows a change a frame
+        // or more after the panel has drawn it.
+        const auto settled = [&] {
+            QImage last = screenArea(pill);
+            QElapsedTimer still;
+            still.start();
+            const bool settledDown = QTest::qWaitFor(
+                [&] {
+                    const QImage now = screenArea(pill);
+                    if (worstDifference(now, last) != 0) {
+                        last = now;
+                        still.restart();
+                    }
+                    return still.elapsed() >= 250;
+                },
+                3000);
+            if (!settledDown)
+                found << QStringLiteral("card-stack: the Copy button never stops changing");
+            return last;
+        };
         const auto settledAfresh = [&](const QString &step) {
-            QCoreApplication::processEvents();
-            const QImage drawn = screenArea(pill);
+            const QImage drawn = settled();
             stack.panel()->repaint();
-            const QImage afresh = screenArea(pill);
+            const QImage afresh = settled();
             if (worstDifference(drawn, afresh) > 24) {
                 WindowLook::save(drawn, QStringLiteral("card-button-%1-drawn").arg(step) + composited());
                 WindowLook::save(afresh, QStringLiteral("card-button-%1-afresh").arg(step) + composited());
@@ -388,6 +408,7 @@ private Q_SLOTS:
         settledAfresh(QStringLiteral("pressed"));
         QVERIFY(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
         QTRY_VERIFY(!copy->isPressed());
+        QTRY_VERIFY(copy->isDone());
         settledAfresh(QStringLiteral("clicked"));
         QVERIFY(pointAt(screen->geometry().topLeft() + QPoint(5, 5)));
         stack.panel()->hide();
