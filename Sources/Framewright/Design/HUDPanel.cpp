@@ -165,6 +165,10 @@ QSize HUDPanel::fittingSize() const
 {
     if (!m_root)
         return QSize(0, 0);
+    // The layouts of nested widgets keep the heights they worked out for their old content until
+    // their pending layout requests run: a label given more lines just now would be measured short.
+    for (QLayout *nested : m_root->findChildren<QLayout *>())
+        nested->invalidate();
     if (QLayout *rootLayout = m_root->layout())
         rootLayout->activate();
     QSize size = m_root->sizeHint().expandedTo(m_root->minimumSize()).boundedTo(m_root->maximumSize());

@@ -38,7 +38,16 @@ CaptureHistoryRow::CaptureHistoryRow(
     : QWidget(scroll), m_model(model), m_thumbnails(thumbnails), m_icons(icons), m_scroll(scroll)
 {
     connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CaptureHistoryRow::layoutTiles);
+    // The row is as tall as the view it scrolls in, which has its size only once the strip is laid out.
+    scroll->viewport()->installEventFilter(this);
     connect(&m_model, &CaptureHistoryModel::itemsChanged, this, &CaptureHistoryRow::layoutTiles);
+}
+
+bool CaptureHistoryRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        layoutTiles();
+    return QWidget::eventFilter(watched, event);
 }
 
 int CaptureHistoryRow::centreOf(int index) const

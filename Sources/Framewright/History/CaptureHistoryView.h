@@ -31,6 +31,9 @@ public:
     int centreOf(int index) const;
     void layoutTiles();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     CaptureHistoryModel &m_model;
     Thumbnails &m_thumbnails;

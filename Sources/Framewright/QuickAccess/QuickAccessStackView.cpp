@@ -235,9 +235,13 @@ void QuickAccessStackView::updateShape()
     if (!panel || panel == this)
         return;
     // The panel takes the pointer only where it shows something: over its cards (with their glow
-    // where a compositor blends it in) and over the hover region.
+    // where a compositor blends it in) and, where it is translucent, over the hover region. Without a
+    // compositor the hover region would show the panel's bare background, a grey box around the
+    // cards: it stays out of the shape, and the pointer is followed from the first card it enters.
     const bool translucent = panel->testAttribute(Qt::WA_TranslucentBackground);
-    QRegion shape(QRect(m_hoverArea->mapTo(panel, QPoint()), m_hoverArea->size()));
+    QRegion shape;
+    if (translucent)
+        shape = QRect(m_hoverArea->mapTo(panel, QPoint()), m_hoverArea->size());
     for (QuickAccessCardView *view : std::as_const(m_views)) {
         if (!view->isVisible())
             continue;

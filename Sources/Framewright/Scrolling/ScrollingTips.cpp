@@ -1,5 +1,6 @@
 #include "Framewright/Scrolling/ScrollingTips.h"
 
+#include "Framewright/Design/CentredRow.h"
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Permissions/InkButton.h"
@@ -296,9 +297,8 @@ ScrollingTipsPanel::ScrollingTipsPanel(
         pageColumn->addWidget(titleLabel);
         auto *messageLabel = label(message, sized(base, 13), ink2);
         messageLabel->setAlignment(Qt::AlignHCenter);
-        messageLabel->setMaximumWidth(470);
         messageLabel->setContentsMargins(0, 8, 0, 0);
-        pageColumn->addWidget(messageLabel, 0, Qt::AlignHCenter);
+        pageColumn->addLayout(CentredRow::around(messageLabel, 470));
         auto *area = new QHBoxLayout;
         area->setSpacing(20);
         area->addStretch(1);

@@ -71,7 +71,8 @@ QPalette AppearanceController::lightPalette()
     palette.setColor(QPalette::AlternateBase, QColor(247, 247, 247));
     palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
     palette.setColor(QPalette::ToolTipText, QColor(0, 0, 0));
-    palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    // Quiet text, yet readable: at least 4.5 : 1 on the window and on grouped rows.
+    palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 158));
     palette.setColor(QPalette::Text, QColor(0, 0, 0));
     palette.setColor(QPalette::Button, QColor(239, 239, 239));
     palette.setColor(QPalette::ButtonText, QColor(0, 0, 0));
@@ -99,7 +100,7 @@ QPalette AppearanceController::darkPalette()
     palette.setColor(QPalette::AlternateBase, QColor(40, 40, 43));
     palette.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
     palette.setColor(QPalette::ToolTipText, QColor(235, 235, 235));
-    palette.setColor(QPalette::PlaceholderText, QColor(235, 235, 235, 128));
+    palette.setColor(QPalette::PlaceholderText, QColor(235, 235, 235, 153));
     palette.setColor(QPalette::Text, QColor(235, 235, 235));
     palette.setColor(QPalette::Button, QColor(58, 58, 62));
     palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ namespace {
 
 const QString &lastSeenKey = FirstRunSettings::Key::whatsNewLastSeen;
 constexpr int maxListHeight = 448;
+constexpr int windowWidth = 560;
+constexpr int margins = 32 + 32;
 
 // The picture of a feature: a bare name only, so that a notes file cannot reach outside the folder.
 QPixmap picture(const QString &folder, const std::optional<QString> &name)
@@ -133,7 +136,7 @@ void WhatsNewPresenter::present(const Content &content)
     window->setWindowTitle(QStringLiteral("What's New in Lumatrope"));
     window->setObjectName(QStringLiteral("WhatsNewWindow"));
     auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(32, 30, 32, 24);
+    layout->setContentsMargins(margins / 2, 30, margins / 2, 24);
     layout->setSpacing(0);
 
     QString eyebrow = QStringLiteral("Lumatrope ") + ReleaseNotesViews::displayVersion(content.version);
@@ -179,9 +182,17 @@ void WhatsNewPresenter::present(const Content &content)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
-    list->setFixedWidth(560 - 64);
-    list->adjustSize();
-    scroll->setFixedHeight(std::clamp(list->sizeHint().height(), 1, maxListHeight));
+    // The rows wrap: their height is the one they need at the width they get, not at the width a
+    // layout would pick for them unasked.
+    const auto heightAt = [list](int width) {
+        return list->hasHeightForWidth() ? list->heightForWidth(width) : list->sizeHint().height();
+    };
+    int listWidth = windowWidth - margins;
+    // A list taller than the room scrolls, and its scroll bar takes part of the width.
+    if (heightAt(listWidth) > maxListHeight)
+        listWidth -= scroll->verticalScrollBar()->sizeHint().width();
+    list->setFixedWidth(listWidth);
+    scroll->setFixedHeight(std::clamp(heightAt(listWidth), 1, maxListHeight));
     layout->addWidget(scroll);
     layout->addSpacing(14);
 
@@ -198,9 +209,11 @@ void WhatsNewPresenter::present(const Content &content)
     footer->addWidget(done);
     layout->addLayout(footer);
 
-    window->setFixedWidth(560);
-    window->adjustSize();
-    window->setFixedSize(window->sizeHint());
+    // The width is fixed first and the height follows from it: the wrapped footer and rows take the
+    // lines they need at that width.
+    const int windowHeight
+        = window->hasHeightForWidth() ? window->heightForWidth(windowWidth) : window->sizeHint().height();
+    window->setFixedSize(windowWidth, windowHeight);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
     m_window = window;

@@ -1,6 +1,7 @@
 #include "Framewright/Library/Window/LibraryInspector.h"
 
 #include "Framewright/Design/Theme.h"
+#include "Framewright/Design/ThemedRole.h"
 #include "Framewright/Library/LibraryLivePreview.h"
 #include "Framewright/Library/LibraryModel.h"
 #include "Framewright/Library/Window/LibraryGridLayout.h"
@@ -32,11 +33,8 @@ QLabel *label(const QString &text, qreal points, QFont::Weight weight, QWidget *
     font.setPointSizeF(points);
     font.setWeight(weight);
     result->setFont(font);
-    if (secondary) {
-        QPalette colors = result->palette();
-        colors.setColor(QPalette::WindowText, Theme::ink2().resolve(colors));
-        result->setPalette(colors);
-    }
+    if (secondary)
+        ThemedRole::keep(result, QPalette::WindowText, Theme::ink2());
     return result;
 }
 
@@ -157,9 +155,7 @@ LibraryInspector::LibraryInspector(LibraryModel &model, Thumbnails &thumbnails, 
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette colors = palette();
-    colors.setColor(QPalette::Window, Theme::sidebar().resolve(colors));
-    setPalette(colors);
+    ThemedRole::keep(this, QPalette::Window, Theme::sidebar());
     setBackgroundRole(QPalette::Window);
     for (auto signal : { &LibraryModel::selectionChanged, &LibraryModel::contentChanged,
              &LibraryModel::recognizingChanged, &LibraryModel::noteRequestChanged })
@@ -346,6 +342,10 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     const auto action = [&](const QString &title, std::function<void(LibraryModel &)> perform) {
         auto *button = new QPushButton(title, parent);
         button->setObjectName(QStringLiteral("inspector.") + title);
+        // The style's least width of a push button, three times over, is wider than the pane: each
+        // button may narrow to its title.
+        button->setMinimumWidth(
+            button->fontMetrics().horizontalAdvance(title) + 2 * button->fontMetrics().averageCharWidth());
         connect(button, &QPushButton::clicked, this, [model, perform] {
             if (model)
                 perform(*model);

@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
+#include "Framewright/Design/ThemedRole.h"
 #include "Framewright/Library/LibraryModel.h"
 
 #include <QPainter>
@@ -49,9 +50,7 @@ LibrarySidebar::LibrarySidebar(LibraryModel &model, QWidget *parent) : QListWidg
     setFrameShape(QFrame::NoFrame);
     setItemDelegate(new CountDelegate(this));
     setIconSize(QSize(16, 16));
-    QPalette colors = palette();
-    colors.setColor(QPalette::Base, Theme::sidebar().resolve(colors));
-    setPalette(colors);
+    ThemedRole::keep(this, QPalette::Base, Theme::sidebar());
     const auto header = [this](const QString &title) {
         auto *item = new QListWidgetItem(title, this);
         item->setFlags(Qt::NoItemFlags);

@@ -1,7 +1,9 @@
 #include "Framewright/Library/Window/LibraryWindow.h"
 
+#include "Framewright/Design/CentredRow.h"
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
+#include "Framewright/Design/ThemedRole.h"
 #include "Framewright/Library/LibraryModel.h"
 #include "Framewright/Library/Window/LibraryGridView.h"
 #include "Framewright/Library/Window/LibrarySidebar.h"
@@ -73,17 +75,13 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
         auto *outer = new QVBoxLayout(m_emptyState);
         outer->setContentsMargins(40, 40, 40, 40);
         auto *panel = new QWidget(m_emptyState);
-        panel->setMaximumWidth(420);
         auto *column = new QVBoxLayout(panel);
         column->setSpacing(0);
         column->addWidget(textLabel(QStringLiteral("No captures yet"), 20, QFont::DemiBold, panel));
         column->addSpacing(8);
         m_emptyHint = textLabel(QString(), 10, QFont::Normal, panel);
-        m_emptyHint->setMaximumWidth(340);
-        QPalette colors = m_emptyHint->palette();
-        colors.setColor(QPalette::WindowText, Theme::ink2().resolve(colors));
-        m_emptyHint->setPalette(colors);
-        column->addWidget(m_emptyHint, 0, Qt::AlignHCenter);
+        ThemedRole::keep(m_emptyHint, QPalette::WindowText, Theme::ink2());
+        column->addLayout(CentredRow::around(m_emptyHint, 340));
         column->addSpacing(20);
         auto *capture = new QPushButton(QStringLiteral("Capture Area"), panel);
         capture->setDefault(true);
@@ -94,7 +92,7 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
         });
         column->addWidget(capture, 0, Qt::AlignHCenter);
         outer->addStretch();
-        outer->addWidget(panel, 0, Qt::AlignHCenter);
+        outer->addLayout(CentredRow::around(panel, 420));
         outer->addStretch();
     }
     m_content->addWidget(m_emptyState);
@@ -107,9 +105,7 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
         column->setSpacing(8);
         m_noResultsText = textLabel(QString(), 10, QFont::Normal, m_noResults);
         m_noResultsText->setObjectName(QStringLiteral("library.noResults"));
-        QPalette colors = m_noResultsText->palette();
-        colors.setColor(QPalette::WindowText, Theme::ink2().resolve(colors));
-        m_noResultsText->setPalette(colors);
+        ThemedRole::keep(m_noResultsText, QPalette::WindowText, Theme::ink2());
         m_searchAll = new QPushButton(QStringLiteral("Search All Captures"), m_noResults);
         m_searchAll->setFlat(true);
         connect(m_searchAll, &QPushButton::clicked, this, [this] { m_model.setFilter(LibraryFilter::all); });
@@ -186,9 +182,7 @@ void LibraryWindow::buildToolbar()
     m_subtitle = new QLabel(toolbar);
     m_subtitle->setObjectName(QStringLiteral("library.subtitle"));
     m_subtitle->setContentsMargins(8, 0, 8, 0);
-    QPalette colors = m_subtitle->palette();
-    colors.setColor(QPalette::WindowText, Theme::ink2().resolve(colors));
-    m_subtitle->setPalette(colors);
+    ThemedRole::keep(m_subtitle, QPalette::WindowText, Theme::ink2());
     toolbar->addWidget(m_subtitle);
     auto *spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
