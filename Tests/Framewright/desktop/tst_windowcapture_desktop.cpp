@@ -247,6 +247,29 @@ private Q_SLOTS:
         QVERIFY(xdotool({ "key", "Escape" }));
         expectNothingStored(3);
     }
+
+    // A window half covered by another is stored with its own pixels, and the other one covers it
+    // again afterwards.
+    void aHalfCoveredWindowIsStoredWithoutTheOther()
+    {
+        const QColor magenta(200, 30, 160);
+        const QRect half(m_patternFrame.center().x(), m_patternFrame.top() - 20, m_patternFrame.width(),
+            m_patternFrame.height() + 40);
+        std::unique_ptr<PatternWindow> cover = PatternWindow::showSolid(half, magenta);
+        QVERIFY(cover);
+        const QPoint covered = m_patternFrame.center() + QPoint(m_patternFrame.width() / 4, 0);
+        const auto coverShows = [&] { return QColor(screen().pixel(covered)) == magenta; };
+        QTRY_VERIFY_WITH_TIMEOUT(coverShows(), 5000);
+
+        const qsizetype before = records().size();
+        QVERIFY(moveTo(m_patternFrame.topLeft() + QPoint(40, 40)));
+        QVERIFY(open(windowKeys));
+        QVERIFY(xdotool({ "click", "1" }));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 20000);
+        const QImage image = stored(records().first());
+        QVERIFY2(locate(image, m_pattern->picture()), "the stored window is not the whole pattern");
+        QTRY_VERIFY_WITH_TIMEOUT(coverShows(), 5000);
+    }
 };
 
 QTEST_MAIN(WindowCaptureDesktopTest)
