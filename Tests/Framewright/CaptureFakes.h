@@ -26,6 +26,7 @@ public:
     int togetherCalls = 0; // grabs that would hold the whole server
     QHash<quint32, QRect> frames;
     bool background = false;
+    bool composited = false; // a compositor keeps covered windows' pixels
 
     static QImage paint(const QRect &area)
     {
@@ -71,6 +72,7 @@ public:
         r.image = paint(r.area);
         return r;
     }
+    bool readsCoveredWindows() override { return composited; }
     GrabResult grabDesktopBackground(const QRect &area) override
     {
         if (!background)

@@ -1,10 +1,14 @@
 #include "CaptureFakes.h"
 #include "Framewright/Capture/CaptureService.h"
+#include "Framewright/Capture/CoveringWindows.h"
 #include "Framewright/Capture/PanelConcealer.h"
 #include "Framewright/Capture/ScreenContentList.h"
 
 #include <QTest>
 #include <QThreadPool>
+
+Q_DECLARE_METATYPE(WindowInfo)
+Q_DECLARE_METATYPE(std::optional<CoveringWindows::Raise>)
 
 namespace {
 
@@ -230,6 +234,86 @@ private Q_SLOTS:
             QCOMPARE(r.value().displayID,
                 display.isEmpty() ? std::nullopt : std::optional<quint32>(displayIdentifier(display)));
             QCOMPARE(r.value().scale, scale);
+        }
+    }
+
+    void coveringWindows_data()
+    {
+        using Raise = std::optional<CoveringWindows::Raise>;
+        QTest::addColumn<QList<WindowInfo>>("frontToBack");
+        QTest::addColumn<Raise>("raise"); // of window 5; window 8 is a panel of ours
+        const QRect frame(100, 100, 400, 300);
+        const auto at = [](quint32 id, const QRect &rect, int layer = 0) {
+            WindowInfo w = fakeWindow(id, rect, 9);
+            w.layer = layer;
+            return w;
+        };
+        const WindowInfo target = at(5, frame);
+        const WindowInfo half = at(3, QRect(300, 50, 400, 500));
+        const WindowInfo apart = at(2, QRect(900, 100, 200, 200));
+        QTest::newRow("in front") << QList<WindowInfo> { target, half } << Raise();
+        QTest::newRow("nothing over it") << QList<WindowInfo> { apart, target, half } << Raise();
+        QTest::newRow("half covered") << QList<WindowInfo> { half, target }
+                                      << Raise({ 5, { QRect(300, 100, 200, 300) }, 3 });
+        QTest::newRow("goes back below the nearest, covered by the farther")
+            << QList<WindowInfo> { half, apart, target } << Raise({ 5, { QRect(300, 100, 200, 300) }, 2 });
+        QTest::newRow("only a window kept above covers it")
+            << QList<WindowInfo> { at(3, QRect(300, 50, 400, 500), 1), target } << Raise();
+        QTest::newRow("above that one, its own layer") << QList<WindowInfo> { at(4, QRect(0, 0, 150, 150), 1), half,
+            target } << Raise({ 5, { QRect(300, 100, 200, 300), QRect(100, 100, 50, 50) }, 3 });
+        QTest::newRow("only a panel of ours covers it") << QList<WindowInfo> { at(8, frame), target } << Raise();
+        QTest::newRow("not listed") << QList<WindowInfo> { half } << Raise();
+    }
+    void coveringWindows()
+    {
+        QFETCH(QList<WindowInfo>, frontToBack);
+        QFETCH(std::optional<CoveringWindows::Raise>, raise);
+        QCOMPARE(CoveringWindows::raise(frontToBack, 5, { 8 }), raise);
+    }
+
+    // Without a compositor a covered window comes to the front for its grab and goes back after it.
+    void aCoveredWindowIsRaisedForItsGrab()
+    {
+        for (const bool composited : { false, true }) {
+            struct Restacked
+            {
+                quint32 window;
+                std::optional<quint32> below;
+                qsizetype grabs; // grabs of the window so far
+            };
+            QList<Restacked> restacked;
+            std::shared_ptr<FakeGrabber> grabber = std::make_shared<FakeGrabber>();
+            grabber->composited = composited;
+            CaptureService::Environment e;
+            e.grabber = grabber;
+            e.contents = m_list.get();
+            e.concealer = std::make_shared<PanelConcealer>(
+                grabber, SettleTracker::Timing(), [&](quint32 window, std::optional<quint32> below) {
+                    restacked.append({ window, below, grabber->windows.size() });
+                    return true;
+                });
+            CaptureService service(e);
+            m_source->content.windows
+                = { fakeWindow(3, QRect(300, 50, 400, 500), 9), fakeWindow(5, QRect(100, 100, 400, 300), 9) };
+            grabber->frames.insert(5, QRect(100, 100, 400, 300));
+            QFuture<CaptureResult<WindowCapture>> future = service.captureWindow(5, false, false);
+            QTRY_VERIFY(future.isFinished());
+            QVERIFY(future.result().ok());
+            QCOMPARE(grabber->windows, QList<quint32> { 5 });
+            // With a compositor the decision was made before the grab.
+            if (composited) {
+                QVERIFY(restacked.isEmpty());
+                continue;
+            }
+            QTRY_COMPARE(restacked.size(), 2);
+            QCOMPARE(restacked.at(0).window, 5u);
+            QVERIFY(!restacked.at(0).below);
+            QCOMPARE(restacked.at(0).grabs, 0);
+            QCOMPARE(restacked.at(1).window, 5u);
+            QCOMPARE(restacked.at(1).below, std::optional<quint32>(3));
+            QCOMPARE(restacked.at(1).grabs, 1);
+            // The covered part was watched until it settled.
+            QVERIFY(grabber->areas.contains(QRect(300, 100, 200, 300)));
         }
     }
 

@@ -1,8 +1,14 @@
+#include "DictationFakes.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryModel.h"
 #include "Framewright/Library/Window/LibraryGridView.h"
 #include "Framewright/Library/Window/LibraryItemMenu.h"
 #include "Framewright/Library/Window/LibraryWindow.h"
+#include "Framewright/Notes/AINoteWriter.h"
+#include "Framewright/Notes/CaptureNoteField.h"
+#include "Framewright/Notes/LibraryNoteSection.h"
+#include "Framewright/Notes/NoteDictation.h"
+#include "Framewright/Notes/NoteTextView.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Search/SearchGlow.h"
@@ -10,6 +16,7 @@
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "NoteFakes.h"
 #include "Platform/Media/MediaReader.h"
 #include "Support/IsolatedEnvironment.h"
 
@@ -21,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QPromise>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
@@ -125,6 +133,9 @@ private:
     std::unique_ptr<CapturePreview> m_preview;
     std::unique_ptr<LibraryModel> m_model;
     std::unique_ptr<LibraryWindow> m_window;
+    // What note sections work with, where a test gives them one; they go after the window.
+    std::unique_ptr<DictationService> m_dictation;
+    std::unique_ptr<FakeWriterBackend> m_writing;
 
     QString root() const { return m_isolated->dataHome() + QStringLiteral("/Framewright"); }
 
@@ -264,9 +275,146 @@ private Q_SLOTS:
         QVERIFY(!search.running);
     }
 
+    // The note section of a capture stays the same while the capture changes under it (a new name,
+    // text being recognised and landing, a note request): a running dictation or AI note goes on and
+    // the text being typed keeps the keyboard. Only another capture gets a section of its own.
+    void theNoteSectionKeepsItsWorkWhileTheCaptureChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("dictating"); // else an AI note is being written
+        for (const char *change : { "rename", "recognition", "request" }) {
+            QTest::addRow("%s while dictating", change) << QString::fromLatin1(change) << true;
+            QTest::addRow("%s while writing", change) << QString::fromLatin1(change) << false;
+        }
+    }
+
+    void theNoteSectionKeepsItsWorkWhileTheCaptureChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, dictating);
+        fill(2);
+        auto fake = std::make_unique<FakeBackend>();
+        FakeBackend *speech = fake.get();
+        m_dictation = std::make_unique<DictationService>(std::move(fake));
+        m_writing = std::make_unique<FakeWriterBackend>();
+        DictationService &dictation = *m_dictation;
+        FakeWriterBackend &writing = *m_writing;
+        auto recognition = std::make_shared<QPromise<QString>>();
+        CaptureLibrary::Environment libraryEnvironment;
+        libraryEnvironment.askForName
+            = [](const QString &) { return std::optional<QString>(QStringLiteral("Lorikeet")); };
+        libraryEnvironment.recognizeText = [recognition](const QImage &) {
+            recognition->start();
+            return recognition->future();
+        };
+        m_library = std::make_unique<CaptureLibrary>(libraryEnvironment, *m_preferences, root());
+        m_model = std::make_unique<LibraryModel>(*m_library);
+        LibraryWindow::Environment environment;
+        environment.notes.dictation = &dictation;
+        environment.notes.writing = &writing;
+        m_window = std::make_unique<LibraryWindow>(*m_model, *m_thumbnails, *m_preview, *m_shortcuts, environment);
+        m_window->resize(1280, 800);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+        const QList<LibraryItem> items = m_model->displayed();
+        QCOMPARE(items.size(), 2);
+        const LibraryItem item = items.first();
+        m_model->click(item.id, Qt::NoModifier);
+        const auto section = [this] {
+            return m_window->inspector()->findChild<LibraryNoteSection *>(QStringLiteral("inspector.note"));
+        };
+        QTRY_VERIFY(section() && section()->itemID() == item.id);
+        const QPointer<LibraryNoteSection> kept(section());
+        NoteTextView *view = kept->field()->textView();
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClicks(view, QStringLiteral("Half typed"));
+
+        if (dictating) {
+            kept->dictation()->start();
+            QTRY_COMPARE(speech->engines.size(), size_t(1));
+            emit speech->engines.back()->started();
+            QVERIFY(!speech->microphones.empty());
+            emit speech->microphones.back()->started();
+            QCOMPARE(kept->dictation()->state(), NoteDictation::State::listening());
+        } else {
+            kept->writer()->start();
+            QCOMPARE(writing.preparations.size(), 1);
+            QVERIFY(kept->writer()->isActive());
+        }
+
+        // The rest of the pane is built anew for the change.
+        const auto shows = [this](const QString &text) {
+            for (const QLabel *shown : m_window->inspector()->findChildren<QLabel *>())
+                if (shown->text().contains(text))
+                    return true;
+            return false;
+        };
+        const QPointer<QPushButton> copy
+            = m_window->inspector()->findChild<QPushButton *>(QStringLiteral("inspector.Copy"));
+        QVERIFY(copy);
+        if (change == QLatin1String("rename")) {
+            m_library->rename(item);
+            QTRY_VERIFY(shows(QStringLiteral("Lorikeet")));
+        } else if (change == QLatin1String("recognition")) {
+            m_model->recognizeText(item);
+            QTRY_VERIFY(shows(QStringLiteral("Recognising text…")));
+            QVERIFY(kept);
+            recognition->addResult(QStringLiteral("invoice 42"));
+            recognition->finish();
+            QTRY_VERIFY(shows(QStringLiteral("invoice 42")));
+        } else {
+            m_model->requestNote(item, false);
+        }
+        QTRY_VERIFY(!copy);
+
+        QVERIFY(kept);
+        QCOMPARE(section(), kept.data());
+        QCOMPARE(view->toPlainText(), QStringLiteral("Half typed"));
+        QVERIFY(view->hasFocus());
+        if (dictating) {
+            QCOMPARE(kept->dictation()->state(), NoteDictation::State::listening());
+            QCOMPARE(speech->engines.back()->cancels, 0);
+            QCOMPARE(speech->engines.back()->finishes, 0);
+            // The words still land in the note.
+            speech->engines.back()->say(QStringLiteral("and heard"), true);
+            QCOMPARE(view->toPlainText(), QStringLiteral("Half typed and heard"));
+        } else {
+            QVERIFY(kept->writer()->isActive());
+            QVERIFY(writing.cancelled.isEmpty());
+            writing.preparations.first().done(true);
+            QCOMPARE(writing.writings.size(), 1);
+            QVERIFY(!writing.writings.first()->stopped);
+            writing.writings.first()->done(std::optional<QString>(QStringLiteral("A lorikeet")));
+            QCOMPARE(view->toPlainText(), QStringLiteral("Half typed\nA lorikeet"));
+        }
+
+        // Another capture gets a section of its own, and the first one's work ends with it.
+        m_model->click(items.at(1).id, Qt::NoModifier);
+        QTRY_VERIFY(!kept);
+        QTRY_VERIFY(section() && section()->itemID() == items.at(1).id);
+        QVERIFY(!dictation.listener());
+        const auto stored = [this, id = item.id]() -> std::optional<QString> {
+            const QList<LibraryItem> records = LibraryHistoryStore(root()).load().value();
+            for (const LibraryItem &record : records)
+                if (record.id == id)
+                    return record.note;
+            return std::nullopt;
+        };
+        QTRY_COMPARE(stored(),
+            std::optional<QString>(
+                dictating ? QStringLiteral("Half typed and heard") : QStringLiteral("Half typed\nA lorikeet")));
+    }
+
     void cleanup()
     {
         m_window.reset();
+        m_dictation.reset();
+        m_writing.reset();
+        // Dictation engines handed off delete themselves once they have finished.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_model.reset();
         m_library.reset();
         m_preview.reset();

@@ -1,11 +1,15 @@
 #include "Framewright/Capture/CapturableWindows.h"
+#include "Framewright/Capture/OwnWindows.h"
 #include "Framewright/Capture/Wallpaper.h"
 #include "Framewright/Capture/WindowBackdropChoice.h"
+#include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Selection/WindowPickLabel.h"
 #include "Framewright/Selection/WindowPickTexts.h"
 #include "Framewright/Selection/WindowPickerController.h"
 #include "Framewright/Selection/WindowPickerOverlay.h"
 
+#include <QDialog>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +22,8 @@ Q_DECLARE_METATYPE(WindowPadding)
 namespace {
 
 constexpr qint32 ownPID = 4242;
+// The one ordinary window of ours in the tables (the library, say).
+constexpr quint32 ownWindowID = 9;
 
 ScreenDescription screen(quint32 id, const QRect &geometry, qreal scale = 1, const QString &name = QString())
 {
@@ -77,7 +83,8 @@ private Q_SLOTS:
         QTest::newRow("40 wide") << window(1, QRect(0, 0, 40, 300)) << false;
         QTest::newRow("40 high") << window(1, QRect(0, 0, 300, 40)) << false;
         QTest::newRow("41 × 41") << window(1, QRect(0, 0, 41, 41)) << true;
-        QTest::newRow("ours") << window(1, frame, {}, ownPID) << false;
+        QTest::newRow("our panel") << window(1, frame, {}, ownPID) << false;
+        QTest::newRow("our ordinary window") << window(ownWindowID, frame, {}, ownPID) << true;
         QTest::newRow("no owner") << window(1, frame, {}, 0) << true;
         QTest::newRow("transparent") << window(1, frame, {}, 7, 0.0) << false;
         QTest::newRow("faint") << window(1, frame, {}, 7, 0.05) << true;
@@ -87,8 +94,29 @@ private Q_SLOTS:
         QFETCH(WindowInfo, window);
         QFETCH(bool, offered);
         const QList<CapturableWindow> result
-            = CapturableWindows::select({ window }, { screen(1, QRect(0, 0, 1920, 1080)) }, ownPID);
+            = CapturableWindows::select({ window }, { screen(1, QRect(0, 0, 1920, 1080)) }, ownPID, { ownWindowID });
         QCOMPARE(result.size(), offered ? 1 : 0);
+    }
+
+    // Our windows with a frame of the window manager's are offered; our panels, pins, overlays and
+    // desktop covers are not, nor is a window that is not shown.
+    void ownOrdinaryWindowsAreTheFramedOnes()
+    {
+        QWidget library(nullptr, Qt::Window);
+        QDialog dialog;
+        QWidget hidden(nullptr, Qt::Window);
+        QWidget pin(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        QWidget overlay(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+        HUDPanel panel(new QLabel(QStringLiteral("Card")), HUDPanel::floating);
+        for (QWidget *widget : { &library, static_cast<QWidget *>(&dialog), &pin, &overlay, &cover }) {
+            widget->resize(200, 150);
+            widget->show();
+        }
+        panel.orderFront();
+        hidden.winId();
+        QTRY_VERIFY(panel.isVisible());
+        QCOMPARE(OwnWindows::ordinary(), (QSet<quint32> { quint32(library.winId()), quint32(dialog.winId()) }));
     }
 
     void capturableWindowsKeepTheOrderAndConvertToPoints()

@@ -29,13 +29,15 @@ bool hasCapturableType(const QList<QByteArray> &types)
     return true;
 }
 
-QList<CapturableWindow> select(const QList<WindowInfo> &windows, const QList<ScreenDescription> &screens, qint32 ownPID)
+QList<CapturableWindow> select(const QList<WindowInfo> &windows, const QList<ScreenDescription> &screens, qint32 ownPID,
+    const QSet<quint32> &ownOrdinary)
 {
     QList<CapturableWindow> result;
     if (screens.isEmpty())
         return result;
     for (const WindowInfo &info : windows) {
-        if (!hasCapturableType(info.types) || info.alpha <= 0 || (ownPID != 0 && info.pid == ownPID))
+        const bool ownPanel = ownPID != 0 && info.pid == ownPID && !ownOrdinary.contains(info.id);
+        if (!hasCapturableType(info.types) || info.alpha <= 0 || ownPanel)
             continue;
         const QRectF frame = CaptureGeometry::logicalWindowFrame(screens, QRectF(info.frame));
         if (frame.width() <= smallestSide || frame.height() <= smallestSide)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QSet>
 
 // One window that the window picker offers, with its frame in Qt's desktop coordinates (points).
 struct CapturableWindow
@@ -26,9 +27,11 @@ bool hasCapturableType(const QList<QByteArray> &types);
 // mapped windows that are not hidden. X11 has no window layers: the ordinary layer of application
 // windows is what the window types say, so docks, desktops, menus, tooltips and notifications are
 // left out by type, while a normal window kept above the others stays pickable. Also left out:
-// windows of 40 × 40 points or less, windows of this process (`ownPID`) and fully transparent ones.
+// windows of 40 × 40 points or less, fully transparent ones, and windows of this process (`ownPID`)
+// other than its ordinary windows (`ownOrdinary`, by id): our library or editor is a window a user
+// captures like any other, while our panels and overlays never are.
 // Frames in device pixels become points by the ratio of the screen that shows the window's centre.
-QList<CapturableWindow> select(
-    const QList<WindowInfo> &windows, const QList<ScreenDescription> &screens, qint32 ownPID);
+QList<CapturableWindow> select(const QList<WindowInfo> &windows, const QList<ScreenDescription> &screens, qint32 ownPID,
+    const QSet<quint32> &ownOrdinary = {});
 
 } // namespace CapturableWindows

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include "Framewright/Capture/CaptureGeometry.h"
+#include "Framewright/Capture/CoveringWindows.h"
 #include "Framewright/Capture/GrabbedImage.h"
 #include "Framewright/Capture/PanelConcealer.h"
 #include "Framewright/Capture/ScreenContentList.h"
@@ -255,27 +256,34 @@ QFuture<CaptureResult<WindowCapture>> CaptureService::captureWindow(quint32 wind
 
     QSet<quint32> exclusion = visiblePanels();
     exclusion.remove(windowID);
+    // Windows over it, unless a compositor keeps its pixels: it comes to the front for the grab.
+    const std::optional<CoveringWindows::Raise> raise
+        = CoveringWindows::raise(content.value().windows, windowID, exclusion);
     auto promise = startedPromise<Result>();
     QFuture<Result> future = promise->future();
     std::shared_ptr<ScreenGrabber> grabber = m_environment.grabber;
-    m_environment.concealer->whileConcealed(exclusion, { window->frame }, [=] {
-        const GrabResult grab = grabber->grabWindow(windowID, showCursor);
-        if (!grab.ok()) {
-            fulfil(*promise, Result(CaptureError::fromGrab(grab.error)));
-            return;
-        }
-        WindowCapture capture = base;
-        capture.image = GrabbedImage::owned(grab.image, grab.image.size());
-        if (shadow) {
-            // X11 keeps no shadow with a window: every "shadowed picture" is the plain one at the size
-            // the measuring asks for.
-            const QImage plain = capture.image;
-            const auto picture
-                = [&plain](const QSize &size) -> std::optional<QImage> { return GrabbedImage::atSize(plain, size); };
-            if (std::optional<QImage> shadowed = WindowShadow::measured(plain.size(), plain.width(), picture))
-                capture.image = *shadowed;
-        }
-        fulfil(*promise, Result(std::move(capture)));
-    });
+    m_environment.concealer->whileConcealed(
+        exclusion, { window->frame },
+        [=] {
+            const GrabResult grab = grabber->grabWindow(windowID, showCursor);
+            if (!grab.ok()) {
+                fulfil(*promise, Result(CaptureError::fromGrab(grab.error)));
+                return;
+            }
+            WindowCapture capture = base;
+            capture.image = GrabbedImage::owned(grab.image, grab.image.size());
+            if (shadow) {
+                // X11 keeps no shadow with a window: every "shadowed picture" is the plain one at the size
+                // the measuring asks for.
+                const QImage plain = capture.image;
+                const auto picture = [&plain](const QSize &size) -> std::optional<QImage> {
+                    return GrabbedImage::atSize(plain, size);
+                };
+                if (std::optional<QImage> shadowed = WindowShadow::measured(plain.size(), plain.width(), picture))
+                    capture.image = *shadowed;
+            }
+            fulfil(*promise, Result(std::move(capture)));
+        },
+        raise);
     return future;
 }

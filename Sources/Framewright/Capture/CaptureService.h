@@ -82,7 +82,9 @@ public:
     // One window by its X window id (the window manager's frame included), read from a fresh window
     // list. `showCursor`: the "captureCursor" preference. With `shadow` the picture goes through the
     // shadow measuring of WindowShadow; X11 windows carry no shadow of their own, so the measured
-    // picture is the plain one unless the window is translucent at its edges.
+    // picture is the plain one unless the window is translucent at its edges. Without a compositor a
+    // window that others cover is brought to the front for the grab and put back after it, so the
+    // picture holds the window's own pixels, not those of the windows over it.
     QFuture<CaptureResult<WindowCapture>> captureWindow(quint32 windowID, bool shadow, bool showCursor);
 
     const Environment &environment() const { return m_environment; }

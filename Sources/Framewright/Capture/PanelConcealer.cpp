@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "Platform/Capture/ScreenGrabber.h"
+#include "Platform/Windows/WindowStacking.h"
 #include "Platform/X11/QtConnection.h"
 
 #include <QCoreApplication>
@@ -84,27 +85,37 @@ QList<QRect> paintedShape(const Hidden &own)
     return rects;
 }
 
-// Watches the vacated places until they settle, then grabs and brings the windows back. The places
-// are read on the grab thread: a grab waits for the X server, which a capture keeps busy, and the GUI
-// thread would wait with it.
+// Watches the vacated places (and the covered parts of a window brought to the front) until they
+// settle, then grabs and brings the windows back, the raised one to where it was. The places are read
+// on the grab thread: a grab waits for the X server, which a capture keeps busy, and the GUI thread
+// would wait with it.
 class SettleWatch : public QObject
 {
 public:
     SettleWatch(std::shared_ptr<ScreenGrabber> grabber, std::shared_ptr<QThreadPool> grabThread, QList<Hidden> hidden,
-        SettleTracker::Timing timing, std::function<void()> grab)
+        std::optional<CoveringWindows::Raise> raise, PanelConcealer::Restack restack, SettleTracker::Timing timing,
+        std::function<void()> grab)
         : m_grabber(std::move(grabber))
         , m_grabThread(std::move(grabThread))
         , m_hidden(std::move(hidden))
+        , m_raise(std::move(raise))
+        , m_restack(std::move(restack))
         , m_grab(std::move(grab))
         , m_timing(timing)
     {
         // Owned by the application, so that a watch cut short by quitting is still cleaned up.
         setParent(QCoreApplication::instance());
+        for (const Hidden &h : m_hidden)
+            m_places.append(h.frame);
+        if (m_raise)
+            m_places.append(m_raise->covered);
         // The places as they look with the windows still there.
         readPlaces([this](const QList<QImage> &before) {
             m_tracker.emplace(before, m_timing);
             for (const Hidden &h : m_hidden)
                 h.hide();
+            if (m_raise)
+                m_restack(m_raise->window, std::nullopt);
             QtConnection::flush();
             m_clock.start();
             lookSoon();
@@ -114,10 +125,7 @@ public:
 private:
     void readPlaces(std::function<void(const QList<QImage> &)> then)
     {
-        QList<QRect> frames;
-        for (const Hidden &h : m_hidden)
-            frames.append(h.frame);
-        QtConcurrent::run(m_grabThread.get(), [grabber = m_grabber, frames] {
+        QtConcurrent::run(m_grabThread.get(), [grabber = m_grabber, frames = m_places] {
             QList<QImage> pictures;
             for (const QRect &frame : frames) {
                 GrabResult r = grabber->grabArea(frame, false);
@@ -143,6 +151,9 @@ private:
         QtConcurrent::run(m_grabThread.get(), std::move(m_grab)).then(this, [this] {
             for (const Hidden &h : m_hidden)
                 h.show();
+            if (m_raise)
+                m_restack(m_raise->window, m_raise->below);
+            QtConnection::flush();
             deleteLater();
         });
     }
@@ -150,6 +161,9 @@ private:
     std::shared_ptr<ScreenGrabber> m_grabber;
     std::shared_ptr<QThreadPool> m_grabThread;
     QList<Hidden> m_hidden;
+    std::optional<CoveringWindows::Raise> m_raise;
+    PanelConcealer::Restack m_restack;
+    QList<QRect> m_places;
     std::function<void()> m_grab;
     SettleTracker::Timing m_timing;
     std::optional<SettleTracker> m_tracker;
@@ -158,8 +172,11 @@ private:
 
 } // namespace
 
-PanelConcealer::PanelConcealer(std::shared_ptr<ScreenGrabber> grabber, SettleTracker::Timing timing)
-    : m_grabber(std::move(grabber)), m_timing(timing), m_grabThread(std::make_shared<QThreadPool>())
+PanelConcealer::PanelConcealer(std::shared_ptr<ScreenGrabber> grabber, SettleTracker::Timing timing, Restack restack)
+    : m_grabber(std::move(grabber))
+    , m_timing(timing)
+    , m_restack(restack ? std::move(restack) : Restack(&WindowStacking::restack))
+    , m_grabThread(std::make_shared<QThreadPool>())
 {
     m_grabThread->setMaxThreadCount(1);
     // The thread stays, so that a grab never waits for one to be made.
@@ -171,8 +188,8 @@ QFuture<void> PanelConcealer::onGrabThread(std::function<void()> work)
     return QtConcurrent::run(m_grabThread.get(), std::move(work));
 }
 
-void PanelConcealer::whileConcealed(
-    const QSet<quint32> &windowIDs, const QList<QRect> &nativeAreas, std::function<void()> grab)
+void PanelConcealer::whileConcealed(const QSet<quint32> &windowIDs, const QList<QRect> &nativeAreas,
+    std::function<void()> grab, const std::optional<CoveringWindows::Raise> &raise)
 {
     struct Candidate
     {
@@ -188,20 +205,23 @@ void PanelConcealer::whileConcealed(
         if (std::optional<Hidden> own = ownWindow(id))
             candidates.append({ id, *own, paintedShape(*own) });
     }
-    if (candidates.isEmpty()) {
+    if (candidates.isEmpty() && !raise) {
         onGrabThread(std::move(grab));
         return;
     }
-    // Where the windows are is asked on the grab thread: this runs before every grab, each trip to
-    // the X server waits while it is busy (a capture keeps it so), and the grabber's connection is
-    // the grab thread's while it grabs. Only hiding a window, when one is in the way, is the GUI
-    // thread's.
-    onGrabThread([grabber = m_grabber, grabThread = m_grabThread, timing = m_timing, candidates, nativeAreas,
-                     grab = std::move(grab)]() mutable {
+    // Where the windows are, and whether a compositor keeps covered pixels, is asked on the grab
+    // thread: this runs before every grab, each trip to the X server waits while it is busy (a
+    // capture keeps it so), and the grabber's connection is the grab thread's while it grabs. Only
+    // hiding or raising a window, when one is in the way, is the GUI thread's.
+    onGrabThread([grabber = m_grabber, grabThread = m_grabThread, timing = m_timing, restack = m_restack, candidates,
+                     nativeAreas, raise, grab = std::move(grab)]() mutable {
+        std::optional<CoveringWindows::Raise> raising = raise;
+        if (raising && (!grabber || grabber->readsCoveredWindows()))
+            raising.reset();
         QList<quint32> ids;
         for (const Candidate &candidate : std::as_const(candidates))
             ids.append(candidate.id);
-        const QHash<quint32, QRect> frames = grabber->windowFrames(ids);
+        const QHash<quint32, QRect> frames = ids.isEmpty() ? QHash<quint32, QRect>() : grabber->windowFrames(ids);
         QList<Hidden> hidden;
         for (const Candidate &candidate : std::as_const(candidates)) {
             const auto frame = frames.constFind(candidate.id);
@@ -223,7 +243,7 @@ void PanelConcealer::whileConcealed(
                 hidden.append(own);
             }
         }
-        if (hidden.isEmpty()) {
+        if (hidden.isEmpty() && !raising) {
             grab();
             return;
         }
@@ -232,8 +252,10 @@ void PanelConcealer::whileConcealed(
             return;
         QMetaObject::invokeMethod(
             application,
-            [grabber, grabThread, timing, hidden = std::move(hidden), grab = std::move(grab)]() mutable {
-                new SettleWatch(grabber, grabThread, std::move(hidden), timing, std::move(grab));
+            [grabber, grabThread, timing, restack = std::move(restack), hidden = std::move(hidden),
+                raising = std::move(raising), grab = std::move(grab)]() mutable {
+                new SettleWatch(grabber, grabThread, std::move(hidden), std::move(raising), std::move(restack), timing,
+                    std::move(grab));
             },
             Qt::QueuedConnection);
     });

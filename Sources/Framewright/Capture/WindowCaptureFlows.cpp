@@ -5,6 +5,7 @@
 #include "Framewright/Capture/CaptureBar.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/CountdownController.h"
+#include "Framewright/Capture/OwnWindows.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Capture/Wallpaper.h"
 #include "Framewright/Capture/WindowBackdropChoice.h"
@@ -52,6 +53,7 @@ WindowCaptureFlows::Environment WindowCaptureFlows::x11Environment(CaptureServic
     };
     e.shiftHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
     e.ownPID = qint32(QCoreApplication::applicationPid());
+    e.ownOrdinaryWindows = [] { return OwnWindows::ordinary(); };
     return e;
 }
 
@@ -86,7 +88,8 @@ void WindowCaptureFlows::chooseWindow(int timerSeconds, std::function<void()> on
     const QList<ScreenDescription> screens
         = m_environment.screens ? m_environment.screens() : QList<ScreenDescription>();
     const QList<CapturableWindow> windows = CapturableWindows::select(
-        m_environment.windows ? m_environment.windows() : QList<WindowInfo>(), screens, m_environment.ownPID);
+        m_environment.windows ? m_environment.windows() : QList<WindowInfo>(), screens, m_environment.ownPID,
+        m_environment.ownOrdinaryWindows ? m_environment.ownOrdinaryWindows() : QSet<quint32>());
     if (windows.isEmpty()) {
         if (onEnd)
             onEnd();

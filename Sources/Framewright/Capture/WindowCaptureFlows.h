@@ -40,6 +40,8 @@ public:
         // Whether Shift is held now.
         std::function<bool()> shiftHeld;
         qint32 ownPID = 0;
+        // Our own windows that the picker offers like any other application's (see CapturableWindows).
+        std::function<QSet<quint32>()> ownOrdinaryWindows;
     };
 
     struct Collaborators

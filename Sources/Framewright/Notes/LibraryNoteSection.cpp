@@ -13,16 +13,19 @@
 
 LibraryNoteSection::LibraryNoteSection(const LibraryItem &item, const NoteServices &services,
     const std::optional<LibraryNoteRequest> &request, QWidget *parent)
-    : QWidget(parent), m_itemID(item.id)
+    : QWidget(parent), m_itemID(item.id), m_item(item)
 {
     Q_ASSERT(services.library && services.dictation && services.writing);
     setObjectName(QStringLiteral("inspector.note"));
     m_note = new CaptureNoteModel(item.id, item.note, *services.library, this);
     m_dictation = new NoteDictation(*services.dictation, this);
     QPointer<LibraryController> library = services.library;
+    QPointer<LibraryNoteSection> self(this);
     m_writer = new AINoteWriter(
         *services.writing,
-        [library, item]() -> std::optional<QImage> { return library ? library->currentPixels(item) : std::nullopt; },
+        [library, self]() -> std::optional<QImage> {
+            return library && self ? library->currentPixels(self->m_item) : std::nullopt;
+        },
         this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -50,6 +53,12 @@ LibraryNoteSection::~LibraryNoteSection()
 {
     // The field goes after the objects it works with: its closing steps run now.
     m_field->closeNote();
+}
+
+void LibraryNoteSection::setItem(const LibraryItem &item)
+{
+    if (item.id == m_itemID)
+        m_item = item;
 }
 
 void LibraryNoteSection::setRequest(const std::optional<LibraryNoteRequest> &request)

@@ -17,7 +17,9 @@ class QTimer;
 // The note of the capture the library inspector shows: a title and the note field, with its own
 // note model, dictation and writer (the field gets the writer for pictures only). A note request for
 // the item moves the keyboard into the field and, when it asks for speech, starts dictation 0.3 s
-// later. The inspector builds a new section for each item it shows.
+// later. The inspector builds a new section for each item it shows and keeps it while that item
+// stays shown, so that a running dictation or AI note and the text being typed survive the item's
+// own changes (a new name, recognised text).
 class LibraryNoteSection : public QWidget
 {
     Q_OBJECT
@@ -38,9 +40,12 @@ public:
 
     // A newer request for this item, or none.
     void setRequest(const std::optional<LibraryNoteRequest> &request);
+    // The same item as the library holds it now (renamed, say): the writer reads its picture from it.
+    void setItem(const LibraryItem &item);
 
 private:
     QUuid m_itemID;
+    LibraryItem m_item;
     CaptureNoteModel *m_note = nullptr;
     NoteDictation *m_dictation = nullptr;
     AINoteWriter *m_writer = nullptr;

@@ -50,6 +50,8 @@ public:
     // A top-level window (a client window id; its frame is included) by its own pixels where a
     // compositor keeps them, otherwise what the screen shows over the window's frame.
     virtual GrabResult grabWindow(quint32 window, bool withCursor) = 0;
+    // Whether grabWindow reads a window's own pixels now, whatever covers it.
+    virtual bool readsCoveredWindows() { return false; }
     // The desktop's background picture (the root pixmap that desktops publish) under `area`.
     virtual GrabResult grabDesktopBackground(const QRect &area) = 0;
     // Where a top-level window (its frame included) is on screen, root coordinates; nothing when it is

@@ -486,6 +486,12 @@ GrabResult XcbScreenGrabber::grabWindow(quint32 window, bool withCursor)
     return result;
 }
 
+bool XcbScreenGrabber::readsCoveredWindows()
+{
+    QMutexLocker lock(&m_lock);
+    return !m_x->hasError() && m_composite && m_x->compositorRunning();
+}
+
 GrabResult XcbScreenGrabber::grabDesktopBackground(const QRect &area)
 {
     QMutexLocker lock(&m_lock);

@@ -35,6 +35,7 @@ public:
     GrabResult grabArea(const QRect &area, bool withCursor) override;
     QList<GrabResult> grabAreasTogether(const QList<QRect> &areas, bool withCursor) override;
     GrabResult grabWindow(quint32 window, bool withCursor) override;
+    bool readsCoveredWindows() override;
     GrabResult grabDesktopBackground(const QRect &area) override;
     std::optional<QRect> windowFrame(quint32 window) override;
     void prepareStream(const QRect &area, int framesHeld, int framesReady) override;

@@ -42,4 +42,28 @@ bool placeBelow(quint32 window, quint32 other)
     return true;
 }
 
+bool restack(quint32 window, std::optional<quint32> below)
+{
+    xcb_connection_t *c = QtConnection::connection();
+    const xcb_atom_t restackAtom = QtConnection::atom("_NET_RESTACK_WINDOW");
+    if (!c || !restackAtom || window == 0)
+        return false;
+    // A pager's request (source 2): a window manager honours it without weighing it against the
+    // user's last input, as it does an application's.
+    constexpr quint32 sourcePager = 2;
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = restackAtom;
+    event.data.data32[0] = sourcePager;
+    event.data.data32[1] = below.value_or(XCB_WINDOW_NONE);
+    event.data.data32[2] = below ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE;
+    xcb_send_event(c, 0, QtConnection::rootWindow(),
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&event));
+    QtConnection::flush();
+    return true;
+}
+
 } // namespace WindowStacking

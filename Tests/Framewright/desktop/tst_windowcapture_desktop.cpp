@@ -42,6 +42,7 @@ QList<quint32> rootStacking()
 
 const QString windowKeys = QStringLiteral("ctrl+alt+super+7");
 const QString timerKeys = QStringLiteral("ctrl+alt+super+8");
+const QString libraryKeys = QStringLiteral("ctrl+alt+super+9");
 
 } // namespace
 
@@ -106,7 +107,8 @@ private Q_SLOTS:
             };
             QVERIFY(preferences.set(QStringLiteral("globalShortcuts"),
                 QVariantMap { { QStringLiteral("window"), key(KeyCode::digit7) },
-                    { QStringLiteral("timer"), key(KeyCode::digit8) } }));
+                    { QStringLiteral("timer"), key(KeyCode::digit8) },
+                    { QStringLiteral("history"), key(KeyCode::digit9) } }));
             // The bare window by default; Shift at the click asks for the wallpaper.
             QVERIFY(preferences.set(QStringLiteral("windowScreenshotBackground"), QStringLiteral("transparent")));
             QVERIFY(preferences.set(QStringLiteral("desktopWallpaper"), QStringLiteral("color")));
@@ -246,6 +248,53 @@ private Q_SLOTS:
         QTRY_VERIFY(!keyboardIsFree());
         QVERIFY(xdotool({ "key", "Escape" }));
         expectNothingStored(3);
+    }
+
+    // A window half covered by another is stored with its own pixels, and the other one covers it
+    // again afterwards.
+    void aHalfCoveredWindowIsStoredWithoutTheOther()
+    {
+        const QColor magenta(200, 30, 160);
+        const QRect half(m_patternFrame.center().x(), m_patternFrame.top() - 20, m_patternFrame.width(),
+            m_patternFrame.height() + 40);
+        std::unique_ptr<PatternWindow> cover = PatternWindow::showSolid(half, magenta);
+        QVERIFY(cover);
+        const QPoint covered = m_patternFrame.center() + QPoint(m_patternFrame.width() / 4, 0);
+        const auto coverShows = [&] { return QColor(screen().pixel(covered)) == magenta; };
+        QTRY_VERIFY_WITH_TIMEOUT(coverShows(), 5000);
+
+        const qsizetype before = records().size();
+        QVERIFY(moveTo(m_patternFrame.topLeft() + QPoint(40, 40)));
+        QVERIFY(open(windowKeys));
+        QVERIFY(xdotool({ "click", "1" }));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 20000);
+        const QImage image = stored(records().first());
+        QVERIFY2(locate(image, m_pattern->picture()), "the stored window is not the whole pattern");
+        QTRY_VERIFY_WITH_TIMEOUT(coverShows(), 5000);
+    }
+
+    // Our own library window is a window a user captures like any other application's.
+    void ourLibraryWindowIsPickedLikeAnyOther()
+    {
+        const qint64 pid = m_program.processId();
+        QVERIFY(xdotool({ "key", libraryKeys }));
+        QTRY_VERIFY_WITH_TIMEOUT(!windowsTitled(pid, QStringLiteral("All Captures")).isEmpty(), 20000);
+        const QString library = windowsTitled(pid, QStringLiteral("All Captures")).first();
+        std::optional<QRect> area;
+        // Larger than the pattern window, smaller than the screen.
+        QTRY_VERIFY_WITH_TIMEOUT((area = ownArea(library)) && area->width() > 400 && area->height() > 300, 10000);
+
+        const qsizetype before = records().size();
+        QVERIFY(moveTo(area->center()));
+        QVERIFY(open(windowKeys));
+        QVERIFY(xdotool({ "click", "1" }));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 20000);
+        // A window, not the screen; the library with its frame, not the pattern window behind it.
+        const LibraryItem item = records().first();
+        QCOMPARE(*item.source, LibraryCaptureSource::window);
+        const QSize size = stored(item).size();
+        QVERIFY2(size.width() >= area->width() && size.height() >= area->height() && size.width() < 1920,
+            qPrintable(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height())));
     }
 };
 

@@ -209,8 +209,20 @@ void LibraryInspector::rebuild(bool force)
         m_showsAllText = false;
     }
     ++m_generation;
-    auto *content = new QWidget;
-    content->setAutoFillBackground(false);
+    // The capture still shown keeps its note section: building it anew would end a dictation or an AI
+    // note in the middle and take the keyboard from the text being typed. The rest is built round it.
+    LibraryNoteSection *kept = items.size() == 1 && m_noteSection && m_noteSection->itemID() == items.first().id
+        ? m_noteSection.data()
+        : nullptr;
+    QWidget *content = kept ? widget() : nullptr;
+    if (content) {
+        clearExcept(content, kept);
+    } else {
+        // Any section there is goes with the old content.
+        m_noteSection = nullptr;
+        content = new QWidget;
+        content->setAutoFillBackground(false);
+    }
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 16);
     column->setSpacing(0);
@@ -220,9 +232,23 @@ void LibraryInspector::rebuild(bool force)
         buildDetail(column, items.first());
     else
         buildMulti(column, items);
-    // Replacing the widget deletes the previous one, and with it every closure of its buttons.
-    setWidget(content);
-    widget()->setAutoFillBackground(false);
+    if (content != widget()) {
+        // Replacing the widget deletes the previous one, and with it every closure of its buttons.
+        setWidget(content);
+        widget()->setAutoFillBackground(false);
+    }
+}
+
+void LibraryInspector::clearExcept(QWidget *content, QWidget *kept)
+{
+    // The layout goes first: its nested layouts hold no widgets of their own, so deleting it leaves
+    // every widget a plain child of the content.
+    delete content->layout();
+    const QList<QWidget *> children = content->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child != kept)
+            delete child;
+    }
 }
 
 void LibraryInspector::buildEmpty(QVBoxLayout *column)
@@ -373,6 +399,8 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
 void LibraryInspector::setNoteServices(const NoteServices &services)
 {
     m_notes = services;
+    // A section made with the old services is made anew.
+    m_noteSection = nullptr;
     rebuild(true);
 }
 
@@ -382,9 +410,15 @@ QWidget *LibraryInspector::noteSection(const LibraryItem &item, QWidget *parent)
         = m_model.noteRequest() && m_model.noteRequest()->id == item.id ? m_model.noteRequest() : std::nullopt;
     if (!m_notes.dictation || !m_notes.writing)
         return nullptr;
+    if (m_noteSection && m_noteSection->itemID() == item.id) {
+        m_noteSection->setItem(item);
+        m_noteSection->setRequest(request);
+        return m_noteSection;
+    }
     NoteServices services = m_notes;
     services.library = &m_model.library();
-    return new LibraryNoteSection(item, services, request, parent);
+    m_noteSection = new LibraryNoteSection(item, services, request, parent);
+    return m_noteSection;
 }
 
 QWidget *LibraryInspector::textSection(const LibraryItem &item, QWidget *parent)

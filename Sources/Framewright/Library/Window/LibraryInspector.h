@@ -15,13 +15,15 @@
 #include <optional>
 
 class LibraryController;
+class LibraryNoteSection;
 class Thumbnails;
 class QVBoxLayout;
 
 // The right-hand pane of the library window: "No selection", the detail of one capture (preview,
 // kind and date, note, detail rows, recognised text, actions) or the summary of several (a fanned stack,
 // count, span, kinds and formats with the total size, batch actions). It follows the model's selection
-// and rebuilds itself when the selection or the library changes. GUI thread only.
+// and rebuilds itself when the selection or the library changes; the note section of a capture that
+// stays shown is kept through those rebuilds, with its text, dictation and AI note. GUI thread only.
 class LibraryInspector : public QScrollArea
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
 
 private:
     void rebuildSoon();
+    // Empties the pane's content of everything but `kept`, for the pane to be built again round it.
+    static void clearExcept(QWidget *content, QWidget *kept);
     void buildEmpty(QVBoxLayout *column);
     void buildDetail(QVBoxLayout *column, const LibraryItem &item);
     void buildMulti(QVBoxLayout *column, const QList<LibraryItem> &items);
@@ -56,6 +60,7 @@ private:
     NoteServices m_notes;
     std::function<bool()> m_reduceMotion;
     QList<QUuid> m_shown;
+    QPointer<LibraryNoteSection> m_noteSection;
     QList<LibraryItem> m_built;
     QSet<QUuid> m_builtRecognizing;
     std::optional<LibraryNoteRequest> m_builtNoteRequest;
