@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 // Every Boolean key read through the reader of its group takes the same stored forms: a Boolean, or a
 // number that is exactly 0 or 1. Text is never a Boolean, so "true", "yes" and any other text leave the
@@ -25,6 +26,8 @@ struct BooleanKey
     QString key;
     bool byDefault = false;
     std::function<bool(const QVariantMap &)> read;
+    // What a stored value the reader cannot take gives, where that is not the default.
+    std::optional<bool> unreadable = std::nullopt;
 };
 
 template<typename Settings> std::function<bool(const QVariantMap &)> field(bool Settings::*member)
@@ -55,7 +58,8 @@ QList<BooleanKey> booleanKeys()
     using Update = UpdateSettings;
     QList<BooleanKey> keys {
         { General::Key::captureCursor, false, field(&General::captureCursor) },
-        { General::Key::sounds, true, field(&General::sounds) },
+        // A sound plays only for a readable on: a damaged value keeps the program quiet.
+        { General::Key::sounds, true, field(&General::sounds), false },
         { General::Key::magnifier, true, field(&General::magnifier) },
         { General::Key::thirdsGrid, true, field(&General::thirdsGrid) },
         { General::Key::namesByContent, false, field(&General::namesByContent) },
@@ -159,7 +163,11 @@ private Q_SLOTS:
         QVariantMap view;
         if (stored.isValid())
             view.insert(key, stored);
-        QCOMPARE(entry->read(view), expected < 0 ? entry->byDefault : expected == 1);
+        const bool unreadable = expected < 0 && stored.isValid();
+        QCOMPARE(entry->read(view),
+            expected >= 0    ? expected == 1
+                : unreadable ? entry->unreadable.value_or(entry->byDefault)
+                             : entry->byDefault);
     }
 
     // A value the reader cannot take gives the default registered for the key, so a setting reads the

@@ -138,7 +138,8 @@ private Q_SLOTS:
         QProcess second;
         second.start(QCoreApplication::applicationFilePath(),
             { QStringLiteral("--second-of-library"), folder.path(), library.path() });
-        QVERIFY(second.waitForFinished(20000));
+        // A start gives a holder that does not answer half a minute before it says so.
+        QVERIFY(second.waitForFinished(60000));
         QCOMPARE(second.exitCode(), int(SingleInstance::Role::failed));
         const QByteArray said = second.readAllStandardError();
         QVERIFY2(said.contains("Another Lumatrope uses this library"), said.constData());

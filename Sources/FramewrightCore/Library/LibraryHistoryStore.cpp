@@ -182,14 +182,7 @@ std::optional<LibraryHistoryStore::IndexStamp> LibraryHistoryStore::indexStamp()
     }
     if (!S_ISREG(info.st_mode))
         return std::nullopt;
-    IndexStamp stamp;
-    stamp.exists = true;
-    stamp.device = quint64(info.st_dev);
-    stamp.inode = quint64(info.st_ino);
-    stamp.size = qint64(info.st_size);
-    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    stamp.changedNs = qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
-    return stamp;
+    return RegularFile::stampOf(info);
 }
 
 LibraryResult<QList<LibraryItem>> LibraryHistoryStore::load() const

@@ -4,6 +4,7 @@
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Library/LibraryStoreError.h"
+#include "FramewrightCore/Storage/RegularFile.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -174,17 +175,7 @@ private:
 
     // What identifies one state of the index file: another file, or one written again, differs in
     // at least one of these.
-    struct IndexStamp
-    {
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
-
-        friend bool operator==(const IndexStamp &, const IndexStamp &) = default;
-    };
+    using IndexStamp = RegularFile::Stamp;
     // Nothing when the index's place cannot be looked at.
     std::optional<IndexStamp> indexStamp() const;
 

@@ -7,7 +7,11 @@
 GeneralSettings::GeneralSettings(const QVariantMap &stored)
 {
     StoredValues::read(stored, Key::captureCursor, captureCursor);
-    StoredValues::read(stored, Key::sounds, sounds);
+    // Sounds play only for a readable on: a stored value that is no Boolean keeps the program quiet.
+    if (stored.contains(Key::sounds)) {
+        sounds = false;
+        StoredValues::read(stored, Key::sounds, sounds);
+    }
     StoredValues::read(stored, Key::magnifier, magnifier);
     StoredValues::read(stored, Key::thirdsGrid, thirdsGrid);
     const qint64 delay = StoredValues::wholeNumber(stored.value(Key::selfTimerSeconds)).value_or(0);

@@ -33,6 +33,11 @@ Stamp stamp(const QString &path)
     struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
+    return stampOf(info);
+}
+
+Stamp stampOf(const struct stat &info)
+{
     Stamp s;
     s.exists = true;
     s.device = quint64(info.st_dev);

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 // Reading a file that a user, or another file, named. Such a path may lead anywhere: to a pipe whose
 // open or read never returns, to a device without end, to something far too large to hold. Only a
 // regular file of bounded size is accepted, and it is opened without blocking, so that nothing named
@@ -44,6 +46,8 @@ struct Stamp
     friend bool operator==(const Stamp &, const Stamp &) = default;
 };
 Stamp stamp(const QString &path);
+// The stamp of what stat() answered for a path.
+Stamp stampOf(const struct stat &info);
 
 // An open regular file of at most the limit, or why there is none. Closes its descriptor when it
 // goes; move-only.

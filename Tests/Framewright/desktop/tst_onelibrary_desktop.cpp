@@ -48,7 +48,8 @@ private:
         QProcess second;
         second.setProcessEnvironment(environment);
         second.start(executable(), files);
-        if (!second.waitForFinished(30000)) {
+        // A start gives a holder that does not answer half a minute before it says so.
+        if (!second.waitForFinished(60000)) {
             second.kill();
             second.waitForFinished();
             return -1;
