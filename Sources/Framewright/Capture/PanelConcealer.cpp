@@ -85,6 +85,15 @@ QList<QRect> paintedShape(const Hidden &own)
     return rects;
 }
 
+QRect placedFrame(const Hidden &own)
+{
+    if (!own.widget)
+        return {};
+    const qreal scale = own.widget->devicePixelRatioF();
+    const QRect frame = own.widget->geometry();
+    return QRectF(frame.x() * scale, frame.y() * scale, frame.width() * scale, frame.height() * scale).toAlignedRect();
+}
+
 // Watches the vacated places (and the covered parts of a window brought to the front) until they
 // settle, then grabs and brings the windows back, the raised one to where it was. The places are read
 // on the grab thread: a grab waits for the X server, which a capture keeps busy, and the GUI thread
@@ -196,6 +205,9 @@ void PanelConcealer::whileConcealed(const QSet<quint32> &windowIDs, const QList<
         quint32 id = 0;
         Hidden own;
         QList<QRect> shape;
+        // Where the program last put the window, in device pixels: a move asked for just now may not
+        // have reached the X server, or the window manager, by the time the grab thread looks.
+        QRect placed;
     };
     // Panels asked to show from now until the grab is done wait for it: they are not among the
     // windows hidden for it. The hold goes with the grab's closure, once that has run.
@@ -203,7 +215,7 @@ void PanelConcealer::whileConcealed(const QSet<quint32> &windowIDs, const QList<
     QList<Candidate> candidates;
     for (const quint32 id : m_grabber ? windowIDs : QSet<quint32>()) {
         if (std::optional<Hidden> own = ownWindow(id))
-            candidates.append({ id, *own, paintedShape(*own) });
+            candidates.append({ id, *own, paintedShape(*own), placedFrame(*own) });
     }
     if (candidates.isEmpty() && !raise) {
         onGrabThread(std::move(grab));
@@ -227,11 +239,14 @@ void PanelConcealer::whileConcealed(const QSet<quint32> &windowIDs, const QList<
             const auto frame = frames.constFind(candidate.id);
             if (frame == frames.constEnd())
                 continue;
-            QList<QRect> painted { *frame };
-            if (!candidate.shape.isEmpty()) {
-                painted.clear();
+            QList<QRect> painted;
+            for (const QRect &place : { *frame, candidate.placed }) {
+                if (place.isEmpty())
+                    continue;
+                if (candidate.shape.isEmpty())
+                    painted.append(place);
                 for (const QRect &rect : candidate.shape)
-                    painted.append(rect.translated(frame->topLeft()));
+                    painted.append(rect.translated(place.topLeft()));
             }
             const bool meets = std::any_of(nativeAreas.begin(), nativeAreas.end(), [&painted](const QRect &area) {
                 return std::any_of(

@@ -223,6 +223,11 @@ std::shared_ptr<void> HUDPanel::holdShowing()
     });
 }
 
+bool HUDPanel::showingHeld()
+{
+    return showingHold().count > 0;
+}
+
 void HUDPanel::orderFront()
 {
     if (m_concealed) {

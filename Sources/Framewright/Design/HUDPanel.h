@@ -50,6 +50,8 @@ public:
     // for it were chosen when it began, and one that appeared after that would be caught in it. The
     // hold lasts until the returned token is dropped (GUI thread), or a few seconds at most.
     static std::shared_ptr<void> holdShowing();
+    // Whether a grab is being readied: a panel should not move into new places meanwhile either.
+    static bool showingHeld();
 
     bool acceptsKey() const { return m_acceptsKey; }
     void setAcceptsKey(bool accepts);

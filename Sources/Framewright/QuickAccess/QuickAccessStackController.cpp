@@ -356,6 +356,10 @@ void QuickAccessStackController::followPointer()
     QScreen *target = ScreenHelpers::pointerScreen();
     if (!target || !m_panel || m_model.cards().isEmpty() || m_model.hovering() || m_hidden)
         return;
+    // The windows a grab leaves out were chosen where they stood: moving onto the display being
+    // grabbed would put the stack into the picture. The next look follows the pointer.
+    if (HUDPanel::showingHeld())
+        return;
     const quint32 id = ScreenHelpers::displayID(target);
     if (m_displayID == id)
         return;

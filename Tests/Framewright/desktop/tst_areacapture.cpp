@@ -191,7 +191,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), 5, 20000);
         const QImage left = stored(records().first());
         QCOMPARE(left.size(), QSize(1280, 1080));
-        QVERIFY(samePixels(left.copy(m_patternFrame), m_pattern->picture()));
+        QString why;
+        if (!samePixels(left.copy(m_patternFrame), m_pattern->picture(), &why))
+            left.save(QDir::tempPath() + QStringLiteral("/fullscreen-left.png"));
+        QVERIFY2(samePixels(left.copy(m_patternFrame), m_pattern->picture()), qPrintable(why));
     }
 };
 
