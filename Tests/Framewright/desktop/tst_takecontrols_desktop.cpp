@@ -102,7 +102,8 @@ private:
             return false;
         if (!xdotool({ "key", "Return" }))
             return false;
-        return QTest::qWaitFor([this] { return outlineShown(); }, 10000);
+        // The pill may map a moment after the outline on a loaded machine: both are waited for.
+        return QTest::qWaitFor([this] { return outlineShown() && pillFrame().has_value(); }, 10000);
     }
 
     bool click(QPoint at)
@@ -199,6 +200,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(libraryShown(), 20000);
         QVERIFY(xdotool({ "windowminimize", "--sync", library }));
         QVERIFY(xdotool({ "mousemove", "900", "900" }));
+    }
+
+    // A case that failed mid-take leaves the take running; the next one starts from none.
+    void init()
+    {
+        if (outlineShown())
+            QVERIFY(pressUntil(
+                QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
     }
 
     void cleanupTestCase()
