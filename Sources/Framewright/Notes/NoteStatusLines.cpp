@@ -1,10 +1,10 @@
 #include "Framewright/Notes/NoteStatusLines.h"
 
+#include "Framewright/Design/LiveDot.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Notes/NoteFieldButtons.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,23 +25,6 @@ void inkStyle(QWidget *widget)
     widget->setPalette(colors);
     widget->setFont(statusFont());
 }
-
-// The 7-point disc of the listening line.
-class LiveDot : public QWidget
-{
-public:
-    explicit LiveDot(QWidget *parent) : QWidget(parent) { setFixedSize(7, 7); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::live().resolve(palette()));
-        painter.drawEllipse(rect());
-    }
-};
 
 } // namespace
 
@@ -72,7 +55,8 @@ NoteDictationStatus::NoteDictationStatus(NoteDictation &dictation, QWidget *pare
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     m_spinner = new NoteSpinner(m_row);
-    m_dot = new LiveDot(m_row);
+    // The listening line's disc.
+    m_dot = new LiveDot(7, m_row);
     m_label = new QLabel(m_row);
     m_label->setObjectName(QStringLiteral("note.dictationStatus.text"));
     m_label->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/HUDButton.h"
 #include "Framewright/Design/KeyCap.h"
+#include "Framewright/Design/LiveDot.h"
 #include "Framewright/Design/SizeUnit.h"
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
@@ -20,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,27 +74,6 @@ QLabel *quietText(const QString &text, qreal points)
     return label;
 }
 
-// The red dot before "Record Video": drawn in the live colour whatever the button's label colour.
-class LiveDot : public QWidget
-{
-public:
-    LiveDot()
-    {
-        setFixedSize(9, 9);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::live().resolve(palette()));
-        painter.drawEllipse(QRectF(rect()));
-    }
-};
-
 // A start button: its title (after the live dot, for a video), then the key cap of the key that does the
 // same in the overlay. The title and the cap take the button's label colour (HUDButton).
 HUDButton *labelledButton(const QString &title, const QString &keys, bool liveDot = false)
@@ -104,7 +83,8 @@ HUDButton *labelledButton(const QString &title, const QString &keys, bool liveDo
     row->setContentsMargins(12, 0, 8, 0);
     row->setSpacing(8);
     if (liveDot)
-        row->addWidget(new LiveDot);
+        // The red dot before "Record Video".
+        row->addWidget(new LiveDot(9));
     auto *text = new QLabel(title);
     text->setObjectName(QStringLiteral("title"));
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
