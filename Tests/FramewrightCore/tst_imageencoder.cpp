@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -161,6 +163,31 @@ private Q_SLOTS:
         QCOMPARE(errno, 0);
         QVERIFY(ImageEncoder::data(picture(1913, 1100, QImage::Format_RGB32, 3), ImageFormat::png, 1));
         QCOMPARE(getpriority(PRIO_PROCESS, 0), before);
+    }
+
+    // Encodes asked for at once from several threads share the writer's helpers; each file comes out
+    // byte for byte as when encoded alone.
+    void pngEncodesAtOnceGiveTheSameBytes()
+    {
+        const QList<QImage> images { picture(1913, 1100, QImage::Format_RGB32, 3),
+            picture(700, 1500, QImage::Format_ARGB32, 2), picture(1200, 900, QImage::Format_RGB32, 4) };
+        QList<QByteArray> alone;
+        for (const QImage &image : images)
+            alone.append(ImageEncoder::data(image, ImageFormat::png, 1).value_or(QByteArray()));
+        constexpr int rounds = 4;
+        QList<QByteArray> together(images.size() * rounds);
+        {
+            std::vector<std::jthread> askers;
+            for (qsizetype i = 0; i < together.size(); ++i)
+                askers.emplace_back([&, i] {
+                    together[i]
+                        = ImageEncoder::data(images.at(i % images.size()), ImageFormat::png, 1).value_or(QByteArray());
+                });
+        }
+        for (qsizetype i = 0; i < together.size(); ++i) {
+            QVERIFY(!together.at(i).isEmpty());
+            QCOMPARE(together.at(i), alone.at(i % images.size()));
+        }
     }
 
     void pngIgnoresTheQuality()

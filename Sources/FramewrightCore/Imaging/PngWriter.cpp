@@ -3,6 +3,7 @@
 #include <QColorSpace>
 #include <QImage>
 #include <QRgb>
+#include <QThreadPool>
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -12,11 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <new>
 #include <thread>
 #include <vector>
@@ -266,22 +267,50 @@ void lowerThisThread(int niceOffset)
         setpriority(PRIO_PROCESS, id_t(gettid()), std::min(19, nice + niceOffset));
 }
 
-// Runs work(index) for every index in [0, count) on up to `threads` helper threads of lowered
-// priority. The asking thread only waits: it keeps its own priority, which cannot be raised again
-// once lowered.
+// The helpers of every encode: started once and kept, so that a capture on a busy machine does not
+// wait for fresh threads to be made and scheduled, each lowering itself before it starts. A pool
+// thread lowers itself once, at its first strip, and stays lowered.
+QThreadPool &encodingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setObjectName(QStringLiteral("PNG encoding"));
+        made->setMaxThreadCount(int(std::max(1u, std::thread::hardware_concurrency())));
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
+    return *pool;
+}
+
+void lowerPoolThread()
+{
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowerThisThread(kHelperNiceOffset);
+        lowered = true;
+    }
+}
+
+// Runs work(index) for every index in [0, count) on up to `threads` helpers of lowered priority. The
+// asking thread only waits: it keeps its own priority, which cannot be raised again once lowered.
+// It returns once every helper has let go of `work`, not only once every index is done.
 void runParallel(int count, int threads, const std::function<void(int)> &work)
 {
     threads = std::clamp(threads, 1, count);
     std::atomic<int> next { 0 };
+    std::latch finished(threads);
     auto loop = [&] {
-        lowerThisThread(kHelperNiceOffset);
+        lowerPoolThread();
         for (int index = next++; index < count; index = next++)
             work(index);
+        finished.count_down();
     };
-    std::vector<std::jthread> helpers;
-    helpers.reserve(size_t(threads));
+    QThreadPool &pool = encodingPool();
+    // Several encodes at once share the pool: helpers of a later one wait in its queue, and none of
+    // them ever blocks, so every queued helper runs.
     for (int i = 0; i < threads; ++i)
-        helpers.emplace_back(loop);
+        pool.start(loop);
+    finished.wait();
 }
 
 void appendBigEndian(QByteArray &out, quint32 value)
