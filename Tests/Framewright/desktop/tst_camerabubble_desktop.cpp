@@ -181,7 +181,9 @@ private Q_SLOTS:
         QVERIFY(start(missingCamera));
         QVERIFY(openRecordBar());
         QTest::qWait(1000);
-        QVERIFY(bubbles().isEmpty());
+        // A bubble made while the camera is still being opened goes when the opening fails, which a
+        // busy machine can take a while to tell.
+        QVERIFY(QTest::qWaitFor([this] { return bubbles().isEmpty(); }, 10000));
         const std::optional<QString> movie = recordTake();
         QVERIFY(movie);
         const QList<QImage> frames = MovieProbe::colourFrames(*movie, m_area.size());

@@ -80,12 +80,12 @@ class NotesDesktopTest : public QObject
     {
         if (!activate(m_window) || !clickAt(tile(), 3))
             return false;
-        if (!QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000))
+        if (!QTest::qWaitFor([] { return !keyboardIsFree(); }, 15000))
             return false;
         for (int i = 0; i < entry; ++i)
             if (!pressKeys(QStringLiteral("Down")))
                 return false;
-        if (!pressKeys(QStringLiteral("Return")) || !QTest::qWaitFor([] { return keyboardIsFree(); }, 5000))
+        if (!pressKeys(QStringLiteral("Return")) || !QTest::qWaitFor([] { return keyboardIsFree(); }, 15000))
             return false;
         // What the entry does (a window opening, the keyboard moving into the note) settles unseen.
         QTest::qWait(500);

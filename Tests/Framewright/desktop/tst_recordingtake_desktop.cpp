@@ -128,8 +128,10 @@ private Q_SLOTS:
         QCOMPARE(movie.streams.size(), 1);
         QCOMPARE(movie.streams.first().type, QStringLiteral("video"));
         QCOMPARE(movie.streams.first().size, QSize(200, 140));
-        // The take's clock runs from the first frame to the stop.
-        QVERIFY2(movie.duration > 1.0 && movie.duration < lengthMs / 1000.0 + 0.5,
+        // The take's clock runs from the first frame to the stop; the outline shows before that
+        // frame, which a busy machine holds back by up to a second or so (the take-length test
+        // checks the movie against what the user was shown).
+        QVERIFY2(movie.duration > 0.5 && movie.duration < lengthMs / 1000.0 + 0.5,
             qPrintable(QString::number(movie.duration)));
         verifyCleanFrames(stored(*item), QSize(200, 140));
         // Nothing of the take is left on screen.

@@ -176,7 +176,10 @@ private Q_SLOTS:
         IsolatedEnvironment env;
         auto session = make(videoOptions(30));
         QVERIFY(session);
+        QSignalSpy began(session.get(), &RecordingSession::began);
         QVERIFY(!session->start());
+        // A second of movie, however long the first frame takes to come on a busy machine.
+        QVERIFY(began.wait(30000));
         waitFor(1000);
         const auto result = stopAndWait(*session);
         QVERIFY2(!result.error, result.error ? qPrintable(result.error->description()) : "");
@@ -198,7 +201,10 @@ private Q_SLOTS:
         auto session = make(videoOptions(30));
         QVERIFY(session);
         QElapsedTimer take;
+        QSignalSpy began(session.get(), &RecordingSession::began);
         QVERIFY(!session->start());
+        // The movie's clock runs from its first frame, which a busy machine can hold back.
+        QVERIFY(began.wait(30000));
         take.start();
         waitFor(700);
         session->pause();

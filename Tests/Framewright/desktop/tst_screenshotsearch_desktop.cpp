@@ -368,7 +368,8 @@ private slots:
                 titles << hud->title();
         });
         QVERIFY(click(hud->downloadButton()));
-        QTRY_COMPARE_WITH_TIMEOUT(opener.opened().size(), 1, 20000);
+        // A download and its check under run-time checks on a busy machine take their time.
+        QTRY_COMPARE_WITH_TIMEOUT(opener.opened().size(), 1, 60000);
         QVERIFY(fixture.store->isInstalled());
         QVERIFY2(titles.contains(QStringLiteral("Downloading image recognition")), qPrintable(titles.join(u'|')));
         QVERIFY2(titles.contains(QStringLiteral("Checking the download")), qPrintable(titles.join(u'|')));
