@@ -9,7 +9,8 @@ class QWidget;
 
 // What a person would notice on a window at a glance: text cut off, a control squeezed under its
 // smallest size or pushed outside its parent, text too faint on the background actually painted, a
-// window of no size or of an absurd one. Each finding is one line naming the widget.
+// window of no size or of an absurd one, an empty picture where an icon belongs. Each finding is one
+// line naming the widget.
 namespace WindowLook {
 
 // The WCAG contrast ratio of two opaque colours, from 1 to 21.
