@@ -256,7 +256,10 @@ double contrast(const QColor &a, const QColor &b)
 QImage picture(QWidget *window)
 {
     QImage own = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (!window->testAttribute(Qt::WA_TranslucentBackground))
+    // A window shaped by a mask (glass without a compositor) shows the screen behind it outside the mask.
+    const bool translucent = window->testAttribute(Qt::WA_TranslucentBackground);
+    const QRegion mask = window->mask();
+    if (!translucent && mask.isEmpty())
         return own.convertToFormat(QImage::Format_RGB32);
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect frame(window->mapToGlobal(QPoint()), window->size());
@@ -270,6 +273,8 @@ QImage picture(QWidget *window)
     behind.setDevicePixelRatio(own.devicePixelRatio());
     {
         QPainter painter(&behind);
+        if (!translucent)
+            painter.setClipRegion(mask);
         painter.drawImage(QPoint(), own);
     }
     return behind;

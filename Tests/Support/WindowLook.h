@@ -17,7 +17,7 @@ namespace WindowLook {
 double contrast(const QColor &a, const QColor &b);
 
 // The window as painted: its own rendering, laid over what the screen shows behind it where the
-// window is translucent.
+// window is translucent or shaped by a mask.
 QImage picture(QWidget *window);
 
 // The findings on a visible window, read from the picture taken of it.

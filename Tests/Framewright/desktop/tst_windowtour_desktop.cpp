@@ -1,5 +1,6 @@
 #include "../ManualClock.h"
 #include "../ScreenshotSearchFixture.h"
+#include "Framewright/Design/AppIcon.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Editor/EditorWindow.h"
@@ -274,7 +275,13 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_original = QApplication::palette(); }
+    void initTestCase()
+    {
+        m_original = QApplication::palette();
+        // As the program does at its start: the setup, update and permission windows show it.
+        AppIcon::install();
+        QVERIFY(!QApplication::windowIcon().isNull());
+    }
 
     void init()
     {
@@ -567,8 +574,12 @@ private Q_SLOTS:
         window.show();
         QTRY_COMPARE(model.displayed().size(), kinds.size());
         QStringList found;
+        const LibraryHistoryStore store(libraryRoot());
         for (const auto &[name, item] : kinds) {
             model.click(item.id, Qt::NoModifier);
+            // The preview at the top of the pane comes a moment later.
+            const QString path = store.filePath(item);
+            QTRY_VERIFY_WITH_TIMEOUT(!thumbnails.cachedImage(path, 512).isNull(), 10000);
             found << look(&window, QStringLiteral("library-inspector-") + name);
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
@@ -754,6 +765,8 @@ private Q_SLOTS:
         QTRY_VERIFY(window.window() && window.window()->isVisible());
         QStringList found = look(window.window(), QStringLiteral("update-offered"));
         Q_EMIT updater->progress(3'400'000, 12'300'000);
+        QTRY_VERIFY(window.window()->findChild<QLabel *>(QStringLiteral("downloadText"))
+            && window.window()->findChild<QLabel *>(QStringLiteral("downloadText"))->text().contains(u'3'));
         found << look(window.window(), QStringLiteral("update-downloading"));
         Q_EMIT updater->ready(QuietUpdater::offered());
         found << look(window.window(), QStringLiteral("update-ready"));
