@@ -3,6 +3,7 @@
 #include "Framewright/Design/AppIcon.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/QuestionDialog.h"
 #include "Framewright/Editor/EditorWindow.h"
 #include "Framewright/Editor/MediaViewerWindow.h"
 #include "Framewright/History/CaptureHistoryPanel.h"
@@ -799,6 +800,21 @@ private Q_SLOTS:
         PermissionWindow window(PermissionKind(kind), [](PermissionKind) { return false; });
         window.show();
         const QStringList found = look(&window, QStringLiteral("permission-") + name);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // The question before a take is thrown away.
+    void discardQuestion_data() { addAppearances(); }
+    void discardQuestion()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        QuestionDialog question(QStringLiteral("Discard this recording?"),
+            QStringLiteral("The active take will be stopped and removed."), QStringLiteral("Discard"),
+            QStringLiteral("Keep Recording"));
+        question.show();
+        const QStringList found = look(&question, QStringLiteral("discard-question"));
+        question.close();
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 
