@@ -61,6 +61,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -108,6 +109,9 @@ private:
     std::unique_ptr<IsolatedEnvironment> m_isolated;
     std::unique_ptr<PreferencesStore> m_preferences;
     QPalette m_original;
+    // A GIF and a movie, made once for every case that shows them.
+    QTemporaryDir m_mediaFolder;
+    QStringList m_media;
 
     static QString composited()
     {
@@ -188,7 +192,7 @@ private:
     QStringList makeMedia() const
     {
         QStringList made;
-        const QString gif = m_isolated->dataHome() + QStringLiteral("/clip.gif");
+        const QString gif = m_mediaFolder.filePath(QStringLiteral("clip.gif"));
         auto encoder = GIFEncoder::create(gif, 320, 200, GIFEncoderOptions(false, 0.8));
         if (!encoder)
             return made;
@@ -201,7 +205,7 @@ private:
         if (!encoder->finish())
             made << gif;
         const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        const QString movie = m_isolated->dataHome() + QStringLiteral("/clip.mp4");
+        const QString movie = m_mediaFolder.filePath(QStringLiteral("clip.mp4"));
         if (!ffmpeg.isEmpty()) {
             QProcess make;
             make.start(ffmpeg,
@@ -250,7 +254,7 @@ private:
                 kinds.append({ QStringLiteral("note"), *withNote.value() });
         }
         int age = 5;
-        for (const QString &file : makeMedia()) {
+        for (const QString &file : std::as_const(m_media)) {
             const bool gif = file.endsWith(QStringLiteral(".gif"));
             const auto added = store.addMediaFile(
                 file, std::nullopt, LibraryCaptureSource::recording, std::nullopt, now.addSecs(-60 * age++));
@@ -282,6 +286,9 @@ private Q_SLOTS:
         // As the program does at its start: the setup, update and permission windows show it.
         AppIcon::install();
         QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(m_mediaFolder.isValid());
+        m_media = makeMedia();
+        QVERIFY(!m_media.isEmpty());
     }
 
     void init()
