@@ -1,4 +1,6 @@
+#include "../DictationFakes.h"
 #include "../ManualClock.h"
+#include "../NoteFakes.h"
 #include "../ScreenshotSearchFixture.h"
 #include "Framewright/Design/AppIcon.h"
 #include "Framewright/Design/Glass.h"
@@ -577,7 +579,13 @@ private Q_SLOTS:
         CapturePreview preview(&thumbnails);
         CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
         LibraryModel model(library);
-        LibraryWindow window(model, thumbnails, preview, shortcuts, LibraryWindow::Environment());
+        // With dictation and the note writer, as in the program, the pane has its note section.
+        DictationService dictation(std::make_unique<FakeBackend>());
+        FakeWriterBackend writing;
+        LibraryWindow::Environment environment;
+        environment.notes.dictation = &dictation;
+        environment.notes.writing = &writing;
+        LibraryWindow window(model, thumbnails, preview, shortcuts, environment);
         window.resize(LibraryWindow::contentSize);
         window.show();
         QTRY_COMPARE(model.displayed().size(), kinds.size());
