@@ -1,5 +1,6 @@
 #include "Support/WindowLook.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QDir>
@@ -127,6 +128,14 @@ void checkScrolledContent(const QWidget *content, QStringList &found)
     if ((!across && content->width() > viewport->width() + 1) || (!down && content->height() > viewport->height() + 1))
         found << QStringLiteral("%1 cut off by the view it scrolls in: %2 in %3 without a scroll bar")
                      .arg(nameOf(content), size(content->size()), size(viewport->size()));
+    // A sideways scroll bar for a few pixels is one the upright bar brought: the content was laid out
+    // for the width before the bar took its share.
+    const int sideways = content->width() - viewport->width();
+    if (across && sideways > 0 && sideways <= 24)
+        found << QStringLiteral("%1 scrolls sideways by only %2 px in %3")
+                     .arg(nameOf(content))
+                     .arg(sideways)
+                     .arg(size(viewport->size()));
 }
 
 void checkPlace(const QWidget *widget, QStringList &found)
@@ -202,6 +211,39 @@ void checkLabel(const QLabel *label, const QWidget *window, const QImage &pictur
                      .arg(ratioFound, 0, 'f', 2);
 }
 
+// Whether a picture shows nothing: every pixel transparent, or all of one colour.
+bool blank(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) > 0 && line[x] != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+// An image where one belongs that shows nothing: a label given a picture, a button given an icon.
+void checkImage(const QWidget *widget, QStringList &found)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+        if (label->text().isEmpty() && !label->pixmap().isNull() && blank(label->pixmap().toImage()))
+            found << QStringLiteral("%1 shows an empty picture").arg(nameOf(widget));
+        return;
+    }
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    if (!button || button->icon().isNull())
+        return;
+    const QSize size = button->iconSize().isValid() ? button->iconSize() : QSize(16, 16);
+    if (blank(button->icon().pixmap(size).toImage()))
+        found << QStringLiteral("%1 shows an empty icon").arg(nameOf(widget));
+}
+
 } // namespace
 
 double contrast(const QColor &a, const QColor &b)
@@ -214,7 +256,10 @@ double contrast(const QColor &a, const QColor &b)
 QImage picture(QWidget *window)
 {
     QImage own = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (!window->testAttribute(Qt::WA_TranslucentBackground))
+    // A window shaped by a mask (glass without a compositor) shows the screen behind it outside the mask.
+    const bool translucent = window->testAttribute(Qt::WA_TranslucentBackground);
+    const QRegion mask = window->mask();
+    if (!translucent && mask.isEmpty())
         return own.convertToFormat(QImage::Format_RGB32);
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect frame(window->mapToGlobal(QPoint()), window->size());
@@ -228,6 +273,8 @@ QImage picture(QWidget *window)
     behind.setDevicePixelRatio(own.devicePixelRatio());
     {
         QPainter painter(&behind);
+        if (!translucent)
+            painter.setClipRegion(mask);
         painter.drawImage(QPoint(), own);
     }
     return behind;
@@ -245,6 +292,7 @@ QStringList findings(QWidget *window, const QImage &picture)
         if (!widget->isVisible() || widget->window() != window)
             continue;
         checkPlace(widget, found);
+        checkImage(widget, found);
         if (const auto *label = qobject_cast<const QLabel *>(widget))
             checkLabel(label, window, picture, found);
     }

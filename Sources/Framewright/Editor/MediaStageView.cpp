@@ -3,6 +3,7 @@
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Editor/MediaViewerLayout.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,10 +15,9 @@ MediaStageView::MediaStageView(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(m_frame);
     // The hairline border: half a point of faint black around the media.
     layout->setContentsMargins(1, 1, 1, 1);
-    m_frame->setAutoFillBackground(true);
-    QPalette border = m_frame->palette();
-    border.setColor(QPalette::Window, QColor(0, 0, 0, 31));
-    m_frame->setPalette(border);
+    // Painted here rather than through the frame's palette, which the media would inherit: a movie's
+    // controls fill with the window colour, and took the border's near-black as theirs.
+    m_frame->installEventFilter(this);
     auto *shadow = new QGraphicsDropShadowEffect(m_frame);
     shadow->setColor(QColor(0, 0, 0, 36));
     shadow->setBlurRadius(24);
@@ -46,6 +46,13 @@ QRect MediaStageView::frameGeometry() const
 void MediaStageView::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), Theme::raised().resolve(palette()));
+}
+
+bool MediaStageView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_frame && event->type() == QEvent::Paint)
+        QPainter(m_frame).fillRect(m_frame->rect(), QColor(0, 0, 0, 31));
+    return QWidget::eventFilter(watched, event);
 }
 
 void MediaStageView::resizeEvent(QResizeEvent *event)

@@ -383,6 +383,9 @@ RecordingSettingsForm::RecordingSettingsForm(const RecordingControlsParts &parts
     if (m_compact) {
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
+        // It scrolls up and down only: the upright bar's share of the width left the form a pixel too
+        // wide, which brought a sideways bar for that pixel.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(form);
         scroll->setFixedSize(360, 520);

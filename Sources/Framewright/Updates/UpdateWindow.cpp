@@ -303,6 +303,14 @@ void UpdateWindow::rebuild()
         install->setFocus();
     }
     layout->addLayout(foot);
+    // Widgets laid out in a shown window show only later, by a queued call: shown now, they count in
+    // the size taken below, and the window fits the new state rather than keeping the last one's.
+    if (window->isVisible()) {
+        for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+        }
+    }
     window->setFixedWidth(480);
     window->setMinimumHeight(0);
     window->setMaximumHeight(QWIDGETSIZE_MAX);

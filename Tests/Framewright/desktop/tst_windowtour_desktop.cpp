@@ -1,15 +1,36 @@
+#include "../DictationFakes.h"
 #include "../ManualClock.h"
+#include "../NoteFakes.h"
 #include "../ScreenshotSearchFixture.h"
+#include "Framewright/Design/AppIcon.h"
+#include "Framewright/Design/Glass.h"
+#include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/QuestionDialog.h"
+#include "Framewright/Editor/EditorWindow.h"
+#include "Framewright/Editor/MediaViewerWindow.h"
 #include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryModel.h"
 #include "Framewright/Library/Window/LibraryWindow.h"
+#include "Framewright/Permissions/PermissionWindow.h"
+#include "Framewright/Permissions/PermissionWindows.h"
+#include "Framewright/Pins/PinBoard.h"
+#include "Framewright/Pins/PinStrip.h"
+#include "Framewright/Pins/PinWindow.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/CardButtons.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
 #include "Framewright/QuickAccess/QuickAccessStackView.h"
+#include "Framewright/QuickAccess/TextToastController.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Recording/DrawingToolRow.h"
+#include "Framewright/Recording/RecordBar.h"
+#include "Framewright/Recording/RecordBarModel.h"
+#include "Framewright/Recording/RecordingControlsParts.h"
+#include "Framewright/Recording/RecordingInputs.h"
+#include "Framewright/RecordingHUD/RecordingPill.h"
+#include "Framewright/RecordingHUD/RecordingPillModel.h"
 #include "Framewright/Scrolling/ScrollingTips.h"
 #include "Framewright/Search/ScreenshotSearchHUD.h"
 #include "Framewright/Settings/AppearanceController.h"
@@ -19,22 +40,64 @@
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Framewright/StandIns/StandInJournal.h"
 #include "Framewright/StandIns/StandInLibrary.h"
+#include "Framewright/Updates/SelfUpdateController.h"
+#include "Framewright/Updates/UpdateWindow.h"
 #include "Framewright/Updates/WhatsNewPresenter.h"
+#include "FramewrightCore/Gif/GIFEncoder.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/CoachTip.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "Platform/Media/MediaReader.h"
+#include "Platform/Updates/Updater.h"
+#include "Platform/Windows/FloatingWindowHints.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/WindowLook.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// An updater that goes nowhere: the test says what it found.
+class QuietUpdater : public Updater
+{
+public:
+    QuietUpdater() : Updater(UpdaterSettings {}) { }
+    void check() override { }
+    void download(const UpdateFeedItem &) override { }
+    void cancel() override { }
+    QString install(const QString &) override { return {}; }
+    void fetchNotes(const UpdateFeedItem &) override { }
+
+    static UpdateFeedItem offered()
+    {
+        UpdateFeedItem item;
+        item.version = QStringLiteral("2.4.0");
+        item.architecture = QStringLiteral("x86_64");
+        item.length = 12'300'000;
+        return item;
+    }
+};
+
+// The selection's dim over a desktop of middle grey, painted rather than set as a palette, which the
+// bar on it would inherit.
+class DimmedDesktop : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0x5a, 0x64, 0x70)); }
+};
+
+} // namespace
 
 // A tour of the program's windows as a person sees them, in light and in dark: each is shown on the
 // real X server, checked for cut-off text, squeezed or misplaced controls, text too faint on what is
@@ -48,6 +111,9 @@ private:
     std::unique_ptr<IsolatedEnvironment> m_isolated;
     std::unique_ptr<PreferencesStore> m_preferences;
     QPalette m_original;
+    // A GIF and a movie, made once for every case that shows them.
+    QTemporaryDir m_mediaFolder;
+    QStringList m_media;
 
     static QString composited()
     {
@@ -124,6 +190,82 @@ private:
         return worst;
     }
 
+    // A GIF of four frames, and (where FFmpeg is there) a second of FFmpeg's test pattern as a movie.
+    QStringList makeMedia() const
+    {
+        QStringList made;
+        const QString gif = m_mediaFolder.filePath(QStringLiteral("clip.gif"));
+        auto encoder = GIFEncoder::create(gif, 320, 200, GIFEncoderOptions(false, 0.8));
+        if (!encoder)
+            return made;
+        for (const QColor colour : { Qt::red, Qt::green, Qt::blue, Qt::yellow }) {
+            QImage frame(320, 200, QImage::Format_RGBA8888);
+            frame.fill(colour);
+            if (encoder->add(std::span<const quint8>(frame.constBits(), size_t(frame.sizeInBytes())), 0.25))
+                return made;
+        }
+        if (!encoder->finish())
+            made << gif;
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        const QString movie = m_mediaFolder.filePath(QStringLiteral("clip.mp4"));
+        if (!ffmpeg.isEmpty()) {
+            QProcess make;
+            make.start(ffmpeg,
+                { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x200:rate=10", "-t", "1", "-c:v",
+                    "libx264", "-pix_fmt", "yuv420p", movie });
+            if (make.waitForFinished(30000) && make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0)
+                made << movie;
+        }
+        return made;
+    }
+
+    static QByteArray png(const QSize &size, const QColor &colour)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    // One capture of each kind the inspector tells apart, named for the tour's pictures.
+    QList<std::pair<QString, LibraryItem>> fillLibraryWithKinds()
+    {
+        QList<std::pair<QString, LibraryItem>> kinds;
+        LibraryHistoryStore store(libraryRoot());
+        if (!store.prepare())
+            return kinds;
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto image = [&](const QString &name, const QSize &size, LibraryCaptureSource source, int age) {
+            const auto added = store.addImage(png(size, QColor(70, 130, 180)), size.width(), size.height(), source,
+                std::nullopt, now.addSecs(-60 * age));
+            if (added)
+                kinds.append({ name, added.value() });
+        };
+        image(QStringLiteral("screenshot"), QSize(640, 400), LibraryCaptureSource::area, 1);
+        image(QStringLiteral("scrolling"), QSize(640, 3200), LibraryCaptureSource::scrolling, 2);
+        image(QStringLiteral("text"), QSize(500, 120), LibraryCaptureSource::text, 3);
+        const auto noted = store.addImage(png(QSize(640, 400), QColor(120, 90, 160)), 640, 400,
+            LibraryCaptureSource::window, std::nullopt, now.addSecs(-240));
+        if (noted) {
+            const auto withNote = store.updateNote(
+                QStringLiteral("The invoice for March, sent to the accountant on Friday"), noted->id);
+            if (withNote && withNote.value())
+                kinds.append({ QStringLiteral("note"), *withNote.value() });
+        }
+        int age = 5;
+        for (const QString &file : std::as_const(m_media)) {
+            const bool gif = file.endsWith(QStringLiteral(".gif"));
+            const auto added = store.addMediaFile(
+                file, std::nullopt, LibraryCaptureSource::recording, std::nullopt, now.addSecs(-60 * age++));
+            if (added)
+                kinds.append({ gif ? QStringLiteral("gif") : QStringLiteral("recording"), added.value() });
+        }
+        return kinds;
+    }
+
     void fillLibrary(int count)
     {
         LibraryHistoryStore store(libraryRoot());
@@ -140,7 +282,16 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_original = QApplication::palette(); }
+    void initTestCase()
+    {
+        m_original = QApplication::palette();
+        // As the program does at its start: the setup, update and permission windows show it.
+        AppIcon::install();
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(m_mediaFolder.isValid());
+        m_media = makeMedia();
+        QVERIFY(!m_media.isEmpty());
+    }
 
     void init()
     {
@@ -412,6 +563,349 @@ private Q_SLOTS:
         settledAfresh(QStringLiteral("clicked"));
         QVERIFY(pointAt(screen->geometry().topLeft() + QPoint(5, 5)));
         stack.panel()->hide();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // The inspector beside each kind of capture: its facts, its note, its recognised text.
+    void libraryInspector_data() { addAppearances(); }
+    void libraryInspector()
+    {
+        QFETCH(bool, dark);
+        const QList<std::pair<QString, LibraryItem>> kinds = fillLibraryWithKinds();
+        QVERIFY(kinds.size() >= 5);
+        setDark(dark);
+        ShortcutStore shortcuts(*m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        Thumbnails thumbnails(std::make_shared<MediaReader>());
+        CapturePreview preview(&thumbnails);
+        CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
+        LibraryModel model(library);
+        // With dictation and the note writer, as in the program, the pane has its note section.
+        DictationService dictation(std::make_unique<FakeBackend>());
+        FakeWriterBackend writing;
+        LibraryWindow::Environment environment;
+        environment.notes.dictation = &dictation;
+        environment.notes.writing = &writing;
+        LibraryWindow window(model, thumbnails, preview, shortcuts, environment);
+        window.resize(LibraryWindow::contentSize);
+        window.show();
+        QTRY_COMPARE(model.displayed().size(), kinds.size());
+        QStringList found;
+        const LibraryHistoryStore store(libraryRoot());
+        for (const auto &[name, item] : kinds) {
+            model.click(item.id, Qt::NoModifier);
+            // The preview at the top of the pane comes a moment later.
+            const QString path = store.filePath(item);
+            QTRY_VERIFY_WITH_TIMEOUT(!thumbnails.cachedImage(path, 512).isNull(), 10000);
+            found << look(&window, QStringLiteral("library-inspector-") + name);
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    void editor_data() { addAppearances(); }
+    void editor()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        LibraryItem item;
+        item.id = QUuid::createUuid();
+        item.createdAt = QDateTime::currentDateTime();
+        item.source = LibraryCaptureSource::area;
+        CaptureEditorHooks hooks;
+        hooks.onSave = [](const EditorSave &) {};
+        hooks.onClose = [](CaptureEditor *) {};
+        hooks.onOCR = [](const QImage &, const std::optional<LibraryItem> &) {
+            return QtFuture::makeReadyFuture(QStringLiteral("Lumatrope edits"));
+        };
+        QImage image(800, 500, QImage::Format_RGB32);
+        image.fill(QColor(70, 130, 180));
+        EditorWindow window(image, item, hooks, *m_preferences);
+        window.show();
+        QStringList found = look(&window, QStringLiteral("editor"));
+        window.cropImage();
+        QVERIFY(window.isCropping());
+        found << look(&window, QStringLiteral("editor-crop"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    void mediaViewer_data() { addAppearances(); }
+    void mediaViewer()
+    {
+        QFETCH(bool, dark);
+        const QList<std::pair<QString, LibraryItem>> kinds = fillLibraryWithKinds();
+        setDark(dark);
+        CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
+        QStringList found;
+        int shown = 0;
+        for (const auto &[name, item] : kinds) {
+            if (item.kind == LibraryMediaKind::image)
+                continue;
+            MediaViewerWindow viewer(item, library, *m_preferences);
+            LibraryMediaInfo info;
+            info.pixelSize = QSize(320, 200);
+            info.duration = 1.0;
+            info.fileSize = QFileInfo(viewer.filePath()).size();
+            QVERIFY(viewer.present(info, false));
+            found << look(&viewer, QStringLiteral("media-viewer-") + name);
+            viewer.close();
+            ++shown;
+        }
+        QVERIFY(shown > 0);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // The search's download step, with the model's files coming slowly from a server of the test's own.
+    void searchDownload_data() { addAppearances(); }
+    void searchDownload()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        ModelServer server;
+        if (!server.authority.isValid())
+            QSKIP("openssl is needed for the loopback server");
+        ScreenshotSearchOptions options;
+        options.installed = false;
+        options.store = server.setup(LoopbackHttpsServer::Route::Ending::stall);
+        ScreenshotSearchFixture fixture(options);
+        QVERIFY(fixture.controller->search(ScreenshotSearchFixture::picture(), nullptr, QUuid::createUuid(), [] {}));
+        QTRY_VERIFY(fixture.panelShown());
+        fixture.controller->choose(ScreenshotSearchController::Choice::download);
+        QTRY_VERIFY(fixture.store->isDownloading());
+        const QStringList found = look(fixture.controller->panel(), QStringLiteral("search-download"));
+        fixture.controller->cancel();
+        QTRY_VERIFY(!fixture.store->isDownloading());
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // Three cards, the pointer over them: the stack fans out.
+    void cardStackFanned_data() { addAppearances(); }
+    void cardStackFanned()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        QVERIFY(m_preferences->set(CoachTipSettings::shownKey(CoachTip::quickAccess), true));
+        QScreen *screen = QGuiApplication::primaryScreen();
+        static StandInJournal journal;
+        auto &library = *new StandInLibraryController(journal, m_isolated->dataHome() + QStringLiteral("/Library"));
+        auto &clock = *new ManualClock;
+        QuickAccessStackController::Environment environment = QuickAccessStackController::Environment::standard(&clock);
+        environment.flightWindow = false;
+        // Kept to the end of the run, as the program keeps its stack.
+        auto &stack = *new QuickAccessStackController(library, *m_preferences, environment);
+        for (const QColor colour : { QColor(200, 80, 60), QColor(60, 160, 90), QColor(70, 110, 200) }) {
+            QImage image(800, 500, QImage::Format_RGB32);
+            image.fill(colour);
+            stack.show(
+                new QuickAccessCard(image, std::nullopt, QSizeF(800, 500)), screen, QuickAccessArrival::landed, false);
+        }
+        QTRY_VERIFY(stack.panel() && stack.panel()->isVisible());
+        QuickAccessStackView *view = stack.stackView();
+        QTRY_COMPARE(view->cardRects().size(), 3);
+        const QRect first = view->cardRects().constFirst();
+        QVERIFY(pointAt(view->mapToGlobal(first.center())));
+        QTRY_VERIFY(stack.model().hovering());
+        QTRY_VERIFY(stack.model().fanned());
+        // The fanned cards have come to rest.
+        QList<QRect> last;
+        QElapsedTimer still;
+        still.start();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (view->cardRects() != last) {
+                    last = view->cardRects();
+                    still.restart();
+                }
+                return still.elapsed() >= 300;
+            },
+            5000));
+        const QStringList found = look(stack.panel(), QStringLiteral("card-stack-fanned"));
+        QVERIFY(pointAt(screen->geometry().topLeft() + QPoint(5, 5)));
+        stack.panel()->hide();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    void textToast_data() { addAppearances(); }
+    void textToast()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        TextToastController toasts([](QWidget *) {});
+        toasts.show(QStringLiteral("Invoice Number 4711, due on the first of April, to be paid by bank transfer "
+                                   "to the account named on the second page"));
+        QTRY_VERIFY(toasts.toast() && toasts.toast()->isVisible());
+        QStringList found = look(toasts.toast(), QStringLiteral("text-toast"));
+        toasts.showFullText(QStringLiteral("Invoice Number 4711\nDue on the first of April"));
+        QTRY_VERIFY(toasts.textWindow() && toasts.textWindow()->isVisible());
+        found << look(toasts.textWindow(), QStringLiteral("text-window"));
+        toasts.textWindow()->close();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // A pin with the pointer over it, which shows the strip of its controls.
+    void pin_data() { addAppearances(); }
+    void pin()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        PinBoard board;
+        QImage image(480, 300, QImage::Format_RGB32);
+        image.fill(QColor(70, 130, 180));
+        PinWindow *pin = board.show(image, std::nullopt);
+        QVERIFY(pin);
+        QVERIFY(QTest::qWaitForWindowExposed(pin));
+        QVERIFY(pointAt(pin->mapToGlobal(pin->rect().center())));
+        QTRY_VERIFY(pin->strip() && pin->strip()->isVisible());
+        // The strip fades in.
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(pin->strip()->graphicsEffect());
+        QVERIFY(fade);
+        QTRY_COMPARE(fade->opacity(), 1.0);
+        const QStringList found = look(pin, QStringLiteral("pin"));
+        QVERIFY(pointAt(QGuiApplication::primaryScreen()->geometry().topLeft() + QPoint(5, 5)));
+        board.closeAll();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    void update_data() { addAppearances(); }
+    void update()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        auto owned = std::make_unique<QuietUpdater>();
+        QuietUpdater *updater = owned.get();
+        SelfUpdateController controller(std::move(owned), QStringLiteral("2.3.1"));
+        controller.setQuit([] { return false; });
+        UpdateWindow window(controller);
+        controller.checkForUpdates();
+        Q_EMIT updater->found(QuietUpdater::offered());
+        window.show();
+        QTRY_VERIFY(window.window() && window.window()->isVisible());
+        QStringList found = look(window.window(), QStringLiteral("update-offered"));
+        Q_EMIT updater->progress(3'400'000, 12'300'000);
+        QTRY_VERIFY(window.window()->findChild<QLabel *>(QStringLiteral("downloadText"))
+            && window.window()->findChild<QLabel *>(QStringLiteral("downloadText"))->text().contains(u'3'));
+        found << look(window.window(), QStringLiteral("update-downloading"));
+        Q_EMIT updater->ready(QuietUpdater::offered());
+        found << look(window.window(), QStringLiteral("update-ready"));
+        controller.installNow();
+        QTRY_COMPARE(controller.state().stage, UpdateController::Stage::installing);
+        found << look(window.window(), QStringLiteral("update-installing"));
+        window.close();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    void permission_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dark");
+        const QList<std::pair<PermissionKind, QString>> kinds { { PermissionKind::screenRecording, "screen" },
+            { PermissionKind::accessibility, "accessibility" }, { PermissionKind::keystrokes, "keystrokes" },
+            { PermissionKind::microphone, "microphone" }, { PermissionKind::camera, "camera" } };
+        for (const auto &[kind, name] : kinds) {
+            QTest::addRow("%s, light", qPrintable(name)) << int(kind) << name << false;
+            QTest::addRow("%s, dark", qPrintable(name)) << int(kind) << name << true;
+        }
+    }
+    void permission()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(bool, dark);
+        setDark(dark);
+        PermissionWindow window(PermissionKind(kind), [](PermissionKind) { return false; });
+        window.show();
+        const QStringList found = look(&window, QStringLiteral("permission-") + name);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // The question before a take is thrown away.
+    void discardQuestion_data() { addAppearances(); }
+    void discardQuestion()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        QuestionDialog question(QStringLiteral("Discard this recording?"),
+            QStringLiteral("The active take will be stopped and removed."), QStringLiteral("Discard"),
+            QStringLiteral("Keep Recording"));
+        question.show();
+        const QStringList found = look(&question, QStringLiteral("discard-question"));
+        question.close();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // The record bar as the recording selection shows it, over a dimmed desktop, and its settings popover.
+    void recordBar_data() { addAppearances(); }
+    void recordBar()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        PermissionWindows windows([](PermissionKind) { return true; });
+        RecordingInputs inputs(*m_preferences, windows, [](PermissionKind) { return true; });
+        ShortcutStore shortcuts(*m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        const CaptureDevice microphone { QStringLiteral("fw_mic"), QStringLiteral("Microphone") };
+        const CaptureDevice camera { QStringLiteral("/dev/v4l/by-id/cam-a"), QStringLiteral("Webcam A") };
+        RecordingControlsParts::Devices devices;
+        devices.microphones = [microphone] { return QList<CaptureDevice> { microphone }; };
+        devices.cameras = [camera] { return QList<CaptureDevice> { camera }; };
+        devices.systemMicrophone = [microphone] { return std::optional<CaptureDevice>(microphone); };
+        devices.systemCamera = [camera] { return std::optional<CaptureDevice>(camera); };
+        RecordBarModel model(RecordingControlsParts { *m_preferences, inputs, shortcuts, devices, [] { return true; },
+                                 [](PermissionKind) {}, nullptr },
+            nullptr);
+        model.setAreaSize(QSizeF(1280, 720));
+        DimmedDesktop overlay;
+        auto *bar = static_cast<RecordBar *>(model.makeBar({}, {}, {}));
+        bar->setParent(&overlay);
+        bar->adjustSize();
+        bar->move(40, 40);
+        overlay.resize(bar->width() + 80, bar->height() + 420);
+        overlay.show();
+        QStringList found = look(&overlay, QStringLiteral("record-bar"));
+        bar->setShowsSettings(true);
+        QTRY_VERIFY(bar->popover() && bar->popover()->isVisible());
+        if (bar->popover()->window() == bar->popover())
+            found << look(bar->popover(), QStringLiteral("record-bar-settings"));
+        else
+            found << look(&overlay, QStringLiteral("record-bar-settings"));
+        bar->setShowsSettings(false);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // The pill of a take, paused and running, and with the drawing tools under it.
+    void recordingPill_data()
+    {
+        QTest::addColumn<bool>("drawing");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("running, light") << false << false << false;
+        QTest::newRow("running, dark") << false << false << true;
+        QTest::newRow("paused, light") << false << true << false;
+        QTest::newRow("paused, dark") << false << true << true;
+        QTest::newRow("drawing, light") << true << false << false;
+        QTest::newRow("drawing, dark") << true << false << true;
+    }
+    void recordingPill()
+    {
+        QFETCH(bool, drawing);
+        QFETCH(bool, paused);
+        QFETCH(bool, dark);
+        setDark(dark);
+        RecordingPillModel model;
+        model.setEnabled(true);
+        model.setSeconds(83);
+        model.setPaused(paused);
+        model.setHasMarks(drawing);
+        model.setDrawing(drawing);
+        auto *pill = new RecordingPill(model, nullptr, FloatingWindowHints::compositorRunning());
+        HUDPanel panel(
+            new GlassFrame(drawing ? GlassShape::roundedRect(16) : GlassShape::capsule(), pill), HUDPanel::floating);
+        panel.refit();
+        panel.move(200, 200);
+        panel.orderFrontRegardless();
+        const QString name = drawing ? QStringLiteral("recording-pill-drawing")
+            : paused                 ? QStringLiteral("recording-pill-paused")
+                                     : QStringLiteral("recording-pill");
+        const QStringList found = look(&panel, name);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 };
