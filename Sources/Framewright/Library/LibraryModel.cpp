@@ -79,6 +79,8 @@ void LibraryModel::rebuild()
     }
     QList<LibraryItem> passed;
     QSet<QUuid> passedIds;
+    passed.reserve(m_items.size());
+    passedIds.reserve(m_items.size());
     for (const LibraryItem &item : std::as_const(m_items)) {
         if (!LibraryFilters::passes(m_filter, item))
             continue;

@@ -44,7 +44,12 @@ void LibrarySearchPreparation::start()
     QList<LibrarySearchIndex::Batch> tasks;
     for (qsizetype from = 0; from < unbuilt.items.size(); from += recordsPerTask)
         tasks.append({ unbuilt.items.mid(from, recordsPerTask), unbuilt.now });
+    m_adopted = QList<bool>(tasks.size(), false);
+    m_kept = 0;
     auto *watcher = new Watcher(this);
+    // Each task's texts are handed over as it ends: a few hundred at a time keep every turn of the
+    // GUI thread short, where the whole library's at once would hold it for a frame or more.
+    connect(watcher, &Watcher::resultsReadyAt, this, [this, watcher] { adoptReady(watcher); });
     connect(watcher, &Watcher::finished, this, [this, watcher] { take(watcher, true); });
     watcher->setFuture(QtConcurrent::mapped(&m_pool, std::move(tasks),
         [calendar = m_calendar, cancelled = m_cancelled](const LibrarySearchIndex::Batch &task) {
@@ -62,16 +67,27 @@ void LibrarySearchPreparation::finish()
     take(watcher, false);
 }
 
+void LibrarySearchPreparation::adoptReady(Watcher *watcher)
+{
+    if (watcher != m_running)
+        return;
+    const QFuture<LibrarySearchIndex::Built> future = watcher->future();
+    for (int i = 0; i < m_adopted.size(); ++i) {
+        if (!m_adopted.at(i) && future.isResultReadyAt(i)) {
+            m_adopted[i] = true;
+            m_kept += m_index.adopt(future.resultAt(i));
+        }
+    }
+}
+
 void LibrarySearchPreparation::take(Watcher *watcher, bool continueAfter)
 {
     if (watcher != m_running)
         return;
+    adoptReady(watcher);
     m_running = nullptr;
-    const QFuture<LibrarySearchIndex::Built> future = watcher->future();
     watcher->deleteLater();
-    qsizetype kept = 0;
-    for (int i = 0; i < future.resultCount(); ++i)
-        kept += m_index.adopt(future.resultAt(i));
+    const qsizetype kept = m_kept;
     Q_EMIT passEnded();
     // Records that changed during the pass still lack a text. A pass that kept nothing is not repeated:
     // the day moved on under it, and a query builds what it needs.

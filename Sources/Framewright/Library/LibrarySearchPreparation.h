@@ -45,12 +45,17 @@ Q_SIGNALS:
 
 private:
     using Watcher = QFutureWatcher<LibrarySearchIndex::Built>;
+    // Hands the texts of the tasks that have ended to the index, each task's once.
+    void adoptReady(Watcher *watcher);
     void take(Watcher *watcher, bool continueAfter);
 
     LibrarySearchIndex &m_index;
     LibraryCalendar m_calendar;
     std::function<QDateTime()> m_now;
     QPointer<Watcher> m_running;
+    // Of the running pass: which tasks' texts the index has, and how many texts it kept.
+    QList<bool> m_adopted;
+    qsizetype m_kept = 0;
     std::shared_ptr<std::atomic_bool> m_cancelled;
     // Last: destroyed first, it waits for its tasks, which have been told to stop.
     QThreadPool m_pool;
