@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -52,17 +53,23 @@ struct StallWatch
 
     double runUntil(const std::function<bool()> &until, int timeoutMs)
     {
+        // A loop of its own, not QTest::qWaitFor, which sleeps between its turns and would count its
+        // own sleeps as stalls.
+        QEventLoop loop;
         QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [this] {
+        QObject::connect(&tick, &QTimer::timeout, [&] {
             const qint64 at = clock.nsecsElapsed();
             worstMs = std::max(worstMs, (at - last) / 1e6);
             last = at;
+            if (until() || at / 1000000 > timeoutMs)
+                loop.quit();
         });
         clock.start();
         last = 0;
         tick.start();
-        (void)QTest::qWaitFor(until, timeoutMs);
+        loop.exec();
         return clock.nsecsElapsed() / 1e6;
     }
 };

@@ -23,6 +23,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QScrollBar>
@@ -173,15 +174,20 @@ QList<double> scrollPass(LibraryGridView &grid, PaintWatch &watch)
     QList<double> paints;
     watch.paints = &paints;
     const int step = std::max(grid.viewport()->height() / 3, 1);
+    // A loop of its own, not QTest::qWaitFor, which sleeps between its turns and would delay the steps.
+    QEventLoop loop;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(displayIntervalMs);
-    QObject::connect(&tick, &QTimer::timeout, [&] { bar->setValue(std::min(bar->value() + step, bar->maximum())); });
+    int after = 0; // steps since the bottom was reached, for the last step's paint
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (bar->value() == bar->maximum() && ++after > 2)
+            loop.quit();
+        bar->setValue(std::min(bar->value() + step, bar->maximum()));
+    });
     tick.start();
-    (void)QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 10 * 60 * 1000);
+    loop.exec();
     tick.stop();
-    // The last step's paint.
-    (void)QTest::qWaitFor([&] { return false; }, 2 * displayIntervalMs);
     watch.paints = nullptr;
     QList<double> intervals;
     for (qsizetype i = 1; i < paints.size(); ++i)
