@@ -1,8 +1,11 @@
 // Typing into the library window's search field over 10,000 captures: the time from each change of the
-// query to the model's new day sections, on the GUI thread, as the window sees it. The first key builds
-// every record's search text once; the keys after it only fold the query and test substrings. Beside
-// them, what one key cost when every record's text was built again for each key. Target: at most 100 ms
-// from any key to its results.
+// query to the model's new day sections, on the GUI thread, as the window sees it. Every record's search
+// text is built on worker threads once the library is loaded; the keys only fold the query and test
+// substrings. Also: how long the workers take and the longest the GUI thread stalls meanwhile (handing
+// their texts over), and a first key typed the moment the library opens, which waits for the workers.
+// Beside them, what one key cost when every record's text was built again for each key. Targets: at
+// most 100 ms from any key to its results, and no stall of the GUI thread over 16 ms while typing (a
+// key's time is all GUI thread, so each key is held to 16 ms as well).
 //
 // Usage: bench_library_search [records]   (10000 by default)
 
@@ -15,14 +18,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 constexpr double targetMs = 100;
+constexpr double stallMs = 16;
 
 double median(QList<double> values)
 {
@@ -30,10 +38,41 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-const char *verdict(double ms)
+const char *verdict(double ms, double target = targetMs)
 {
-    return ms <= targetMs ? "met" : "NOT met";
+    return ms <= target ? "met" : "NOT met";
 }
+
+// The longest gap between turns of the GUI thread's event loop while `until` is false: what a user
+// typing meanwhile would wait for.
+struct StallWatch
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    double worstMs = 0;
+
+    double runUntil(const std::function<bool()> &until, int timeoutMs)
+    {
+        // A loop of its own, not QTest::qWaitFor, which sleeps between its turns and would count its
+        // own sleeps as stalls.
+        QEventLoop loop;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 at = clock.nsecsElapsed();
+            worstMs = std::max(worstMs, (at - last) / 1e6);
+            last = at;
+            if (until() || at / 1000000 > timeoutMs)
+                loop.quit();
+        });
+        clock.start();
+        last = 0;
+        tick.start();
+        loop.exec();
+        return clock.nsecsElapsed() / 1e6;
+    }
+};
 
 } // namespace
 
@@ -54,12 +93,26 @@ int main(int argc, char **argv)
 
     PreferencesStore preferences(folder.filePath(QStringLiteral("preferences.json")));
     CaptureLibrary library(CaptureLibrary::Environment(), preferences, root);
+
+    // A key the moment the library opens: the query waits for the workers' texts.
+    double atOpeningMs = 0;
+    {
+        LibraryModel opening(library);
+        QElapsedTimer timer;
+        timer.start();
+        opening.setQuery(QStringLiteral("i"));
+        atOpeningMs = timer.nsecsElapsed() / 1e6;
+    }
+
     LibraryModel model(library);
     if (model.items().size() != count) {
         std::fprintf(stderr, "bench_library_search: the model holds %lld of %d records\n",
             qlonglong(model.items().size()), count);
         return 1;
     }
+    StallWatch watch;
+    const double preparedMs = watch.runUntil([&model] { return !model.isPreparingSearch(); }, 60000);
+    const bool ready = model.searchIndex().unbuiltCount() == 0;
 
     // The old road, for comparison: every record's text built and folded again for one key.
     QElapsedTimer timer;
@@ -90,15 +143,23 @@ int main(int argc, char **argv)
     const double laterWorst = *std::max_element(later.cbegin(), later.cend());
     const double last = keys.at(queries.indexOf(QStringLiteral("invoice café")));
 
+    const auto row = [](const char *name, double ms) {
+        std::printf(
+            "%-56s %9.1f %7.0f  %-8s %7.0f  %s\n", name, ms, targetMs, verdict(ms), stallMs, verdict(ms, stallMs));
+    };
     std::printf("Library search over %d captures: query change -> day sections, on the GUI thread\n", count);
-    std::printf("%-52s %10s %10s  %s\n", "row", "ms", "target", "verdict");
+    std::printf("%-56s %9s %7s  %-8s %7s  %s\n", "row", "ms", "results", "verdict", "stall", "verdict");
+    std::printf("%-56s %9.1f %7s  %-8s %7s  %s\n", "texts built on worker threads after loading", preparedMs, "-",
+        ready ? "all built" : "NOT all", "-", "off the GUI thread");
+    std::printf("%-56s %9.1f %7s  %-8s %7.0f  %s\n", "  longest GUI stall meanwhile (texts handed over)", watch.worstMs,
+        "-", "-", stallMs, verdict(watch.worstMs, stallMs));
+    row("first key after opening (texts ready)", first);
+    row("each later key, median", median(later));
+    row("each later key, worst", laterWorst);
+    row("last key -> results (\"invoice café\")", last);
+    row("first key the moment the library opens (waits)", atOpeningMs);
     std::printf(
-        "%-52s %10.1f %10.0f  %s\n", "first key (builds every record's text once)", first, targetMs, verdict(first));
-    std::printf("%-52s %10.1f %10.0f  %s\n", "each later key, median", median(later), targetMs, verdict(median(later)));
-    std::printf("%-52s %10.1f %10.0f  %s\n", "each later key, worst", laterWorst, targetMs, verdict(laterWorst));
-    std::printf("%-52s %10.1f %10.0f  %s\n", "last key -> results (\"invoice café\")", last, targetMs, verdict(last));
-    std::printf(
-        "%-52s %10.1f %10s  %s\n", "before: every text built again for one key", rebuiltMs, "-", "for comparison");
+        "%-56s %9.1f %7s  %s\n", "before: every text built again for one key", rebuiltMs, "-", "for comparison");
     std::printf(
         "(\"invoice café\" shows %d captures; %lld characters folded in the comparison)\n", shown, qlonglong(folded));
     return 0;

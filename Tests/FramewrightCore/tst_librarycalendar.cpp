@@ -127,6 +127,13 @@ private Q_SLOTS:
         QCOMPARE(sections.at(0).items, (QList<LibraryItem> { b, a }));
         QCOMPARE(sections.at(1).title, QStringLiteral("May 1, 2024"));
         QCOMPARE(sections.at(1).meta, QStringLiteral("Wednesday, May 1, 2024 \u00B7 1 capture"));
+        // In the library's own order, days newest first, the same sections, each day a run of the list.
+        const QList<LibrarySection> inOrder = calendar.sections({ b, a, c }, friday);
+        QCOMPARE(inOrder.size(), 2);
+        QCOMPARE(inOrder.at(0).items, (QList<LibraryItem> { b, a }));
+        QCOMPARE(inOrder.at(0).meta, sections.at(0).meta);
+        QCOMPARE(inOrder.at(1).items, QList<LibraryItem> { c });
+        QCOMPARE(inOrder.at(1).id, QDateTime(QDate(2024, 5, 1), QTime(0, 0), berlin));
     }
 
     void whenAndSpan()

@@ -24,6 +24,55 @@ QString fresh(const LibraryItem &item, const QDateTime &now)
 
 using Change = std::function<void(LibraryItem &)>;
 
+// Records of every kind, age and field a query reads, each under a label.
+QList<std::pair<QString, LibraryItem>> labelledRecords()
+{
+    LibraryItem receipt = record(LibraryMediaKind::image, friday.addSecs(-3600));
+    receipt.note = QStringLiteral("Café receipt");
+    receipt.ocrText = QStringLiteral("TOTAL 12,50 € Ölpreis");
+    receipt.source = LibraryCaptureSource::window;
+    receipt.app = CaptureApp(QStringLiteral("Firefox"), QStringLiteral("firefox"), QStringLiteral("Résumé — Firefox"));
+    LibraryItem movie = record(LibraryMediaKind::movie, friday.addDays(-1));
+    movie.duration = 12.5;
+    movie.source = LibraryCaptureSource::recording;
+    LibraryItem gif = record(LibraryMediaKind::gif, friday.addDays(-2));
+    gif.fileName = QStringLiteral("R3/Deploy Log.gif");
+    LibraryItem scrolling = record(LibraryMediaKind::image, friday.addDays(-30));
+    scrolling.source = LibraryCaptureSource::scrolling;
+    scrolling.ocrText = QStringLiteral("Invoice 2024-11 deploy");
+    LibraryItem lastYear = record(LibraryMediaKind::image, friday.addYears(-1));
+    lastYear.note = QStringLiteral("RESUME draft");
+    // Just after midnight in Berlin, still the day before in UTC.
+    const LibraryItem afterMidnight
+        = record(LibraryMediaKind::image, QDateTime(QDate(2025, 12, 11), QTime(0, 30), berlin));
+    return { { QStringLiteral("receipt"), receipt }, { QStringLiteral("movie"), movie }, { QStringLiteral("gif"), gif },
+        { QStringLiteral("scrolling"), scrolling }, { QStringLiteral("last year"), lastYear },
+        { QStringLiteral("after midnight"), afterMidnight } };
+}
+
+// The labels of the records the index finds for a query, in the records' order.
+QStringList found(
+    LibrarySearchIndex &index, const QList<std::pair<QString, LibraryItem>> &records, const QString &query)
+{
+    QStringList words = LibrarySearch::words(query);
+    for (QString &word : words)
+        word = LibrarySearch::fold(word);
+    QStringList labels;
+    for (const auto &[label, item] : records) {
+        if (index.matches(item, words))
+            labels.append(label);
+    }
+    return labels;
+}
+
+QList<LibraryItem> itemsOf(const QList<std::pair<QString, LibraryItem>> &records)
+{
+    QList<LibraryItem> items;
+    for (const auto &[label, item] : records)
+        items.append(item);
+    return items;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(LibraryItem)
@@ -164,6 +213,92 @@ private Q_SLOTS:
         QCOMPARE(index.foldedText(item), fresh(item, saturday));
         QVERIFY(index.matches(item, { QStringLiteral("yesterday") }));
         QVERIFY(!index.matches(item, { QStringLiteral("today") }));
+    }
+
+    // Texts built ahead from a copy find what texts built at the query find: dates and day titles,
+    // accents and case, notes, recognised text, kinds, applications and file names.
+    void textsBuiltAheadFindWhatTextsBuiltAtOnceFind_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("today") << "today" << QStringList { "receipt" };
+        QTest::newRow("yesterday, any case") << "YESTERDAY" << QStringList { "movie", "after midnight" };
+        QTest::newRow("weekday") << "wednesday" << QStringList { "gif", "scrolling" };
+        QTest::newRow("month and year") << "december 2024" << QStringList { "last year" };
+        QTest::newRow("full date, words in any order") << "2025 november 12 wednesday" << QStringList { "scrolling" };
+        QTest::newRow("accent in the record") << "resume" << QStringList { "receipt", "last year" };
+        QTest::newRow("accent in the query") << "CAFÉ" << QStringList { "receipt" };
+        QTest::newRow("umlaut folded") << "olpreis" << QStringList { "receipt" };
+        QTest::newRow("recognised text") << "invoice deploy" << QStringList { "scrolling" };
+        QTest::newRow("file name") << "deploy log" << QStringList { "gif" };
+        QTest::newRow("kind words") << "screen recording" << QStringList { "movie" };
+        QTest::newRow("filter title") << "with text" << QStringList { "receipt", "scrolling" };
+        QTest::newRow("application") << "firefox window" << QStringList { "receipt" };
+        QTest::newRow("nothing") << "zeppelin" << QStringList {};
+    }
+
+    void textsBuiltAheadFindWhatTextsBuiltAtOnceFind()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        const LibraryCalendar calendar(berlin, english);
+        const QList<std::pair<QString, LibraryItem>> records = labelledRecords();
+        LibrarySearchIndex atOnce(calendar);
+        atOnce.update(itemsOf(records));
+        atOnce.setNow(friday);
+        LibrarySearchIndex ahead(calendar);
+        ahead.update(itemsOf(records));
+        ahead.setNow(friday);
+        QCOMPARE(ahead.adopt(LibrarySearchIndex::build(ahead.unbuilt(), calendar)), records.size());
+        QCOMPARE(ahead.unbuiltCount(), 0);
+        QCOMPARE(found(ahead, records, query), expected);
+        QCOMPARE(found(atOnce, records, query), expected);
+        for (const auto &[label, item] : records)
+            QCOMPARE(ahead.foldedText(item), atOnce.foldedText(item));
+    }
+
+    // A record that changes while its text is built ahead keeps no stale text: it is built afresh.
+    void aRecordChangedWhileBuildingIsNotGivenTheOldText()
+    {
+        const LibraryCalendar calendar(berlin, english);
+        QList<LibraryItem> items = itemsOf(labelledRecords());
+        LibrarySearchIndex index(calendar);
+        index.update(items);
+        index.setNow(friday);
+        const LibrarySearchIndex::Batch batch = index.unbuilt();
+        items[1].note = QStringLiteral("Zeppelin");
+        index.update(items);
+        QCOMPARE(index.adopt(LibrarySearchIndex::build(batch, calendar)), items.size() - 1);
+        QCOMPARE(index.unbuiltCount(), 1);
+        QCOMPARE(index.foldedText(items.at(1)), fresh(items.at(1), friday));
+        QVERIFY(index.matches(items.at(1), { QStringLiteral("zeppelin") }));
+    }
+
+    // Texts read against a day that is over hold the wrong "Today": none is kept.
+    void textsBuiltOnAnotherDayAreNotKept()
+    {
+        const LibraryCalendar calendar(berlin, english);
+        const QList<LibraryItem> items = itemsOf(labelledRecords());
+        LibrarySearchIndex index(calendar);
+        index.update(items);
+        index.setNow(friday);
+        const LibrarySearchIndex::Built built = LibrarySearchIndex::build(index.unbuilt(), calendar);
+        index.setNow(friday.addDays(1));
+        QCOMPARE(index.adopt(built), 0);
+        QCOMPARE(index.builtCount(), 0);
+        QVERIFY(index.matches(items.first(), { QStringLiteral("yesterday") }));
+    }
+
+    void aCancelledBuildStops()
+    {
+        const LibraryCalendar calendar(berlin, english);
+        LibrarySearchIndex index(calendar);
+        index.update(itemsOf(labelledRecords()));
+        index.setNow(friday);
+        int asked = 0;
+        const LibrarySearchIndex::Built built
+            = LibrarySearchIndex::build(index.unbuilt(), calendar, [&asked] { return ++asked > 2; });
+        QCOMPARE(built.texts.size(), 2);
     }
 };
 

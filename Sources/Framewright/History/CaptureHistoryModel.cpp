@@ -11,6 +11,8 @@ CaptureHistoryModel::CaptureHistoryModel(LibraryController &library, QObject *pa
     // The history reports nothing of a damaged index, so its actions model stays quiet about it too.
     LibraryModel::Environment environment;
     environment.reportLoadFailure = [](const QString &) {};
+    // Nothing searches it: its records' search texts are not built ahead.
+    environment.prepareSearch = false;
     m_actions = new LibraryModel(library, environment, this);
     connect(&m_library, &LibraryController::FramewrightLibraryDidChange, this, &CaptureHistoryModel::reload);
     reload();

@@ -17,8 +17,15 @@
 
 #include <algorithm>
 
+LibraryModel::LibraryModel(LibraryController &library) : LibraryModel(library, Environment())
+{ }
+
 LibraryModel::LibraryModel(LibraryController &library, Environment environment, QObject *parent)
-    : QObject(parent), m_library(library), m_environment(std::move(environment)), m_search(m_environment.calendar)
+    : QObject(parent)
+    , m_library(library)
+    , m_environment(std::move(environment))
+    , m_search(m_environment.calendar)
+    , m_preparation(m_search, m_environment.calendar, [this] { return now(); })
 {
     connect(&m_library, &LibraryController::FramewrightLibraryDidChange, this, &LibraryModel::reload);
     reload();
@@ -53,6 +60,8 @@ void LibraryModel::reload()
     }
     m_isEmpty = m_items.isEmpty();
     rebuild();
+    if (m_environment.prepareSearch)
+        m_preparation.start();
 }
 
 void LibraryModel::rebuild()
@@ -63,10 +72,15 @@ void LibraryModel::rebuild()
     QStringList words = LibrarySearch::words(m_query);
     for (QString &word : words)
         word = LibrarySearch::fold(word);
-    if (!words.isEmpty())
+    if (!words.isEmpty()) {
+        // Texts being built ahead are waited for: the pool builds them faster than this thread could.
+        m_preparation.finish();
         m_search.setNow(moment);
+    }
     QList<LibraryItem> passed;
     QSet<QUuid> passedIds;
+    passed.reserve(m_items.size());
+    passedIds.reserve(m_items.size());
     for (const LibraryItem &item : std::as_const(m_items)) {
         if (!LibraryFilters::passes(m_filter, item))
             continue;

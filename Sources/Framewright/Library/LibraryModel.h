@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Library/LibrarySearchPreparation.h"
 #include "FramewrightCore/Library/LibraryCalendar.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
 #include "FramewrightCore/Library/LibrarySearchIndex.h"
@@ -62,9 +63,13 @@ public:
         // Told when the index cannot be read (the items stay as they were); the library's failure
         // alert by default. A front end that reports nothing of it gives a closure that does nothing.
         std::function<void(const QString &)> reportLoadFailure;
+        // Whether the search texts are built on worker threads after each load, ready for the first
+        // key; a model that is never searched (the history strip's) leaves them to a query.
+        bool prepareSearch = true;
     };
 
-    explicit LibraryModel(LibraryController &library, Environment environment = {}, QObject *parent = nullptr);
+    explicit LibraryModel(LibraryController &library);
+    LibraryModel(LibraryController &library, Environment environment, QObject *parent = nullptr);
 
     LibraryController &library() const { return m_library; }
 
@@ -77,6 +82,9 @@ public:
     LibraryFilter filter() const { return m_filter; }
     void setFilter(LibraryFilter filter);
     QString query() const { return m_query; }
+    // The records' search texts, for the tests and the benchmarks.
+    const LibrarySearchIndex &searchIndex() const { return m_search; }
+    bool isPreparingSearch() const { return m_preparation.isRunning(); }
     void setQuery(const QString &query);
     int columns() const { return m_columns; }
     void setColumns(int columns);
@@ -153,6 +161,8 @@ private:
     QList<LibraryItem> m_items;
     // The folded search text of each record, kept across queries and library changes.
     LibrarySearchIndex m_search;
+    // Builds those texts ahead on the thread pool; declared after the index, which it uses.
+    LibrarySearchPreparation m_preparation;
     QList<LibrarySection> m_sections;
     QHash<LibraryFilter, int> m_counts;
     bool m_isEmpty = true;

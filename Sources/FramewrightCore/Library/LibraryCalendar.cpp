@@ -99,18 +99,42 @@ QString LibraryCalendar::span(const QList<QDateTime> &dates, const QDateTime &no
 
 QList<LibrarySection> LibraryCalendar::sections(const QList<LibraryItem> &items, const QDateTime &now) const
 {
-    QMap<QDate, QList<LibraryItem>> days;
-    for (const LibraryItem &item : items)
-        days[day(item.createdAt)].append(item);
+    // The library keeps its records newest first, so each day is one run of them: the runs are cut out
+    // whole, each record copied once. Records in any other order are grouped through a map.
+    QList<QDate> days;
+    days.reserve(items.size());
+    bool newestFirst = true;
+    for (const LibraryItem &item : items) {
+        days.append(day(item.createdAt));
+        if (days.size() > 1 && days.at(days.size() - 2) < days.last())
+            newestFirst = false;
+    }
+    QList<std::pair<QDate, QList<LibraryItem>>> grouped;
+    if (newestFirst) {
+        for (qsizetype start = 0; start < items.size();) {
+            qsizetype end = start + 1;
+            while (end < items.size() && days.at(end) == days.at(start))
+                ++end;
+            grouped.append({ days.at(start), items.mid(start, end - start) });
+            start = end;
+        }
+    } else {
+        QMap<QDate, QList<LibraryItem>> byDay;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            byDay[days.at(i)].append(items.at(i));
+        for (auto it = byDay.constEnd(); it != byDay.constBegin();) {
+            --it;
+            grouped.append({ it.key(), it.value() });
+        }
+    }
     QList<LibrarySection> result;
-    result.reserve(days.size());
-    for (auto it = days.constEnd(); it != days.constBegin();) {
-        --it;
-        const QDateTime start = it.key().startOfDay(m_zone);
-        const qsizetype count = it.value().size();
+    result.reserve(grouped.size());
+    for (const auto &[date, dayItems] : std::as_const(grouped)) {
+        const QDateTime start = date.startOfDay(m_zone);
+        const qsizetype count = dayItems.size();
         const QString countText = count == 1 ? QStringLiteral("1 capture") : QStringLiteral("%1 captures").arg(count);
         result.append(
-            { start, dayTitle(start, now), dateText(start, now) + QStringLiteral(" \u00B7 ") + countText, it.value() });
+            { start, dayTitle(start, now), dateText(start, now) + QStringLiteral(" \u00B7 ") + countText, dayItems });
     }
     return result;
 }

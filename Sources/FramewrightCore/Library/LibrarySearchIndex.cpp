@@ -58,3 +58,50 @@ qsizetype LibrarySearchIndex::builtCount() const
 {
     return std::count_if(m_entries.cbegin(), m_entries.cend(), [](const Entry &entry) { return entry.built; });
 }
+
+LibrarySearchIndex::Batch LibrarySearchIndex::unbuilt() const
+{
+    Batch batch;
+    // In UTC, which carries no zone of the GUI thread's into the worker.
+    batch.now = m_now.toUTC();
+    for (const Entry &entry : m_entries) {
+        if (!entry.built)
+            batch.items.append(entry.item);
+    }
+    return batch;
+}
+
+LibrarySearchIndex::Built LibrarySearchIndex::build(
+    const Batch &batch, const LibraryCalendar &calendar, const std::function<bool()> &cancelled)
+{
+    // A zone of the worker's own: conversions then share no zone data with the GUI thread's calendar.
+    const QByteArray zoneId = calendar.zone().id();
+    const QTimeZone ownZone = zoneId.isEmpty() ? calendar.zone() : QTimeZone(zoneId);
+    const LibraryCalendar own(ownZone.isValid() ? ownZone : calendar.zone(), QLocale(calendar.locale()));
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(batch.now.toMSecsSinceEpoch(), own.zone());
+    Built built;
+    built.now = batch.now;
+    built.texts.reserve(batch.items.size());
+    for (const LibraryItem &item : batch.items) {
+        if (cancelled && cancelled())
+            break;
+        built.texts.append({ item, LibrarySearch::fold(LibrarySearch::searchText(item, own, now)) });
+    }
+    return built;
+}
+
+qsizetype LibrarySearchIndex::adopt(const Built &built)
+{
+    if (!built.now.isValid() || built.now.toTimeZone(m_calendar.zone()).date() != m_day)
+        return 0;
+    qsizetype kept = 0;
+    for (const auto &[item, folded] : built.texts) {
+        const auto found = m_entries.find(item.id);
+        if (found == m_entries.end() || found->built || !(found->item == item))
+            continue;
+        found->folded = folded;
+        found->built = true;
+        ++kept;
+    }
+    return kept;
+}

@@ -248,7 +248,7 @@ void LibraryGridView::placeSearchGlow()
             }
         }
     }
-    const std::optional<int> index = m_searched ? m_layout.indexOf(*m_searched) : std::nullopt;
+    const std::optional<int> index = m_searched ? tileIndex(*m_searched) : std::nullopt;
     if (!index) {
         m_glowAnchor->setGeometry(-100, -100, 1, 1);
         return;
@@ -260,9 +260,19 @@ void LibraryGridView::placeSearchGlow()
         pictureFrame(well, item.source == LibraryCaptureSource::window, recordedSize(item)).toAlignedRect());
 }
 
+std::optional<int> LibraryGridView::tileIndex(const QUuid &id) const
+{
+    // The tiles are laid out in the order of the displayed items, so the items' index finds a tile
+    // without walking ten thousand of them for each picture that lands.
+    const auto found = m_itemIndex.constFind(id);
+    if (found != m_itemIndex.cend() && *found < m_layout.tiles.size() && m_layout.tiles.at(*found).id == id)
+        return *found;
+    return m_layout.indexOf(id);
+}
+
 std::optional<QRect> LibraryGridView::tileRect(const QUuid &id) const
 {
-    const std::optional<int> index = m_layout.indexOf(id);
+    const std::optional<int> index = tileIndex(id);
     if (!index)
         return std::nullopt;
     return m_layout.tiles.at(*index).frame.translated(0, -verticalScrollBar()->value());
@@ -273,7 +283,7 @@ void LibraryGridView::scrollToFocus()
     const std::optional<QUuid> focus = m_model.focus();
     if (!focus)
         return;
-    const std::optional<int> index = m_layout.indexOf(*focus);
+    const std::optional<int> index = tileIndex(*focus);
     if (!index)
         return;
     // By the least distance that brings the tile into view.

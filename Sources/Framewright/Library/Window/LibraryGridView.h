@@ -68,6 +68,7 @@ private:
     void updateScrollBars();
     void scrollToFocus();
     std::optional<int> tileAtViewport(const QPoint &point) const;
+    std::optional<int> tileIndex(const QUuid &id) const;
     QRect moreButtonRect(const QRect &well) const;
     QRect noteMarkRect(const QRect &well) const;
     void paintHeading(QPainter &painter, const LibraryHeadingPlace &heading, int offset);

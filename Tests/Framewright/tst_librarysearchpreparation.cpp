@@ -1,0 +1,217 @@
+#include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Library/LibraryModel.h"
+#include "Framewright/Library/LibrarySearchPreparation.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Library/LibrarySearch.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Support/IsolatedEnvironment.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));
+const QLocale english(QLocale::English, QLocale::UnitedStates);
+// Friday 12 December 2025, 15:45 in Berlin.
+const QDateTime friday(QDate(2025, 12, 12), QTime(15, 45), berlin);
+
+// More records than one task of a pass takes, spread over more than a year, with notes and text.
+QList<LibraryItem> manyRecords(int count)
+{
+    static const QStringList words { QStringLiteral("Invoice"), QStringLiteral("Résumé"), QStringLiteral("café"),
+        QStringLiteral("DEPLOY"), QStringLiteral("Straße"), QStringLiteral("meeting") };
+    QList<LibraryItem> items;
+    for (int i = 0; i < count; ++i) {
+        LibraryItem item(QUuid::createUuid(), i % 7 == 0 ? LibraryMediaKind::movie : LibraryMediaKind::image,
+            QStringLiteral("R%1/Shot %1.png").arg(i), friday.addSecs(-qint64(i) * 7 * 3600).toUTC());
+        if (i % 3 == 0)
+            item.ocrText = words.at(i % words.size()) + QLatin1Char(' ') + words.at((i / 3) % words.size());
+        if (i % 5 == 0)
+            item.note = words.at((i / 5) % words.size());
+        item.app = CaptureApp(i % 2 ? QStringLiteral("Firefox") : QStringLiteral("Files"));
+        items.append(item);
+    }
+    return items;
+}
+
+QString fresh(const LibraryItem &item)
+{
+    return LibrarySearch::fold(LibrarySearch::searchText(item, LibraryCalendar(berlin, english), friday));
+}
+
+QList<QUuid> ids(const QList<LibraryItem> &items)
+{
+    QList<QUuid> result;
+    for (const LibraryItem &item : items)
+        result.append(item.id);
+    return result;
+}
+
+} // namespace
+
+// The search texts built on the preparation's threads: the texts a query would build itself, fresh texts
+// for records that change meanwhile, and nothing left running or delivered when the owner goes away.
+class LibrarySearchPreparationTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<IsolatedEnvironment> m_isolated;
+    std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<CaptureLibrary> m_library;
+
+    QString root() const { return m_isolated->dataHome() + QStringLiteral("/Framewright"); }
+
+    std::unique_ptr<LibraryModel> model(bool prepareSearch)
+    {
+        LibraryModel::Environment environment;
+        environment.calendar = LibraryCalendar(berlin, english);
+        environment.now = [] { return friday; };
+        environment.reduceMotion = [] { return true; };
+        environment.prepareSearch = prepareSearch;
+        return std::make_unique<LibraryModel>(*m_library, environment);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_isolated = std::make_unique<IsolatedEnvironment>();
+        m_preferences = std::make_unique<PreferencesStore>(m_isolated->configHome() + QStringLiteral("/p.json"));
+        LibraryHistoryStore store(root());
+        QVERIFY(store.prepare());
+        QVERIFY(store.save(manyRecords(1500)));
+        m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), *m_preferences, root());
+    }
+
+    void cleanup()
+    {
+        m_library.reset();
+        m_preferences.reset();
+        m_isolated.reset();
+    }
+
+    void aPassBuildsTheTextsAQueryWouldBuild()
+    {
+        const QList<LibraryItem> items = manyRecords(1000);
+        LibrarySearchIndex index(LibraryCalendar(berlin, english));
+        index.update(items);
+        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english), [] { return friday; });
+        QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
+        preparation.start();
+        QVERIFY(preparation.isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
+        QVERIFY(!preparation.isRunning());
+        QCOMPARE(index.unbuiltCount(), 0);
+        for (const LibraryItem &item : items)
+            QCOMPARE(index.foldedText(item), fresh(item));
+        // Nothing left to build: no second pass.
+        preparation.start();
+        QVERIFY(!preparation.isRunning());
+    }
+
+    // A record renamed and noted while its text waits to be built is built again, by a second pass.
+    void aRecordChangedDuringAPassGetsAFreshText()
+    {
+        QList<LibraryItem> items = manyRecords(600);
+        LibrarySearchIndex index(LibraryCalendar(berlin, english));
+        index.update(items);
+        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english), [] { return friday; });
+        QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
+        // The pass waits behind a task that holds the only thread until the record has changed.
+        QSemaphore hold;
+        preparation.pool().setMaxThreadCount(1);
+        preparation.pool().start([&hold] { hold.acquire(); });
+        preparation.start();
+        items[300].note = QStringLiteral("Zeppelin");
+        items[300].fileName = QStringLiteral("R9/Airship.png");
+        index.update(items);
+        hold.release();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 30000);
+        QVERIFY(!preparation.isRunning());
+        QCOMPARE(index.unbuiltCount(), 0);
+        QCOMPARE(index.foldedText(items.at(300)), fresh(items.at(300)));
+        QVERIFY(index.matches(items.at(300), { QStringLiteral("zeppelin"), QStringLiteral("airship") }));
+    }
+
+    // A query waits for the pass under way instead of building the same texts again.
+    void aQueryTakesTheTextsOfThePassUnderWay()
+    {
+        const QList<LibraryItem> items = manyRecords(800);
+        LibrarySearchIndex index(LibraryCalendar(berlin, english));
+        index.update(items);
+        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english), [] { return friday; });
+        preparation.start();
+        preparation.finish();
+        QVERIFY(!preparation.isRunning());
+        QCOMPARE(index.unbuiltCount(), 0);
+    }
+
+    // Over a whole library, the model that builds its texts ahead shows what one that builds them at
+    // the query shows, whether the key comes at once (the pass still running) or after the pass.
+    void aheadOrAtOnceTheResultsAreTheSame_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("afterThePass");
+        for (const bool after : { false, true }) {
+            const char *when = after ? "after the pass" : "at once";
+            QTest::addRow("today, %s", when) << "today" << after;
+            QTest::addRow("weekday, %s", when) << "Wednesday" << after;
+            QTest::addRow("month and year, %s", when) << "november 2024" << after;
+            QTest::addRow("accent and case, %s", when) << "RESUME" << after;
+            QTest::addRow("note and text, %s", when) << "cafe invoice" << after;
+            QTest::addRow("kind and application, %s", when) << "recording firefox" << after;
+            QTest::addRow("file name, %s", when) << "shot 1234.png" << after;
+        }
+    }
+
+    void aheadOrAtOnceTheResultsAreTheSame()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, afterThePass);
+        const std::unique_ptr<LibraryModel> atOnce = model(false);
+        atOnce->setQuery(query);
+        QVERIFY(atOnce->visibleCount() > 0);
+        QCOMPARE(atOnce->searchIndex().unbuiltCount(), 0);
+
+        const std::unique_ptr<LibraryModel> ahead = model(true);
+        QCOMPARE(ahead->items().size(), 1500);
+        if (afterThePass)
+            QTRY_VERIFY_WITH_TIMEOUT(!ahead->isPreparingSearch(), 30000);
+        ahead->setQuery(query);
+        QCOMPARE(ids(ahead->displayed()), ids(atOnce->displayed()));
+        QCOMPARE(ahead->sections().size(), atOnce->sections().size());
+    }
+
+    // The window (and its model) closing while a pass runs: the tasks stop and deliver nowhere.
+    void theModelGoingAwayMidPassIsHarmless()
+    {
+        std::unique_ptr<LibraryModel> going = model(true);
+        QVERIFY(going->isPreparingSearch());
+        going.reset();
+        const std::unique_ptr<LibraryModel> next = model(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!next->isPreparingSearch(), 30000);
+        QCOMPARE(next->searchIndex().unbuiltCount(), 0);
+    }
+
+    void thePreparationGoingAwayWhileItsPassWaitsIsHarmless()
+    {
+        const QList<LibraryItem> items = manyRecords(600);
+        LibrarySearchIndex index(LibraryCalendar(berlin, english));
+        index.update(items);
+        {
+            LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english), [] { return friday; });
+            QSemaphore hold;
+            preparation.pool().setMaxThreadCount(1);
+            preparation.pool().start([&hold] { hold.acquire(); });
+            preparation.start();
+            hold.release();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(index.builtCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(LibrarySearchPreparationTest)
+#include "tst_librarysearchpreparation.moc"
