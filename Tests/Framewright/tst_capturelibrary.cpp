@@ -777,11 +777,6 @@ private Q_SLOTS:
         m_library->storeOCRText(QStringLiteral("old"), *item);
         m_library->storeOCRTexts({ { item->id, { item->fileName, QStringLiteral("old") } } });
         QCOMPARE(changes.size(), 0);
-        // Texts are written on the writer thread, in order: a note asked for after them lands after
-        // anything they would have changed.
-        QVERIFY(m_library->setNote(QStringLiteral("after"), item->id));
-        QTRY_COMPARE(changes.size(), 1);
-        QCOMPARE(LibraryHistoryStore(root()).load().value().first().note, QStringLiteral("after"));
         QVERIFY(!m_library->current(*item)->ocrText);
     }
 
@@ -792,9 +787,6 @@ private Q_SLOTS:
         QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
         m_library->storeOCRTexts({ { first->id, { first->fileName, QStringLiteral("one") } },
             { second->id, { QStringLiteral("OLD/x.png"), QStringLiteral("two") } } });
-        // Written on the writer thread, announced once.
-        QTRY_COMPARE(changes.size(), 1);
-        QCoreApplication::processEvents();
         QCOMPARE(changes.size(), 1);
         QCOMPARE(m_library->current(*first)->ocrText, QStringLiteral("one"));
         QVERIFY(!m_library->current(*second)->ocrText);

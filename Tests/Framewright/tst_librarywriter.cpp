@@ -19,13 +19,13 @@
 
 namespace {
 
-enum class Change { note, clearedNote, rename, recognisedTexts };
+enum class Change { note, clearedNote, rename, recognisedText };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
 
-// The small changes of the library (notes, names, recognised texts) go to the library's one writer
+// The small changes of the library (notes, names, a picture's recognised text) go to the library's one writer
 // thread, behind whatever it is storing, in the order they were asked for; the records answer a note
 // at once, and the end of the program waits for what is queued.
 class LibraryWriterTest : public QObject
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QTest::newRow("note") << Change::note;
         QTest::newRow("cleared note") << Change::clearedNote;
         QTest::newRow("rename") << Change::rename;
-        QTest::newRow("recognised texts") << Change::recognisedTexts;
+        QTest::newRow("recognised text") << Change::recognisedText;
     }
 
     void aChangeReturnsBeforeTheWriterHasWrittenIt()
@@ -165,8 +165,8 @@ private Q_SLOTS:
         case Change::rename:
             m_library->rename(item);
             break;
-        case Change::recognisedTexts:
-            m_library->storeOCRTexts({ { item.id, LibraryOCRUpdate { item.fileName, QStringLiteral("invoice 42") } } });
+        case Change::recognisedText:
+            m_library->storeOCRText(QStringLiteral("invoice 42"), item);
             break;
         }
         QCOMPARE(onDisk(item.id), before);
@@ -193,7 +193,7 @@ private Q_SLOTS:
             QVERIFY(written.fileName.endsWith(QStringLiteral("/Lorikeet.png")));
             QVERIFY(QFile::exists(m_library->store().filePath(written)));
             break;
-        case Change::recognisedTexts:
+        case Change::recognisedText:
             QCOMPARE(written.ocrText, QStringLiteral("invoice 42"));
             break;
         }

@@ -1061,15 +1061,11 @@ void CaptureLibrary::storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts)
     }
     if (texts.isEmpty())
         return;
-    LibraryHistoryStore *store = &m_store;
-    QPointer<CaptureLibrary> self(this);
-    QtConcurrent::run(&m_writer, [store, texts] {
-        const LibraryResult<int> stored = store->updateOCRTexts(texts);
-        return stored && stored.value() > 0;
-    }).then(this, [self](bool changed) {
-        if (self && changed)
-            self->postDidChange();
-    });
+    // Still written here: the background reader's next pass reads the index for the items that await
+    // text, and must find this batch in it.
+    const LibraryResult<int> stored = m_store.updateOCRTexts(texts);
+    if (stored && stored.value() > 0)
+        postDidChange();
 }
 
 void CaptureLibrary::showRecognizedText(const QString &text)

@@ -26,7 +26,7 @@ class PreferencesStore;
 // it, exports, copies, renames and trashes them, keeps the editors opened on them, and signals
 // FramewrightLibraryDidChange after every change of the index it makes. Every operation that needs the
 // stored state reads the record afresh by its identifier, and a stored file's path comes only from the
-// store. New captures, notes, renames and recognised texts are written by one writer thread, one after
+// store. New captures, notes, renames and a picture's recognised text are written by one writer thread, one after
 // another in the order they were asked for. GUI thread only.
 class CaptureLibrary : public LibraryController
 {
@@ -199,8 +199,7 @@ public:
     QFuture<std::optional<QString>> recognizeText(const LibraryItem &item) override;
     // Stores the text on the writer thread; the change is announced when it is written.
     void storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done = {}) override;
-    // Stores the texts whose items still have the file they were read from and no pending edit, on
-    // the writer thread; the change is announced when it is written.
+    // Stores the texts whose items still have the file they were read from and no pending edit.
     void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts) override;
     void showRecognizedText(const QString &text) override;
 
