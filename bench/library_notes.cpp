@@ -65,11 +65,18 @@ int main(int argc, char *argv[])
     CaptureLibrary library(CaptureLibrary::Environment(), preferences, root);
 
     // The note that changes belongs to an item no note field shows; the open ones read their own.
+    // The library writes a note on its writer thread: one change lasts until its announcement has
+    // reached every open note.
     const QUuid changed = items.at(records / 2).id;
     int change = 0;
+    int announced = 0;
+    QObject::connect(&library, &LibraryController::FramewrightLibraryDidChange, &app, [&announced] { ++announced; });
     const auto changeNote = [&] {
+        const int before = announced;
         if (!library.setNote(QStringLiteral("Change %1").arg(++change), changed))
             std::fprintf(stderr, "the note was not stored\n");
+        while (announced == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
     std::vector<std::unique_ptr<CaptureNoteModel>> open;
     const auto openNotes = [&](int count) {

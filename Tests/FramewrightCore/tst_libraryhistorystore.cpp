@@ -10,11 +10,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSet>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -49,6 +53,14 @@ public:
 
     Step failing = Step::none;
     int indexWrites = 0;
+    // While holding, a new file's creation waits until release(), as a slow disk's would.
+    std::atomic<bool> holding = false;
+    std::atomic<bool> held = false;
+    void release()
+    {
+        holding = false;
+        m_gate.release();
+    }
 
     AtomicFile::Result createFolder(const QString &path) override
     {
@@ -91,6 +103,7 @@ public:
 
     AtomicFile::Result createFile(const QString &path, const AtomicFile::Producer &produce) override
     {
+        wait();
         if (failing == Step::readOnly)
             return refused(path);
         if (failing == Step::picture) {
@@ -107,6 +120,7 @@ public:
 
     AtomicFile::Result createCopy(const QString &source, const QString &target) override
     {
+        wait();
         if (failing == Step::readOnly)
             return refused(target);
         if (failing == Step::copy || failing == Step::linkAndCopy) {
@@ -133,6 +147,16 @@ public:
     }
 
 private:
+    QSemaphore m_gate;
+
+    void wait()
+    {
+        if (!holding)
+            return;
+        held = true;
+        m_gate.acquire();
+    }
+
     static AtomicFile::Result refused(const QString &path)
     {
         return { false, QStringLiteral("Could not write %1: Permission denied").arg(path) };
@@ -564,6 +588,62 @@ private Q_SLOTS:
         QCOMPARE(store().updateNote(QStringLiteral("\n\t"), item.id).value()->note, std::nullopt);
         QVERIFY(!contents(store().indexPath()).contains("\"note\""));
         QCOMPARE(store().updateNote(std::nullopt, QUuid::createUuid()).value(), std::nullopt);
+    }
+
+    void expectedNotesAreAnsweredUntilWritten()
+    {
+        const LibraryItem item = addImage();
+        const quint64 first = store().expectNote(QStringLiteral(" first "), item.id);
+        const quint64 second = store().expectNote(QStringLiteral("second"), item.id);
+        // Answered at once, cleaned, with nothing written.
+        QCOMPARE(loaded().first().note, QStringLiteral("second"));
+        QCOMPARE(LibraryHistoryStore(root()).load().value().first().note, std::nullopt);
+        const int writes = m_files->indexWrites;
+
+        // The older change lands: the newer note is still the answer.
+        QVERIFY(store().updateNote(QStringLiteral(" first "), item.id, first).ok());
+        QCOMPARE(loaded().first().note, QStringLiteral("second"));
+        // The newer one fails: the answer is the index again.
+        m_files->failing = FaultyFiles::Step::index;
+        QVERIFY(!store().updateNote(QStringLiteral("second"), item.id, second));
+        m_files->failing = FaultyFiles::Step::none;
+        QCOMPARE(m_files->indexWrites, writes + 2);
+        QCOMPARE(loaded().first().note, QStringLiteral("first"));
+        // A note expected for a record that is gone changes nothing and is let go.
+        const QUuid gone = QUuid::createUuid();
+        QCOMPARE(store().updateNote(QStringLiteral("x"), gone, store().expectNote(QStringLiteral("x"), gone)).value(),
+            std::nullopt);
+        QCOMPARE(loaded().size(), 1);
+    }
+
+    // A new capture's file is written before the index is held: a change of the index made meanwhile
+    // (a note, a trash from another thread) waits for no picture or movie.
+    void aFileBeingStoredHoldsNoIndexChangeBack_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("addImage") << Operation::addImage;
+        QTest::newRow("addMediaFile") << Operation::addMediaFile;
+    }
+
+    void aFileBeingStoredHoldsNoIndexChangeBack()
+    {
+        QFETCH(Operation, operation);
+        const LibraryItem item = addImage();
+        const QString movie = m_env->root() + QLatin1String("/clip.mp4");
+        writeFile(movie, "movie");
+        m_files->holding = true;
+        auto adding = std::async(std::launch::async, [&] { return run(operation, item, movie); });
+        QTRY_VERIFY(m_files->held);
+        auto noting = std::async(std::launch::async, [&] { return store().updateNote(QStringLiteral("n"), item.id); });
+        const bool noted = QTest::qWaitFor(
+            [&] { return noting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000);
+        m_files->release();
+        QVERIFY(noted);
+        QVERIFY(noting.get().ok());
+        QCOMPARE(adding.get(), std::nullopt);
+        const QList<LibraryItem> records = loaded();
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.last().note, QStringLiteral("n"));
     }
 
     void renameRules_data()

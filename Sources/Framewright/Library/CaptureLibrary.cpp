@@ -5,6 +5,7 @@
 #include "Framewright/Library/SafekeptCaptures.h"
 
 #include "FramewrightCore/Imaging/ImageEncoder.h"
+#include "FramewrightCore/Notes/CaptureNote.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/ExportFolder.h"
 #include "FramewrightCore/Settings/GeneralSettings.h"
@@ -132,6 +133,21 @@ std::optional<QString> keepUnsaved(const QByteArray &png)
         return std::nullopt;
     return path;
 }
+
+// How a change on the writer thread went, for this thread: the store's error, or whether the
+// record changed (none when it was gone).
+struct StoreOutcome
+{
+    std::optional<LibraryStoreError> error;
+    bool changed = false;
+
+    static StoreOutcome of(const LibraryResult<std::optional<LibraryItem>> &result)
+    {
+        if (!result)
+            return { result.error(), false };
+        return { std::nullopt, result.value().has_value() };
+    }
+};
 
 // Lets a safekeeping copy go once its picture is held elsewhere. On the writer thread.
 void release(QFuture<QString> safekept)
@@ -1045,6 +1061,8 @@ void CaptureLibrary::storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts)
     }
     if (texts.isEmpty())
         return;
+    // Still written here: the background reader's next pass reads the index for the items that await
+    // text, and must find this batch in it.
     const LibraryResult<int> stored = m_store.updateOCRTexts(texts);
     if (stored && stored.value() > 0)
         postDidChange();
@@ -1069,13 +1087,24 @@ void CaptureLibrary::rename(const LibraryItem &item)
     const std::optional<QString> stem = CaptureFileName::cleanedStem(*typed, 160);
     if (!stem)
         return;
-    const LibraryResult<std::optional<LibraryItem>> renamed = m_store.updateCaptureFileName(
-        CaptureFileName(*stem, CaptureFileName::Origin::manual), stored->id, std::nullopt);
-    if (!renamed) {
-        fail(QStringLiteral("Lumatrope could not rename this capture."), renamed.error());
-        return;
-    }
-    postDidChange();
+    // On the writer thread, after the changes queued before it: a new name links the file into a new
+    // revision folder and writes the index.
+    LibraryHistoryStore *store = &m_store;
+    QPointer<CaptureLibrary> self(this);
+    QtConcurrent::run(&m_writer,
+        [store, name = CaptureFileName(*stem, CaptureFileName::Origin::manual), id = stored->id] {
+            pauseForTesting("rename");
+            return StoreOutcome::of(store->updateCaptureFileName(name, id, std::nullopt));
+        })
+        .then(this, [self](const StoreOutcome &outcome) {
+            if (!self)
+                return;
+            if (outcome.error) {
+                self->fail(QStringLiteral("Lumatrope could not rename this capture."), outcome.error);
+                return;
+            }
+            self->postDidChange();
+        });
 }
 
 bool CaptureLibrary::moveToTrash(const LibraryItem &item)
@@ -1116,13 +1145,27 @@ bool CaptureLibrary::moveToTrash(const LibraryItem &item)
 
 bool CaptureLibrary::setNote(const std::optional<QString> &note, const QUuid &id)
 {
-    const LibraryResult<std::optional<LibraryItem>> stored = m_store.updateNote(note, id);
-    if (!stored) {
-        fail(QStringLiteral("Lumatrope could not save this note."), stored.error());
-        return false;
-    }
-    if (stored.value())
-        postDidChange();
+    // A note changes with every pause in typing: the index is written on the writer thread, after
+    // every change queued before it, while the records answer the new note from now on.
+    const quint64 ticket = m_store.expectNote(note, id);
+    LibraryHistoryStore *store = &m_store;
+    QPointer<CaptureLibrary> self(this);
+    QtConcurrent::run(&m_writer, [store, note, id, ticket] {
+        pauseForTesting("note");
+        return StoreOutcome::of(store->updateNote(note, id, ticket));
+    }).then(this, [self, note, id](const StoreOutcome &outcome) {
+        if (!self)
+            return;
+        if (outcome.error) {
+            Q_EMIT self->noteNotStored(id, CaptureNote::cleaned(note));
+            // The records answer the stored note again.
+            self->postDidChange();
+            self->fail(QStringLiteral("Lumatrope could not save this note."), outcome.error);
+            return;
+        }
+        if (outcome.changed)
+            self->postDidChange();
+    });
     return true;
 }
 

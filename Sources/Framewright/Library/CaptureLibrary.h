@@ -26,7 +26,8 @@ class PreferencesStore;
 // it, exports, copies, renames and trashes them, keeps the editors opened on them, and signals
 // FramewrightLibraryDidChange after every change of the index it makes. Every operation that needs the
 // stored state reads the record afresh by its identifier, and a stored file's path comes only from the
-// store. GUI thread only.
+// store. New captures, notes, renames and a picture's recognised text are written by one writer thread, one after
+// another in the order they were asked for. GUI thread only.
 class CaptureLibrary : public LibraryController
 {
     Q_OBJECT
@@ -203,9 +204,12 @@ public:
     void showRecognizedText(const QString &text) override;
 
     // Rename, trash, notes and web search.
+    // Asks for the name here; the store takes it on the writer thread and the change is announced
+    // when it is written.
     void rename(const LibraryItem &item) override;
     // Trashes the stored file, then drops the record; whether the record is gone.
     bool moveToTrash(const LibraryItem &item) override;
+    // Queued on the writer thread; always true (a failed write is signalled and alerted later).
     bool setNote(const std::optional<QString> &note, const QUuid &id) override;
     bool searchScreenshot(
         const LibraryItem &item, std::function<void()> onFinish = {}, QWidget *presenting = nullptr) override;
@@ -233,7 +237,8 @@ private:
     Environment m_environment;
     const PreferencesStore &m_preferences;
     LibraryHistoryStore m_store;
-    // One writer thread: the index is read, changed and written whole, so writes must not overlap.
+    // One writer thread, taking its work in the order it was queued: the index is read, changed and
+    // written whole, and a later change of a record must never land before an earlier one.
     QThreadPool m_writer;
     // The safekeeping copies of new captures, which the shutter waits for.
     QThreadPool m_safekeeper;

@@ -16,6 +16,7 @@ CaptureNoteModel::CaptureNoteModel(const QUuid &itemID, const std::optional<QStr
     m_timer->setParent(this);
     connect(m_timer, &NoteSaveTimer::fired, this, [this] { save(); });
     connect(&library, &LibraryController::FramewrightLibraryDidChange, this, &CaptureNoteModel::refresh);
+    connect(&library, &LibraryController::noteNotStored, this, &CaptureNoteModel::notStored);
     // The program is ending: the half second's wait would never end.
     connect(&library, &LibraryController::finishingWrites, this, [this] {
         if (isSavePending())
@@ -54,6 +55,28 @@ void CaptureNoteModel::save(bool retry)
     } else {
         m_failed = cleaned;
     }
+}
+
+void CaptureNoteModel::notStored(const QUuid &id, const std::optional<QString> &note)
+{
+    // Only the newest note this model sent matters: an older one that failed has been overtaken.
+    if (id != m_itemID || note != m_saved)
+        return;
+    // The text stays the user's work, not sent again until it changes or the closing save retries;
+    // what the library holds is the record's note as it reads now.
+    m_failed = note;
+    m_saved = storedNote();
+}
+
+std::optional<QString> CaptureNoteModel::storedNote() const
+{
+    const LibraryResult<QList<LibraryItem>> records = m_library->store().load();
+    if (records) {
+        for (const LibraryItem &record : records.value())
+            if (record.id == m_itemID)
+                return record.note;
+    }
+    return std::nullopt;
 }
 
 void CaptureNoteModel::refresh()

@@ -52,6 +52,9 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    void notStored(const QUuid &id, const std::optional<QString> &note);
+    // The record's note as the library answers it now; none when it has none or is gone.
+    std::optional<QString> storedNote() const;
 
     QUuid m_itemID;
     QPointer<LibraryController> m_library;

@@ -169,8 +169,10 @@ public:
     virtual void rename(const LibraryItem &item) = 0;
     // Trashes the stored file, then drops the record; whether the record is gone.
     virtual bool moveToTrash(const LibraryItem &item) = 0;
-    // Stores an item's note (none removes it); false when storing failed, after the alert. An item
-    // that is gone stores nothing and is no failure.
+    // Stores an item's note (none removes it). The store may write it later, in order with the other
+    // changes, while the records answer it at once; false when storing failed at once, after the
+    // alert, and a later failure is signalled by noteNotStored. An item that is gone stores nothing
+    // and is no failure.
     virtual bool setNote(const std::optional<QString> &note, const QUuid &id) = 0;
     // From the presenting window, when one asks; an open editor of the item searches from its own.
     virtual bool searchScreenshot(
@@ -186,4 +188,7 @@ Q_SIGNALS:
     void FramewrightCaptureEditorsDidChange();
     // The program is ending: whoever holds a save back on a timer writes it now, before this returns.
     void finishingWrites();
+    // A note that setNote() took could not be written (the alert follows); the record keeps the note
+    // it had. `note` is the cleaned note that failed.
+    void noteNotStored(const QUuid &id, const std::optional<QString> &note);
 };

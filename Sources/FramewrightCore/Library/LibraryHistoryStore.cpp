@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimeZone>
 #include <QtDebug>
@@ -194,7 +195,7 @@ LibraryResult<QList<LibraryItem>> LibraryHistoryStore::load() const
     if (stamp) {
         const std::lock_guard lock(m_loaded->lock);
         if (m_loaded->stamp == stamp && m_loaded->writesBefore == writes)
-            return m_loaded->items;
+            return withExpectedNotes(m_loaded->items);
     }
     LibraryResult<QList<LibraryItem>> items = readIndex();
     // A file that could not be read is read again each time, until it is mended or removed.
@@ -206,7 +207,29 @@ LibraryResult<QList<LibraryItem>> LibraryHistoryStore::load() const
     } else {
         m_loaded->stamp.reset();
     }
+    if (!items)
+        return items;
+    return withExpectedNotes(std::move(items).value());
+}
+
+QList<LibraryItem> LibraryHistoryStore::withExpectedNotes(QList<LibraryItem> items) const
+{
+    if (m_loaded->expectedNotes.isEmpty())
+        return items;
+    for (LibraryItem &item : items) {
+        const auto expected = m_loaded->expectedNotes.constFind(item.id);
+        if (expected != m_loaded->expectedNotes.cend())
+            item.note = expected->note;
+    }
     return items;
+}
+
+quint64 LibraryHistoryStore::expectNote(const std::optional<QString> &note, const QUuid &id)
+{
+    const std::lock_guard lock(m_loaded->lock);
+    const quint64 ticket = ++m_loaded->tickets;
+    m_loaded->expectedNotes.insert(id, { ticket, CaptureNote::cleaned(note) });
+    return ticket;
 }
 
 LibraryResult<void> LibraryHistoryStore::checkOneWriter() const
@@ -326,14 +349,11 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addImage(const QByteArray &pngDa
     qint64 pixelHeight, std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app,
     const QDateTime &createdAt, const std::optional<CaptureFileName> &captureFileName)
 {
-    const std::lock_guard writing(*m_writing);
     if (auto prepared = prepare(); !prepared)
         return prepared.error();
-    // Only the new record is needed as a value; the others are checked and written back as they are.
-    QByteArray bytes;
-    const LibraryResult<LibraryIndexDocument> document = readIndexDocument(bytes);
-    if (!document)
-        return document.error();
+    // A library whose index cannot be taken is refused before anything is made.
+    if (auto readable = checkIndexDocument(); !readable)
+        return readable.error();
     const CaptureFileName name
         = captureFileName.value_or(CaptureFileName::dated(createdAt, std::nullopt, QTimeZone::systemTimeZone()));
     const LibraryResult<QString> fileName = makeFileName(name, QStringLiteral("png"));
@@ -342,17 +362,38 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addImage(const QByteArray &pngDa
 
     const LibraryItem item(QUuid::createUuid(), LibraryMediaKind::image, fileName.value(), createdAt, pixelWidth,
         pixelHeight, std::nullopt, std::nullopt, source, app, std::nullopt, name);
-    return addItem(*document, item, [&](const QString &path) { return m_files->createFile(path, bytesOf(pngData)); });
+    return addItem(item, [&](const QString &path) { return m_files->createFile(path, bytesOf(pngData)); });
 }
 
-LibraryResult<LibraryItem> LibraryHistoryStore::addItem(const LibraryIndexDocument &document, const LibraryItem &item,
-    const std::function<AtomicFile::Result(const QString &path)> &create)
+LibraryResult<void> LibraryHistoryStore::checkIndexDocument() const
 {
+    QByteArray bytes;
+    const LibraryResult<LibraryIndexDocument> document = readIndexDocument(bytes);
+    if (!document)
+        return document.error();
+    return {};
+}
+
+LibraryResult<LibraryItem> LibraryHistoryStore::addItem(
+    const LibraryItem &item, const std::function<AtomicFile::Result(const QString &path)> &create)
+{
+    // The new file goes to disk, flushed, before the changes are held up: it lies in a revision folder
+    // made for it alone, which no other change looks at, and writing it (megabytes of a picture or a
+    // movie) must not keep a note or a rename from the index that long.
     if (auto stored = storeNewFile(item.fileName, create); !stored) {
         discardNewRevision(item.fileName);
         return stored.error();
     }
-    if (auto saved = writeIndex([&](const AtomicFile::Sink &sink) { return document.write({ item }, sink); }); !saved) {
+    const std::lock_guard writing(*m_writing);
+    // Only the new record is needed as a value; the others are checked and written back as they are.
+    QByteArray bytes;
+    const LibraryResult<LibraryIndexDocument> document = readIndexDocument(bytes);
+    if (!document) {
+        discardNewRevision(item.fileName);
+        return document.error();
+    }
+    if (auto saved = writeIndex([&](const AtomicFile::Sink &sink) { return document->write({ item }, sink); });
+        !saved) {
         discardNewRevision(item.fileName);
         return saved.error();
     }
@@ -364,13 +405,10 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sour
     const std::optional<CaptureApp> &app, const QDateTime &createdAt,
     const std::optional<CaptureFileName> &captureFileName)
 {
-    const std::lock_guard writing(*m_writing);
     if (auto prepared = prepare(); !prepared)
         return prepared.error();
-    QByteArray bytes;
-    const LibraryResult<LibraryIndexDocument> document = readIndexDocument(bytes);
-    if (!document)
-        return document.error();
+    if (auto readable = checkIndexDocument(); !readable)
+        return readable.error();
     if (!kind) {
         const LibraryResult<LibraryMediaKind> found = kindForMediaFile(sourcePath);
         if (!found)
@@ -386,7 +424,7 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sour
 
     const LibraryItem item(QUuid::createUuid(), *kind, fileName.value(), createdAt, std::nullopt, std::nullopt,
         std::nullopt, std::nullopt, source, app, std::nullopt, name);
-    return addItem(*document, item, [&](const QString &path) { return m_files->createCopy(sourcePath, path); });
+    return addItem(item, [&](const QString &path) { return m_files->createCopy(sourcePath, path); });
 }
 
 LibraryResult<int> LibraryHistoryStore::updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts)
@@ -421,9 +459,19 @@ LibraryResult<bool> LibraryHistoryStore::updateOCRText(
 }
 
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateNote(
-    const std::optional<QString> &note, const QUuid &id)
+    const std::optional<QString> &note, const QUuid &id, quint64 expected)
 {
     const std::lock_guard writing(*m_writing);
+    // Once the index is written (or will not be), the note need not be answered ahead: a load from
+    // now reads the index itself. A later expectation of the record stays until its own change ends.
+    const auto settled = qScopeGuard([&] {
+        if (expected == 0)
+            return;
+        const std::lock_guard lock(m_loaded->lock);
+        const auto entry = m_loaded->expectedNotes.constFind(id);
+        if (entry != m_loaded->expectedNotes.cend() && entry->ticket == expected)
+            m_loaded->expectedNotes.erase(entry);
+    });
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
         return items.error();

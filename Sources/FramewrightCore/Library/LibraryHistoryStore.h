@@ -88,8 +88,9 @@ public:
     // Creates the media folder with every missing folder above it.
     LibraryResult<void> prepare();
 
-    // The records, newest first. Every window that shows the library asks after each change, so
-    // the records read last are answered again while the index file has not changed.
+    // The records, newest first, with the notes expected (expectNote()) in place of the stored ones.
+    // Every window that shows the library asks after each change, so the records read last are
+    // answered again while the index file has not changed.
     LibraryResult<QList<LibraryItem>> load() const;
 
     // Stores a PNG picture as a new record. Without a name, the capture gets the dated name of
@@ -112,7 +113,15 @@ public:
     LibraryResult<bool> updateOCRText(const QString &text, const QUuid &id, const QString &matchingFileName);
 
     // Sets, or with a blank note clears, a record's note. None when there is no such record.
-    LibraryResult<std::optional<LibraryItem>> updateNote(const std::optional<QString> &note, const QUuid &id);
+    // `expected`, a ticket from expectNote(), lets load() stop answering that note ahead once this
+    // change has been written or has failed (unless a later note of the record is expected by then).
+    LibraryResult<std::optional<LibraryItem>> updateNote(
+        const std::optional<QString> &note, const QUuid &id, quint64 expected = 0);
+
+    // A note that a change queued for another thread will store: load() answers it from now on, so
+    // that whoever reads the records sees what the user typed before the index holds it. Answers the
+    // ticket to hand to that change's updateNote().
+    quint64 expectNote(const std::optional<QString> &note, const QUuid &id);
 
     // Replaces a record's picture by a new PNG revision; the recognised text becomes `ocrText` (none:
     // not read yet). An automatic name loses its found title, since it may no longer fit the picture.
@@ -164,10 +173,12 @@ private:
     // Creates a new revision's file with `create` and makes it durable with its folders.
     LibraryResult<void> storeNewFile(
         const QString &fileName, const std::function<AtomicFile::Result(const QString &path)> &create);
+    // Fails when the index cannot be read or checked.
+    LibraryResult<void> checkIndexDocument() const;
     // Stores the new record's file and adds the record to the index; on any failure the new revision
     // is removed and the index stays as it was.
-    LibraryResult<LibraryItem> addItem(const LibraryIndexDocument &document, const LibraryItem &item,
-        const std::function<AtomicFile::Result(const QString &path)> &create);
+    LibraryResult<LibraryItem> addItem(
+        const LibraryItem &item, const std::function<AtomicFile::Result(const QString &path)> &create);
     void removeOldRevision(const QString &fileName) const;
     void discardNewRevision(const QString &fileName) const;
     static QString normalizedExtension(const QString &extension);
@@ -189,13 +200,25 @@ private:
         std::optional<IndexStamp> stamp;
         quint64 writesBefore = 0;
         QList<LibraryItem> items;
+        // Notes queued but not written yet, by record: the newest one's ticket and cleaned text.
+        struct ExpectedNote
+        {
+            quint64 ticket = 0;
+            std::optional<QString> note;
+        };
+        QHash<QUuid, ExpectedNote> expectedNotes;
+        quint64 tickets = 0;
     };
+    // The records with the expected notes in place; under the loaded index's lock.
+    QList<LibraryItem> withExpectedNotes(QList<LibraryItem> items) const;
 
     QString m_rootPath;
     QString m_mediaPath;
     QString m_indexPath;
     std::shared_ptr<LibraryFileOperations> m_files;
-    // Changes read, change and write the whole index: one at a time, from whichever thread.
+    // Changes read, change and write the whole index: one at a time, from whichever thread. A new
+    // record's file is written before this is taken (addItem()), so that holding it costs an index
+    // write, not a picture's or a movie's.
     std::shared_ptr<std::recursive_mutex> m_writing = std::make_shared<std::recursive_mutex>();
     std::shared_ptr<LoadedIndex> m_loaded = std::make_shared<LoadedIndex>();
 };
