@@ -5,10 +5,12 @@
 #include "FramewrightCore/Notes/CaptureNote.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 #include <QTimeZone>
 #include <QtDebug>
 
@@ -53,7 +55,53 @@ QList<LibraryItem>::iterator findRecord(QList<LibraryItem> &items, const QUuid &
     return std::find_if(items.begin(), items.end(), [&](const LibraryItem &item) { return item.id == id; });
 }
 
+struct MainThreadChanges
+{
+    std::mutex lock;
+    QStringList operations;
+};
+
+MainThreadChanges &mainThreadChanges()
+{
+    static MainThreadChanges changes;
+    return changes;
+}
+
+// How many changes are under way on this thread: only the outermost one is noted.
+thread_local int changesUnderWay = 0;
+
 } // namespace
+
+LibraryHistoryStore::ChangeNote::ChangeNote(const char *operation)
+{
+    if (changesUnderWay++ > 0)
+        return;
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
+    MainThreadChanges &changes = mainThreadChanges();
+    const std::lock_guard lock(changes.lock);
+    changes.operations.append(QString::fromLatin1(operation));
+}
+
+LibraryHistoryStore::ChangeNote::~ChangeNote()
+{
+    --changesUnderWay;
+}
+
+QStringList LibraryHistoryStore::changesOnMainThread()
+{
+    MainThreadChanges &changes = mainThreadChanges();
+    const std::lock_guard lock(changes.lock);
+    return changes.operations;
+}
+
+void LibraryHistoryStore::clearChangesOnMainThread()
+{
+    MainThreadChanges &changes = mainThreadChanges();
+    const std::lock_guard lock(changes.lock);
+    changes.operations.clear();
+}
 
 LibraryHistoryStore::LibraryHistoryStore(const QString &rootPath, std::shared_ptr<LibraryFileOperations> files)
     : m_rootPath(rootPath)
@@ -246,6 +294,7 @@ LibraryResult<void> LibraryHistoryStore::writeIndex(
 
 LibraryResult<void> LibraryHistoryStore::save(QList<LibraryItem> items)
 {
+    const ChangeNote changing("save");
     const std::lock_guard writing(*m_writing);
     LibraryIndexCoding::sortNewestFirst(items);
     return writeIndex([&](const AtomicFile::Sink &sink) { return LibraryIndexCoding::encode(items, sink); });
@@ -326,6 +375,7 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addImage(const QByteArray &pngDa
     qint64 pixelHeight, std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app,
     const QDateTime &createdAt, const std::optional<CaptureFileName> &captureFileName)
 {
+    const ChangeNote changing("addImage");
     const std::lock_guard writing(*m_writing);
     if (auto prepared = prepare(); !prepared)
         return prepared.error();
@@ -364,6 +414,21 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sour
     const std::optional<CaptureApp> &app, const QDateTime &createdAt,
     const std::optional<CaptureFileName> &captureFileName)
 {
+    return storeMediaFile(sourcePath, kind, source, app, createdAt, captureFileName, false);
+}
+
+LibraryResult<LibraryItem> LibraryHistoryStore::moveMediaFile(const QString &sourcePath,
+    std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app, const QDateTime &createdAt)
+{
+    return storeMediaFile(sourcePath, std::nullopt, source, app, createdAt, std::nullopt, true);
+}
+
+LibraryResult<LibraryItem> LibraryHistoryStore::storeMediaFile(const QString &sourcePath,
+    std::optional<LibraryMediaKind> kind, std::optional<LibraryCaptureSource> source,
+    const std::optional<CaptureApp> &app, const QDateTime &createdAt,
+    const std::optional<CaptureFileName> &captureFileName, bool move)
+{
+    const ChangeNote changing(move ? "moveMediaFile" : "addMediaFile");
     const std::lock_guard writing(*m_writing);
     if (auto prepared = prepare(); !prepared)
         return prepared.error();
@@ -386,11 +451,40 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sour
 
     const LibraryItem item(QUuid::createUuid(), *kind, fileName.value(), createdAt, std::nullopt, std::nullopt,
         std::nullopt, std::nullopt, source, app, std::nullopt, name);
-    return addItem(*document, item, [&](const QString &path) { return m_files->createCopy(sourcePath, path); });
+    if (!move)
+        return addItem(*document, item, [&](const QString &path) { return m_files->createCopy(sourcePath, path); });
+
+    // A long recording is renamed into its revision folder rather than copied; across file systems it
+    // is copied, and the source goes only once the index names the copy.
+    const QString target = m_mediaPath + QLatin1Char('/') + item.fileName;
+    bool moved = false;
+    const auto create = [&](const QString &path) {
+        const AtomicFile::Result result = m_files->moveFile(sourcePath, path);
+        moved = result.ok || result.replaced;
+        return moved ? result : m_files->createCopy(sourcePath, path);
+    };
+    // What failed gives the file back where it was found before its revision goes; a file that cannot
+    // be given back stays in its revision, which the next start keeps among the recovered captures.
+    const auto undo = [&](const LibraryStoreError &error) -> LibraryResult<LibraryItem> {
+        if (moved && ::rename(QFile::encodeName(target).constData(), QFile::encodeName(sourcePath).constData()) != 0) {
+            qWarning().noquote() << systemError(QStringLiteral("Could not give back"), target);
+            return error;
+        }
+        discardNewRevision(item.fileName);
+        return error;
+    };
+    if (auto stored = storeNewFile(item.fileName, create); !stored)
+        return undo(stored.error());
+    if (auto saved = writeIndex([&](const AtomicFile::Sink &sink) { return document->write({ item }, sink); }); !saved)
+        return undo(saved.error());
+    if (!moved)
+        ::unlink(QFile::encodeName(sourcePath).constData());
+    return item;
 }
 
 LibraryResult<int> LibraryHistoryStore::updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts)
 {
+    const ChangeNote changing("updateOCRTexts");
     const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
@@ -423,6 +517,7 @@ LibraryResult<bool> LibraryHistoryStore::updateOCRText(
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateNote(
     const std::optional<QString> &note, const QUuid &id)
 {
+    const ChangeNote changing("updateNote");
     const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
@@ -443,6 +538,7 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateNote(
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::replaceImage(const QUuid &id, const QByteArray &pngData,
     qint64 pixelWidth, qint64 pixelHeight, const std::optional<QString> &ocrText)
 {
+    const ChangeNote changing("replaceImage");
     const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
@@ -489,6 +585,7 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::replaceImage(cons
 
 LibraryResult<std::optional<QString>> LibraryHistoryStore::removeItem(const QUuid &id)
 {
+    const ChangeNote changing("removeItem");
     const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
@@ -506,6 +603,7 @@ LibraryResult<std::optional<QString>> LibraryHistoryStore::removeItem(const QUui
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateCaptureFileName(
     const CaptureFileName &name, const QUuid &id, const std::optional<QString> &matchingFileName)
 {
+    const ChangeNote changing("updateCaptureFileName");
     const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
