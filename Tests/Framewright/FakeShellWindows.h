@@ -97,10 +97,10 @@ public:
         m_journal.record(QStringLiteral("quickAccess.restoreLast"));
         return restoreAnswer;
     }
-    std::optional<Saved> saveAll() override
+    void saveAll(std::function<void(const std::optional<Saved> &)> done) override
     {
         m_journal.record(QStringLiteral("quickAccess.saveAll"));
-        return saveAnswer;
+        done(saveAnswer);
     }
     void toggleHidden() override { m_journal.record(QStringLiteral("quickAccess.toggleHidden")); }
 

@@ -528,6 +528,44 @@ private Q_SLOTS:
         QCOMPARE(editors.size(), 4);
     }
 
+    // A finished take moves into the library on the writer; this thread only hears the answer and
+    // the change. A take the library refuses is where it was.
+    void aTakeMovesInOnTheWriter()
+    {
+        QDir().mkpath(m_isolated->tempDir());
+        const QString take = m_isolated->tempDir() + QStringLiteral("/take.mp4");
+        QFile file(take);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("recorded frames");
+        file.close();
+        QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
+        LibraryHistoryStore::clearChangesOnMainThread();
+        std::optional<LibraryResult<LibraryItem>> added;
+        m_library->addMediaFileInBackground(take, LibraryCaptureSource::recording, std::nullopt,
+            QDateTime::currentDateTime(), [&added](const LibraryResult<LibraryItem> &result) { added = result; });
+        QVERIFY(!added);
+        QTRY_VERIFY(added);
+        QVERIFY(*added);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+        QVERIFY(!QFile::exists(take));
+        QFile stored(m_library->filePath(added->value()));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), QByteArray("recorded frames"));
+
+        const QString refused = m_isolated->tempDir() + QStringLiteral("/take.txt");
+        QFile text(refused);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.close();
+        added.reset();
+        m_library->addMediaFileInBackground(refused, LibraryCaptureSource::recording, std::nullopt,
+            QDateTime::currentDateTime(), [&added](const LibraryResult<LibraryItem> &result) { added = result; });
+        QTRY_VERIFY(added);
+        QVERIFY(!*added);
+        QVERIFY(QFile::exists(refused));
+        QCOMPARE(changes.size(), 1);
+    }
+
     // Pictures open in the editor; movies and GIFs in the media viewer, also when the editor itself is
     // asked for them: its saves would replace the recording with a picture.
     void opensEachKindInItsWindow_data()

@@ -68,15 +68,35 @@ public:
     void openMediaPreview(const LibraryItem &) override { calls << "openMedia"; }
     void copy(const LibraryItem &) override { calls << "copyFile"; }
     void copyImage(const QImage &, const QByteArray &) override { calls << "copyImage"; }
+    // A card never waits on the synchronous export.
     std::optional<QString> exportImage(const QImage &, const QDateTime &, const std::optional<LibraryItem> &) override
     {
-        calls << "export";
+        calls << "exportNow";
         return exportAnswer;
     }
+    // Exports in the background answer only when the test finishes them.
+    void exportImageInBackground(const QImage &, const QByteArray &, const QDateTime &,
+        const std::optional<LibraryItem> &, std::function<void(std::optional<QString>)> done) override
+    {
+        calls << "export";
+        pendingExports << std::move(done);
+    }
+    void exportFileInBackground(
+        const LibraryItem &, bool announce, std::function<void(std::optional<QString>)> done) override
+    {
+        calls << (announce ? "saveToExportFolder" : "exportFile");
+        pendingExports << std::move(done);
+    }
+    void finishExports()
+    {
+        for (const auto &done : std::exchange(pendingExports, {}))
+            done(exportAnswer);
+    }
+    QList<std::function<void(std::optional<QString>)>> pendingExports;
     std::optional<QString> exportFile(const QString &, const QDateTime &, const std::optional<LibraryItem> &,
         const std::optional<CaptureFileName> &) override
     {
-        calls << "exportFile";
+        calls << "exportFileNow";
         return exportAnswer;
     }
     std::optional<QString> askToSave(
@@ -91,9 +111,10 @@ public:
         calls << "askToSaveFile";
         return askAnswer;
     }
+    // A card never waits on the synchronous copies.
     std::optional<QString> saveToExportFolder(const LibraryItem &) override
     {
-        calls << "saveToExportFolder";
+        calls << "saveToExportFolderNow";
         return exportAnswer;
     }
     void pin(const QImage &, const std::optional<QRect> &) override { calls << "pin"; }
@@ -374,6 +395,10 @@ private Q_SLOTS:
         m_library->exportAnswer = m_library->exportFolder + "/Capture.png";
         QuickAccessCard *card = screenshot();
         m_stack->perform(QuickAccessAction::save, card);
+        // Nothing shows until the write is done.
+        QVERIFY(!card->status());
+        QVERIFY(m_saved.isEmpty());
+        m_library->finishExports();
         QCOMPARE(card->status(), std::optional<QString>("Saved to Exports"));
         QCOMPARE(card->tick(), std::optional<QuickAccessAction>(QuickAccessAction::save));
         QCOMPARE(m_saved, QStringList { m_library->exportFolder + "/Capture.png" });
@@ -425,6 +450,122 @@ private Q_SLOTS:
         QVERIFY(!m_stack->restoreLast(*m_library));
     }
 
+    // A card closed while its capture is written is left alone when the write ends; the notice of
+    // the saved file still comes, and a failed write shows nothing here (the library alerts).
+    void aCardClosedWhileSavingIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("written, card remembered") << true << true;
+        QTest::newRow("written, card trashed") << true << false;
+        QTest::newRow("failed") << false << true;
+    }
+    void aCardClosedWhileSavingIsLeftAlone()
+    {
+        QFETCH(bool, written);
+        QFETCH(bool, remembered);
+        if (written)
+            m_library->exportAnswer = m_library->exportFolder + "/Capture.png";
+        QPointer<QuickAccessCard> card = screenshot();
+        m_stack->perform(QuickAccessAction::save, card);
+        m_stack->dismiss(card, remembered);
+        QTRY_VERIFY(remembered || !card);
+        m_library->finishExports();
+        QCOMPARE(m_saved, written ? QStringList { *m_library->exportAnswer } : QStringList());
+        QVERIFY(cards().isEmpty());
+        if (card) {
+            QVERIFY(!card->status());
+            QVERIFY(!m_stack->hasTimer(card));
+        }
+        // Brought back, it is a plain card.
+        if (remembered) {
+            QVERIFY(m_stack->restoreLast(*m_library));
+            QCOMPARE(cards(), QList<QuickAccessCard *> { card.data() });
+            QVERIFY(!card->isLeaving);
+        }
+    }
+
+    // A recording card leaves once its copy is in the export folder, not before; a failed copy keeps
+    // it, and a card closed meanwhile is left alone.
+    void aRecordingCardLeavesWhenItsCopyIsDone_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("closedMeanwhile");
+        QTest::newRow("written") << true << false;
+        QTest::newRow("failed") << false << false;
+        QTest::newRow("closed meanwhile") << true << true;
+    }
+    void aRecordingCardLeavesWhenItsCopyIsDone()
+    {
+        QFETCH(bool, written);
+        QFETCH(bool, closedMeanwhile);
+        if (written)
+            m_library->exportAnswer = m_library->exportFolder + "/Take.mp4";
+        QuickAccessCard *other = screenshot();
+        QPointer<QuickAccessCard> card = recording();
+        m_stack->perform(QuickAccessAction::save, card);
+        QCOMPARE(m_library->calls, QStringList { "saveToExportFolder" });
+        QCOMPARE(cards(), (QList<QuickAccessCard *> { card.data(), other }));
+        if (closedMeanwhile)
+            m_stack->dismiss(card, false);
+        QTRY_VERIFY(!closedMeanwhile || !card);
+        m_library->finishExports();
+        QCOMPARE(
+            cards(), written ? QList<QuickAccessCard *> { other } : (QList<QuickAccessCard *> { card.data(), other }));
+        QCOMPARE(m_stack->lastClosed() == card && card, written && !closedMeanwhile);
+    }
+
+    // The automatic close's save goes through the same background export and never waits for it.
+    void theQuietSaveAsksTheBackgroundExport()
+    {
+        set("quickAccessAutoClose", true);
+        set("quickAccessCloseAction", "saveAndClose");
+        m_library->exportAnswer = m_library->exportFolder + "/Capture.png";
+        screenshot();
+        m_clock.advance(10);
+        QVERIFY(cards().isEmpty());
+        QCOMPARE(m_library->calls, QStringList { "export" });
+        m_library->finishExports();
+        QVERIFY(m_saved.isEmpty());
+    }
+
+    // Save All answers once the files are written, not before; the cards stay until then.
+    void saveAllAnswersWhenTheFilesAreWritten()
+    {
+        QuickAccessCard *first = screenshot();
+        QuickAccessCard *second = screenshot();
+        QuickAccessCard *third = screenshot();
+        LibraryHistoryStore::clearChangesOnMainThread();
+        std::optional<std::optional<QuickAccessController::Saved>> answer;
+        m_stack->saveAll([&](const std::optional<QuickAccessController::Saved> &saved) { answer = saved; });
+        QVERIFY(!answer);
+        QCOMPARE(cards(), (QList<QuickAccessCard *> { third, second, first }));
+        QTRY_VERIFY(answer);
+        QVERIFY(*answer);
+        QCOMPARE((*answer)->count, 3);
+        QCOMPARE(QDir(m_library->exportFolder).entryList(QDir::Files).size(), 3);
+        QVERIFY(cards().isEmpty());
+        QVERIFY(m_alerts.isEmpty());
+        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+    }
+
+    // A card closed while Save All writes stays closed; a card trashed meanwhile is gone without harm.
+    void saveAllLeavesTheCardsClosedMeanwhile()
+    {
+        QuickAccessCard *kept = screenshot();
+        QPointer<QuickAccessCard> trashed = screenshot();
+        QuickAccessCard *closed = screenshot();
+        std::optional<std::optional<QuickAccessController::Saved>> answer;
+        m_stack->saveAll([&](const std::optional<QuickAccessController::Saved> &saved) { answer = saved; });
+        m_stack->dismiss(closed, true);
+        m_stack->dismiss(trashed, false);
+        QTRY_VERIFY(answer);
+        QTRY_VERIFY(!trashed);
+        QCOMPARE((*answer)->count, 3);
+        QVERIFY(cards().isEmpty());
+        QCOMPARE(m_stack->lastClosed(), kept);
+    }
+
     void saveAllKeepsTheCardsItCouldNotWrite()
     {
         const LibraryItem written = item();
@@ -438,7 +579,10 @@ private Q_SLOTS:
         QuickAccessCard *bad = screenshot(failing);
         QuickAccessCard *good = screenshot(written);
 
-        const std::optional<QuickAccessController::Saved> saved = m_stack->saveAll();
+        std::optional<std::optional<QuickAccessController::Saved>> answer;
+        m_stack->saveAll([&](const std::optional<QuickAccessController::Saved> &saved) { answer = saved; });
+        QTRY_VERIFY(answer);
+        const std::optional<QuickAccessController::Saved> saved = *answer;
         QVERIFY(saved);
         QCOMPARE(saved->count, 1);
         QCOMPARE(saved->folder, m_library->exportFolder);
@@ -452,12 +596,21 @@ private Q_SLOTS:
 
         // Nothing written: no answer, and the cards stay.
         m_alerts.clear();
-        QVERIFY(!m_stack->saveAll());
+        answer.reset();
+        m_stack->saveAll([&](const std::optional<QuickAccessController::Saved> &again) { answer = again; });
+        QTRY_VERIFY(answer);
+        QVERIFY(!*answer);
         QCOMPARE(cards().size(), 2);
         QCOMPARE(m_alerts.size(), 1);
     }
 
-    void saveAllWithoutCardsAnswersNothing() { QVERIFY(!m_stack->saveAll()); }
+    void saveAllWithoutCardsAnswersNothing()
+    {
+        std::optional<std::optional<QuickAccessController::Saved>> answer;
+        m_stack->saveAll([&](const std::optional<QuickAccessController::Saved> &saved) { answer = saved; });
+        QVERIFY(answer);
+        QVERIFY(!*answer);
+    }
 
     void actions_data()
     {
@@ -509,6 +662,7 @@ private Q_SLOTS:
         QuickAccessCard *card = isRecording ? recording() : screenshot();
         m_modifiers = modifiers;
         m_stack->perform(QuickAccessAction(action), card);
+        m_library->finishExports();
         QCOMPARE(m_library->calls, calls);
         QCOMPARE(cards().contains(card), stays);
         QCOMPARE(m_stack->lastClosed() == card, remembered);

@@ -5,10 +5,13 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,12 +29,12 @@ public:
         return current(item);
     }
     void copy(const LibraryItem &) override { actions.append(QStringLiteral("copy")); }
-    std::optional<QString> exportFile(const QString &path, const QDateTime &, const std::optional<LibraryItem> &,
-        const std::optional<CaptureFileName> &) override
+    void exportFileInBackground(
+        const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done) override
     {
-        actions.append(QStringLiteral("save"));
+        actions.append(announce ? QStringLiteral("save and announce") : QStringLiteral("save"));
         const QString target = exportFolder + QStringLiteral("/take.mp4");
-        return QFile::copy(path, target) ? std::optional<QString>(target) : std::nullopt;
+        done(QFile::copy(filePath(item), target) ? std::optional<QString>(target) : std::nullopt);
     }
 };
 
@@ -75,8 +78,8 @@ struct Fixture
         e.alert
             = [this](const QString &message, const QString &text) { log.append(message + QLatin1Char('/') + text); };
         e.showSaved = [this](const QString &path) { log.append(QStringLiteral("saved ") + path); };
-        e.titleLines = [this](const QString &) {
-            log.append(QStringLiteral("read lines"));
+        e.titleLines = [this](const QString &path) {
+            log.append(QStringLiteral("read lines ") + path);
             return QtFuture::makeReadyFuture(QStringList { QStringLiteral("Roadmap") });
         };
         e.firstFrame = [this](const QString &, int) {
@@ -180,8 +183,59 @@ private Q_SLOTS:
         for (const QString &line : f.log)
             saved = saved || line.startsWith(QStringLiteral("saved "));
         QCOMPARE(saved, notice);
-        // The temporary file is the take's to delete.
-        QVERIFY(QFile::exists(f.movie));
+        // The take moved into the library.
+        QVERIFY(!QFile::exists(f.movie));
+    }
+
+    // The take is renamed into the library on a worker, not copied on this thread: the stored file
+    // is the take's own, and the delivery asked the store for no change on this thread.
+    void theTakeMovesIntoTheLibrary()
+    {
+        Fixture f;
+        f.set(true, false, false, false);
+        struct stat before = {};
+        QCOMPARE(::stat(QFile::encodeName(f.movie).constData(), &before), 0);
+        LibraryHistoryStore::clearChangesOnMainThread();
+        std::optional<bool> answer;
+        f.delivery->deliver(f.movie, CaptureRegion(3, QRectF(0, 0, 320, 200)), std::nullopt,
+            QDateTime::currentDateTime(), [&answer](bool taken) { answer = taken; });
+        // Nothing is answered before the worker is done.
+        QVERIFY(!answer);
+        QTRY_COMPARE(answer, std::optional<bool>(true));
+        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+        const LibraryItem stored = f.library.store().load().value().first();
+        struct stat after = {};
+        QCOMPARE(::stat(QFile::encodeName(f.library.filePath(stored)).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_dev, before.st_dev);
+        QFile file(f.library.filePath(stored));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("a movie"));
+        QVERIFY(!QFile::exists(f.movie));
+        QTRY_COMPARE(f.cards.recordings.size(), 1);
+    }
+
+    // A library that cannot take the recording leaves the take where it was, whole, for the take to
+    // keep, after the alert.
+    void aTakeTheLibraryCannotStoreIsKept()
+    {
+        Fixture f;
+        f.set(true, true, true, false);
+        QVERIFY(QDir().mkpath(f.library.store().rootPath()));
+        QFile index(f.library.store().indexPath());
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("{ not an index");
+        index.close();
+        QCOMPARE(f.deliver(), std::optional<bool>(false));
+        QCOMPARE(f.log.size(), 1);
+        QVERIFY(f.log.first().startsWith(
+            QStringLiteral("Lumatrope couldn't finish/Lumatrope could not add this recording to the library.\n\n")));
+        QFile take(f.movie);
+        QVERIFY(take.open(QIODevice::ReadOnly));
+        QCOMPARE(take.readAll(), QByteArray("a movie"));
+        QVERIFY(f.library.actions.isEmpty());
+        QVERIFY(f.cards.recordings.isEmpty());
+        QVERIFY(QDir(f.library.store().mediaPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
 
     // The card of a movie or a GIF is a recording card (it plays the recording), with the stored
@@ -260,7 +314,9 @@ private Q_SLOTS:
         f.set(false, false, false, false);
         QCOMPARE(f.deliver(app), std::optional<bool>(true));
         QCOMPARE(f.library.actions, QStringList { naming });
-        QCOMPARE(f.log.contains(QStringLiteral("read lines")), readsLines);
+        // The lines are read from the library's file, where the take now lies.
+        QCOMPARE(f.log.contains(QStringLiteral("read lines ") + f.library.filePath(f.library.store().load()->first())),
+            readsLines);
     }
 
     // The switch takes a Boolean or a number that is exactly 0 or 1, as every other reader of it does.

@@ -21,6 +21,7 @@
 #include <future>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +49,9 @@ public:
         copy,
         linkAndCopy,
         link,
+        move, // the take lies on another file system
+        moveAndCopy,
+        moveAndIndex,
         readOnly // every creation and write is refused, as in a read-only library
     };
 
@@ -85,7 +89,7 @@ public:
         if (failing == Step::readOnly)
             return refused(path);
         ++indexWrites;
-        if (failing == Step::index) {
+        if (failing == Step::index || failing == Step::moveAndIndex) {
             // The disk fills up part-way through the first piece.
             return LibraryFileOperations::writeFile(path, [&](const AtomicFile::Sink &sink) {
                 return produce([&](QByteArrayView bytes) {
@@ -123,11 +127,20 @@ public:
         wait();
         if (failing == Step::readOnly)
             return refused(target);
-        if (failing == Step::copy || failing == Step::linkAndCopy) {
+        if (failing == Step::copy || failing == Step::linkAndCopy || failing == Step::moveAndCopy) {
             writeHalf(target, "partial");
             return { false, QStringLiteral("injected copy failure") };
         }
         return LibraryFileOperations::createCopy(source, target);
+    }
+
+    AtomicFile::Result moveFile(const QString &source, const QString &target) override
+    {
+        if (failing == Step::readOnly)
+            return refused(target);
+        if (failing == Step::move || failing == Step::moveAndCopy || failing == Step::moveAndIndex)
+            return { false, QStringLiteral("injected move failure: another file system") };
+        return LibraryFileOperations::moveFile(source, target);
     }
 
     AtomicFile::Result linkFile(const QString &existing, const QString &link) override
@@ -170,7 +183,17 @@ private:
     }
 };
 
-enum class Operation { load, addImage, addMediaFile, replaceImage, rename, updateNote, updateOCRTexts, removeItem };
+enum class Operation {
+    load,
+    addImage,
+    addMediaFile,
+    moveMediaFile,
+    replaceImage,
+    rename,
+    updateNote,
+    updateOCRTexts,
+    removeItem
+};
 
 struct Snapshot
 {
@@ -305,6 +328,8 @@ private:
         case Operation::addMediaFile:
             return error(
                 store().addMediaFile(mediaSource, std::nullopt, LibraryCaptureSource::recording, std::nullopt, utc(6)));
+        case Operation::moveMediaFile:
+            return error(store().moveMediaFile(mediaSource, LibraryCaptureSource::recording, std::nullopt, utc(6)));
         case Operation::replaceImage:
             return error(store().replaceImage(item.id, otherPngBytes, 3, 3, QStringLiteral("new")));
         case Operation::rename:
@@ -434,6 +459,7 @@ private Q_SLOTS:
         QTest::newRow("load") << Operation::load;
         QTest::newRow("addImage") << Operation::addImage;
         QTest::newRow("addMediaFile") << Operation::addMediaFile;
+        QTest::newRow("moveMediaFile") << Operation::moveMediaFile;
         QTest::newRow("replaceImage") << Operation::replaceImage;
         QTest::newRow("rename") << Operation::rename;
         QTest::newRow("updateNote") << Operation::updateNote;
@@ -484,6 +510,13 @@ private Q_SLOTS:
         QTest::newRow("addMediaFile: revision folder") << Operation::addMediaFile << Step::revisionFolder;
         QTest::newRow("addMediaFile: copy") << Operation::addMediaFile << Step::copy;
         QTest::newRow("addMediaFile: index") << Operation::addMediaFile << Step::index;
+        // A take already moved in goes back where it was found.
+        QTest::newRow("moveMediaFile: revision folder") << Operation::moveMediaFile << Step::revisionFolder;
+        QTest::newRow("moveMediaFile: move and copy") << Operation::moveMediaFile << Step::moveAndCopy;
+        QTest::newRow("moveMediaFile: flush") << Operation::moveMediaFile << Step::flush;
+        QTest::newRow("moveMediaFile: index") << Operation::moveMediaFile << Step::index;
+        QTest::newRow("moveMediaFile: copied, index") << Operation::moveMediaFile << Step::moveAndIndex;
+        QTest::newRow("moveMediaFile: read-only") << Operation::moveMediaFile << Step::readOnly;
         QTest::newRow("replaceImage: revision folder") << Operation::replaceImage << Step::revisionFolder;
         QTest::newRow("replaceImage: picture") << Operation::replaceImage << Step::picture;
         QTest::newRow("replaceImage: index") << Operation::replaceImage << Step::index;
@@ -851,6 +884,64 @@ private Q_SLOTS:
             m_env->root() + QLatin1String("/gone.mp4"), std::nullopt, std::nullopt, std::nullopt, utc(5));
         QVERIFY(!missing);
         QCOMPARE(revisionFolders().size(), folders.size() + 1);
+    }
+
+    // A finished take is renamed into its revision folder (the same file, private to the user);
+    // across file systems it is copied and the source goes once the index names the copy.
+    void moveMediaFile()
+    {
+        const QString take = m_env->root() + QLatin1String("/take.mp4");
+        writeFile(take, "movie bytes");
+        ::chmod(QFile::encodeName(take).constData(), 0644);
+        const ino_t before = inode(take);
+        const LibraryItem moved
+            = store().moveMediaFile(take, LibraryCaptureSource::recording, std::nullopt, utc(5)).value();
+        QCOMPARE(moved.kind, LibraryMediaKind::movie);
+        QCOMPARE(moved.source, LibraryCaptureSource::recording);
+        QVERIFY(!QFileInfo::exists(take));
+        const QString stored = store().filePath(moved);
+        QCOMPARE(inode(stored), before);
+        QCOMPARE(contents(stored), QByteArray("movie bytes"));
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(stored).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QCOMPARE(loaded(), QList<LibraryItem> { moved });
+
+        writeFile(take, "second take");
+        m_files->failing = FaultyFiles::Step::move;
+        const auto copied = store().moveMediaFile(take, LibraryCaptureSource::recording, std::nullopt, utc(6));
+        m_files->failing = FaultyFiles::Step::none;
+        QVERIFY(copied);
+        QVERIFY(!QFileInfo::exists(take));
+        QCOMPARE(contents(store().filePath(copied.value())), QByteArray("second take"));
+        QCOMPARE(loaded().size(), 2);
+
+        // A file of no media kind is refused and stays.
+        const QString text = m_env->root() + QLatin1String("/take.txt");
+        writeFile(text, "text");
+        const auto refused = store().moveMediaFile(text, std::nullopt, std::nullopt, utc(7));
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().kind, LibraryStoreError::Kind::unsupportedMediaExtension);
+        QCOMPARE(contents(text), QByteArray("text"));
+    }
+
+    // Changes asked on the main thread are noted, so that tests of whole roads can hold that thread
+    // to reading; a change on another thread is not.
+    void changesOnTheMainThreadAreNoted()
+    {
+        LibraryHistoryStore::clearChangesOnMainThread();
+        const LibraryItem item = addImage();
+        QVERIFY(store().updateNote(QStringLiteral("n"), item.id));
+        QCOMPARE(LibraryHistoryStore::changesOnMainThread(),
+            (QStringList { QStringLiteral("addImage"), QStringLiteral("updateNote") }));
+        LibraryHistoryStore::clearChangesOnMainThread();
+        std::thread writer([this, item] {
+            (void)store().updateNote(QStringLiteral("m"), item.id);
+            (void)store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(6));
+        });
+        writer.join();
+        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+        QCOMPARE(loaded().size(), 2);
     }
 
     void sharedIdentifiers()

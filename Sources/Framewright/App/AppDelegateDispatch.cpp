@@ -5,6 +5,7 @@
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
 
 #include <QDir>
+#include <QPointer>
 
 #include <array>
 
@@ -217,13 +218,15 @@ void AppDelegate::toggleDrawing(bool clear)
 
 void AppDelegate::saveAllCards()
 {
-    const std::optional<QuickAccessController::Saved> saved = m_services.quickAccess->saveAll();
-    if (!saved)
-        return;
-    const QString title
-        = saved->count == 1 ? QStringLiteral("Saved 1 capture") : QStringLiteral("Saved %1 captures").arg(saved->count);
-    m_environment.showNotice(
-        title, QStringLiteral("In %1.").arg(QDir(saved->folder).dirName()), QStringLiteral("square.and.arrow.down"));
+    const QPointer<AppDelegate> self(this);
+    m_services.quickAccess->saveAll([self](const std::optional<QuickAccessController::Saved> &saved) {
+        if (!self || !saved)
+            return;
+        const QString title = saved->count == 1 ? QStringLiteral("Saved 1 capture")
+                                                : QStringLiteral("Saved %1 captures").arg(saved->count);
+        self->m_environment.showNotice(title, QStringLiteral("In %1.").arg(QDir(saved->folder).dirName()),
+            QStringLiteral("square.and.arrow.down"));
+    });
 }
 
 void AppDelegate::restoreLastCard()

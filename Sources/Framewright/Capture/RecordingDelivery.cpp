@@ -36,8 +36,22 @@ void RecordingDelivery::deliver(const QString &recording, const CaptureRegion &r
     const std::optional<CaptureApp> &app, const QDateTime &createdAt, std::function<void(bool)> answer)
 {
     const bool byContent = GeneralSettings(m_preferences.completeView()).namesByContent;
-    const LibraryResult<LibraryItem> added
-        = m_library.addMediaFile(recording, LibraryCaptureSource::recording, app, createdAt);
+    QPointer<RecordingDelivery> self(this);
+    // The file moves into the library on the library's writer: a long take is never copied while the
+    // windows wait. A file the library refuses stays with the take, which keeps it.
+    m_library.addMediaFileInBackground(recording, LibraryCaptureSource::recording, app, createdAt,
+        [self, region, app, byContent, answer](const LibraryResult<LibraryItem> &added) {
+            if (!self) {
+                answer(bool(added));
+                return;
+            }
+            self->stored(added, region, app, byContent, answer);
+        });
+}
+
+void RecordingDelivery::stored(const LibraryResult<LibraryItem> &added, const CaptureRegion &region,
+    const std::optional<CaptureApp> &app, bool byContent, std::function<void(bool)> answer)
+{
     if (!added) {
         if (m_environment.alert)
             m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
@@ -54,31 +68,49 @@ void RecordingDelivery::deliver(const QString &recording, const CaptureRegion &r
         afterNaming(m_library.finishNaming(item, {}), region, std::move(answer));
         return;
     }
-    // The temporary file is read here; the take keeps it until the answer comes.
+    // The text is read from the library's file, where the take now lies.
     QPointer<RecordingDelivery> self(this);
-    whenReady(m_environment.titleLines(recording), this, [self, item, region, answer](const QStringList &lines) {
-        if (!self) {
-            answer(false);
-            return;
-        }
-        self->afterNaming(self->m_library.finishNaming(item, lines), region, answer);
-    });
+    whenReady(m_environment.titleLines(m_library.filePath(item)), this,
+        [self, item, region, answer](const QStringList &lines) {
+            if (!self) {
+                answer(true);
+                return;
+            }
+            self->afterNaming(self->m_library.finishNaming(item, lines), region, answer);
+        });
 }
 
 void RecordingDelivery::afterNaming(
     const std::optional<LibraryItem> &named, const CaptureRegion &region, std::function<void(bool)> answer)
 {
+    // A record that went while it was named was the library's all the same: the take has nothing left
+    // to keep.
     if (!named) {
-        answer(false);
+        answer(true);
         return;
     }
-    const LibraryItem &item = *named;
+    const LibraryItem item = *named;
     const AfterCaptureSettings after(CaptureKind::recording, m_preferences.completeView());
     if (after.copy)
         m_library.copy(item);
-    std::optional<QString> saved;
-    if (after.save)
-        saved = m_library.exportFile(m_library.filePath(item), item.createdAt, item);
+    if (!after.save) {
+        afterSaving(item, region, std::nullopt, std::move(answer));
+        return;
+    }
+    // The copy into the export folder runs on the library's writer, as the move did.
+    QPointer<RecordingDelivery> self(this);
+    m_library.exportFileInBackground(item, false, [self, item, region, answer](const std::optional<QString> &saved) {
+        if (self)
+            self->afterSaving(item, region, saved, answer);
+        else
+            answer(true);
+    });
+}
+
+void RecordingDelivery::afterSaving(const LibraryItem &item, const CaptureRegion &region,
+    const std::optional<QString> &saved, std::function<void(bool)> answer)
+{
+    const AfterCaptureSettings after(CaptureKind::recording, m_preferences.completeView());
     if (after.open) {
         if (m_environment.openMedia)
             m_environment.openMedia(item);

@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
+#include "FramewrightCore/Library/LibraryStoreError.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -48,7 +49,8 @@ public:
     RecordingDelivery(Environment environment, LibraryController &library, QuickAccessPresenter &quickAccess,
         const PreferencesStore &preferences, QObject *parent = nullptr);
 
-    // Delivers the file; `answer` receives whether the library holds it, once, on this thread.
+    // Delivers the file, which moves into the library; `answer` receives whether the library holds it,
+    // once, on this thread. A file the library refused is where it was.
     void deliver(const QString &recording, const CaptureRegion &region, const std::optional<CaptureApp> &app,
         const QDateTime &createdAt, std::function<void(bool)> answer);
 
@@ -56,8 +58,12 @@ public:
     static int thumbnailPixels(double cardWidth);
 
 private:
+    void stored(const LibraryResult<LibraryItem> &added, const CaptureRegion &region,
+        const std::optional<CaptureApp> &app, bool byContent, std::function<void(bool)> answer);
     void afterNaming(
         const std::optional<LibraryItem> &item, const CaptureRegion &region, std::function<void(bool)> answer);
+    void afterSaving(const LibraryItem &item, const CaptureRegion &region, const std::optional<QString> &saved,
+        std::function<void(bool)> answer);
     void showCard(const LibraryItem &item, const CaptureRegion &region, const std::optional<QString> &saved);
 
     Environment m_environment;

@@ -4,6 +4,7 @@
 #include "Framewright/Library/FileRefusal.h"
 #include "Framewright/Library/SafekeptCaptures.h"
 
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Notes/CaptureNote.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -368,6 +369,24 @@ LibraryResult<LibraryItem> CaptureLibrary::addMediaFile(
     if (added)
         postDidChange();
     return added;
+}
+
+void CaptureLibrary::addMediaFileInBackground(const QString &path, LibraryCaptureSource source,
+    const std::optional<CaptureApp> &app, const QDateTime &createdAt,
+    std::function<void(const LibraryResult<LibraryItem> &)> done)
+{
+    LibraryHistoryStore *store = &m_store;
+    // Wrapped, since a future's value must have an empty state.
+    using Added = std::optional<LibraryResult<LibraryItem>>;
+    const QFuture<Added> moved = QtConcurrent::run(&m_writer,
+        [store, path, source, app, createdAt] { return Added(store->moveMediaFile(path, source, app, createdAt)); });
+    whenReady(moved, this, [this, done](const Added &added) {
+        const LibraryResult<LibraryItem> result
+            = added ? *added : LibraryResult<LibraryItem>(LibraryStoreError::fileSystem(QStringLiteral("Cancelled.")));
+        if (result)
+            postDidChange();
+        done(result);
+    });
 }
 
 bool CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource source)
@@ -846,6 +865,36 @@ std::optional<QString> CaptureLibrary::saveToExportFolder(const LibraryItem &ite
     if (saved && m_environment.showSaved)
         m_environment.showSaved(*saved);
     return saved;
+}
+
+void CaptureLibrary::exportFileInBackground(
+    const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done)
+{
+    const QString folder = exportDirectory();
+    QPointer<CaptureLibrary> self(this);
+    // On the writer thread, which the destructor waits for: the record and the name read the index.
+    QtConcurrent::run(&m_writer, [this, item, folder] {
+        const LibraryItem stored = current(item).value_or(item);
+        const QString source = m_store.filePath(stored);
+        const QString destination
+            = uniqueURL(folder, name(item, item.createdAt).fileName(QFileInfo(source).suffix().toLower()));
+        AtomicFile::Result written;
+        if (source.isEmpty())
+            written.error = unavailableFile(m_store, stored);
+        else if (!QFileInfo(folder).isDir())
+            written.error = QStringLiteral("The folder “%1” doesn’t exist.").arg(folder);
+        else
+            written = copyReplacing(source, destination);
+        if (!written.ok && !written.replaced)
+            return ExportOutcome { std::nullopt, saveFailure(QFileInfo(folder).fileName(), written.error) };
+        return ExportOutcome { destination, {} };
+    }).then(this, [self, announce, done](const ExportOutcome &outcome) {
+        if (self && !outcome.error.isEmpty())
+            self->fail(outcome.error);
+        if (self && announce && outcome.path && self->m_environment.showSaved)
+            self->m_environment.showSaved(*outcome.path);
+        done(outcome.path);
+    });
 }
 
 std::optional<QString> CaptureLibrary::askToSave(

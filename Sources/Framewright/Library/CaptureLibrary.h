@@ -100,8 +100,12 @@ public:
     void openFile() override;
     void pin(const QImage &image, const std::optional<QRect> &frame) override;
     bool presentFile(const QString &path, LibraryCaptureSource source) override;
+    // Copies the file into the library on this thread; the source stays.
     LibraryResult<LibraryItem> addMediaFile(const QString &path, LibraryCaptureSource source,
-        const std::optional<CaptureApp> &app, const QDateTime &createdAt) override;
+        const std::optional<CaptureApp> &app, const QDateTime &createdAt);
+    void addMediaFileInBackground(const QString &path, LibraryCaptureSource source,
+        const std::optional<CaptureApp> &app, const QDateTime &createdAt,
+        std::function<void(const LibraryResult<LibraryItem> &)> done) override;
     void showHistory() override;
 
     // Stores a new image capture and, with "nameCapturesByContent" on, names it from its window title
@@ -162,6 +166,9 @@ public:
         const std::optional<CaptureFileName> &captureName = std::nullopt) override;
     // exportFile of a stored item, announced with the saved notice.
     std::optional<QString> saveToExportFolder(const LibraryItem &item) override;
+    // Reads the record and copies its file on the writer thread.
+    void exportFileInBackground(
+        const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done) override;
     // Save As with a format choice; the path written, or nothing (cancelled, or failed and reported).
     std::optional<QString> askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
         const std::optional<LibraryItem> &item) override;

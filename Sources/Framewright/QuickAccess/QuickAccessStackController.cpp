@@ -15,6 +15,7 @@
 #include "Framewright/Services/LibraryController.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
@@ -30,6 +31,7 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +82,7 @@ QuickAccessStackController::QuickAccessStackController(
     : QObject(parent), m_library(library), m_preferences(preferences), m_environment(std::move(environment))
 {
     Q_ASSERT(m_environment.clock);
+    m_saving.setMaxThreadCount(1);
     connect(&m_library, &LibraryController::FramewrightLibraryImageDidChange, this,
         [this](const LibraryImageChange &change) { captureChanged(change.item, change.image); });
     connect(&m_library, &LibraryController::FramewrightCaptureEditorsDidChange, this,
@@ -717,26 +720,46 @@ void QuickAccessStackController::save(QuickAccessCard *card)
                 return;
             if (m_environment.showSaved)
                 m_environment.showSaved(*path);
-        } else if (!m_library.saveToExportFolder(*card->item())) {
+            dismiss(card, true);
             return;
         }
-        dismiss(card, true);
+        // The copy runs on the library's writer; the card leaves once the file is there.
+        QPointer<QuickAccessStackController> self(this);
+        QPointer<QuickAccessCard> weak(card);
+        m_library.exportFileInBackground(*card->item(), true, [self, weak](const std::optional<QString> &path) {
+            if (self && weak && path)
+                self->dismiss(weak, true);
+        });
         return;
     }
-    std::optional<QString> path;
     if (asks) {
         // A card without a usable point width draws one pixel per point.
         const double points = card->pointSize().width();
         const qreal pixelsPerPoint = std::isfinite(points) && points >= 1 ? card->image().width() / points : qreal(1);
-        path = m_library.askToSave(card->image(), card->createdAt(), pixelsPerPoint, card->item());
-    } else {
-        path = m_library.exportImage(card->image(), card->createdAt(), card->item());
-    }
-    if (!path)
+        const std::optional<QString> path
+            = m_library.askToSave(card->image(), card->createdAt(), pixelsPerPoint, card->item());
+        if (path)
+            saved(card, *path);
         return;
+    }
+    // Encoding and writing run on the library's writer; the card learns the outcome when they are done,
+    // and may have gone by then.
+    QPointer<QuickAccessStackController> self(this);
+    QPointer<QuickAccessCard> weak(card);
+    m_library.exportImageInBackground(
+        card->image(), {}, card->createdAt(), card->item(), [self, weak](const std::optional<QString> &path) {
+            if (self && path)
+                self->saved(weak, *path);
+        });
+}
+
+void QuickAccessStackController::saved(QuickAccessCard *card, const QString &path)
+{
     if (m_environment.showSaved)
-        m_environment.showSaved(*path);
-    card->setStatus(QStringLiteral("Saved to ") + folderName(*path));
+        m_environment.showSaved(path);
+    if (!card || !m_model.cards().contains(card))
+        return;
+    card->setStatus(QStringLiteral("Saved to ") + folderName(path));
     cancelTick(card);
     card->setTick(QuickAccessAction::save);
     card->isLeaving = true;
@@ -877,12 +900,11 @@ void QuickAccessStackController::saveQuietly(QuickAccessCard *card)
     if (card->isRecording()) {
         if (!card->item())
             return;
-        const QString path = recordingPath(*card->item());
-        if (!path.isEmpty())
-            (void)m_library.exportFile(path, card->item()->createdAt, card->item());
+        m_library.exportFileInBackground(*card->item(), false, [](auto) {});
         return;
     }
-    (void)m_library.exportImage(card->image(), card->createdAt(), card->item());
+    // A failure shows the library's own alert; the card leaves all the same.
+    m_library.exportImageInBackground(card->image(), {}, card->createdAt(), card->item(), [](auto) {});
 }
 
 void QuickAccessStackController::dismiss(QuickAccessCard *card, bool remember)
@@ -1007,58 +1029,90 @@ void QuickAccessStackController::toggleHidden()
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-std::optional<QuickAccessController::Saved> QuickAccessStackController::saveAll()
+void QuickAccessStackController::saveAll(std::function<void(const std::optional<Saved> &)> done)
 {
     const QList<QuickAccessCard *> cards = m_model.cards();
-    if (cards.isEmpty())
-        return std::nullopt;
+    if (cards.isEmpty()) {
+        done(std::nullopt);
+        return;
+    }
     const QString folder = m_library.exportDirectory();
     const ImageFormat format = m_library.screenshotFormat();
-    int written = 0;
-    QStringList failures;
-    QList<QuickAccessCard *> saved;
+    // What each card asks is taken here; the encoding, the copies and the writes run on a worker.
+    struct Export
+    {
+        QImage image; // a screenshot's; null for a recording
+        QString source; // a recording's stored file
+        QString name;
+        bool recording = false;
+    };
+    QList<Export> exports;
+    QList<QPointer<QuickAccessCard>> owners;
     for (QuickAccessCard *card : cards) {
-        QString error;
-        if (card->isRecording()) {
+        Export one;
+        one.recording = card->isRecording();
+        if (one.recording) {
             if (!card->item())
                 continue;
-            const QString source = recordingPath(*card->item());
-            const QString extension = QFileInfo(source).suffix().toLower();
-            const QString name = m_library.name(card->item(), card->item()->createdAt).fileName(extension);
-            const QString target = CaptureLibrary::uniqueURL(folder, name);
-            if (source.isEmpty() || !m_environment.copyFile || !m_environment.copyFile(source, target, &error)) {
-                failures.append(error.isEmpty() ? QStringLiteral("The recording could not be read.") : error);
-                continue;
-            }
+            one.source = recordingPath(*card->item());
+            const QString extension = QFileInfo(one.source).suffix().toLower();
+            one.name = m_library.name(card->item(), card->item()->createdAt).fileName(extension);
         } else {
-            const std::optional<QByteArray> data
-                = m_environment.encode ? m_environment.encode(card->image(), format) : std::nullopt;
-            if (!data) {
-                failures.append(QStringLiteral("A capture could not be encoded."));
-                continue;
-            }
-            const QString name
-                = m_library.name(card->item(), card->createdAt()).fileName(ImageFormats::fileExtension(format));
-            const QString target = CaptureLibrary::uniqueURL(folder, name);
-            if (!m_environment.writeFile || !m_environment.writeFile(target, *data, &error)) {
-                failures.append(error);
-                continue;
-            }
+            one.image = card->image();
+            one.name = m_library.name(card->item(), card->createdAt()).fileName(ImageFormats::fileExtension(format));
         }
-        ++written;
-        saved.append(card);
+        exports.append(one);
+        owners.append(card);
     }
-    if (!failures.isEmpty() && m_environment.alert) {
-        m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
-            QStringLiteral("Lumatrope could not save to ") + QDir(folder).dirName() + QStringLiteral(".\n\n")
-                + failures.join(QLatin1Char('\n')));
-    }
-    // Cards whose capture did not reach the folder stay, so that nothing is lost.
-    for (QuickAccessCard *card : std::as_const(saved))
-        dismiss(card, true);
-    if (written == 0)
-        return std::nullopt;
-    return Saved { written, folder };
+    struct Outcome
+    {
+        QList<bool> written;
+        QStringList failures;
+    };
+    const auto write = [exports, folder, format, encode = m_environment.encode, writeFile = m_environment.writeFile,
+                           copyFile = m_environment.copyFile] {
+        Outcome outcome;
+        for (const Export &one : exports) {
+            QString error;
+            bool written = false;
+            if (one.recording) {
+                // The name is taken just before the write, so that no two files take one.
+                const QString target = CaptureLibrary::uniqueURL(folder, one.name);
+                written = !one.source.isEmpty() && copyFile && copyFile(one.source, target, &error);
+                if (!written)
+                    outcome.failures.append(
+                        error.isEmpty() ? QStringLiteral("The recording could not be read.") : error);
+            } else if (const std::optional<QByteArray> data = encode ? encode(one.image, format) : std::nullopt) {
+                written = writeFile && writeFile(CaptureLibrary::uniqueURL(folder, one.name), *data, &error);
+                if (!written)
+                    outcome.failures.append(error);
+            } else {
+                outcome.failures.append(QStringLiteral("A capture could not be encoded."));
+            }
+            outcome.written.append(written);
+        }
+        return outcome;
+    };
+    QPointer<QuickAccessStackController> self(this);
+    whenReady(QtConcurrent::run(&m_saving, write), this, [self, owners, folder, done](const Outcome &outcome) {
+        if (!self) {
+            done(std::nullopt);
+            return;
+        }
+        if (!outcome.failures.isEmpty() && self->m_environment.alert) {
+            self->m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
+                QStringLiteral("Lumatrope could not save to ") + QDir(folder).dirName() + QStringLiteral(".\n\n")
+                    + outcome.failures.join(QLatin1Char('\n')));
+        }
+        // Cards whose capture did not reach the folder stay, so that nothing is lost; a card closed
+        // meanwhile stays closed.
+        const int written = int(outcome.written.count(true));
+        for (qsizetype i = 0; i < outcome.written.size() && i < owners.size(); ++i) {
+            if (outcome.written.at(i) && owners.at(i))
+                self->dismiss(owners.at(i), true);
+        }
+        done(written == 0 ? std::nullopt : std::optional<Saved>(Saved { written, folder }));
+    });
 }
 
 bool QuickAccessStackController::restoreLast(LibraryController &)

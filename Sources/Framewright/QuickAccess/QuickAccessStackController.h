@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -55,7 +56,8 @@ public:
         // A warning alert: the message and its informative text.
         std::function<void(const QString &message, const QString &informative)> alert;
         std::function<void()> playDeleteSound;
-        // The bytes of a screenshot in the format; nothing when encoding fails.
+        // The bytes of a screenshot in the format; nothing when encoding fails. This and the two
+        // below are called away from the GUI thread.
         std::function<std::optional<QByteArray>(const QImage &, ImageFormat)> encode;
         // Writes the file whole or not at all; false with the error's text when it failed.
         std::function<bool(const QString &path, const QByteArray &data, QString *error)> writeFile;
@@ -90,7 +92,7 @@ public:
     // The shell's commands.
     void closeAll() override;
     bool restoreLast(LibraryController &library) override;
-    std::optional<Saved> saveAll() override;
+    void saveAll(std::function<void(const std::optional<Saved> &)> done) override;
     void toggleHidden() override;
 
     // Puts the card (owned from now on) at the front of the stack on the screen.
@@ -162,6 +164,8 @@ private:
     void tickCopy(QuickAccessCard *card);
     void saveQuietly(QuickAccessCard *card);
     void save(QuickAccessCard *card);
+    // A card's capture reached the file: the notice, and the card shows it and leaves, if still here.
+    void saved(QuickAccessCard *card, const QString &path);
     void search(QuickAccessCard *card);
     void forget(QuickAccessCard *card);
     void removeFromStack(QuickAccessCard *card);
@@ -193,4 +197,6 @@ private:
     int m_flights = 0;
     QList<QPointer<ShutterFlight>> m_spareFlights;
     quint64 m_spareRemoval = 0;
+    // Save All's encoding and writing, one run at a time so that two never choose one name.
+    QThreadPool m_saving;
 };

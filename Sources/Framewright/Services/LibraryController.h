@@ -86,10 +86,13 @@ public:
     }
     // Gives a freshly stored item its automatic name; nothing when the item is gone or its file changed.
     virtual std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines) = 0;
-    // Stores a finished movie or GIF as a new record (copied into the library, its kind taken from the
-    // file) and announces the change; the store's error when the library could not take it.
-    virtual LibraryResult<LibraryItem> addMediaFile(const QString &path, LibraryCaptureSource source,
-        const std::optional<CaptureApp> &app, const QDateTime &createdAt)
+    // Moves a finished movie or GIF into the library as a new record, its kind taken from the file, on
+    // the library's writer (renamed, or copied where the library lies on another file system) and
+    // announces the change; done runs on this thread with the record, or the store's error, the file
+    // then left where it was.
+    virtual void addMediaFileInBackground(const QString &path, LibraryCaptureSource source,
+        const std::optional<CaptureApp> &app, const QDateTime &createdAt,
+        std::function<void(const LibraryResult<LibraryItem> &)> done)
         = 0;
     // Stores the image as a new capture dated now and opens it in the editor.
     virtual void present(const QImage &image, LibraryCaptureSource source) = 0;
@@ -132,6 +135,11 @@ public:
         = 0;
     // A stored item copied into the export folder and announced.
     virtual std::optional<QString> saveToExportFolder(const LibraryItem &item) = 0;
+    // The same, or without the notice exportFile of the item's stored file, away from this thread;
+    // done runs on this thread with the path written, or nothing after the alert.
+    virtual void exportFileInBackground(
+        const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done)
+        = 0;
     // Save As with a format choice.
     virtual std::optional<QString> askToSave(
         const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint, const std::optional<LibraryItem> &item)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class LibraryController;
@@ -21,8 +22,9 @@ public:
     virtual void closeAll() = 0;
     // Brings back the last closed card, else the first library item without a card; false when none.
     virtual bool restoreLast(LibraryController &library) = 0;
-    // Saves every card's capture into the export folder; nothing when there are no cards (a failure is
-    // reported by its own alert).
-    virtual std::optional<Saved> saveAll() = 0;
+    // Saves every card's capture into the export folder away from this thread; done runs on this
+    // thread once the files are written, with nothing when there were no cards or none was written (a
+    // failure is reported by its own alert).
+    virtual void saveAll(std::function<void(const std::optional<Saved> &)> done) = 0;
     virtual void toggleHidden() = 0;
 };

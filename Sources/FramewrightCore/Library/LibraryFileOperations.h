@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The file operations through which the library store creates and writes things on disk. The store
 // is given one object of this type; the default one works on the real file system, and tests give one
@@ -52,6 +54,29 @@ public:
     virtual AtomicFile::Result createCopy(const QString &source, const QString &target)
     {
         return AtomicFile::createCopy(source, target, fileMode);
+    }
+
+    // Moves a file to a new name on the same file system, then makes its bytes and its new entry
+    // durable, so that an index naming it never outlives the file. Fails, leaving the file where it
+    // was, when the two places lie on different file systems (or the move is refused otherwise).
+    virtual AtomicFile::Result moveFile(const QString &source, const QString &target)
+    {
+        const QByteArray to = QFile::encodeName(target);
+        if (::rename(QFile::encodeName(source).constData(), to.constData()) != 0)
+            return { false,
+                QStringLiteral("Could not move %1 to %2: %3")
+                    .arg(source, target, QString::fromLocal8Bit(std::strerror(errno))) };
+        ::chmod(to.constData(), fileMode);
+        const int descriptor = ::open(to.constData(), O_RDONLY | O_CLOEXEC);
+        const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
+        if (!synced || !AtomicFile::syncFolder(folder))
+            return { false,
+                QStringLiteral("Could not flush %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))),
+                true };
+        return { true, {}, true };
     }
 
     // A hard link, flushed into its folder.

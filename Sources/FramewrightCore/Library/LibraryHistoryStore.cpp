@@ -5,11 +5,13 @@
 #include "FramewrightCore/Notes/CaptureNote.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
+#include <QThread>
 #include <QTimeZone>
 #include <QtDebug>
 
@@ -54,7 +56,53 @@ QList<LibraryItem>::iterator findRecord(QList<LibraryItem> &items, const QUuid &
     return std::find_if(items.begin(), items.end(), [&](const LibraryItem &item) { return item.id == id; });
 }
 
+struct MainThreadChanges
+{
+    std::mutex lock;
+    QStringList operations;
+};
+
+MainThreadChanges &mainThreadChanges()
+{
+    static MainThreadChanges changes;
+    return changes;
+}
+
+// How many changes are under way on this thread: only the outermost one is noted.
+thread_local int changesUnderWay = 0;
+
 } // namespace
+
+LibraryHistoryStore::ChangeNote::ChangeNote(const char *operation)
+{
+    if (changesUnderWay++ > 0)
+        return;
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
+    MainThreadChanges &changes = mainThreadChanges();
+    const std::lock_guard lock(changes.lock);
+    changes.operations.append(QString::fromLatin1(operation));
+}
+
+LibraryHistoryStore::ChangeNote::~ChangeNote()
+{
+    --changesUnderWay;
+}
+
+QStringList LibraryHistoryStore::changesOnMainThread()
+{
+    MainThreadChanges &changes = mainThreadChanges();
+    const std::lock_guard lock(changes.lock);
+    return changes.operations;
+}
+
+void LibraryHistoryStore::clearChangesOnMainThread()
+{
+    MainThreadChanges &changes = mainThreadChanges();
+    const std::lock_guard lock(changes.lock);
+    changes.operations.clear();
+}
 
 LibraryHistoryStore::LibraryHistoryStore(const QString &rootPath, std::shared_ptr<LibraryFileOperations> files)
     : m_rootPath(rootPath)
@@ -269,6 +317,7 @@ LibraryResult<void> LibraryHistoryStore::writeIndex(
 
 LibraryResult<void> LibraryHistoryStore::save(QList<LibraryItem> items)
 {
+    const ChangeNote changing("save");
     const std::lock_guard writing(*m_writing);
     LibraryIndexCoding::sortNewestFirst(items);
     return writeIndex([&](const AtomicFile::Sink &sink) { return LibraryIndexCoding::encode(items, sink); });
@@ -349,6 +398,7 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addImage(const QByteArray &pngDa
     qint64 pixelHeight, std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app,
     const QDateTime &createdAt, const std::optional<CaptureFileName> &captureFileName)
 {
+    const ChangeNote changing("addImage");
     if (auto prepared = prepare(); !prepared)
         return prepared.error();
     // A library whose index cannot be taken is refused before anything is made.
@@ -405,6 +455,21 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sour
     const std::optional<CaptureApp> &app, const QDateTime &createdAt,
     const std::optional<CaptureFileName> &captureFileName)
 {
+    return storeMediaFile(sourcePath, kind, source, app, createdAt, captureFileName, false);
+}
+
+LibraryResult<LibraryItem> LibraryHistoryStore::moveMediaFile(const QString &sourcePath,
+    std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app, const QDateTime &createdAt)
+{
+    return storeMediaFile(sourcePath, std::nullopt, source, app, createdAt, std::nullopt, true);
+}
+
+LibraryResult<LibraryItem> LibraryHistoryStore::storeMediaFile(const QString &sourcePath,
+    std::optional<LibraryMediaKind> kind, std::optional<LibraryCaptureSource> source,
+    const std::optional<CaptureApp> &app, const QDateTime &createdAt,
+    const std::optional<CaptureFileName> &captureFileName, bool move)
+{
+    const ChangeNote changing(move ? "moveMediaFile" : "addMediaFile");
     if (auto prepared = prepare(); !prepared)
         return prepared.error();
     if (auto readable = checkIndexDocument(); !readable)
@@ -424,11 +489,49 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addMediaFile(const QString &sour
 
     const LibraryItem item(QUuid::createUuid(), *kind, fileName.value(), createdAt, std::nullopt, std::nullopt,
         std::nullopt, std::nullopt, source, app, std::nullopt, name);
-    return addItem(item, [&](const QString &path) { return m_files->createCopy(sourcePath, path); });
+    if (!move)
+        return addItem(item, [&](const QString &path) { return m_files->createCopy(sourcePath, path); });
+
+    // A long recording is renamed into its revision folder rather than copied; across file systems it
+    // is copied, and the source goes only once the index names the copy. As for any new record, the
+    // file step is done before the index is held.
+    const QString target = m_mediaPath + QLatin1Char('/') + item.fileName;
+    bool moved = false;
+    const auto create = [&](const QString &path) {
+        const AtomicFile::Result result = m_files->moveFile(sourcePath, path);
+        moved = result.ok || result.replaced;
+        return moved ? result : m_files->createCopy(sourcePath, path);
+    };
+    // What failed gives the file back where it was found before its revision goes; a file that cannot
+    // be given back stays in its revision, which the next start keeps among the recovered captures.
+    const auto undo = [&](const LibraryStoreError &error) -> LibraryResult<LibraryItem> {
+        if (moved && ::rename(QFile::encodeName(target).constData(), QFile::encodeName(sourcePath).constData()) != 0) {
+            qWarning().noquote() << systemError(QStringLiteral("Could not give back"), target);
+            return error;
+        }
+        discardNewRevision(item.fileName);
+        return error;
+    };
+    if (auto stored = storeNewFile(item.fileName, create); !stored)
+        return undo(stored.error());
+    {
+        const std::lock_guard writing(*m_writing);
+        QByteArray bytes;
+        const LibraryResult<LibraryIndexDocument> document = readIndexDocument(bytes);
+        if (!document)
+            return undo(document.error());
+        if (auto saved = writeIndex([&](const AtomicFile::Sink &sink) { return document->write({ item }, sink); });
+            !saved)
+            return undo(saved.error());
+    }
+    if (!moved)
+        ::unlink(QFile::encodeName(sourcePath).constData());
+    return item;
 }
 
 LibraryResult<int> LibraryHistoryStore::updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts)
 {
+    const ChangeNote changing("updateOCRTexts");
     const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
@@ -461,6 +564,7 @@ LibraryResult<bool> LibraryHistoryStore::updateOCRText(
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateNote(
     const std::optional<QString> &note, const QUuid &id, quint64 expected)
 {
+    const ChangeNote changing("updateNote");
     const std::lock_guard writing(*m_writing);
     // Once the index is written (or will not be), the note need not be answered ahead: a load from
     // now reads the index itself. A later expectation of the record stays until its own change ends.
@@ -491,6 +595,7 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateNote(
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::replaceImage(const QUuid &id, const QByteArray &pngData,
     qint64 pixelWidth, qint64 pixelHeight, const std::optional<QString> &ocrText)
 {
+    const ChangeNote changing("replaceImage");
     const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
@@ -537,6 +642,7 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::replaceImage(cons
 
 LibraryResult<std::optional<QString>> LibraryHistoryStore::removeItem(const QUuid &id)
 {
+    const ChangeNote changing("removeItem");
     const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
@@ -554,6 +660,7 @@ LibraryResult<std::optional<QString>> LibraryHistoryStore::removeItem(const QUui
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateCaptureFileName(
     const CaptureFileName &name, const QUuid &id, const std::optional<QString> &matchingFileName)
 {
+    const ChangeNote changing("updateCaptureFileName");
     const std::lock_guard writing(*m_writing);
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)

@@ -105,6 +105,12 @@ public:
     LibraryResult<LibraryItem> addMediaFile(const QString &sourcePath, std::optional<LibraryMediaKind> kind,
         std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app, const QDateTime &createdAt,
         const std::optional<CaptureFileName> &captureFileName = std::nullopt);
+    // Moves a finished movie or GIF file into the library as a new record, its kind taken from the
+    // extension: renamed into its revision folder, or where the library lies on another file system
+    // copied and the source removed once the index names the copy. When the library cannot take it,
+    // the source is where it was, whole.
+    LibraryResult<LibraryItem> moveMediaFile(const QString &sourcePath, std::optional<LibraryCaptureSource> source,
+        const std::optional<CaptureApp> &app, const QDateTime &createdAt);
 
     // Stores recognised texts for the records whose id and fileName match (a text read from a file
     // that has since been replaced or renamed changes nothing). Answers how many records changed;
@@ -159,7 +165,25 @@ public:
     // "<revision folder>/<file name>" with exactly one separator and no empty, "." or ".." part.
     static bool isTrustedFileName(const QString &fileName);
 
+    // The changes asked of any store on the application's main thread since the count was last
+    // cleared, by operation: a change waits on the disk, which must never hold up the windows.
+    static QStringList changesOnMainThread();
+    static void clearChangesOnMainThread();
+
 private:
+    // Notes a change asked on the main thread (changesOnMainThread) while it runs; a change made
+    // inside another is part of that one.
+    class ChangeNote
+    {
+    public:
+        explicit ChangeNote(const char *operation);
+        ~ChangeNote();
+        ChangeNote(const ChangeNote &) = delete;
+        ChangeNote &operator=(const ChangeNote &) = delete;
+    };
+    LibraryResult<LibraryItem> storeMediaFile(const QString &sourcePath, std::optional<LibraryMediaKind> kind,
+        std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app, const QDateTime &createdAt,
+        const std::optional<CaptureFileName> &captureFileName, bool move);
     // Fails while another process holds the library's lock.
     LibraryResult<void> checkOneWriter() const;
     // The index's bytes; an empty array when there is no index.

@@ -1,10 +1,12 @@
 #include "Framewright/StandIns/StandInLibrary.h"
 
 #include "Framewright/StandIns/StandInJournal.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
 #include <QImageReader>
 #include <QTimeZone>
+#include <QtConcurrent>
 
 StandInLibraryController::StandInLibraryController(StandInJournal &journal, const QString &rootPath)
     : m_journal(journal), m_store(rootPath)
@@ -73,14 +75,24 @@ bool StandInLibraryController::presentFile(const QString &path, LibraryCaptureSo
     return false;
 }
 
-LibraryResult<LibraryItem> StandInLibraryController::addMediaFile(
-    const QString &path, LibraryCaptureSource source, const std::optional<CaptureApp> &app, const QDateTime &createdAt)
+void StandInLibraryController::addMediaFileInBackground(const QString &path, LibraryCaptureSource source,
+    const std::optional<CaptureApp> &app, const QDateTime &createdAt,
+    std::function<void(const LibraryResult<LibraryItem> &)> done)
 {
     m_journal.record(QStringLiteral("library.addMediaFile %1 %2").arg(LibraryCaptureSources::rawValue(source), path));
-    LibraryResult<LibraryItem> added = m_store.addMediaFile(path, std::nullopt, source, app, createdAt);
-    if (added)
-        Q_EMIT FramewrightLibraryDidChange();
-    return added;
+    using Added = std::optional<LibraryResult<LibraryItem>>;
+    LibraryHistoryStore store = m_store;
+    whenReady(QtConcurrent::run([store, path, source, app, createdAt]() mutable {
+        return Added(store.moveMediaFile(path, source, app, createdAt));
+    }),
+        this, [this, done](const Added &added) {
+            const LibraryResult<LibraryItem> result = added
+                ? *added
+                : LibraryResult<LibraryItem>(LibraryStoreError::fileSystem(QStringLiteral("Cancelled.")));
+            if (result)
+                Q_EMIT FramewrightLibraryDidChange();
+            done(result);
+        });
 }
 
 void StandInLibraryController::showHistory()

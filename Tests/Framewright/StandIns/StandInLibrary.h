@@ -23,9 +23,11 @@ public:
     void openFile() override;
     void pin(const QImage &image, const std::optional<QRect> &frame) override;
     bool presentFile(const QString &path, LibraryCaptureSource source) override;
-    // Adds to the store over the test's library root, as the program's library does.
-    LibraryResult<LibraryItem> addMediaFile(const QString &path, LibraryCaptureSource source,
-        const std::optional<CaptureApp> &app, const QDateTime &createdAt) override;
+    // Moves into the store over the test's library root away from this thread, as the program's
+    // library does.
+    void addMediaFileInBackground(const QString &path, LibraryCaptureSource source,
+        const std::optional<CaptureApp> &app, const QDateTime &createdAt,
+        std::function<void(const LibraryResult<LibraryItem> &)> done) override;
     void showHistory() override;
 
     std::optional<LibraryItem> current(const LibraryItem &item) const override;
@@ -65,6 +67,10 @@ public:
         return {};
     }
     std::optional<QString> saveToExportFolder(const LibraryItem &) override { return {}; }
+    void exportFileInBackground(const LibraryItem &, bool, std::function<void(std::optional<QString>)> done) override
+    {
+        done(std::nullopt);
+    }
     std::optional<QString> askToSave(
         const QImage &, const QDateTime &, qreal, const std::optional<LibraryItem> &) override
     {

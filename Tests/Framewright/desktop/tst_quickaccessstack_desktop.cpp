@@ -86,6 +86,7 @@ private Q_SLOTS:
             shortcuts.insert(CaptureAction::closeAllCards, Shortcut(int(KeyCode::digit7), keys));
             shortcuts.insert(CaptureAction::restoreLastCard, Shortcut(int(KeyCode::digit8), keys));
             shortcuts.insert(CaptureAction::toggleCards, Shortcut(int(KeyCode::digit9), keys));
+            shortcuts.insert(CaptureAction::saveAllCards, Shortcut(int(KeyCode::digit0), keys));
             QVERIFY(preferences.set(ShortcutStore::storedKey, ShortcutStore::storedForm(shortcuts)));
         }
         QVERIFY(xdotool({ "mousemove", "900", "100" }));
@@ -229,6 +230,25 @@ private Q_SLOTS:
         QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+8")));
         QTest::qWait(1000);
         QVERIFY(cardWindows().isEmpty());
+    }
+
+    // Save All writes the capture of every card into the export folder, then the cards go.
+    void saveAllWritesEveryCardThenClearsTheStack()
+    {
+        QVERIFY(cardWindows().isEmpty());
+        const QDir exports(QDir::homePath() + QStringLiteral("/Exports"));
+        const qsizetype before = exports.entryList(QDir::Files).size();
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(capture(QRect(700 + 20 * i, 300, 200, 150)));
+            QTRY_COMPARE_WITH_TIMEOUT(records(libraryRoot()).size(), i + 1, 20000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 20000);
+        QVERIFY(xdotool({ "mousemove", "900", "100" }));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+0")));
+        QTRY_COMPARE_WITH_TIMEOUT(exports.entryList(QDir::Files).size(), before + 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(cardWindows().isEmpty(), 10000);
+        // The captures stay in the library.
+        QCOMPARE(records(libraryRoot()).size(), 3);
     }
 
     // With the automatic close at its shortest delay a card left alone goes by itself.
