@@ -281,6 +281,26 @@ private:
                 QDateTime::currentDateTime().addSecs(-600 * i)));
     }
 
+    // A stack of one card of each colour, as the program shows captures. Kept to the end of the run:
+    // taking the controller down under a shown panel is no road of the program's, which keeps its
+    // stack as long as it runs.
+    QuickAccessStackController &cardStackOf(const QList<QColor> &colours, QScreen *screen)
+    {
+        static StandInJournal journal;
+        auto &library = *new StandInLibraryController(journal, m_isolated->dataHome() + QStringLiteral("/Library"));
+        auto &clock = *new ManualClock;
+        QuickAccessStackController::Environment environment = QuickAccessStackController::Environment::standard(&clock);
+        environment.flightWindow = false;
+        auto &stack = *new QuickAccessStackController(library, *m_preferences, environment);
+        for (const QColor &colour : colours) {
+            QImage image(800, 500, QImage::Format_RGB32);
+            image.fill(colour);
+            stack.show(
+                new QuickAccessCard(image, std::nullopt, QSizeF(800, 500)), screen, QuickAccessArrival::landed, false);
+        }
+        return stack;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -474,18 +494,7 @@ private Q_SLOTS:
         // What the screen shows before the stack comes: where the stack shows nothing, this shows.
         const QImage desktop = screenArea(screen->geometry());
 
-        static StandInJournal journal;
-        auto &library = *new StandInLibraryController(journal, m_isolated->dataHome() + QStringLiteral("/Library"));
-        auto &clock = *new ManualClock;
-        QuickAccessStackController::Environment environment = QuickAccessStackController::Environment::standard(&clock);
-        environment.flightWindow = false;
-        // Kept to the end of the run: taking the controller down under a shown panel is no road of
-        // the program's, which keeps its stack as long as it runs.
-        auto &stack = *new QuickAccessStackController(library, *m_preferences, environment);
-        QImage image(800, 500, QImage::Format_RGB32);
-        image.fill(QColor(200, 80, 60));
-        stack.show(
-            new QuickAccessCard(image, std::nullopt, QSizeF(800, 500)), screen, QuickAccessArrival::landed, false);
+        QuickAccessStackController &stack = cardStackOf({ QColor(200, 80, 60) }, screen);
         QTRY_VERIFY(stack.panel() && stack.panel()->isVisible());
         QuickAccessStackView *view = stack.stackView();
         QVERIFY(view && !view->cardRects().isEmpty());
@@ -684,19 +693,8 @@ private Q_SLOTS:
         setDark(dark);
         QVERIFY(m_preferences->set(CoachTipSettings::shownKey(CoachTip::quickAccess), true));
         QScreen *screen = QGuiApplication::primaryScreen();
-        static StandInJournal journal;
-        auto &library = *new StandInLibraryController(journal, m_isolated->dataHome() + QStringLiteral("/Library"));
-        auto &clock = *new ManualClock;
-        QuickAccessStackController::Environment environment = QuickAccessStackController::Environment::standard(&clock);
-        environment.flightWindow = false;
-        // Kept to the end of the run, as the program keeps its stack.
-        auto &stack = *new QuickAccessStackController(library, *m_preferences, environment);
-        for (const QColor colour : { QColor(200, 80, 60), QColor(60, 160, 90), QColor(70, 110, 200) }) {
-            QImage image(800, 500, QImage::Format_RGB32);
-            image.fill(colour);
-            stack.show(
-                new QuickAccessCard(image, std::nullopt, QSizeF(800, 500)), screen, QuickAccessArrival::landed, false);
-        }
+        QuickAccessStackController &stack
+            = cardStackOf({ QColor(200, 80, 60), QColor(60, 160, 90), QColor(70, 110, 200) }, screen);
         QTRY_VERIFY(stack.panel() && stack.panel()->isVisible());
         QuickAccessStackView *view = stack.stackView();
         QTRY_COMPARE(view->cardRects().size(), 3);
