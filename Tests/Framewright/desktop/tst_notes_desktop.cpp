@@ -1,6 +1,8 @@
 // Notes in the running program, as a user writes them: in the library's note section, reached
 // through the item menu's "Add Note", in the editor's note strip of the same capture, closed in the
 // middle of typing, and dictated into the harness's microphone and undone.
+// The notes are stored by the library's writer thread: it drives the optimised program too
+// (FW_OPTIMISED_PROGRAM=1).
 
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "Support/ProgramDriver.h"

@@ -21,7 +21,8 @@ using namespace ProgramDriver;
 
 // The card stack of the real program, as a user meets it: a capture brings a card to the corner of
 // the screen, the stack's hot keys close, bring back, hide and show it, and the card's own buttons act
-// on the library. Cards are glass: run with and without a compositor (FW_COMPOSITOR=1).
+// on the library. Cards are glass: run with and without a compositor (FW_COMPOSITOR=1). A whole user
+// road, Save All included: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1).
 class QuickAccessStackDesktopTest : public QObject
 {
     Q_OBJECT
