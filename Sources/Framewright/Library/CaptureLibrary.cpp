@@ -1139,21 +1139,18 @@ void CaptureLibrary::rename(const LibraryItem &item)
     // On the writer thread, after the changes queued before it: a new name links the file into a new
     // revision folder and writes the index.
     LibraryHistoryStore *store = &m_store;
-    QPointer<CaptureLibrary> self(this);
-    QtConcurrent::run(&m_writer,
-        [store, name = CaptureFileName(*stem, CaptureFileName::Origin::manual), id = stored->id] {
+    const QFuture<StoreOutcome> renamed = QtConcurrent::run(
+        &m_writer, [store, name = CaptureFileName(*stem, CaptureFileName::Origin::manual), id = stored->id] {
             pauseForTesting("rename");
             return StoreOutcome::of(store->updateCaptureFileName(name, id, std::nullopt));
-        })
-        .then(this, [self](const StoreOutcome &outcome) {
-            if (!self)
-                return;
-            if (outcome.error) {
-                self->fail(QStringLiteral("Lumatrope could not rename this capture."), outcome.error);
-                return;
-            }
-            self->postDidChange();
         });
+    whenReady(renamed, this, [this](const StoreOutcome &outcome) {
+        if (outcome.error) {
+            fail(QStringLiteral("Lumatrope could not rename this capture."), outcome.error);
+            return;
+        }
+        postDidChange();
+    });
 }
 
 bool CaptureLibrary::moveToTrash(const LibraryItem &item)
@@ -1198,22 +1195,20 @@ bool CaptureLibrary::setNote(const std::optional<QString> &note, const QUuid &id
     // every change queued before it, while the records answer the new note from now on.
     const quint64 ticket = m_store.expectNote(note, id);
     LibraryHistoryStore *store = &m_store;
-    QPointer<CaptureLibrary> self(this);
-    QtConcurrent::run(&m_writer, [store, note, id, ticket] {
+    const QFuture<StoreOutcome> stored = QtConcurrent::run(&m_writer, [store, note, id, ticket] {
         pauseForTesting("note");
         return StoreOutcome::of(store->updateNote(note, id, ticket));
-    }).then(this, [self, note, id](const StoreOutcome &outcome) {
-        if (!self)
-            return;
+    });
+    whenReady(stored, this, [this, note, id](const StoreOutcome &outcome) {
         if (outcome.error) {
-            Q_EMIT self->noteNotStored(id, CaptureNote::cleaned(note));
+            Q_EMIT noteNotStored(id, CaptureNote::cleaned(note));
             // The records answer the stored note again.
-            self->postDidChange();
-            self->fail(QStringLiteral("Lumatrope could not save this note."), outcome.error);
+            postDidChange();
+            fail(QStringLiteral("Lumatrope could not save this note."), outcome.error);
             return;
         }
         if (outcome.changed)
-            self->postDidChange();
+            postDidChange();
     });
     return true;
 }

@@ -1093,14 +1093,10 @@ void QuickAccessStackController::saveAll(std::function<void(const std::optional<
         }
         return outcome;
     };
-    QPointer<QuickAccessStackController> self(this);
-    whenReady(QtConcurrent::run(&m_saving, write), this, [self, owners, folder, done](const Outcome &outcome) {
-        if (!self) {
-            done(std::nullopt);
-            return;
-        }
-        if (!outcome.failures.isEmpty() && self->m_environment.alert) {
-            self->m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
+    // The watcher goes with this controller: what it answers comes while the controller is there.
+    whenReady(QtConcurrent::run(&m_saving, write), this, [this, owners, folder, done](const Outcome &outcome) {
+        if (!outcome.failures.isEmpty() && m_environment.alert) {
+            m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
                 QStringLiteral("Lumatrope could not save to ") + QDir(folder).dirName() + QStringLiteral(".\n\n")
                     + outcome.failures.join(QLatin1Char('\n')));
         }
@@ -1109,7 +1105,7 @@ void QuickAccessStackController::saveAll(std::function<void(const std::optional<
         const int written = int(outcome.written.count(true));
         for (qsizetype i = 0; i < outcome.written.size() && i < owners.size(); ++i) {
             if (outcome.written.at(i) && owners.at(i))
-                self->dismiss(owners.at(i), true);
+                dismiss(owners.at(i), true);
         }
         done(written == 0 ? std::nullopt : std::optional<Saved>(Saved { written, folder }));
     });
