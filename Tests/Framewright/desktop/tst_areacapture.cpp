@@ -185,6 +185,14 @@ private Q_SLOTS:
         QCOMPARE(*item.source, LibraryCaptureSource::fullscreen);
         QCOMPARE(stored(item).size(), QSize(640, 1080));
         QVERIFY(samePixels(stored(item).copy(unchanged), before));
+        // The next capture is of the left display once this one's picture has flown to its card: the
+        // stack follows the pointer, and a flight still in the air would cross the left display.
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return ProgramDriver::windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Shutter$"))
+                    .isEmpty();
+            },
+            10000));
 
         QVERIFY(xdotool({ "mousemove", "600", "700" }));
         QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));
