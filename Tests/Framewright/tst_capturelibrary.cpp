@@ -3,6 +3,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "Support/IsolatedEnvironment.h"
+#include "Support/LibraryAnswers.h"
 #include "Support/PatternWindow.h"
 
 #include <QClipboard>
@@ -292,8 +293,8 @@ private Q_SLOTS:
         const LibraryItem stored = m_library->store().load().value().first();
         const QImage edited = PatternWindow::pattern(QSize(6, 6));
         m_library->replaceImage(stored.id, edited, true, std::nullopt);
+        QTRY_VERIFY(m_library->current(stored)->fileName != stored.fileName);
         const LibraryItem replaced = *m_library->current(stored);
-        QVERIFY(replaced.fileName != stored.fileName);
         m_pendingTitles->addResult(QStringList { QStringLiteral("Some Title") });
         m_pendingTitles->finish();
         QTRY_VERIFY(answer.has_value());
@@ -721,10 +722,13 @@ private Q_SLOTS:
     {
         const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
         const auto saver = m_library->editsSaver(item);
+        LibraryHistoryStore::clearChangesOnMainThread();
         saver(EditorEdits { PatternWindow::pattern(QSize(10, 8)), false });
         saver(EditorEdits { PatternWindow::pattern(QSize(20, 8)), true });
-        QCOMPARE(m_library->current(*item)->pixelWidth, 20);
         QVERIFY(!m_library->hasPendingSave(item->id));
+        QCOMPARE(m_library->currentPixels(*item)->width(), 20);
+        QTRY_COMPARE(m_library->current(*item)->pixelWidth, 20);
+        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
         m_encodings.first().second->addResult(ImageEncoder::data(m_encodings.first().first, ImageFormat::png, 1));
         m_encodings.first().second->finish();
         QTest::qWait(50);
@@ -788,12 +792,19 @@ private Q_SLOTS:
     void theFirstSaveOfALooseImageAddsAnItem()
     {
         const auto saver = m_library->editsSaver(std::nullopt);
+        LibraryHistoryStore::clearChangesOnMainThread();
         saver(EditorEdits { PatternWindow::pattern(QSize(8, 8)), true });
-        QCOMPARE(m_library->store().load().value().size(), 1);
-        QCOMPARE(m_library->store().load().value().first().source, LibraryCaptureSource::file);
+        // Saves that come while the item is added replace its picture, the newest last; none adds
+        // a second item.
         saver(EditorEdits { PatternWindow::pattern(QSize(9, 8)), true });
+        saver(EditorEdits { PatternWindow::pattern(QSize(10, 8)), true });
+        QTRY_COMPARE(m_library->store().load().value().size(), 1);
+        QCOMPARE(m_library->store().load().value().first().source, LibraryCaptureSource::file);
+        QTRY_COMPARE(m_library->store().load().value().first().pixelWidth, 10);
+        saver(EditorEdits { PatternWindow::pattern(QSize(11, 8)), true });
+        QTRY_COMPARE(m_library->store().load().value().first().pixelWidth, 11);
         QCOMPARE(m_library->store().load().value().size(), 1);
-        QCOMPARE(m_library->store().load().value().first().pixelWidth, 9);
+        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
     }
 
     void editedAutomaticNamesLoseTheirTitle()
@@ -823,11 +834,17 @@ private Q_SLOTS:
         const std::optional<LibraryItem> first = save(PatternWindow::pattern(QSize(8, 8)));
         const std::optional<LibraryItem> second = save(PatternWindow::pattern(QSize(8, 8)));
         QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
+        LibraryHistoryStore::clearChangesOnMainThread();
         m_library->storeOCRTexts({ { first->id, { first->fileName, QStringLiteral("one") } },
             { second->id, { QStringLiteral("OLD/x.png"), QStringLiteral("two") } } });
-        QCOMPARE(changes.size(), 1);
+        // Answered at once, written on the writer.
         QCOMPARE(m_library->current(*first)->ocrText, QStringLiteral("one"));
         QVERIFY(!m_library->current(*second)->ocrText);
+        QTRY_COMPARE(changes.size(), 1);
+        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+        const QList<LibraryItem> records = LibraryHistoryStore(m_library->store().rootPath()).load().value();
+        for (const LibraryItem &written : records)
+            QCOMPARE(written.ocrText, written.id == first->id ? std::optional(QStringLiteral("one")) : std::nullopt);
     }
 
     void anEncodingFailureIsReported()
@@ -865,6 +882,7 @@ private Q_SLOTS:
         QVERIFY(item);
         // The value handed over predates an edit: the text belongs to the file that is read.
         m_library->replaceImage(item->id, PatternWindow::pattern(QSize(12, 5)), true, std::nullopt);
+        QTRY_COMPARE(m_library->current(*item)->pixelWidth, 12);
         QFuture<std::optional<QString>> read = m_library->recognizeText(*item);
         std::optional<std::optional<QString>> answer;
         QThread *answeredOn = nullptr;
@@ -907,7 +925,7 @@ private Q_SLOTS:
         m_library.reset();
         makeLibrary(root());
 
-        QVERIFY(!m_library->moveToTrash(item));
+        QCOMPARE(trashAndWait(*m_library, item), false);
         const LibraryResult<QString> named = m_library->namedFileForTransfer(item);
         QVERIFY(!named.ok());
         QVERIFY(!m_library->saveToExportFolder(item));

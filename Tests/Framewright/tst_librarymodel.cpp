@@ -3,6 +3,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "Support/IsolatedEnvironment.h"
+#include "Support/LibraryAnswers.h"
 #include "Support/PatternWindow.h"
 
 #include <QDir>
@@ -372,7 +373,7 @@ private Q_SLOTS:
         const QList<LibraryItem> added = store({ 10 });
         m_refuseTrash = true;
         const QString file = m_library->store().filePath(added.first());
-        QVERIFY(!m_library->moveToTrash(added.first()));
+        QCOMPARE(trashAndWait(*m_library, added.first()), false);
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(m_library->store().load().value().size(), 1);
         QCOMPARE(m_alerts.size(), 1);
@@ -380,7 +381,7 @@ private Q_SLOTS:
         // A file already gone is no reason to keep the record.
         m_refuseTrash = false;
         QVERIFY(QFile::remove(file));
-        QVERIFY(m_library->moveToTrash(added.first()));
+        QCOMPARE(trashAndWait(*m_library, added.first()), true);
         QVERIFY(m_library->store().load().value().isEmpty());
         QVERIFY(m_trashed.isEmpty());
     }

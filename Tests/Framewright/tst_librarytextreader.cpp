@@ -142,8 +142,8 @@ private Q_SLOTS:
         runPass();
         QCOMPARE(m_read.size(), 10);
         QCOMPARE(withText(), 10);
-        // The commit is a change too; the pass it schedules finds nothing.
-        QCOMPARE(m_clock->delays.last(), LibraryTextReader::changeDelay);
+        // The commit is a change too, once written; the pass it schedules finds nothing.
+        QTRY_COMPARE(m_clock->delays.last(), LibraryTextReader::changeDelay);
         runPass();
         QCOMPARE(m_read.size(), 10);
     }
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
         runPass();
         QCOMPARE(m_read.size(), 45);
-        QCOMPARE(changes.size(), 3); // after the 20th, the 40th and the 45th
+        QTRY_COMPARE(changes.size(), 3); // after the 20th, the 40th and the 45th
         QCOMPARE(withText(), 45);
     }
 

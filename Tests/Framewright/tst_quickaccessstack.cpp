@@ -118,10 +118,11 @@ public:
         return exportAnswer;
     }
     void pin(const QImage &, const std::optional<QRect> &) override { calls << "pin"; }
-    bool moveToTrash(const LibraryItem &) override
+    void moveToTrash(const LibraryItem &, std::function<void(bool)> done) override
     {
         calls << "trash";
-        return true;
+        if (done)
+            done(true);
     }
     QString exportDirectory() const override { return exportFolder; }
     bool isEditing(const QUuid &id) const override { return editing.contains(id); }

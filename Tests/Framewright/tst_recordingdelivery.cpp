@@ -23,10 +23,11 @@ public:
     QStringList actions;
     QString exportFolder;
 
-    std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines) override
+    void finishNaming(const LibraryItem &item, const QStringList &lines,
+        std::function<void(const std::optional<LibraryItem> &)> done) override
     {
         actions.append(QStringLiteral("name ") + lines.join(QLatin1Char('|')));
-        return current(item);
+        done(current(item));
     }
     void copy(const LibraryItem &) override { actions.append(QStringLiteral("copy")); }
     void exportFileInBackground(

@@ -649,6 +649,38 @@ private Q_SLOTS:
         QCOMPARE(loaded().size(), 1);
     }
 
+    // Texts handed to the writer are answered at once for the file they were read from, so that the
+    // background reader does not read the same pictures again before the batch is written.
+    void expectedTextsAreAnsweredUntilWritten()
+    {
+        const LibraryItem item = addImage();
+        const LibraryItem other = addImage();
+        const QHash<QUuid, LibraryOCRUpdate> texts { { item.id, { item.fileName, QStringLiteral("read") } },
+            { other.id, { QStringLiteral("OLD/replaced.png"), QStringLiteral("stale") } } };
+        const quint64 ticket = store().expectOCRTexts(texts);
+        const auto textOf = [this](const QUuid &id) {
+            for (const LibraryItem &record : loaded())
+                if (record.id == id)
+                    return record.ocrText;
+            return std::optional<QString>();
+        };
+        QCOMPARE(textOf(item.id), QStringLiteral("read"));
+        QVERIFY(!textOf(other.id));
+        const QList<LibraryItem> written = LibraryHistoryStore(root()).load().value();
+        for (const LibraryItem &record : written)
+            QVERIFY(!record.ocrText);
+
+        // A write that fails lets the expectation go: the records answer the index again.
+        m_files->failing = FaultyFiles::Step::index;
+        QVERIFY(!store().updateOCRTexts(texts, ticket));
+        m_files->failing = FaultyFiles::Step::none;
+        QVERIFY(!textOf(item.id));
+
+        QCOMPARE(store().updateOCRTexts(texts, store().expectOCRTexts(texts)).value(), 1);
+        QCOMPARE(textOf(item.id), QStringLiteral("read"));
+        QVERIFY(!textOf(other.id));
+    }
+
     // A new capture's file is written before the index is held: a change of the index made meanwhile
     // (a note, a trash from another thread) waits for no picture or movie.
     void aFileBeingStoredHoldsNoIndexChangeBack_data()

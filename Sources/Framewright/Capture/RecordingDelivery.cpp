@@ -64,20 +64,20 @@ void RecordingDelivery::stored(const LibraryResult<LibraryItem> &added, const Ca
         afterNaming(item, region, std::move(answer));
         return;
     }
+    // The library answers on its own writer's watch, which may outlive this delivery.
+    const auto named = [self = QPointer(this), region, answer](const std::optional<LibraryItem> &found) {
+        if (self)
+            self->afterNaming(found, region, answer);
+        else
+            answer(true);
+    };
     if (CaptureFileName::windowTitle(app) || !m_environment.titleLines) {
-        afterNaming(m_library.finishNaming(item, {}), region, std::move(answer));
+        m_library.finishNaming(item, {}, named);
         return;
     }
     // The text is read from the library's file, where the take now lies.
-    QPointer<RecordingDelivery> self(this);
     whenReady(m_environment.titleLines(m_library.filePath(item)), this,
-        [self, item, region, answer](const QStringList &lines) {
-            if (!self) {
-                answer(true);
-                return;
-            }
-            self->afterNaming(self->m_library.finishNaming(item, lines), region, answer);
-        });
+        [this, item, named](const QStringList &lines) { m_library.finishNaming(item, lines, named); });
 }
 
 void RecordingDelivery::afterNaming(

@@ -150,6 +150,19 @@ struct StoreOutcome
     }
 };
 
+// The record as the store holds it now; safe on any thread.
+std::optional<LibraryItem> currentIn(const LibraryHistoryStore &store, const QUuid &id)
+{
+    const LibraryResult<QList<LibraryItem>> items = store.load();
+    if (!items)
+        return std::nullopt;
+    for (const LibraryItem &stored : items.value()) {
+        if (stored.id == id)
+            return stored;
+    }
+    return std::nullopt;
+}
+
 // Lets a safekeeping copy go once its picture is held elsewhere. On the writer thread.
 void release(QFuture<QString> safekept)
 {
@@ -197,11 +210,11 @@ void CaptureLibrary::finishPendingWrites(QDeadlineTimer deadline)
     for (const std::shared_ptr<CaptureEditor> &editor : std::vector(m_editors))
         editor->savePendingEdits();
     Q_EMIT finishingWrites();
-    // Edited pixels still being encoded are at hand: they are encoded and written here, whatever the
-    // worker that had them is doing, since its answer would come to an event loop that has ended.
+    // Edited pixels still being encoded are at hand: they are encoded and written on the writer, whatever
+    // the worker that had them is doing, since its answer would come to an event loop that has ended.
     const QHash<QUuid, PendingSave> pending = std::exchange(m_pendingSaves, {});
     for (auto it = pending.cbegin(); it != pending.cend(); ++it)
-        writeImage(ImageEncoder::data(it->image, ImageFormat::png, 1), it->image, it.key(), it->ocrText);
+        writeImage(QByteArray(), it->image, it.key(), it->ocrText);
     const bool written = m_writer.waitForDone(int(deadline.remainingTime()))
         && m_safekeeper.waitForDone(int(deadline.remainingTime()));
     if (!written)
@@ -317,38 +330,59 @@ void CaptureLibrary::stored(const LibraryResult<LibraryItem> &added, const std::
         done(SavedCapture { item, png, std::nullopt });
         return;
     }
+    const auto named = [this, item, png, done](const std::optional<LibraryItem> &found) {
+        // A capture whose file changed while it was being named keeps its record: answer that.
+        done(SavedCapture { found ? found : current(item), png, std::nullopt });
+    };
     if (CaptureFileName::windowTitle(app) || !m_environment.titleLines) {
-        done(SavedCapture { finishNaming(item, {}), png, std::nullopt });
+        finishNaming(item, {}, named);
         return;
     }
-    QPointer<CaptureLibrary> self(this);
-    m_environment.titleLines(image).then(this, [self, item, png, done](const QStringList &lines) {
-        if (!self) {
-            done(SavedCapture { std::nullopt, png, std::nullopt });
-            return;
-        }
-        // A capture whose file changed while it was being named keeps its record: answer that.
-        const std::optional<LibraryItem> named = self->finishNaming(item, lines);
-        done(SavedCapture { named ? named : self->current(item), png, std::nullopt });
-    });
+    whenReady(m_environment.titleLines(image), this,
+        [this, item, named](const QStringList &lines) { finishNaming(item, lines, named); });
 }
 
-std::optional<LibraryItem> CaptureLibrary::finishNaming(const LibraryItem &item, const QStringList &lines)
+void CaptureLibrary::finishNaming(
+    const LibraryItem &item, const QStringList &lines, std::function<void(const std::optional<LibraryItem> &)> done)
 {
-    const std::optional<LibraryItem> stored = current(item);
-    if (!stored || stored->fileName != item.fileName)
-        return std::nullopt;
     const std::optional<QString> title = CaptureFileName::automaticTitle(item.app, lines);
-    if (!title)
-        return item;
-    const CaptureFileName name = CaptureFileName::dated(item.createdAt, title, QTimeZone::systemTimeZone());
-    LibraryResult<std::optional<LibraryItem>> renamed = m_store.updateCaptureFileName(name, item.id, item.fileName);
-    if (!renamed) {
-        SystemLog::warning(QStringLiteral("Capture naming failed; keeping the date and time name."));
-        return item;
-    }
-    postDidChange();
-    return renamed.value();
+    const std::optional<CaptureFileName> name = title
+        ? std::optional(CaptureFileName::dated(item.createdAt, title, QTimeZone::systemTimeZone()))
+        : std::nullopt;
+    struct Named
+    {
+        std::optional<LibraryItem> item;
+        bool renamed = false;
+        bool failed = false;
+    };
+    LibraryHistoryStore *store = &m_store;
+    // On the writer, after the store of the item itself: a new name links the file into a new
+    // revision folder and writes the index.
+    const QFuture<Named> naming = QtConcurrent::run(&m_writer, [store, item, name] {
+        Named named;
+        const std::optional<LibraryItem> stored = currentIn(*store, item.id);
+        if (!stored || stored->fileName != item.fileName)
+            return named;
+        named.item = item;
+        if (!name)
+            return named;
+        const LibraryResult<std::optional<LibraryItem>> renamed
+            = store->updateCaptureFileName(*name, item.id, item.fileName);
+        if (!renamed) {
+            named.failed = true;
+            return named;
+        }
+        named.item = renamed.value();
+        named.renamed = true;
+        return named;
+    });
+    whenReady(naming, this, [this, done](const Named &named) {
+        if (named.failed)
+            SystemLog::warning(QStringLiteral("Capture naming failed; keeping the date and time name."));
+        if (named.renamed)
+            postDidChange();
+        done(named.item);
+    });
 }
 
 void CaptureLibrary::present(const QImage &image, LibraryCaptureSource source)
@@ -424,11 +458,8 @@ bool CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource sourc
             self->openMediaPreview(*named);
     };
     if (namingByContent() && m_environment.mediaTitleLines) {
-        m_environment.mediaTitleLines(m_store.filePath(item))
-            .then(this, [self, item, openNamed](const QStringList &lines) {
-                if (self)
-                    openNamed(self->finishNaming(item, lines));
-            });
+        whenReady(m_environment.mediaTitleLines(m_store.filePath(item)), this,
+            [this, item, openNamed](const QStringList &lines) { finishNaming(item, lines, openNamed); });
     } else {
         QTimer::singleShot(0, this, [self, item, openNamed] {
             if (self)
@@ -487,14 +518,7 @@ void CaptureLibrary::openClipboard()
 
 std::optional<LibraryItem> CaptureLibrary::current(const LibraryItem &item) const
 {
-    const LibraryResult<QList<LibraryItem>> items = m_store.load();
-    if (!items)
-        return std::nullopt;
-    for (const LibraryItem &stored : items.value()) {
-        if (stored.id == item.id)
-            return stored;
-    }
-    return std::nullopt;
+    return currentIn(m_store, item.id);
 }
 
 QImage CaptureLibrary::image(const LibraryItem &item) const
@@ -643,35 +667,74 @@ QString CaptureLibrary::exportName(const std::optional<LibraryItem> &item, const
 
 std::function<void(const EditorSave &)> CaptureLibrary::editsSaver(const std::optional<LibraryItem> &item)
 {
-    auto target = std::make_shared<std::optional<QUuid>>(item ? std::optional<QUuid>(item->id) : std::nullopt);
+    // A picture from outside the library becomes a new item on its first save; the saves that come
+    // while that item is being added replace its picture once it is there.
+    struct Target
+    {
+        std::optional<QUuid> id;
+        bool adding = false;
+        std::optional<EditorEdits> waiting;
+    };
+    auto target = std::make_shared<Target>();
+    if (item)
+        target->id = item->id;
     QPointer<CaptureLibrary> self(this);
     return [self, target](const EditorSave &save) {
         if (!self)
             return;
         if (const auto *edits = std::get_if<EditorEdits>(&save)) {
-            if (*target) {
-                self->replaceImage(**target, edits->image, edits->now, std::nullopt);
+            if (target->id) {
+                self->replaceImage(*target->id, edits->image, edits->now, std::nullopt);
                 return;
             }
-            const std::optional<QByteArray> png = ImageEncoder::data(edits->image, ImageFormat::png, 1);
-            if (!png) {
-                self->fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
+            if (target->adding) {
+                target->waiting = *edits;
                 return;
             }
-            LibraryResult<LibraryItem> added = self->m_store.addImage(*png, edits->image.width(), edits->image.height(),
-                LibraryCaptureSource::file, std::nullopt, QDateTime::currentDateTime());
-            if (!added) {
-                self->fail(QStringLiteral("Lumatrope could not save this capture."), added.error());
-                return;
-            }
-            self->postDidChange();
-            *target = added.value().id;
+            target->adding = true;
+            self->addEditedImage(edits->image, [self, target](const std::optional<QUuid> &added) {
+                target->adding = false;
+                target->id = added;
+                const std::optional<EditorEdits> waiting = std::exchange(target->waiting, std::nullopt);
+                if (self && added && waiting)
+                    self->replaceImage(*added, waiting->image, waiting->now, std::nullopt);
+            });
             return;
         }
         const auto &original = std::get<EditorOriginal>(save);
-        if (*target)
-            self->replaceImage(**target, original.image, false, original.text);
+        if (target->id)
+            self->replaceImage(*target->id, original.image, false, original.text);
     };
+}
+
+void CaptureLibrary::addEditedImage(const QImage &image, std::function<void(const std::optional<QUuid> &)> done)
+{
+    struct Added
+    {
+        bool encoded = true;
+        std::optional<LibraryResult<LibraryItem>> added;
+    };
+    LibraryHistoryStore *store = &m_store;
+    const QFuture<Added> adding = QtConcurrent::run(&m_writer, [store, image] {
+        const std::optional<QByteArray> png = ImageEncoder::data(image, ImageFormat::png, 1);
+        if (!png)
+            return Added { false, std::nullopt };
+        return Added { true,
+            store->addImage(*png, image.width(), image.height(), LibraryCaptureSource::file, std::nullopt,
+                QDateTime::currentDateTime()) };
+    });
+    whenReady(adding, this, [this, done](const Added &outcome) {
+        if (!outcome.encoded) {
+            fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
+        } else if (outcome.added && !*outcome.added) {
+            fail(QStringLiteral("Lumatrope could not save this capture."), outcome.added->error());
+        } else if (outcome.added) {
+            postDidChange();
+            done(outcome.added->value().id);
+            return;
+        }
+        done(std::nullopt);
+    });
 }
 
 void CaptureLibrary::replaceImage(const QUuid &id, const QImage &image, bool now, const std::optional<QString> &ocrText)
@@ -682,7 +745,7 @@ void CaptureLibrary::replaceImage(const QUuid &id, const QImage &image, bool now
     const QUuid token = QUuid::createUuid();
     if (now) {
         m_pendingSaves.remove(id);
-        writeImage(ImageEncoder::data(image, ImageFormat::png, 1), image, id, ocrText);
+        writeImage(QByteArray(), image, id, ocrText);
         return;
     }
     m_pendingSaves.insert(id, PendingSave { token, image, ocrText });
@@ -691,33 +754,70 @@ void CaptureLibrary::replaceImage(const QUuid &id, const QImage &image, bool now
               pauseForTesting("edits");
               return ImageEncoder::data(image, ImageFormat::png, 1);
           });
-    QPointer<CaptureLibrary> self(this);
-    encoded.then(this, [self, id, token, image, ocrText](const std::optional<QByteArray> &png) {
+    whenReady(encoded, this, [this, id, token, image, ocrText](const std::optional<QByteArray> &png) {
         // A newer save, an immediate write or the quit has taken over.
-        if (!self || !self->m_pendingSaves.contains(id) || self->m_pendingSaves.value(id).token != token)
+        if (!m_pendingSaves.contains(id) || m_pendingSaves.value(id).token != token)
             return;
-        self->m_pendingSaves.remove(id);
-        self->writeImage(png, image, id, ocrText);
+        m_pendingSaves.remove(id);
+        if (!png) {
+            fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
+            forgetPendingPixels(id);
+            return;
+        }
+        writeImage(*png, image, id, ocrText);
     });
 }
 
 void CaptureLibrary::writeImage(
-    const std::optional<QByteArray> &png, const QImage &image, const QUuid &id, const std::optional<QString> &ocrText)
+    const QByteArray &png, const QImage &image, const QUuid &id, const std::optional<QString> &ocrText)
 {
-    if (!png) {
-        fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
-    } else {
-        LibraryResult<std::optional<LibraryItem>> replaced
-            = m_store.replaceImage(id, *png, image.width(), image.height(), ocrText);
-        if (!replaced) {
-            fail(QStringLiteral("Lumatrope could not save your edits."), replaced.error());
-        } else if (replaced.value()) {
-            postDidChange();
-            Q_EMIT FramewrightLibraryImageDidChange({ *replaced.value(), image });
+    struct Written
+    {
+        bool encoded = true;
+        std::optional<LibraryItem> item;
+        std::optional<LibraryStoreError> error;
+    };
+    ++m_writesUnderWay[id];
+    LibraryHistoryStore *store = &m_store;
+    // At the end of the program no answer reaches this thread: the writer logs its own failure.
+    const bool ending = m_ending;
+    const QFuture<Written> written = QtConcurrent::run(&m_writer, [store, png, image, id, ocrText, ending] {
+        // Pixels handed over at once are encoded here, in their turn.
+        const std::optional<QByteArray> data
+            = png.isEmpty() ? ImageEncoder::data(image, ImageFormat::png, 1) : std::optional<QByteArray>(png);
+        Written outcome;
+        if (!data) {
+            outcome.encoded = false;
+        } else if (const LibraryResult<std::optional<LibraryItem>> replaced
+                   = store->replaceImage(id, *data, image.width(), image.height(), ocrText);
+                   !replaced) {
+            outcome.error = replaced.error();
+        } else {
+            outcome.item = replaced.value();
         }
-    }
+        if (ending && (!outcome.encoded || outcome.error))
+            SystemLog::warning(QStringLiteral("Lumatrope could not save your edits."));
+        return outcome;
+    });
+    whenReady(written, this, [this, image, id](const Written &outcome) {
+        if (!outcome.encoded) {
+            fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
+        } else if (outcome.error) {
+            fail(QStringLiteral("Lumatrope could not save your edits."), outcome.error);
+        } else if (outcome.item) {
+            postDidChange();
+            Q_EMIT FramewrightLibraryImageDidChange({ *outcome.item, image });
+        }
+        if (--m_writesUnderWay[id] <= 0)
+            m_writesUnderWay.remove(id);
+        forgetPendingPixels(id);
+    });
+}
+
+void CaptureLibrary::forgetPendingPixels(const QUuid &id)
+{
     // A newer hand-over keeps its pixels until its own write ends.
-    if (!m_pendingSaves.contains(id))
+    if (!m_pendingSaves.contains(id) && !m_writesUnderWay.contains(id))
         m_pendingSearchImages.remove(id);
 }
 
@@ -1110,11 +1210,19 @@ void CaptureLibrary::storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts)
     }
     if (texts.isEmpty())
         return;
-    // Still written here: the background reader's next pass reads the index for the items that await
-    // text, and must find this batch in it.
-    const LibraryResult<int> stored = m_store.updateOCRTexts(texts);
-    if (stored && stored.value() > 0)
-        postDidChange();
+    // The records answer the texts from now on, so that the background reader's next pass does not
+    // read these pictures again while the batch waits for the writer.
+    const quint64 ticket = m_store.expectOCRTexts(texts);
+    LibraryHistoryStore *store = &m_store;
+    const QFuture<bool> stored = QtConcurrent::run(&m_writer, [store, texts, ticket] {
+        pauseForTesting("texts");
+        const LibraryResult<int> changed = store->updateOCRTexts(texts, ticket);
+        return changed && changed.value() > 0;
+    });
+    whenReady(stored, this, [this](bool changed) {
+        if (changed)
+            postDidChange();
+    });
 }
 
 void CaptureLibrary::showRecognizedText(const QString &text)
@@ -1153,40 +1261,58 @@ void CaptureLibrary::rename(const LibraryItem &item)
     });
 }
 
-bool CaptureLibrary::moveToTrash(const LibraryItem &item)
+void CaptureLibrary::moveToTrash(const LibraryItem &item, std::function<void(bool trashed)> done)
 {
     if (m_environment.cancelSearch)
         m_environment.cancelSearch(item.id);
-    // The file goes first: a trash that fails keeps both the file and its record.
-    const std::optional<LibraryItem> stored = current(item);
-    if (stored) {
-        // A record whose file is reached through a link, or lies outside the library, names a file
-        // that is not ours: it stays where it is, and so does the record, shown as damaged.
-        const LibraryFileLocation file = m_store.locate(*stored);
-        if (file.isDamaged()) {
-            fail(QStringLiteral("Lumatrope could not move this capture to the Trash.\n\n%1").arg(file.problem));
-            return false;
-        }
-        if (file.state == LibraryFileLocation::State::present) {
-            QString error;
-            const bool trashed = m_environment.trash ? m_environment.trash(file.path, &error)
-                                                     : UserTrash::moveToTrash(file.path, &error);
-            if (!trashed) {
-                fail(QStringLiteral("Lumatrope could not move this capture to the Trash.\n\n%1")
-                         .arg(error.isEmpty() ? QStringLiteral("The file could not be moved to the trash.") : error));
-                return false;
+    struct Trashed
+    {
+        bool done = false;
+        QString problem; // why the file stayed, for the alert
+        std::optional<LibraryStoreError> error;
+    };
+    LibraryHistoryStore *store = &m_store;
+    const std::function<bool(const QString &, QString *)> trash = m_environment.trash;
+    const QFuture<Trashed> trashing = QtConcurrent::run(&m_writer, [store, trash, id = item.id] {
+        pauseForTesting("trash");
+        Trashed outcome;
+        // The file goes first: a trash that fails keeps both the file and its record.
+        if (const std::optional<LibraryItem> stored = currentIn(*store, id)) {
+            // A record whose file is reached through a link, or lies outside the library, names a file
+            // that is not ours: it stays where it is, and so does the record, shown as damaged.
+            const LibraryFileLocation file = store->locate(*stored);
+            if (file.isDamaged()) {
+                outcome.problem = file.problem;
+                return outcome;
             }
-            // An emptied revision folder has nothing left to keep.
-            QDir().rmdir(QFileInfo(file.path).absolutePath());
+            if (file.state == LibraryFileLocation::State::present) {
+                QString error;
+                if (!(trash ? trash(file.path, &error) : UserTrash::moveToTrash(file.path, &error))) {
+                    outcome.problem
+                        = error.isEmpty() ? QStringLiteral("The file could not be moved to the trash.") : error;
+                    return outcome;
+                }
+                // An emptied revision folder has nothing left to keep.
+                QDir().rmdir(QFileInfo(file.path).absolutePath());
+            }
         }
-    }
-    const LibraryResult<std::optional<QString>> removed = m_store.removeItem(item.id);
-    if (!removed) {
-        fail(QStringLiteral("Lumatrope could not move this capture to the Trash."), removed.error());
-        return false;
-    }
-    postDidChange();
-    return true;
+        const LibraryResult<std::optional<QString>> removed = store->removeItem(id);
+        if (!removed)
+            outcome.error = removed.error();
+        outcome.done = removed.ok();
+        return outcome;
+    });
+    whenReady(trashing, this, [this, done](const Trashed &outcome) {
+        const QString sentence = QStringLiteral("Lumatrope could not move this capture to the Trash.");
+        if (outcome.error)
+            fail(sentence, outcome.error);
+        else if (!outcome.done)
+            fail(sentence + QStringLiteral("\n\n") + outcome.problem);
+        else
+            postDidChange();
+        if (done)
+            done(outcome.done);
+    });
 }
 
 bool CaptureLibrary::setNote(const std::optional<QString> &note, const QUuid &id)

@@ -128,7 +128,8 @@ public:
     // stored; "edits": before an edited picture is encoded) to end the program while it is pending.
     static void setPauseHookForTesting(std::function<void(const char *point)> hook);
     // Gives a freshly stored item its automatic name; nothing when the item is gone or its file changed.
-    std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines) override;
+    void finishNaming(const LibraryItem &item, const QStringList &lines,
+        std::function<void(const std::optional<LibraryItem> &)> done) override;
     // Stores the image as a new capture dated now and opens it in the editor.
     void present(const QImage &image, LibraryCaptureSource source) override;
     // The stored record with the item's identifier, read afresh; nothing when absent or unreadable.
@@ -214,8 +215,9 @@ public:
     // Asks for the name here; the store takes it on the writer thread and the change is announced
     // when it is written.
     void rename(const LibraryItem &item) override;
-    // Trashes the stored file, then drops the record; whether the record is gone.
-    bool moveToTrash(const LibraryItem &item) override;
+    // Trashes the stored file, then drops the record, on the writer thread after every change queued
+    // before it; a failure is alerted.
+    void moveToTrash(const LibraryItem &item, std::function<void(bool trashed)> done = {}) override;
     // Queued on the writer thread; always true (a failed write is signalled and alerted later).
     bool setNote(const std::optional<QString> &note, const QUuid &id) override;
     bool searchScreenshot(
@@ -228,8 +230,11 @@ public:
     static QString unsavedFolder();
 
 private:
-    void writeImage(const std::optional<QByteArray> &png, const QImage &image, const QUuid &id,
-        const std::optional<QString> &ocrText);
+    // Replaces the item's picture on the writer; an empty png is encoded there.
+    void writeImage(const QByteArray &png, const QImage &image, const QUuid &id, const std::optional<QString> &ocrText);
+    void forgetPendingPixels(const QUuid &id);
+    // Stores edited pixels from outside the library as a new item on the writer; done hears its id.
+    void addEditedImage(const QImage &image, std::function<void(const std::optional<QUuid> &)> done);
     void closeEditor(CaptureEditor *editor);
     std::shared_ptr<CaptureEditor> editorFor(const QUuid &id) const;
     QString storedPath(const LibraryItem &item) const;
@@ -263,5 +268,6 @@ private:
     };
     QHash<QUuid, PendingSave> m_pendingSaves; // by item
     QHash<QUuid, QImage> m_pendingSearchImages; // item → edited pixels not yet written
+    QHash<QUuid, int> m_writesUnderWay; // item → picture writes queued on the writer
     bool m_ending = false; // the program is ending: failures are logged, not alerted
 };

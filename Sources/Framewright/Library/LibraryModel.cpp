@@ -551,11 +551,17 @@ void LibraryModel::moveToTrash(const QList<LibraryItem> &items)
     QTimer::singleShot(reduced ? 120 : 160, this, [self, items, trashed] {
         if (!self)
             return;
-        for (const LibraryItem &one : items)
-            self->m_library.moveToTrash(one);
-        self->reload();
-        self->m_removing.subtract(trashed);
-        Q_EMIT self->removingChanged();
+        // The tiles stay away until the writer has answered for every one of them.
+        auto left = std::make_shared<qsizetype>(items.size());
+        for (const LibraryItem &one : items) {
+            self->m_library.moveToTrash(one, [self, left, trashed](bool) {
+                if (--*left > 0 || !self)
+                    return;
+                self->reload();
+                self->m_removing.subtract(trashed);
+                Q_EMIT self->removingChanged();
+            });
+        }
     });
 }
 

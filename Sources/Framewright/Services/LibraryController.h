@@ -84,8 +84,11 @@ public:
         (void)deadline;
         Q_EMIT finishingWrites();
     }
-    // Gives a freshly stored item its automatic name; nothing when the item is gone or its file changed.
-    virtual std::optional<LibraryItem> finishNaming(const LibraryItem &item, const QStringList &lines) = 0;
+    // Gives a freshly stored item its automatic name on the library's writer; done runs on this thread
+    // with the named item, or nothing when the item is gone or its file changed.
+    virtual void finishNaming(
+        const LibraryItem &item, const QStringList &lines, std::function<void(const std::optional<LibraryItem> &)> done)
+        = 0;
     // Moves a finished movie or GIF into the library as a new record, its kind taken from the file, on
     // the library's writer (renamed, or copied where the library lies on another file system) and
     // announces the change; done runs on this thread with the record, or the store's error, the file
@@ -175,8 +178,9 @@ public:
     // Pins the image on screen; without a frame the pin chooses its own place.
     virtual void pin(const QImage &image, const std::optional<QRect> &frame) = 0;
     virtual void rename(const LibraryItem &item) = 0;
-    // Trashes the stored file, then drops the record; whether the record is gone.
-    virtual bool moveToTrash(const LibraryItem &item) = 0;
+    // Trashes the stored file, then drops the record, on the library's writer; done runs on this
+    // thread with whether the record is gone.
+    virtual void moveToTrash(const LibraryItem &item, std::function<void(bool trashed)> done = {}) = 0;
     // Stores an item's note (none removes it). The store may write it later, in order with the other
     // changes, while the records answer it at once; false when storing failed at once, after the
     // alert, and a later failure is signalled by noteNotStored. An item that is gone stores nothing

@@ -243,7 +243,7 @@ LibraryResult<QList<LibraryItem>> LibraryHistoryStore::load() const
     if (stamp) {
         const std::lock_guard lock(m_loaded->lock);
         if (m_loaded->stamp == stamp && m_loaded->writesBefore == writes)
-            return withExpectedNotes(m_loaded->items);
+            return withExpected(m_loaded->items);
     }
     LibraryResult<QList<LibraryItem>> items = readIndex();
     // A file that could not be read is read again each time, until it is mended or removed.
@@ -257,19 +257,31 @@ LibraryResult<QList<LibraryItem>> LibraryHistoryStore::load() const
     }
     if (!items)
         return items;
-    return withExpectedNotes(std::move(items).value());
+    return withExpected(std::move(items).value());
 }
 
-QList<LibraryItem> LibraryHistoryStore::withExpectedNotes(QList<LibraryItem> items) const
+QList<LibraryItem> LibraryHistoryStore::withExpected(QList<LibraryItem> items) const
 {
-    if (m_loaded->expectedNotes.isEmpty())
+    if (m_loaded->expectedNotes.isEmpty() && m_loaded->expectedTexts.isEmpty())
         return items;
     for (LibraryItem &item : items) {
         const auto expected = m_loaded->expectedNotes.constFind(item.id);
         if (expected != m_loaded->expectedNotes.cend())
             item.note = expected->note;
+        const auto text = m_loaded->expectedTexts.constFind(item.id);
+        if (text != m_loaded->expectedTexts.cend() && text->update.fileName == item.fileName)
+            item.ocrText = text->update.text;
     }
     return items;
+}
+
+quint64 LibraryHistoryStore::expectOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts)
+{
+    const std::lock_guard lock(m_loaded->lock);
+    const quint64 ticket = ++m_loaded->tickets;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        m_loaded->expectedTexts.insert(it.key(), { ticket, it.value() });
+    return ticket;
 }
 
 quint64 LibraryHistoryStore::expectNote(const std::optional<QString> &note, const QUuid &id)
@@ -529,10 +541,20 @@ LibraryResult<LibraryItem> LibraryHistoryStore::storeMediaFile(const QString &so
     return item;
 }
 
-LibraryResult<int> LibraryHistoryStore::updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts)
+LibraryResult<int> LibraryHistoryStore::updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts, quint64 expected)
 {
     const ChangeNote changing("updateOCRTexts");
     const std::lock_guard writing(*m_writing);
+    const auto settled = qScopeGuard([&] {
+        if (expected == 0)
+            return;
+        const std::lock_guard lock(m_loaded->lock);
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            const auto entry = m_loaded->expectedTexts.constFind(it.key());
+            if (entry != m_loaded->expectedTexts.cend() && entry->ticket == expected)
+                m_loaded->expectedTexts.erase(entry);
+        }
+    });
     LibraryResult<QList<LibraryItem>> items = readIndex();
     if (!items)
         return items.error();

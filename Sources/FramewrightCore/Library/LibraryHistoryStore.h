@@ -88,7 +88,8 @@ public:
     // Creates the media folder with every missing folder above it.
     LibraryResult<void> prepare();
 
-    // The records, newest first, with the notes expected (expectNote()) in place of the stored ones.
+    // The records, newest first, with the notes and texts expected (expectNote(), expectOCRTexts())
+    // in place of the stored ones.
     // Every window that shows the library asks after each change, so the records read last are
     // answered again while the index file has not changed.
     LibraryResult<QList<LibraryItem>> load() const;
@@ -115,7 +116,9 @@ public:
     // Stores recognised texts for the records whose id and fileName match (a text read from a file
     // that has since been replaced or renamed changes nothing). Answers how many records changed;
     // writes only when that is above zero.
-    LibraryResult<int> updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts);
+    // `expected`, a ticket from expectOCRTexts(), lets load() stop answering those texts ahead once
+    // this change has been written or has failed.
+    LibraryResult<int> updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts, quint64 expected = 0);
     LibraryResult<bool> updateOCRText(const QString &text, const QUuid &id, const QString &matchingFileName);
 
     // Sets, or with a blank note clears, a record's note. None when there is no such record.
@@ -128,6 +131,10 @@ public:
     // that whoever reads the records sees what the user typed before the index holds it. Answers the
     // ticket to hand to that change's updateNote().
     quint64 expectNote(const std::optional<QString> &note, const QUuid &id);
+    // Recognised texts that a change queued for another thread will store, answered by load() for the
+    // records whose file they were read from: whoever looks for records that still await text does
+    // not read them again meanwhile. Answers the ticket to hand to that change's updateOCRTexts().
+    quint64 expectOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts);
 
     // Replaces a record's picture by a new PNG revision; the recognised text becomes `ocrText` (none:
     // not read yet). An automatic name loses its found title, since it may no longer fit the picture.
@@ -231,10 +238,17 @@ private:
             std::optional<QString> note;
         };
         QHash<QUuid, ExpectedNote> expectedNotes;
+        // Texts queued but not written yet, by record.
+        struct ExpectedText
+        {
+            quint64 ticket = 0;
+            LibraryOCRUpdate update;
+        };
+        QHash<QUuid, ExpectedText> expectedTexts;
         quint64 tickets = 0;
     };
-    // The records with the expected notes in place; under the loaded index's lock.
-    QList<LibraryItem> withExpectedNotes(QList<LibraryItem> items) const;
+    // The records with the expected notes and texts in place; under the loaded index's lock.
+    QList<LibraryItem> withExpected(QList<LibraryItem> items) const;
 
     QString m_rootPath;
     QString m_mediaPath;

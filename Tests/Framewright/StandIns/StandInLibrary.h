@@ -39,7 +39,11 @@ public:
     {
         done(SavedCapture {});
     }
-    std::optional<LibraryItem> finishNaming(const LibraryItem &, const QStringList &) override { return {}; }
+    void finishNaming(
+        const LibraryItem &, const QStringList &, std::function<void(const std::optional<LibraryItem> &)> done) override
+    {
+        done(std::nullopt);
+    }
     void present(const QImage &, LibraryCaptureSource) override { }
     void open(const LibraryItem &) override { }
     void openMediaPreview(const LibraryItem &) override { }
@@ -100,7 +104,11 @@ public:
     void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate>) override { }
     void showRecognizedText(const QString &) override { }
     void rename(const LibraryItem &) override { }
-    bool moveToTrash(const LibraryItem &) override { return false; }
+    void moveToTrash(const LibraryItem &, std::function<void(bool)> done) override
+    {
+        if (done)
+            done(false);
+    }
     bool setNote(const std::optional<QString> &, const QUuid &) override { return true; }
     bool searchScreenshot(const LibraryItem &, std::function<void()>, QWidget *) override { return false; }
 

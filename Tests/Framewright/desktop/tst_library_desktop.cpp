@@ -4,6 +4,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "Platform/Paths/Paths.h"
+#include "Support/LibraryAnswers.h"
 #include "Support/PatternWindow.h"
 
 #include <QDir>
@@ -127,7 +128,7 @@ private Q_SLOTS:
         const LibraryItem item = store(PatternWindow::pattern(QSize(8, 8)));
         const QString file = m_library->store().filePath(item);
         const QString name = QFileInfo(file).fileName();
-        QVERIFY(m_library->moveToTrash(item));
+        QCOMPARE(trashAndWait(*m_library, item), true);
         QVERIFY(!QFileInfo::exists(file));
         QVERIFY(m_library->store().load().value().isEmpty());
         const QString trash = Paths::dataHome() + QStringLiteral("/Trash");
