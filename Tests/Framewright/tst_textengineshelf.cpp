@@ -65,9 +65,11 @@ private Q_SLOTS:
         shelf.prepare();
         QCOMPARE(m_loads.load(), 1);
         QCOMPARE(shelf.idleCount(), 1);
-        // Loaded already: preparing again loads nothing.
+        // Loaded already: preparing again loads nothing, and keeps the engine for the request to come.
+        const TextEngineShelf::Clock::time_point beforeAgain = TextEngineShelf::Clock::now();
         shelf.prepare();
         QCOMPARE(m_loads.load(), 1);
+        QCOMPARE(shelf.dropIdleSince(beforeAgain), 0);
         TextRecognizer *lent = nullptr;
         {
             const TextEngineShelf::Loan loan = shelf.borrow();

@@ -17,7 +17,12 @@ void TextEngineShelf::prepare()
 {
     {
         std::lock_guard lock(m_lock);
-        if (!m_idle.empty() || m_loading > m_awaited)
+        // An idle engine is kept for the request on its way, as if it had just been given back.
+        if (!m_idle.empty()) {
+            m_idle.back().since = Clock::now();
+            return;
+        }
+        if (m_loading > m_awaited)
             return;
         ++m_loading;
     }

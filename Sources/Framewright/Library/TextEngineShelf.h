@@ -39,8 +39,8 @@ public:
 
     explicit TextEngineShelf(Loader load);
 
-    // Loads an engine onto the shelf, unless one is idle there or already loading. Blocks while it
-    // loads: a worker's call.
+    // Loads an engine onto the shelf, unless one is idle there (which then counts as idle from now) or
+    // already loading. Blocks while it loads: a worker's call.
     void prepare();
     // An idle engine; else one that is loading ahead, once it is loaded; else one loaded now on the
     // calling thread. The loan holds nothing when no engine can be loaded.
