@@ -65,6 +65,8 @@ public:
 
 } // namespace
 
+Q_DECLARE_METATYPE(SelectionMode)
+
 // The area flows over a screen made up by the test: the busy flag, frozen and fresh stills, the
 // previous area and its notices, failures, and the full screen.
 class AreaCaptureFlowsTest : public QObject
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<AreaCaptureFlows> m_flows;
     std::optional<ScreenDescription> m_live;
     NoCards m_cards; // the display as Qt reports it at the moment of a capture
+    int m_textPreparations = 0;
 
     quint32 displayID() const { return m_screen->displays.first().displayID; }
     QList<LibraryItem> records() const { return m_library->store().load().value(); }
@@ -137,6 +140,8 @@ private Q_SLOTS:
             m_shell->isolated.dataHome() + QStringLiteral("/Library"));
         ScreenshotDelivery::Environment delivery;
         delivery.quickAccess = &m_cards;
+        m_textPreparations = 0;
+        delivery.prepareTextReading = [this] { ++m_textPreparations; };
         const AreaCaptureFlows::Collaborators collaborators { *m_shell->gate, *m_selection, *m_capture,
             *m_shell->desktop, m_shell->preferences, m_shell->previousArea, *m_shell->errors, m_shell->environment };
         m_flows = std::make_unique<AreaCaptureFlows>(collaborators,
@@ -254,6 +259,26 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(records().isEmpty());
         QVERIFY(events().isEmpty());
+    }
+
+    void theTextEngineLoadsWhileATextAreaIsChosen_data()
+    {
+        QTest::addColumn<SelectionMode>("mode");
+        QTest::addColumn<int>("preparations");
+        QTest::newRow("text") << SelectionMode::text << 1;
+        QTest::newRow("capture") << SelectionMode::capture << 0;
+        QTest::newRow("pin") << SelectionMode::pin << 0;
+    }
+
+    void theTextEngineLoadsWhileATextAreaIsChosen()
+    {
+        QFETCH(SelectionMode, mode);
+        QFETCH(int, preparations);
+        m_flows->captureArea(mode, false, std::nullopt);
+        QTRY_VERIFY(view());
+        QCOMPARE(m_textPreparations, preparations);
+        QTest::keyClick(view(), Qt::Key_Escape);
+        QVERIFY(!m_shell->gate->busy());
     }
 
     void previousAreaNotices_data()

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -89,6 +90,8 @@ private:
     }
     int m_previousChanges = 0;
     QString m_recognized;
+    qsizetype m_recordsAtReading = -1; // the library's records when the last reading began
+    std::shared_ptr<QPromise<QString>> m_heldReading; // a reading that answers when the test says
     QString m_exports;
 
     QList<LibraryItem> records() const { return m_library->store().load().value(); }
@@ -142,7 +145,12 @@ private Q_SLOTS:
         library.openEditor = [this](const QImage &, const std::optional<LibraryItem> &item) {
             m_events << QStringLiteral("editor %1").arg(item ? QStringLiteral("item") : QStringLiteral("none"));
         };
-        library.recognizeText = [this](const QImage &) { return QtFuture::makeReadyFuture(m_recognized); };
+        m_recordsAtReading = -1;
+        m_heldReading.reset();
+        library.recognizeText = [this](const QImage &) {
+            m_recordsAtReading = records().size();
+            return m_heldReading ? m_heldReading->future() : QtFuture::makeReadyFuture(m_recognized);
+        };
         library.showRecognizedText = [this](const QString &text) { m_events << QStringLiteral("toast ") + text; };
         m_library = std::make_unique<CaptureLibrary>(
             library, *m_preferences, m_isolated->dataHome() + QStringLiteral("/Framewright"));
@@ -320,6 +328,51 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
         QCOMPARE(m_events, QStringList { QStringLiteral("toast ") });
         QCOMPARE(records().first().ocrText, QString());
+    }
+
+    // The reading starts as the capture arrives, beside the store; the text reaches the clipboard as
+    // soon as it is read and joins the record whichever of the two answers last.
+    void theTextIsReadBesideTheStore()
+    {
+        m_recognized = QStringLiteral("Invoice 4711");
+        deliverAndWait(picture(), SelectionMode::text, LibraryCaptureSource::text, region());
+        QCOMPARE(m_recordsAtReading, 0);
+        QCOMPARE(records().first().ocrText, m_recognized);
+
+        // Read after the record is stored.
+        m_heldReading = std::make_shared<QPromise<QString>>();
+        m_heldReading->start();
+        QSignalSpy finished(m_delivery.get(), &ScreenshotDelivery::finished);
+        m_delivery->deliver(
+            picture(), SelectionMode::text, LibraryCaptureSource::text, region(), std::nullopt, std::nullopt);
+        QTRY_COMPARE(records().size(), 2);
+        QCOMPARE(QGuiApplication::clipboard()->text(), m_recognized);
+        m_heldReading->addResult(QStringLiteral("Second page"));
+        m_heldReading->finish();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Second page"));
+        QCOMPARE(records().first().ocrText, QStringLiteral("Second page"));
+        QCOMPARE(m_events.last(), QStringLiteral("toast Second page"));
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void aTextCaptureTheLibraryCannotTakeIsStillCopied()
+    {
+        m_library.reset();
+        const QString root = m_isolated->root() + QStringLiteral("/Library");
+        QFile blocker(root);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        CaptureLibrary::Environment library;
+        library.alert = [this](const QString &) { m_events << QStringLiteral("alert"); };
+        library.recognizeText = [](const QImage &) { return QtFuture::makeReadyFuture(QStringLiteral("Words")); };
+        library.showRecognizedText = [this](const QString &text) { m_events << QStringLiteral("toast ") + text; };
+        m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, root);
+        m_delivery = std::make_unique<ScreenshotDelivery>(
+            ScreenshotDelivery::Environment(), *m_library, *m_previousArea, *m_preferences);
+        deliverAndWait(picture(), SelectionMode::text, LibraryCaptureSource::text, region());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Words"));
+        QVERIFY(m_events.contains(QStringLiteral("toast Words")));
+        QVERIFY(m_events.contains(QStringLiteral("alert")));
     }
 
     void pinModePinsAndNothingElse()

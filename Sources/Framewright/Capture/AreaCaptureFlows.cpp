@@ -50,6 +50,7 @@ void AreaCaptureFlows::choose(SelectionMode mode, bool snap, std::function<QWidg
 void AreaCaptureFlows::captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after)
 {
     QPointer<AreaCaptureFlows> self(this);
+    m_delivery->expect(mode);
     choose(mode, snap, {}, [self, mode, after](const CaptureRegion &region) {
         if (!self)
             return;

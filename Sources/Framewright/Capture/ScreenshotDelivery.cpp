@@ -48,6 +48,13 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     const std::optional<CaptureRegion> &region, const std::optional<CaptureApp> &app,
     const std::optional<AfterCaptureSettings> &after)
 {
+    // The text is read beside the store rather than after it: the clipboard waits for the reading
+    // alone, and the text joins the record once both have answered.
+    std::shared_ptr<TextEnding> textEnding;
+    if (mode == SelectionMode::text) {
+        textEnding = std::make_shared<TextEnding>();
+        readText(image, textEnding);
+    }
     // The shutter tells the user the capture is taken, so it sounds once the picture is on disk: the
     // pixels are written as they are, a matter of milliseconds, while storing it in the library takes
     // far longer. A copy that cannot be written does not hold the sound back.
@@ -105,7 +112,7 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
         return std::pair<QImage, std::optional<CaptureApp>>(processed, ownerLookup.result());
     })
         .then(this,
-            [self, mode, stored, region, createdAt, after, copies, copied, safekept](
+            [self, mode, stored, region, createdAt, after, copies, copied, safekept, textEnding](
                 const std::pair<QImage, std::optional<CaptureApp>> &result) {
                 if (!self)
                     return;
@@ -122,15 +129,17 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
                 }
                 self->m_library.saveNamed(
                     processed, stored, owner, createdAt,
-                    [self, processed, mode, region, after, createdAt, copied](
+                    [self, processed, mode, region, after, createdAt, copied, textEnding](
                         const LibraryController::SavedCapture &saved) {
                         // The rest follows on a later turn of the event loop: the library's windows take
                         // in the new record first, and that and a new card together hold the GUI thread
                         // longer than a frame.
                         if (self) {
-                            onLaterTurn(self.data(), [self, processed, mode, region, after, saved, createdAt, copied] {
-                                self->afterStoring(processed, mode, region, after, saved, createdAt, *copied);
-                            });
+                            onLaterTurn(self.data(),
+                                [self, processed, mode, region, after, saved, createdAt, copied, textEnding] {
+                                    self->afterStoring(
+                                        processed, mode, region, after, saved, createdAt, *copied, textEnding);
+                                });
                         }
                     },
                     encoded, safekept);
@@ -139,11 +148,13 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
 
 void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
     const std::optional<CaptureRegion> &region, const std::optional<AfterCaptureSettings> &after,
-    const LibraryController::SavedCapture &saved, const QDateTime &createdAt, bool copied)
+    const LibraryController::SavedCapture &saved, const QDateTime &createdAt, bool copied,
+    const std::shared_ptr<TextEnding> &textEnding)
 {
     const std::optional<LibraryItem> &item = saved.item;
     if (mode == SelectionMode::text) {
-        readText(image, item);
+        textEnding->item = item;
+        storeText(textEnding);
         return;
     }
     if (mode == SelectionMode::pin) {
@@ -197,24 +208,43 @@ void ScreenshotDelivery::afterExport(const QImage &image, const std::optional<Ca
     Q_EMIT finished();
 }
 
-void ScreenshotDelivery::readText(const QImage &image, const std::optional<LibraryItem> &item)
+void ScreenshotDelivery::expect(SelectionMode mode)
+{
+    // Loading the engine takes longer than reading a paragraph with it; it is done while the area is
+    // chosen.
+    if (mode == SelectionMode::text && m_environment.prepareTextReading)
+        m_environment.prepareTextReading();
+}
+
+void ScreenshotDelivery::readText(const QImage &image, const std::shared_ptr<TextEnding> &ending)
 {
     QPointer<ScreenshotDelivery> self(this);
-    m_library.recognize(image).then(this, [self, item](const QString &text) {
+    m_library.recognize(image).then(this, [self, ending](const QString &text) {
         if (!self)
             return;
         // A recognition that fails counts as no text, which is stored too: the item counts as read.
         if (!text.isEmpty())
             QGuiApplication::clipboard()->setText(text);
         self->m_library.showRecognizedText(text);
-        if (!item) {
+        ending->text = text;
+        self->storeText(ending);
+    });
+}
+
+void ScreenshotDelivery::storeText(const std::shared_ptr<TextEnding> &ending)
+{
+    if (!ending->text || !ending->item)
+        return;
+    // A capture the library could not take has its text on the clipboard alone.
+    const std::optional<LibraryItem> &item = *ending->item;
+    if (!item) {
+        Q_EMIT finished();
+        return;
+    }
+    QPointer<ScreenshotDelivery> self(this);
+    m_library.storeOCRText(*ending->text, *item, [self] {
+        if (self)
             Q_EMIT self->finished();
-            return;
-        }
-        self->m_library.storeOCRText(text, *item, [self] {
-            if (self)
-                Q_EMIT self->finished();
-        });
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class PreferencesStore;
@@ -41,10 +42,15 @@ public:
         std::function<std::optional<QRectF>(quint32 displayID)> displayFrame;
         // The display under the pointer and its scale.
         std::function<std::pair<quint32, qreal>()> pointerDisplay;
+        // Loads what reading text needs, ahead of a text capture (returns at once).
+        std::function<void()> prepareTextReading;
     };
 
     ScreenshotDelivery(Environment environment, LibraryController &library, PreviousCaptureArea &previousArea,
         const PreferencesStore &preferences, QObject *parent = nullptr);
+
+    // An area is being chosen for a capture of this mode: what its ending needs is readied meanwhile.
+    void expect(SelectionMode mode);
 
     // Takes the finished image; returns at once, the library work continues on the event loop.
     void deliver(const QImage &image, SelectionMode mode, LibraryCaptureSource source,
@@ -64,13 +70,21 @@ Q_SIGNALS:
     void finished();
 
 private:
+    // A text capture's two answers, which come in either order: the text read and the library's record.
+    struct TextEnding
+    {
+        std::optional<QString> text;
+        std::optional<std::optional<LibraryItem>> item; // set once the store has answered
+    };
+
     void afterStoring(const QImage &image, SelectionMode mode, const std::optional<CaptureRegion> &region,
         const std::optional<AfterCaptureSettings> &after, const LibraryController::SavedCapture &saved,
-        const QDateTime &createdAt, bool copied);
+        const QDateTime &createdAt, bool copied, const std::shared_ptr<TextEnding> &textEnding);
     void afterExport(const QImage &image, const std::optional<CaptureRegion> &region,
         const AfterCaptureSettings &actions, const std::optional<LibraryItem> &item,
         const std::optional<QString> &saved);
-    void readText(const QImage &image, const std::optional<LibraryItem> &item);
+    void readText(const QImage &image, const std::shared_ptr<TextEnding> &ending);
+    void storeText(const std::shared_ptr<TextEnding> &ending);
     void notice(const QString &title, const QString &message, const QString &symbol);
 
     Environment m_environment;

@@ -12,8 +12,8 @@
 
 namespace {
 
-// A worker's engine lives as long as its thread. When an idle thread ends, its engine (tens of
-// megabytes of model and buffers) goes, and so does what it left free in the thread's arena.
+// The background reader's engine lives as long as its thread. When the idle thread ends, its engine
+// (tens of megabytes of model and buffers) goes, and so does what it left free in the thread's arena.
 struct ThreadEngine
 {
     std::unique_ptr<TesseractTextRecognizer> engine;
@@ -27,8 +27,7 @@ struct ThreadEngine
     }
 };
 
-// Idle workers end after this long. Loading an engine again takes a fraction of a second on a
-// worker; keeping one per worker for the whole run kept a burst of captures' engines for good.
+// Idle workers end after this long.
 constexpr int idleWorkerMs = 5000;
 
 // How often the end of the program repeats its request to stop a background read.
@@ -45,21 +44,47 @@ TextRecognizer *threadEngine()
     return holder.engine.get();
 }
 
+TextEngineShelf::Loader tesseractEngines()
+{
+    return []() -> std::unique_ptr<TextRecognizer> { return TesseractTextRecognizer::create(); };
+}
+
 } // namespace
 
-LibraryTextRecognition::LibraryTextRecognition()
+LibraryTextRecognition::LibraryTextRecognition(TextEngineShelf::Loader load, std::chrono::milliseconds idleEngines)
+    : m_engines(std::make_shared<TextEngineShelf>(load ? std::move(load) : tesseractEngines())), m_idleTime(idleEngines)
 {
     m_onDemand.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     m_onDemand.setExpiryTimeout(idleWorkerMs);
     m_background.setMaxThreadCount(1);
     m_background.setExpiryTimeout(idleWorkerMs);
     m_background.setThreadPriority(QThread::LowestPriority);
+    m_idleEngines.setSingleShot(true);
+    m_idleEngines.setInterval(m_idleTime);
+    QObject::connect(&m_idleEngines, &QTimer::timeout, &m_idleEngines, [this] { dropIdleEngines(); });
 }
 
 LibraryTextRecognition::~LibraryTextRecognition()
 {
     stopBackgroundReads();
     m_onDemand.waitForDone();
+}
+
+void LibraryTextRecognition::engineUsed()
+{
+    // The timer belongs to the thread that made the recognition; workers ask that thread to restart it.
+    QMetaObject::invokeMethod(&m_idleEngines, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}
+
+void LibraryTextRecognition::dropIdleEngines()
+{
+    // An engine given back just now, whose restart of the timer is still on its way, stays.
+    const TextEngineShelf::Clock::time_point before = TextEngineShelf::Clock::now() - m_idleTime / 2;
+    m_onDemand.start([engines = m_engines, before] {
+        // What the engines and their last readings leave free goes back to the system with them.
+        if (engines->dropIdleSince(before) > 0)
+            MemoryTrim::releaseFreeMemory();
+    });
 }
 
 void LibraryTextRecognition::stopBackgroundReads()
@@ -93,13 +118,27 @@ QString LibraryTextRecognition::text(const QImage &image, TextRecognizer &recogn
     return RecognizedText::text(pieces, QSizeF(width, height));
 }
 
+void LibraryTextRecognition::prepare()
+{
+    m_onDemand.start([this] {
+        m_engines->prepare();
+        engineUsed();
+    });
+}
+
 QFuture<QString> LibraryTextRecognition::recognize(const QImage &image)
 {
-    return QtConcurrent::run(&m_onDemand, [image] {
-        TextRecognizer *engine = threadEngine();
-        const QString read = engine ? text(image, *engine) : QString();
-        // As below: a full screen's recognition leaves tens of megabytes free in this worker's arena.
-        MemoryTrim::releaseFreeMemory();
+    return QtConcurrent::run(&m_onDemand, [this, image] {
+        QString read;
+        {
+            const TextEngineShelf::Loan engine = m_engines->borrow();
+            if (engine.get())
+                read = text(image, *engine.get());
+        }
+        engineUsed();
+        // A full screen's recognition leaves tens of megabytes free in this worker's arena. They go back
+        // to the system beside the answer, not ahead of it.
+        m_onDemand.start([] { MemoryTrim::releaseFreeMemory(); });
         return read;
     });
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Framewright/Library/TextEngineShelf.h"
+
 #include <QFuture>
 #include <QImage>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,17 +18,26 @@ class TextRecognizer;
 
 // The library's whole-text recognition: the text of a picture in reading order. Requests made on
 // demand (a text capture, the editor, the library's "Recognize Text") run on a small pool of worker
-// threads; the background reader's files run one at a time on a low-priority thread of their own.
-// Each worker thread keeps one Tesseract engine and reuses it for every image it reads.
+// threads with engines lent from one shelf, which a text capture has loaded while its area was being
+// chosen; the background reader's files run one at a time on a low-priority thread with an engine of
+// its own. GUI thread, apart from the work it hands out.
 class LibraryTextRecognition
 {
 public:
-    LibraryTextRecognition();
+    // An on-demand engine stays loaded this long once nothing uses it.
+    static constexpr std::chrono::milliseconds idleEngineTime { 10000 };
+
+    // `load` makes the on-demand engines; by default Tesseract's.
+    explicit LibraryTextRecognition(
+        TextEngineShelf::Loader load = {}, std::chrono::milliseconds idleEngines = idleEngineTime);
     ~LibraryTextRecognition();
 
     // The image's recognised text laid out in reading order; empty when it has none.
     static QString text(const QImage &image, TextRecognizer &recognizer);
 
+    // An on-demand request is on its way (a text capture's area is being chosen): an engine is loaded
+    // for it meanwhile, unless one is loaded already.
+    void prepare();
     // On demand, at user priority. An empty text when no engine can be loaded.
     QFuture<QString> recognize(const QImage &image);
     // The text of an image file for the background reader; none when the file cannot be decoded or
@@ -43,8 +56,14 @@ private:
     };
 
     void stopBackgroundReads();
+    // Counts the shelf's idle time afresh (any thread).
+    void engineUsed();
+    void dropIdleEngines();
 
     QThreadPool m_onDemand;
     QThreadPool m_background;
+    std::shared_ptr<TextEngineShelf> m_engines;
+    const std::chrono::milliseconds m_idleTime;
+    QTimer m_idleEngines;
     std::shared_ptr<BackgroundReads> m_reads = std::make_shared<BackgroundReads>();
 };

@@ -402,6 +402,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         environment.showNotice(title, message, symbol);
     };
     deliveryEnvironment.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
+    deliveryEnvironment.prepareTextReading = [recognition] { recognition->prepare(); };
     // One callout at a time for the tips of the quick-access stack and the capture bar.
     auto *tipClock = new TimerNoticeClock();
     auto *coachTips = new CoachTips({ preferences, shortcuts, *tipClock });
