@@ -964,6 +964,7 @@ private Q_SLOTS:
         LibraryHistoryStore::clearChangesOnMainThread();
         const LibraryItem item = addImage();
         QVERIFY(store().updateNote(QStringLiteral("n"), item.id));
+        QVERIFY(store().updateNote(QStringLiteral("o"), item.id));
         QCOMPARE(LibraryHistoryStore::changesOnMainThread(),
             (QStringList { QStringLiteral("addImage"), QStringLiteral("updateNote") }));
         LibraryHistoryStore::clearChangesOnMainThread();

@@ -135,22 +135,21 @@ void RecordingDelivery::showCard(
     const int pixels = thumbnailPixels(layout.width);
     if (!m_environment.firstFrame || media.isEmpty())
         return;
-    QPointer<RecordingDelivery> self(this);
     const auto read
         = [firstFrame = m_environment.firstFrame, duration = m_environment.duration, media, pixels, kind = item.kind] {
               return std::pair<QImage, std::optional<double>>(
                   firstFrame(media, pixels), duration ? duration(media, kind) : std::nullopt);
           };
     whenReady(QtConcurrent::run(read), this,
-        [self, item, status, display](const std::pair<QImage, std::optional<double>> &facts) {
+        [this, item, status, display](const std::pair<QImage, std::optional<double>> &facts) {
             // A recording whose first frame cannot be decoded gets no card, silently.
-            if (!self || facts.first.isNull())
+            if (facts.first.isNull())
                 return;
             PresentedRecording card;
             card.item = item;
             card.firstFrame = facts.first;
             card.duration = facts.second.value_or(0);
             card.status = status;
-            self->m_quickAccess.showRecording(card, display);
+            m_quickAccess.showRecording(card, display);
         });
 }

@@ -277,36 +277,35 @@ void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source,
         std::optional<QString> keptAt;
     };
     LibraryHistoryStore *store = &m_store;
-    QPointer<CaptureLibrary> self(this);
-    QtConcurrent::run(&m_writer, [store, image, source, app, createdAt, encoded, safekept] {
-        pauseForTesting("store");
-        Written written;
-        written.png = ImageEncoder::data(image, ImageFormat::png, 1).value_or(QByteArray());
-        if (encoded && !written.png.isEmpty()) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [encoded, png = written.png] { encoded(png); }, Qt::QueuedConnection);
-        }
-        if (!written.png.isEmpty()) {
-            written.added = store->addImage(written.png, image.width(), image.height(), source, app, createdAt);
-            // Here rather than on the GUI thread: a program that ends before that thread's next turn
-            // still leaves the picture somewhere.
-            if (!*written.added)
-                written.keptAt = keepUnsaved(written.png);
-            // The safekeeping copy goes once the picture is held elsewhere; a picture that could not be
-            // encoded keeps it, and the next start recovers it.
-            if (*written.added || written.keptAt)
-                release(safekept);
-        }
-        return written;
-    }).then(this, [self, image, app, naming, done](const Written &written) {
-        if (!self)
-            return;
+    const QFuture<Written> storing = QtConcurrent::run(
+        &m_writer, [store, image, source, app, createdAt, encoded, safekept] {
+            pauseForTesting("store");
+            Written written;
+            written.png = ImageEncoder::data(image, ImageFormat::png, 1).value_or(QByteArray());
+            if (encoded && !written.png.isEmpty()) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [encoded, png = written.png] { encoded(png); }, Qt::QueuedConnection);
+            }
+            if (!written.png.isEmpty()) {
+                written.added = store->addImage(written.png, image.width(), image.height(), source, app, createdAt);
+                // Here rather than on the GUI thread: a program that ends before that thread's next turn
+                // still leaves the picture somewhere.
+                if (!*written.added)
+                    written.keptAt = keepUnsaved(written.png);
+                // The safekeeping copy goes once the picture is held elsewhere; a picture that could not be
+                // encoded keeps it, and the next start recovers it.
+                if (*written.added || written.keptAt)
+                    release(safekept);
+            }
+            return written;
+        });
+    whenReady(storing, this, [this, image, app, naming, done](const Written &written) {
         if (written.png.isEmpty()) {
-            self->fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
+            fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
             done(SavedCapture {});
             return;
         }
-        self->stored(*written.added, written.keptAt, written.png, image, app, naming, done);
+        stored(*written.added, written.keptAt, written.png, image, app, naming, done);
     });
 }
 
@@ -909,14 +908,15 @@ void CaptureLibrary::exportImageInBackground(const QImage &image, const QByteArr
 {
     const ImageFormat format = ScreenshotSettings(m_preferences.completeView()).format;
     const QString folder = exportDirectory();
-    QPointer<CaptureLibrary> self(this);
     // On the writer thread, which the destructor waits for: the name reads the index afresh.
-    QtConcurrent::run(&m_writer, [this, image, png, format, folder, item, createdAt] {
-        const QString fileName = name(item, createdAt).fileName(ImageFormats::fileExtension(format));
-        return writeExport(image, png, format, folder, fileName);
-    }).then(this, [self, done](const ExportOutcome &outcome) {
-        if (self && !outcome.error.isEmpty())
-            self->fail(outcome.error);
+    const QFuture<ExportOutcome> writing
+        = QtConcurrent::run(&m_writer, [this, image, png, format, folder, item, createdAt] {
+              const QString fileName = name(item, createdAt).fileName(ImageFormats::fileExtension(format));
+              return writeExport(image, png, format, folder, fileName);
+          });
+    whenReady(writing, this, [this, done](const ExportOutcome &outcome) {
+        if (!outcome.error.isEmpty())
+            fail(outcome.error);
         done(outcome.path);
     });
 }
@@ -971,9 +971,8 @@ void CaptureLibrary::exportFileInBackground(
     const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done)
 {
     const QString folder = exportDirectory();
-    QPointer<CaptureLibrary> self(this);
     // On the writer thread, which the destructor waits for: the record and the name read the index.
-    QtConcurrent::run(&m_writer, [this, item, folder] {
+    const QFuture<ExportOutcome> copying = QtConcurrent::run(&m_writer, [this, item, folder] {
         const LibraryItem stored = current(item).value_or(item);
         const QString source = m_store.filePath(stored);
         const QString destination
@@ -988,11 +987,12 @@ void CaptureLibrary::exportFileInBackground(
         if (!written.ok && !written.replaced)
             return ExportOutcome { std::nullopt, saveFailure(QFileInfo(folder).fileName(), written.error) };
         return ExportOutcome { destination, {} };
-    }).then(this, [self, announce, done](const ExportOutcome &outcome) {
-        if (self && !outcome.error.isEmpty())
-            self->fail(outcome.error);
-        if (self && announce && outcome.path && self->m_environment.showSaved)
-            self->m_environment.showSaved(*outcome.path);
+    });
+    whenReady(copying, this, [this, announce, done](const ExportOutcome &outcome) {
+        if (!outcome.error.isEmpty())
+            fail(outcome.error);
+        if (announce && outcome.path && m_environment.showSaved)
+            m_environment.showSaved(*outcome.path);
         done(outcome.path);
     });
 }
@@ -1164,13 +1164,13 @@ void CaptureLibrary::storeOCRText(const QString &text, const LibraryItem &item, 
         return;
     }
     LibraryHistoryStore *store = &m_store;
-    QPointer<CaptureLibrary> self(this);
-    QtConcurrent::run(&m_writer, [store, text, item] {
+    const QFuture<bool> storing = QtConcurrent::run(&m_writer, [store, text, item] {
         const LibraryResult<bool> stored = store->updateOCRText(text, item.id, item.fileName);
         return stored && stored.value();
-    }).then(this, [self, done](bool changed) {
-        if (self && changed)
-            self->postDidChange();
+    });
+    whenReady(storing, this, [this, done](bool changed) {
+        if (changed)
+            postDidChange();
         if (done)
             done();
     });

@@ -82,7 +82,10 @@ LibraryHistoryStore::ChangeNote::ChangeNote(const char *operation)
         return;
     MainThreadChanges &changes = mainThreadChanges();
     const std::lock_guard lock(changes.lock);
-    changes.operations.append(QString::fromLatin1(operation));
+    // Each operation once: the program notes these for as long as it runs.
+    const QString name = QString::fromLatin1(operation);
+    if (!changes.operations.contains(name))
+        changes.operations.append(name);
 }
 
 LibraryHistoryStore::ChangeNote::~ChangeNote()

@@ -172,8 +172,9 @@ public:
     // "<revision folder>/<file name>" with exactly one separator and no empty, "." or ".." part.
     static bool isTrustedFileName(const QString &fileName);
 
-    // The changes asked of any store on the application's main thread since the count was last
-    // cleared, by operation: a change waits on the disk, which must never hold up the windows.
+    // The operations asked of any store on the application's main thread since the list was last
+    // cleared, each once, in the order first asked: a change waits on the disk, which must never hold
+    // up the windows.
     static QStringList changesOnMainThread();
     static void clearChangesOnMainThread();
 
