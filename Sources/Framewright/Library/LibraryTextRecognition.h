@@ -14,7 +14,7 @@ class TextRecognizer;
 
 // The library's whole-text recognition: the text of a picture in reading order. Requests made on
 // demand (a text capture, the editor, the library's "Recognize Text") run on a small pool of worker
-// threads; the background reader's files run one at a time on a low-priority thread of their own.
+// threads; the background reader's files run on a few lowered threads of their own.
 // Each worker thread keeps one Tesseract engine and reuses it for every image it reads.
 class LibraryTextRecognition
 {
@@ -30,6 +30,8 @@ public:
     // The text of an image file for the background reader; none when the file cannot be decoded or
     // no engine can be loaded.
     QFuture<std::optional<QString>> readFile(const QString &path);
+    // How many files the background reader reads at once: one thread each.
+    int backgroundReads() const { return m_background.maxThreadCount(); }
 
 private:
     // The background reads under way, so that the end of the program can stop them: a 4K picture
