@@ -5,7 +5,11 @@
 //  - right after, and 60 s after the last capture: then at most 1.5 times idle, and every capture's
 //    text read (a reader that keeps up with a capture every 2 s has read them all by then);
 //  - three more captures whose cards stay open, 60 s after the last: at most idle and the three
-//    cards' pictures.
+//    cards' pictures;
+//  - both again once the reader has read every capture, however long a busy machine makes that take
+//    (the reader runs below everything else), so that what it used is seen to come back;
+//  - the reader's processor time per capture, which says how many processors it needs to keep up
+//    whatever else the machine runs.
 //
 // Runs inside the desktop harness with a 4K screen (make bench does that):
 //   FW_SCREEN=3840x2160x24 Tests/harness/run-desktop build/release/bin/bench_capture_memory
@@ -256,6 +260,13 @@ int main(int argc, char **argv)
     const Reading settledRead = textRead();
     keepMemoryMap(pid, "settled");
     keepCapture();
+    // On a busy machine the lowered reader may still be at work after the minute: once it is done
+    // and its threads have ended, the memory it used has to have come back too.
+    const double closedDoneMs = waitNoting(monotonicNs(), doneWaitMs, done, pid, reader, true);
+    if (closedDoneMs >= 0)
+        QTest::qWait(10000);
+    const qint64 closedDoneKb = residentKilobytes(pid);
+    keepMemoryMap(pid, "closed-done");
 
     qint64 openLastNs = 0;
     const int openDone = captureRun(openCards, openLastNs);
@@ -265,8 +276,8 @@ int main(int argc, char **argv)
     const QString loadAfter = loadAverage();
     const qint64 openKb = residentKilobytes(pid);
     keepMemoryMap(pid, "open");
-    // On a busy machine the lowered reader may still be at work: once it is done, and its threads
-    // have ended, what the program holds is what the open cards and the engine's code add to idle.
+    // Likewise with the three cards open: once the reader is done, what the program holds beyond idle
+    // is what the cards hold and the text engine's code, which stays loaded.
     const double doneMs = waitNoting(monotonicNs(), doneWaitMs, done + openDone, pid, reader, true);
     const Reading doneRead = textRead();
     if (doneMs >= 0)
@@ -291,6 +302,11 @@ int main(int argc, char **argv)
         QStringLiteral("<= %1 (1.5x idle)").arg(idleMiB * idleFactor, 0, 'f', 1),
         done == captures && closed && settledKb <= idleKb * idleFactor);
     std::printf("  that is %.2fx idle\n", double(settledKb) / double(std::max<qint64>(idleKb, 1)));
+    row("10 s after all their text is read, cards closed", mebibytes(closedDoneKb),
+        QStringLiteral("<= %1 (1.5x idle)").arg(idleMiB * idleFactor, 0, 'f', 1),
+        closedDoneMs >= 0 && closedDoneKb <= idleKb * idleFactor);
+    std::printf("  all read %.0f s after the row above (-1: not within %d s)\n",
+        closedDoneMs < 0 ? -1.0 : closedDoneMs / 1000, doneWaitMs / 1000);
     row("60 s after 3 more captures, their 3 cards open", mebibytes(openKb),
         QStringLiteral("<= %1 (idle + 3 x %2)").arg(openLimitMiB, 0, 'f', 1).arg(cardMiB, 0, 'f', 1),
         openDone == openCards && cardsOpen && mebibytes(openKb) <= openLimitMiB);
