@@ -69,9 +69,10 @@ LibraryTextRecognition::LibraryTextRecognition()
 {
     m_onDemand.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     m_onDemand.setExpiryTimeout(idleWorkerMs);
-    // A dense 4K screen takes Tesseract some five seconds of one processor: three at once keep up
-    // with a capture every two seconds, and leave the other processors of a machine of eight alone.
-    m_background.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 3));
+    // A page of text filling half a 4K screen takes Tesseract five to six and a half seconds of one
+    // processor: four at once keep up with a capture every two seconds, and leave the other half of
+    // a machine of eight alone.
+    m_background.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     m_background.setExpiryTimeout(idleWorkerMs);
 }
 
