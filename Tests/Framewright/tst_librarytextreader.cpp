@@ -48,6 +48,7 @@ private:
     std::shared_ptr<FakeClock> m_clock;
     QStringList m_read; // paths, in order
     bool m_lowPower = false;
+    int m_parallel = 1;
     bool m_hold = false; // recognitions wait in m_held until the test answers them
     QList<std::shared_ptr<QPromise<std::optional<QString>>>> m_held;
     // Called after each recognition is answered (to change the power state midway, say).
@@ -82,6 +83,7 @@ private:
         LibraryTextReader::Environment environment;
         environment.clock = m_clock;
         environment.lowPower = [this] { return m_lowPower; };
+        environment.parallelReads = m_parallel;
         environment.readText = [this](const QString &path) {
             m_read << path;
             if (m_hold) {
@@ -105,6 +107,12 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!m_reader->isReading(), 5000);
     }
 
+    void answer(int read)
+    {
+        m_held.at(read)->addResult(QStringLiteral("text %1").arg(read));
+        m_held.at(read)->finish();
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -116,6 +124,7 @@ private Q_SLOTS:
         m_clock = std::make_shared<FakeClock>();
         m_read.clear();
         m_lowPower = false;
+        m_parallel = 1;
         m_hold = false;
         m_held.clear();
         m_afterRead = {};
@@ -195,6 +204,44 @@ private Q_SLOTS:
         QCOMPARE(m_clock->delays.last(), LibraryTextReader::powerDelay);
         runPass();
         QCOMPARE(m_read.size(), 5);
+    }
+
+    // Three reads at a time: never more under way, each answer starting the next, until the backlog
+    // is drained; the texts still reach the library in batches of twenty.
+    void readsAFewAtATimeUntilTheBacklogIsDrained()
+    {
+        store(25);
+        m_parallel = 3;
+        m_hold = true;
+        makeReader();
+        m_clock->fire();
+        QCOMPARE(m_held.size(), 3);
+        for (int answered = 0; answered < 25; ++answered) {
+            answer(answered);
+            QTRY_COMPARE_WITH_TIMEOUT(m_held.size(), std::min(25, answered + 1 + 3), 5000);
+            if (answered + 1 == 20)
+                QTRY_COMPARE_WITH_TIMEOUT(withText(), 20, 5000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_reader->isReading(), 5000);
+        QCOMPARE(withText(), 25);
+        QCOMPARE(QSet<QString>(m_read.begin(), m_read.end()).size(), 25); // each file once
+    }
+
+    // Low-power mode starts no further read; the reads under way finish and are committed.
+    void lowPowerLetsTheReadsUnderWayFinish()
+    {
+        store(6);
+        m_parallel = 3;
+        m_hold = true;
+        makeReader();
+        m_clock->fire();
+        QCOMPARE(m_held.size(), 3);
+        m_lowPower = true;
+        for (int read = 0; read < 3; ++read)
+            answer(read);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_reader->isReading(), 5000);
+        QCOMPARE(m_held.size(), 3);
+        QCOMPARE(withText(), 3);
     }
 
     void aChangeDuringAPassReadsOnceMore()

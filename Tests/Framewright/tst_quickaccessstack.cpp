@@ -118,6 +118,18 @@ public:
         return exportAnswer;
     }
     void pin(const QImage &, const std::optional<QRect> &) override { calls << "pin"; }
+    // The test's records have no files: the library reads them as a plain picture of 400 x 300,
+    // unless the test has taken a file away.
+    QSet<QUuid> missingFiles;
+    QImage image(const LibraryItem &item) const override
+    {
+        const QImage stored = StandInLibraryController::image(item);
+        if (!stored.isNull() || missingFiles.contains(item.id))
+            return stored;
+        QImage plain(400, 300, QImage::Format_RGB32);
+        plain.fill(Qt::darkCyan);
+        return plain;
+    }
     void moveToTrash(const LibraryItem &, std::function<void(bool)> done) override
     {
         calls << "trash";
@@ -429,6 +441,46 @@ private Q_SLOTS:
         m_stack->perform(QuickAccessAction::trash, back);
         QVERIFY(!m_stack->lastClosed());
         QVERIFY(!m_stack->restoreLast(*m_library));
+    }
+
+    // A closed card kept to be brought back lets its picture go (its library file has the same
+    // pixels), reads it again when it comes back, and takes an edit's new record meanwhile with its
+    // scale kept. One whose file has gone is forgotten: the newest capture without a card comes back.
+    void aClosedCardLetsItsPictureGoUntilItComesBack()
+    {
+        LibraryItem record = item();
+        record.pixelWidth = 400;
+        record.pixelHeight = 300;
+        QuickAccessCard *card = screenshot(record, QSizeF(200, 150));
+        QVERIFY(card->holdsImage());
+        m_stack->closeAll();
+        QCOMPARE(m_stack->lastClosed(), card);
+        QVERIFY(!card->holdsImage());
+        LibraryItem edited = record;
+        edited.fileName = QStringLiteral("B/Capture.png");
+        edited.pixelWidth = 800;
+        Q_EMIT m_library->FramewrightLibraryImageDidChange({ edited, picture(800, 300) });
+        QVERIFY(!card->holdsImage());
+        QCOMPARE(card->item()->fileName, edited.fileName);
+        QCOMPARE(card->pointSize(), QSizeF(400, 150));
+        QVERIFY(m_stack->restoreLast(*m_library));
+        QCOMPARE(cards(), QList<QuickAccessCard *> { card });
+        QCOMPARE(card->image().size(), QSize(400, 300));
+        m_stack->closeAll();
+
+        // A recording card keeps its first frame: it is no file of the library to read again.
+        QuickAccessCard *movie = recording();
+        m_stack->closeAll();
+        QCOMPARE(m_stack->lastClosed(), movie);
+        QVERIFY(movie->holdsImage());
+
+        QuickAccessCard *gone = screenshot();
+        m_library->missingFiles.insert(gone->item()->id);
+        m_stack->closeAll();
+        QCOMPARE(m_stack->lastClosed(), gone);
+        QVERIFY(!m_stack->restoreLast(*m_library)); // an empty library has nothing else
+        QVERIFY(!m_stack->lastClosed());
+        QVERIFY(cards().isEmpty());
     }
 
     void bringBackTakesTheNewestItemWithoutACard()

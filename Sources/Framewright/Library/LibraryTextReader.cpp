@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 class TimerClock final : public LibraryTextReader::Clock
@@ -70,40 +72,56 @@ void LibraryTextReader::startPass()
                 m_pending.append(item);
         }
     }
-    next();
+    fill();
 }
 
-void LibraryTextReader::next()
+void LibraryTextReader::fill()
 {
-    if (m_next >= m_pending.size() || lowPower() || !m_environment.readText) {
-        commit();
-        m_pending.clear();
-        if (m_readAgain && !lowPower()) {
-            startPass();
-            return;
-        }
-        m_isReading = false;
+    // A read answered at once comes back here from inside the loop below, which goes on by itself.
+    if (m_filling)
         return;
-    }
-    const LibraryItem item = m_pending.at(m_next++);
+    m_filling = true;
+    const int limit = std::max(1, m_environment.parallelReads);
+    // Low-power mode stops the pass before its next image; reads already under way finish.
+    while (m_inFlight < limit && m_next < m_pending.size() && !lowPower() && m_environment.readText)
+        readOne(m_pending.at(m_next++));
+    m_filling = false;
+    if (m_inFlight == 0)
+        finishPass();
+}
+
+void LibraryTextReader::readOne(const LibraryItem &item)
+{
     const QString path = m_library.store().filePath(item);
     if (path.isEmpty()) {
         m_unreadable.insert(item.fileName);
-        next();
         return;
     }
+    ++m_inFlight;
     QPointer<LibraryTextReader> self(this);
     m_environment.readText(path).then(this, [self, item](const std::optional<QString> &text) {
         if (!self)
             return;
+        --self->m_inFlight;
         if (text)
             self->m_batch.insert(item.id, { item.fileName, *text });
         else
             self->m_unreadable.insert(item.fileName);
         if (self->m_batch.size() >= batchSize)
             self->commit();
-        self->next();
+        self->fill();
     });
+}
+
+void LibraryTextReader::finishPass()
+{
+    commit();
+    m_pending.clear();
+    if (m_readAgain && !lowPower()) {
+        startPass();
+        return;
+    }
+    m_isReading = false;
 }
 
 void LibraryTextReader::commit()

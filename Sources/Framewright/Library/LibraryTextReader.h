@@ -15,7 +15,8 @@
 class LibraryController;
 
 // Reads the text of stored screenshots in the background, without the user asking: it finds the images
-// that have no text yet, reads them one at a time and hands the texts to the library in batches of 20.
+// that have no text yet, reads a few of them at a time and hands the texts to the library in batches
+// of 20.
 // It first reads 10 s after it is made, again 3 s after the last of a burst of library changes and 5 s
 // after a change of the power state; it reads nothing in low-power mode, and it does not try a file
 // that failed again during the same run. Nothing is reported to the user. GUI thread only.
@@ -40,6 +41,10 @@ public:
         std::function<bool()> lowPower;
         // A QTimer on the GUI thread by default.
         std::shared_ptr<Clock> clock;
+        // How many files are read at once. A dense 4K screen takes Tesseract seconds of one processor,
+        // so one reader at a time falls behind a capture every few seconds; the reads are lowered
+        // below the rest of the program, so more than one only take processors it leaves idle.
+        int parallelReads = 1;
     };
 
     static constexpr std::chrono::milliseconds firstDelay { 10000 };
@@ -60,7 +65,10 @@ private:
     void read(std::chrono::milliseconds delay);
     void readAll();
     void startPass();
-    void next();
+    // Starts reads until the pass's limit is in flight; ends the pass when none is left.
+    void fill();
+    void readOne(const LibraryItem &item);
+    void finishPass();
     void commit();
     bool lowPower() const { return m_environment.lowPower && m_environment.lowPower(); }
 
@@ -71,5 +79,7 @@ private:
     QSet<QString> m_unreadable;
     QList<LibraryItem> m_pending;
     qsizetype m_next = 0;
+    int m_inFlight = 0;
+    bool m_filling = false;
     QHash<QUuid, LibraryOCRUpdate> m_batch;
 };

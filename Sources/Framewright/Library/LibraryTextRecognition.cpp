@@ -3,12 +3,14 @@
 #include "FramewrightCore/Text/RecognizedText.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Process/MemoryTrim.h"
+#include "Platform/Process/ThreadNice.h"
 #include "Platform/Text/TesseractTextRecognizer.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <memory>
+#include <pthread.h>
 
 namespace {
 
@@ -33,6 +35,22 @@ constexpr int idleWorkerMs = 5000;
 // How often the end of the program repeats its request to stop a background read.
 constexpr int cancelRepeatMs = 20;
 
+// How far below the rest of the program the background reads run: a nice of +10 weighs about a
+// tenth of a normal thread, so the reads use what the interface and the captures leave idle.
+constexpr int backgroundNiceOffset = 10;
+
+// A thread of the background pool lowers itself at its first read and stays lowered; its name tells
+// it apart in the system's process lists.
+void lowerBackgroundThread()
+{
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        ThreadNice::lowerThisThread(backgroundNiceOffset);
+        pthread_setname_np(pthread_self(), "text reader");
+    }
+}
+
 // The engine of the calling worker thread, loaded at its first use; none when it cannot be loaded.
 TextRecognizer *threadEngine()
 {
@@ -56,9 +74,11 @@ LibraryTextRecognition::LibraryTextRecognition(TextEngineShelf::Loader load, std
 {
     m_onDemand.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     m_onDemand.setExpiryTimeout(idleWorkerMs);
-    m_background.setMaxThreadCount(1);
+    // A page of text filling half a 4K screen takes Tesseract five to six and a half seconds of one
+    // processor: four at once keep up with a capture every two seconds, and leave the other half of
+    // a machine of eight alone.
+    m_background.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     m_background.setExpiryTimeout(idleWorkerMs);
-    m_background.setThreadPriority(QThread::LowestPriority);
     m_idleEngines.setSingleShot(true);
     m_idleEngines.setInterval(m_idleTime);
     QObject::connect(&m_idleEngines, &QTimer::timeout, &m_idleEngines, [this] { dropIdleEngines(); });
@@ -146,8 +166,11 @@ QFuture<QString> LibraryTextRecognition::recognize(const QImage &image)
 QFuture<std::optional<QString>> LibraryTextRecognition::readFile(const QString &path)
 {
     return QtConcurrent::run(&m_background, [path, reads = m_reads]() -> std::optional<QString> {
+        lowerBackgroundThread();
         // Through the program's one reader of capture files: only a regular file, opened without waiting.
-        const QImage image = MediaReader::readImage(path);
+        // The engine reads grey pixels: the decoded colours (33 MB for a 4K screen) go before it
+        // starts, rather than waiting beside it for seconds.
+        const QImage image = MediaReader::readImage(path).convertToFormat(QImage::Format_Grayscale8);
         TextRecognizer *engine = threadEngine();
         if (image.isNull() || !engine)
             return std::nullopt;

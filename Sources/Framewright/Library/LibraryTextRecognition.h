@@ -19,8 +19,8 @@ class TextRecognizer;
 // The library's whole-text recognition: the text of a picture in reading order. Requests made on
 // demand (a text capture, the editor, the library's "Recognize Text") run on a small pool of worker
 // threads with engines lent from one shelf, which a text capture has loaded while its area was being
-// chosen; the background reader's files run one at a time on a low-priority thread with an engine of
-// its own. GUI thread, apart from the work it hands out.
+// chosen; the background reader's files run on a few lowered threads of their own, each keeping one
+// engine for every image it reads. GUI thread, apart from the work it hands out.
 class LibraryTextRecognition
 {
 public:
@@ -43,6 +43,8 @@ public:
     // The text of an image file for the background reader; none when the file cannot be decoded or
     // no engine can be loaded.
     QFuture<std::optional<QString>> readFile(const QString &path);
+    // How many files the background reader reads at once: one thread each.
+    int backgroundReads() const { return m_background.maxThreadCount(); }
 
 private:
     // The background reads under way, so that the end of the program can stop them: a 4K picture

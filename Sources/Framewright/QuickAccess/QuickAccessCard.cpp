@@ -34,6 +34,12 @@ void QuickAccessCard::setImage(const QImage &image)
     Q_EMIT imageChanged();
 }
 
+void QuickAccessCard::releaseImage()
+{
+    if (m_item && !isRecording())
+        m_image = QImage();
+}
+
 void QuickAccessCard::setPointSize(const QSizeF &size)
 {
     if (size == m_pointSize)

@@ -35,6 +35,12 @@ public:
 
     QImage image() const { return m_image; }
     void setImage(const QImage &image);
+    // Lets the decoded picture of a closed screenshot card go: a 4K capture is 33 MB, and the card
+    // kept to be brought back would hold it for the rest of the run. Its library file has the same
+    // pixels, read again when it comes back. The views still showing it keep their own copy until
+    // they go, so nothing is told.
+    void releaseImage();
+    bool holdsImage() const { return !m_image.isNull(); }
     QSizeF pointSize() const { return m_pointSize; }
     void setPointSize(const QSizeF &size);
     bool isEditing() const { return m_isEditing; }

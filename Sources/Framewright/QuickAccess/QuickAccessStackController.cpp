@@ -387,6 +387,18 @@ void QuickAccessStackController::captureChanged(const LibraryItem &item, const Q
     for (QuickAccessCard *card : candidates) {
         if (!card->item() || card->item()->id != item.id)
             continue;
+        // A closed card without its picture takes the new record only: the new pixels are read when
+        // it comes back.
+        if (!card->holdsImage()) {
+            const double points = card->pointSize().width();
+            const std::optional<qint64> pixels = card->item()->pixelWidth;
+            if (pixels && *pixels > 0 && points > 1) {
+                const double scale = double(*pixels) / points;
+                card->setPointSize(QSizeF(image.width() / scale, image.height() / scale));
+            }
+            card->setItem(item);
+            continue;
+        }
         const double points = card->pointSize().width();
         const double scale = card->image().width() / (points > 1 ? points : 1.0);
         if (scale > 0)
@@ -925,6 +937,7 @@ void QuickAccessStackController::dismiss(QuickAccessCard *card, bool remember)
     if (remember) {
         QuickAccessCard *previous = m_lastClosed;
         m_lastClosed = card;
+        card->releaseImage();
         if (previous && previous != card && !cards.contains(previous))
             previous->deleteLater();
     }
@@ -1114,6 +1127,18 @@ void QuickAccessStackController::saveAll(std::function<void(const std::optional<
 bool QuickAccessStackController::restoreLast(LibraryController &)
 {
     const QList<QuickAccessCard *> cards = m_model.cards();
+    if (m_lastClosed && !cards.contains(m_lastClosed.data()) && !m_lastClosed->isRecording() && m_lastClosed->item()
+        && !m_lastClosed->holdsImage()) {
+        // Its picture went as it closed: read again from the library, or, when the file has gone,
+        // the card goes too and the newest capture without a card comes back instead.
+        const QImage image = m_library.image(m_library.current(*m_lastClosed->item()).value_or(*m_lastClosed->item()));
+        if (image.isNull()) {
+            m_lastClosed->deleteLater();
+            m_lastClosed = nullptr;
+        } else {
+            m_lastClosed->setImage(image);
+        }
+    }
     if (m_lastClosed && !cards.contains(m_lastClosed.data())) {
         QuickAccessCard *card = m_lastClosed;
         m_lastClosed = nullptr;

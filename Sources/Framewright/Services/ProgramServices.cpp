@@ -373,6 +373,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     LibraryTextReader::Environment readerEnvironment;
     readerEnvironment.readText = [recognition](const QString &path) { return recognition->readFile(path); };
     readerEnvironment.lowPower = [power] { return power->isOn(); };
+    readerEnvironment.parallelReads = recognition->backgroundReads();
     auto *reader = new LibraryTextReader(*libraryController, readerEnvironment, libraryController);
     QObject::connect(power, &LowPowerMode::powerStateChanged, reader, &LibraryTextReader::powerStateChanged);
     services.library = std::move(library);

@@ -1,0 +1,18 @@
+#include "Platform/Process/ThreadNice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace ThreadNice {
+
+void lowerThisThread(int offset)
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, id_t(gettid()), std::min(19, nice + offset));
+}
+
+} // namespace ThreadNice
