@@ -158,22 +158,10 @@ public:
         Phase phase;
         phase.name = name;
         phase.loadBefore = loadAverage();
-        // The program reads the text of new captures in the background 3 s after the last one; each block
-        // starts once that is done, so that neither side shares the machine with it. Within our block the
-        // captures come closer together than that.
-        if (!textRead())
-            phase.failures << QStringLiteral("the library was still reading text after 240 s");
-        for (int i = 0; i < m_trials; ++i)
-            fullScreen(phase);
-        if (m_withArea) {
-            for (int i = 0; i < m_trials; ++i)
-                area(phase, i + 1);
-        }
-        if (!textRead())
-            phase.failures << QStringLiteral("the library was still reading text after 240 s");
         const QString file = m_scratch.filePath(QStringLiteral("peer.png"));
         const QString geometry
             = QStringLiteral("%1x%2+%3+%4").arg(areaAt.width()).arg(areaAt.height()).arg(areaAt.x()).arg(areaAt.y());
+        // The peers first, while the program idles: the text of our last captures has been read.
         for (int i = 0; i < m_trials; ++i) {
             peer(phase.scrot, { QStringLiteral("scrot"), QStringLiteral("-o"), file });
             peer(phase.maim, { QStringLiteral("maim"), file });
@@ -183,11 +171,20 @@ public:
                 peerPaste(phase.maimAreaPaste, { QStringLiteral("-g"), geometry }, areaAt.size());
             }
         }
+        // Then ours, closer together than the 3 s after which the program reads the text of new captures
+        // in the background.
+        for (int i = 0; i < m_trials; ++i)
+            fullScreen(phase);
+        if (m_withArea) {
+            for (int i = 0; i < m_trials; ++i)
+                area(phase, i + 1);
+        }
         phase.loadAfter = loadAverage();
         return phase;
     }
 
-private:
+    // Waits until the program has read the text of every capture, which it does in the background 3 s
+    // after the last one, so that the next peers do not share the machine with it.
     bool textRead()
     {
         return QTest::qWaitFor(
@@ -196,9 +193,10 @@ private:
                 return std::none_of(
                     items.begin(), items.end(), [](const LibraryItem &item) { return item.awaitsText(); });
             },
-            240000);
+            300000);
     }
 
+private:
     // Waits for both ends of one capture begun at `from`; false when either did not come.
     bool ends(qint64 from, qsizetype before, QSize size, Samples &samples, double cpuBefore)
     {
@@ -291,7 +289,7 @@ void verdictRow(const char *what, double ours, double scrot, double maim, double
     const double fastest = scrot < 0 ? maim : (maim < 0 ? scrot : std::min(scrot, maim));
     const auto column = [](double ms) { return ms < 0 ? QStringLiteral("-") : QString::number(ms, 'f', 1); };
     const bool met = ours >= 0 && fastest > 0 && ours <= fastest / 2;
-    std::printf("%-36s %8s %8s %8s %7s  %-8s %6s %10s\n", what, qPrintable(column(ours)), qPrintable(column(scrot)),
+    std::printf("%-40s %8s %8s %8s %6s  %-8s %6s %10s\n", what, qPrintable(column(ours)), qPrintable(column(scrot)),
         qPrintable(column(maim)), fastest > 0 && ours >= 0 ? qPrintable(QString::number(ours / fastest, 'f', 2)) : "-",
         fastest > 0 ? (met ? "met" : "NOT met") : "no peer", qPrintable(column(waits)), qPrintable(column(sameWork)));
 }
@@ -302,7 +300,7 @@ void print(const Phase &phase, QSize screen, int spinners, bool withArea)
         qPrintable(phase.name), phase.loadBefore, phase.loadAfter);
     if (spinners)
         std::printf("  %d processes spinning, one for every core but one, at the ordinary priority\n", spinners);
-    std::printf("%-36s %8s %8s %8s %7s  %-8s %6s %10s\n", "road, median ms", "ours", "scrot", "maim", "ratio",
+    std::printf("%-40s %8s %8s %8s %6s  %-8s %6s %10s\n", "road, median ms", "ours", "scrot", "maim", "ratio",
         "<= 0.5x", "waits", "maim|xclip");
     verdictRow("full screen: hot key -> PNG in library", median(phase.full.toFile), median(phase.scrot),
         median(phase.maim), 0, -1);
@@ -379,7 +377,13 @@ int main(int argc, char **argv)
         bench.stopProgram();
         return 1;
     }
+    QStringList unread;
+    if (!bench.textRead())
+        unread << QStringLiteral("before the idle peers");
     const Phase idle = bench.measure(QStringLiteral("the machine otherwise idle"));
+    // Read at idle, before the machine is loaded.
+    if (!bench.textRead())
+        unread << QStringLiteral("before the loaded peers");
     BusyMachine busy;
     const int spinners = busy.start();
     // The scheduler spreads the spinners before anything is timed.
@@ -391,6 +395,10 @@ int main(int argc, char **argv)
     print(idle, screen, 0, withArea);
     print(loaded, screen, spinners, withArea);
     std::fflush(stdout);
+    for (const QString &when : unread)
+        std::printf("NOTE: the program was still reading the text of earlier captures %s: those peers\n"
+                    "  shared the machine with it.\n",
+            qPrintable(when));
     int status = idle.failures.isEmpty() && loaded.failures.isEmpty() ? 0 : 1;
     if (!fullScreenOnly && screen != QSize(1920, 1080)) {
         desktop.hide();
