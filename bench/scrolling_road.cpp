@@ -5,10 +5,10 @@
 //  - frames stitched per second during Auto Scroll (one grab and one stitch follow every wheel step;
 //    the steps are timed here, where the wheel lands), whole steps;
 //  - the floor of a step, which no road can go under: the controller's fixed settle after the wheel
-//    step, then one grab of the same region through the same capture service and one stitch step of
-//    the same size, these two timed alone in a loop in this process on the same display while the
-//    program idles, before every road and once after the last; also the same handed between threads
-//    as the controller hands them;
+//    step, then one grab of the same region through the same capture service (the stitch of a frame
+//    runs beside the next step's settle); the grab and one stitch step of the same size are timed
+//    alone in a loop in this process on the same display while the program idles, before every road
+//    and once after the last; also the same handed between threads as the controller hands them;
 //  - the longest time the program's GUI thread is kept from its events during the run (its own stall
 //    probe), beside the same probe on this process's idle event loop as the control, and less the
 //    time the host took away the processor the program's thread was on at the same moments (the
@@ -495,7 +495,8 @@ struct Road
     QSize stored;
     // Empty when the stored image is the page pixel for pixel.
     QString difference;
-    double floorMs = -1; // the floor measured just before
+    double floorMs = -1; // the floor's grab and stitch measured just before
+    double floorGrabMs = -1; // its grab alone
 };
 
 // One scrolling capture as a user makes it, from the hot key to the record in the library; the wheel
@@ -691,6 +692,7 @@ int main(int argc, char **argv)
         arrivals.clear();
         Road road = driveRoad(window, program, *grabber, arrivals);
         road.floorMs = median(before.totalMs);
+        road.floorGrabMs = median(before.grabMs);
         loads.push_back(loadAverage());
         if (!road.failure.isEmpty()) {
             std::printf("Road %d stopped: %s.\n", round + 1, qPrintable(road.failure));
@@ -745,11 +747,11 @@ int main(int argc, char **argv)
         controlStall = std::max(controlStall, control);
         runStallsOver16 += over;
         controlOver16 += controlOver;
-        // The floor of a step: the controller's settle, which every step waits, then a grab and a stitch.
-        const double stepFloor = ScrollingCapture::Environment {}.settleMs + road.floorMs;
+        // The floor of a step: the controller's settle, which every step waits, then a grab.
+        const double stepFloor = ScrollingCapture::Environment {}.settleMs + road.floorGrabMs;
         perRoad << QString::asprintf("  road: %zu steps, step median %.1f ms (%.2f frames/s); the floor just before "
-                                     "%.1f ms (settle and %.1f ms of grab and stitch): %.0f %%",
-            steps.size(), median(own), rate, stepFloor, road.floorMs,
+                                     "%.1f ms (settle and %.1f ms of grab): %.0f %%",
+            steps.size(), median(own), rate, stepFloor, road.floorGrabMs,
             median(own) > 0 ? 100.0 * stepFloor / median(own) : 0);
         perRoad << QString::asprintf("        longest GUI stall %.1f ms (%d over 16 ms); this process's at the same "
                                      "moments %.1f ms (%d)",
@@ -764,8 +766,9 @@ int main(int argc, char **argv)
 
     const int settle = ScrollingCapture::Environment {}.settleMs;
     const double floorMs = median(floor.totalMs);
-    // No step can be quicker than its settle, a grab and a stitch one after the other: the floor.
-    const double stepFloorMs = settle + floorMs;
+    // No step can be quicker than its settle and then its grab, one after the other: the floor. The stitch
+    // is no part of it, for the road stitches a frame beside the next step's settle.
+    const double stepFloorMs = settle + median(floor.grabMs);
     const double floorFps = floorMs > 0 ? 1000.0 / stepFloorMs : 0;
     const double rawFps = median(rawRates);
     const double stepMs = median(intervals);
@@ -781,8 +784,8 @@ int main(int argc, char **argv)
     for (size_t i = 1; i < loads.size(); ++i)
         std::printf(" %.2f", loads[i]);
     std::printf("\n");
-    std::printf("\nFloor of a step: the controller's settle of %d ms, then a CaptureService grab of the region and\n"
-                "one stitch step of %d rows, in this process\n",
+    std::printf("\nFloor of a step: the controller's settle of %d ms, then a CaptureService grab of the region, in\n"
+                "this process; the stitch of %d rows beside it runs while the next step settles\n",
         settle, floorStep);
     std::printf("  rounds %zu   grab median %.1f ms   stitch median %.1f ms   together median %.1f ms (p90 %.1f)\n"
                 "  a step's floor %.1f ms = %.2f frames/s\n",
@@ -812,7 +815,7 @@ int main(int argc, char **argv)
         rawRatio >= 0.8 ? "met" : "NOT met");
     // Other work on the machine only ever lengthens a step, so the quickest tenth of each side is the
     // nearest this machine comes to an idle one.
-    const double quickStepFloorMs = settle + percentile(floor.totalMs, 0.1);
+    const double quickStepFloorMs = settle + percentile(floor.grabMs, 0.1);
     const double quickStepMs = percentile(intervals, 0.1);
     const double quickRatio = quickStepMs > 0 ? quickStepFloorMs / quickStepMs : 0;
     std::printf("%-46s %10.2f %9.0f %%  %s\n", "whole steps, quickest tenth of each side",
