@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -214,5 +215,28 @@ int main(int argc, char **argv)
             row.run.cpuSeconds, row.run.peakMegabytes, double(row.bytes) / 1e6, row.psnr);
     std::printf("gifsicle's row counts only its own pass over ffmpeg's file.\n");
     std::printf("target: no larger than ffmpeg's file at no lower PSNR, in at most half its time\n");
+    // Our rows come first, one per quality; the program encodes at the default quality.
+    const auto peer = std::find_if(
+        rows.begin(), rows.end(), [](const Row &row) { return row.name.startsWith(QLatin1String("ffmpeg")); });
+    if (peer == rows.end() || !peer->run.ok) {
+        std::printf("  no verdict: ffmpeg is not installed or failed\n");
+    } else {
+        for (auto row = rows.begin(); row != peer; ++row) {
+            const bool smaller = row->bytes <= peer->bytes;
+            const bool sharper = row->psnr >= peer->psnr;
+            const bool quicker = row->run.wallSeconds <= peer->run.wallSeconds / 2;
+            QStringList missed;
+            if (!smaller)
+                missed << QStringLiteral("file %1 % larger")
+                              .arg(100.0 * (double(row->bytes) / double(peer->bytes) - 1), 0, 'f', 0);
+            if (!sharper)
+                missed << QStringLiteral("PSNR %1 dB lower").arg(peer->psnr - row->psnr, 0, 'f', 2);
+            if (!quicker)
+                missed
+                    << QStringLiteral("time %1x ffmpeg's").arg(row->run.wallSeconds / peer->run.wallSeconds, 0, 'f', 2);
+            std::printf("  %-32s %s%s\n", qPrintable(row->name), row->run.ok && missed.isEmpty() ? "met" : "NOT met",
+                missed.isEmpty() ? "" : qPrintable(QStringLiteral(": ") + missed.join(QStringLiteral(", "))));
+        }
+    }
     return rows.front().run.ok ? 0 : 1;
 }

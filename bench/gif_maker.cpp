@@ -183,14 +183,16 @@ int main(int argc, char **argv)
         std::printf("%-48s %10.2f %10.2f %10.1f%s\n", qPrintable(name), run.wallSeconds, run.cpuSeconds,
             run.peakMegabytes, run.ok ? "" : " (failed)");
     };
+    std::vector<double> peaks; // MB, the 10 s take's and the 30 s take's
     for (const int length : { 10, 30 }) {
         const QString movie = writeTake(dir, length);
         if (movie.isEmpty()) {
             std::printf("could not write the %d s take\n", length);
             return 1;
         }
-        row(QStringLiteral("GIF maker, %1 s take, own process").arg(length),
-            Measure::median(self, { self, QStringLiteral("--make"), movie }, 3));
+        const Measure::Run made = Measure::median(self, { self, QStringLiteral("--make"), movie }, 3);
+        row(QStringLiteral("GIF maker, %1 s take, own process").arg(length), made);
+        peaks.push_back(made.ok ? made.peakMegabytes : -1);
         if (length == 30) {
             row(QStringLiteral("Reading side alone (decode, scale), own process"),
                 Measure::median(self, { self, QStringLiteral("--read"), movie }, 3));
@@ -203,12 +205,17 @@ int main(int argc, char **argv)
             }
             std::printf("%-48s %10.2f\n", "GIF maker, 30 s take, in this process", median(maker));
             std::printf("%-48s %10.2f\n", "GIFEncoder alone on the decoded frames, 30 s", median(encoder));
-            std::printf(
-                "%-48s %10.2f  (target 1.2 at most)\n", "ratio maker / encoder", median(maker) / median(encoder));
+            const double ratio = median(maker) / median(encoder);
+            std::printf("%-48s %10.2f  target 1.2 at most: %s\n", "ratio maker / encoder", ratio,
+                median(maker) > 0 && median(encoder) > 0 && ratio <= 1.2 ? "met" : "NOT met");
         }
         QFile::remove(movie);
         QFile::remove(GIFMaker::gifPath(movie));
     }
+    // The maker streams: a take three times as long holds no more frames at once.
+    const bool level = peaks[0] > 0 && peaks[1] > 0 && peaks[1] <= peaks[0] * 1.1;
+    std::printf("%-48s %10.2f  target 1.1 at most: %s\n", "peak memory, 30 s take / 10 s take",
+        peaks[0] > 0 ? peaks[1] / peaks[0] : 0.0, level ? "met" : "NOT met");
     std::printf("load average at the end: %s\n", qPrintable(load()));
     return 0;
 }

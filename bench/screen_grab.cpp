@@ -1,5 +1,8 @@
 // A full-display still of a 3840 × 2160 screen straight from the X server: into an image in memory,
-// and on to a PNG file, beside scrot, maim and flameshot taking the same screen in the same run.
+// and on to a PNG file, beside scrot, maim and flameshot taking the same screen in the same run. Our
+// rows are parts of the road, timed inside this process (no hot key, no library, no clipboard); the
+// peers' are whole processes. The whole road beside the same peers is capture_load's, and only it
+// compares the two.
 //
 // Runs inside the desktop harness with a 4K screen:
 //   FW_SCREEN=3840x2160x24 Tests/harness/run-desktop build/release/bin/bench_screen_grab
@@ -133,19 +136,22 @@ int main(int argc, char **argv)
     rows.push_back(timed(
         QStringLiteral("XCB MIT-SHM grab -> QImage"), 50,
         [&] { return qint64(grabber->grabArea(root, false).image.sizeInBytes()); },
-        QStringLiteral("persistent segment, image wraps it")));
-    rows.push_back(timed(QStringLiteral("XCB MIT-SHM grab + pointer"), 30,
-        [&] { return qint64(grabber->grabArea(root, true).image.sizeInBytes()); }));
+        QStringLiteral("partial: grab only; persistent segment, image wraps it")));
+    rows.push_back(timed(
+        QStringLiteral("XCB MIT-SHM grab + pointer"), 30,
+        [&] { return qint64(grabber->grabArea(root, true).image.sizeInBytes()); },
+        QStringLiteral("partial: grab only")));
     rows.push_back(timed(
         QStringLiteral("XCB GetImage grab -> QImage"), 30,
-        [&] { return qint64(plain->grabArea(root, false).image.sizeInBytes()); }, QStringLiteral("without MIT-SHM")));
+        [&] { return qint64(plain->grabArea(root, false).image.sizeInBytes()); },
+        QStringLiteral("partial: grab only, without MIT-SHM")));
     rows.push_back(timed(
         QStringLiteral("CaptureService display still"), 30,
         [&] {
             QFuture<CaptureResult<QImage>> f = service.capture(whole, false, {}, false);
             return f.result().ok() ? qint64(f.result().value().sizeInBytes()) : -1;
         },
-        QStringLiteral("content list, geometry, grab")));
+        QStringLiteral("partial: content list, geometry, grab")));
 
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("ours.png"));
@@ -162,7 +168,7 @@ int main(int argc, char **argv)
             file.close();
             return file.size();
         },
-        QStringLiteral("ImageEncoder PNG, written")));
+        QStringLiteral("partial: grab, PNG encode, write; no hot key, library or clipboard")));
     const QImage check = QImage(ours).convertToFormat(QImage::Format_RGB32);
     const bool identical = check == grabber->grabArea(root, false).image.convertToFormat(QImage::Format_RGB32);
     rows.back().note += identical ? QStringLiteral("; pixels identical") : QStringLiteral("; PIXELS DIFFER");
@@ -197,6 +203,15 @@ int main(int argc, char **argv)
             file && row.bytes >= 0 ? qPrintable(QString::number(double(row.bytes) / 1e6, 'f', 2)) : "",
             qPrintable(row.note));
     }
-    std::printf("targets: the grab under 10 ms; grab to PNG file at most 250 ms\n");
+    const auto verdict = [&](const QString &name, double limitMs) {
+        const auto found = std::find_if(rows.begin(), rows.end(), [&](const Row &row) { return row.name == name; });
+        const bool met = found != rows.end() && found->median >= 0 && found->median * 1000 <= limitMs;
+        std::printf("target: %s at most %.0f ms: %s\n", qPrintable(name), limitMs, met ? "met" : "NOT met");
+    };
+    verdict(QStringLiteral("XCB MIT-SHM grab -> QImage"), 10);
+    verdict(QStringLiteral("CaptureService still -> PNG file"), 250);
+    std::printf("Our rows are partial (parts of the road inside this process); the peers' are whole processes.\n"
+                "Do not read them against each other: the whole road, hot key to the library and to a paste,\n"
+                "beside the same peers, idle and under load, is bench_capture_load.\n");
     return encoded && identical ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 // the same run. A window counts its frames in black and white blocks many times a second; every frame
 // number that reaches a file is a frame captured on time (a late grab filled with a repeat is not).
 // Half-way the window flashes as a tone starts (when the sink plays its first sample, not when it is
-// asked for), and the onsets of both in the file are compared.
+// asked for), and the onsets of both in the file are compared. Each movie's length is set against its
+// take's wall time: ours from the first frame in the movie to the stop, ffmpeg's the -t it was given.
 //
 // Runs inside the desktop harness:
 //   Tests/harness/run-desktop build/release/bin/bench_screen_recording
@@ -76,6 +77,7 @@ QByteArray run(const QString &program, const QStringList &arguments)
 
 struct Analysis
 {
+    double length = -1; // seconds: the video stream's duration as the container tells it
     int distinctFrames = 0;
     int frames = 0;
     double flashAt = -1; // seconds into the file
@@ -95,6 +97,12 @@ Analysis analyse(const QString &path)
         if (!line.trimmed().isEmpty())
             times.append(line.trimmed().toDouble());
     }
+    a.length = run(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+            QStringLiteral("-show_entries"), QStringLiteral("stream=duration"), QStringLiteral("-of"),
+            QStringLiteral("csv=p=0"), path })
+                   .trimmed()
+                   .toDouble();
     const int width = 512, height = 240;
     const QByteArray grey = run(QStringLiteral("ffmpeg"),
         { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
@@ -133,7 +141,8 @@ Analysis analyse(const QString &path)
     return a;
 }
 
-// The recording child: our session on the whole screen for ten seconds, the movie moved to `path`.
+// The recording child: our session on the whole screen for ten seconds, the movie moved to `path`, and
+// the take's wall time, from the first frame in the movie to the stop, in seconds to `path`.take.
 int record(const QString &path)
 {
     RecordingOptions options(RecordingSettings(), RecordingFormat::video, nullptr);
@@ -145,9 +154,15 @@ int record(const QString &path)
         return 2;
     auto session = std::move(std::get<std::unique_ptr<ScreenRecordingSession>>(created));
     int status = 1;
+    QElapsedTimer take;
+    qint64 takeNs = -1;
+    QObject::connect(session.get(), &RecordingSession::began, [&] { take.start(); });
     QObject::connect(session.get(), &RecordingSession::finished, [&](const RecordingSession::Result &result) {
         if (!result.error && QFile::rename(result.path, path))
             status = 0;
+        QFile wall(path + QStringLiteral(".take"));
+        if (wall.open(QIODevice::WriteOnly))
+            wall.write(QByteArray::number(double(takeNs) / 1e9, 'f', 6));
         std::fprintf(stderr, "dropped %lld\n", static_cast<long long>(result.droppedFrames));
         QCoreApplication::quit();
     });
@@ -155,7 +170,10 @@ int record(const QString &path)
         return 3;
     // Half a second over, as ffmpeg's -t below, so that a take whose first grab comes late still
     // fills the ten seconds that are counted. A coarse timer may fire 5 % early, so a precise one.
-    QTimer::singleShot(seconds * 1000 + 500, Qt::PreciseTimer, [&] { session->stop(false); });
+    QTimer::singleShot(seconds * 1000 + 500, Qt::PreciseTimer, [&] {
+        takeNs = take.isValid() ? take.nsecsElapsed() : -1;
+        session->stop(false);
+    });
     QCoreApplication::exec();
     return status;
 }
@@ -207,6 +225,7 @@ int main(int argc, char **argv)
     QList<Analysis> analyses;
     QList<double> cpuSeconds;
     QList<double> syncs;
+    QList<std::pair<double, double>> lengths; // the movie's, the take's
     for (const Recorder &recorder : recorders) {
         Measure::Run measured;
         std::atomic<bool> done { false };
@@ -245,6 +264,9 @@ int main(int argc, char **argv)
         for (qsizetype i = 0; i < std::min<qsizetype>(a.gaps.size(), 8); ++i)
             std::printf("    %d slot(s) without a frame after %.3f s\n", a.gaps[i].second, a.gaps[i].first);
         std::fflush(stdout);
+        QFile wall(recorder.path + QStringLiteral(".take"));
+        const double take = wall.open(QIODevice::ReadOnly) ? wall.readAll().toDouble() : seconds + 0.5;
+        lengths.append({ a.length, take });
         analyses.append(a);
         cpuSeconds.append(measured.cpuSeconds);
         syncs.append(sync);
@@ -262,6 +284,14 @@ int main(int argc, char **argv)
         verdict(cpuSeconds[0] <= cpuSeconds[1]));
     std::printf("audio against picture: %.1f ms (target within one frame, %.1f ms): %s\n", syncs[0], frameMs,
         verdict(std::abs(syncs[0]) <= frameMs));
+    // A take's movie lasts as long as the take did: no time lost at its start or its end, none added.
+    const double lengthOff = (lengths[0].first - lengths[0].second) * 1000;
+    std::printf("movie length %.3f s against the take's wall time %.3f s (first frame to stop): %+.1f ms (target\n"
+                "  within one frame, %.1f ms): %s\n",
+        lengths[0].first, lengths[0].second, lengthOff, frameMs,
+        verdict(lengths[0].first > 0 && lengths[0].second > 0 && std::abs(lengthOff) <= frameMs));
+    std::printf("  ffmpeg's movie %.3f s against the %.3f s it was given (-t): %+.1f ms\n", lengths[1].first,
+        lengths[1].second, (lengths[1].first - lengths[1].second) * 1000);
     // Both recorders share two cores with whatever else runs: a busy machine makes every figure partial.
     double load[1] = { 0 };
     if (getloadavg(load, 1) == 1 && load[0] > 1.0)

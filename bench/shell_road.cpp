@@ -1,7 +1,9 @@
 // The program's whole roads on a 3840 x 2160 screen, driven from outside as a user would:
 //  - process start to the tray icon, beside flameshot's start to its tray icon;
-//  - release of an area drag to the clipboard holding the capture, and to the library record, beside
-//    scrot's whole capture of the screen to a PNG file;
+//  - release of an area drag to a paste of the capture answered (another client asking for the PNG the
+//    moment the clipboard changes owner, ClipboardWatch.h), beside maim's PNG of the same area piped into
+//    xclip to a paste answered, and to the library record, beside `maim -g` writing the same area; the
+//    roads under load and at other sizes are capture_load's;
 //  - the longest time the GUI thread is kept from its events during full-screen and area captures
 //    (the program's own stall probe);
 //  - resident memory at idle, after 30 full-screen captures, 10 s later (while the library still reads
@@ -14,6 +16,7 @@
 #include "ClipboardWatch.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Measure.h"
+#include "PeerPaste.h"
 #include "Support/ProgramDriver.h"
 
 #include <QCoreApplication>
@@ -138,16 +141,6 @@ int main(int argc, char **argv)
         peer.stop();
     }
 
-    // scrot's whole capture of the screen to a file.
-    const QString scrotFile = scratch.filePath(QStringLiteral("scrot.png"));
-    std::vector<double> scrotTimes;
-    for (int i = 0; i < 5; ++i) {
-        QFile::remove(scrotFile);
-        const Measure::Run run = Measure::run(self, { QStringLiteral("scrot"), QStringLiteral("-o"), scrotFile });
-        if (run.ok)
-            scrotTimes.push_back(run.wallSeconds * 1000);
-    }
-
     const QString probe = scratch.filePath(QStringLiteral("stalls.txt"));
     Program program;
     if (!program.start(binary, probe) || program.untilIconMs() < 0) {
@@ -190,7 +183,7 @@ int main(int argc, char **argv)
     const qint64 settledKb = residentKilobytes(program.process.processId());
     keepMemoryMap(program.process.processId(), "settled");
 
-    // Area captures: the release of the drag to the clipboard and to the record.
+    // Area captures: the release of the drag to a paste answered and to the record.
     std::vector<double> toClipboard, toRecord;
     double areaStall = 0;
     QStringList areaStalls;
@@ -207,19 +200,14 @@ int main(int argc, char **argv)
         const qint64 released = monotonicNs();
         xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") });
         qint64 clipboardAt = 0, recordAt = 0;
-        bool clipboardHolds = false;
         waitFor(
             [&] {
                 if (!recordAt && recordCount() > before)
                     recordAt = monotonicNs();
-                // The clipboard counts from its change of owner, once it is seen to hold this capture.
-                if (!clipboardHolds && clipboard.firstChangeSince(released))
-                    clipboardHolds = clipboardImage().size() == QSize(w, h);
-                return clipboardHolds && recordAt;
+                clipboardAt = clipboard.firstPasteSince(released, QSize(w, h)).answeredAt;
+                return clipboardAt && recordAt;
             },
             20000);
-        if (clipboardHolds)
-            clipboardAt = clipboard.firstChangeSince(released);
         if (clipboardAt)
             toClipboard.push_back(double(clipboardAt - released) / 1e6);
         if (recordAt)
@@ -228,6 +216,26 @@ int main(int argc, char **argv)
         areaStall = std::max(areaStall, stall);
         areaStalls << QString::number(stall, 'f', 1);
     }
+    // The peer's whole road for the same area as the drags above, on the same screen: to a paste answered,
+    // and to a file.
+    const QRect peerArea(400, 300, 2000, 1200);
+    const QString geometry = QStringLiteral("%1x%2+%3+%4")
+                                 .arg(peerArea.width())
+                                 .arg(peerArea.height())
+                                 .arg(peerArea.x())
+                                 .arg(peerArea.y());
+    const QString maimFile = scratch.filePath(QStringLiteral("maim.png"));
+    std::vector<double> peerPastes, peerFiles;
+    for (int i = 0; i < 5; ++i) {
+        const double pasted = PeerPaste::maimToPaste(clipboard, { QStringLiteral("-g"), geometry }, peerArea.size());
+        if (pasted >= 0)
+            peerPastes.push_back(pasted);
+        const Measure::Run run
+            = Measure::run(self, { QStringLiteral("maim"), QStringLiteral("-g"), geometry, maimFile });
+        if (run.ok)
+            peerFiles.push_back(run.wallSeconds * 1000);
+    }
+
     const double fullStall = longestStallMs(stalls(probe), fullFrom, fullTo);
     // Each capture's longest stall, from its hot key to the next one's. A capture's flight and card run
     // on into the next one's time; the first capture after start makes the windows later ones reuse.
@@ -239,14 +247,15 @@ int main(int argc, char **argv)
     program.stop();
 
     const double ourStart = median(ourStarts), peerStart = median(peerStarts);
-    const double scrot = median(scrotTimes);
+    const double peerPaste = median(peerPastes), peerFile = median(peerFiles);
     const double clip = median(toClipboard), record = median(toRecord);
     std::printf("%-44s %10s %10s  %-10s %-34s %s\n", "what (ms, or MiB)", "ours", "peer", "peer is", "target", "");
     row("process start to tray icon", ourStart, peerStart, "flameshot", "within the fastest peer's",
         ourStart <= peerStart);
-    row("area release to clipboard (4K, 2000x1200)", clip, scrot, "scrot", "within a quarter of scrot's file",
-        clip >= 0 && clip <= scrot / 4);
-    row("area release to library record", record, scrot, "scrot", "(reported)", true);
+    row("area release to paste answered, 2000x1200", clip, peerPaste, "maim|xclip", "at most half the peer's",
+        clip >= 0 && peerPaste > 0 && clip <= peerPaste / 2);
+    row("area release to library record", record, peerFile, "maim -g", "at most half the peer's",
+        record >= 0 && peerFile > 0 && record <= peerFile / 2);
     row("longest GUI stall, 30 full-screen captures", fullStall, 0, "-", "never over 16 ms", fullStall <= 16);
     row("  each capture's longest, median", perCaptureMedian, 0, "-", "(reported)", true);
     std::printf("  captures with a stall over 16 ms: %ld of %zu\n", capturesOver, perCapture.size());
@@ -257,8 +266,12 @@ int main(int argc, char **argv)
     row("resident memory 10 s later (text still read)", laterKb / 1024.0, 0, "-", "(reported)", true);
     row("resident memory 10 s after the text is read", settledKb / 1024.0, idleKb * 1.5 / 1024.0, "1.5x idle",
         "within 1.5 times idle", allRead && settledKb <= idleKb * 1.5);
-    std::printf("full-screen captures completed: %d of 30; the release is the moment before xdotool's button-up, and\n"
-                "the clipboard counts from its change of owner (XFixes), checked afterwards to hold the capture.\n",
+    std::printf("full-screen captures completed: %d of 30; the release is the moment before xdotool's button-up (its\n"
+                "start counts against us); a paste is asked for the moment the clipboard changes owner (XFixes) and\n"
+                "is answered when the whole PNG, of the capture's size, has arrived. Of both area roads, 150 ms are\n"
+                "the selection's own waits (the focus lock, the report). The peer's roads are timed from their\n"
+                "start; the record is seen by polling the library, a few ms late at most (capture_load stamps it\n"
+                "as it is written).\n",
         fullDone);
     return 0;
 }

@@ -107,43 +107,53 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     // X server beside the processing, so a busy server holds up neither it nor this thread.
     QFuture<std::optional<CaptureApp>> ownerLookup
         = ownerQuery ? QtConcurrent::run(std::move(ownerQuery)) : QtFuture::makeReadyFuture(app);
-    QtConcurrent::run([image, processing, processes, scale, ownerLookup]() mutable {
-        const QImage processed = processes ? processing.apply(image, scale.value_or(1)) : image;
-        return std::pair<QImage, std::optional<CaptureApp>>(processed, ownerLookup.result());
-    })
-        .then(this,
-            [self, mode, stored, region, createdAt, after, copies, copied, safekept, textEnding](
-                const std::pair<QImage, std::optional<CaptureApp>> &result) {
+    auto store = [self, mode, stored, region, createdAt, after, copies, copied, safekept, textEnding](
+                     const std::pair<QImage, std::optional<CaptureApp>> &result) {
+        if (!self)
+            return;
+        const QImage &processed = result.first;
+        const std::optional<CaptureApp> &owner = result.second;
+        std::function<void(const QByteArray &)> encoded;
+        if (copies) {
+            encoded = [self, processed, copied](const QByteArray &png) {
                 if (!self)
                     return;
-                const QImage &processed = result.first;
-                const std::optional<CaptureApp> &owner = result.second;
-                std::function<void(const QByteArray &)> encoded;
-                if (copies) {
-                    encoded = [self, processed, copied](const QByteArray &png) {
-                        if (!self)
-                            return;
-                        self->m_library.copyImage(processed, png);
-                        *copied = true;
-                    };
+                self->m_library.copyImage(processed, png);
+                *copied = true;
+            };
+        }
+        self->m_library.saveNamed(
+            processed, stored, owner, createdAt,
+            [self, processed, mode, region, after, createdAt, copied, textEnding](
+                const LibraryController::SavedCapture &saved) {
+                // The rest follows on a later turn of the event loop: the library's windows take in the
+                // new record first, and that and a new card together hold the GUI thread longer than a
+                // frame.
+                if (self) {
+                    onLaterTurn(
+                        self.data(), [self, processed, mode, region, after, saved, createdAt, copied, textEnding] {
+                            self->afterStoring(processed, mode, region, after, saved, createdAt, *copied, textEnding);
+                        });
                 }
-                self->m_library.saveNamed(
-                    processed, stored, owner, createdAt,
-                    [self, processed, mode, region, after, createdAt, copied, textEnding](
-                        const LibraryController::SavedCapture &saved) {
-                        // The rest follows on a later turn of the event loop: the library's windows take
-                        // in the new record first, and that and a new card together hold the GUI thread
-                        // longer than a frame.
-                        if (self) {
-                            onLaterTurn(self.data(),
-                                [self, processed, mode, region, after, saved, createdAt, copied, textEnding] {
-                                    self->afterStoring(
-                                        processed, mode, region, after, saved, createdAt, *copied, textEnding);
-                                });
-                        }
-                    },
-                    encoded, safekept);
-            });
+            },
+            encoded, safekept);
+    };
+    if (processes) {
+        QtConcurrent::run([image, processing, scale, ownerLookup]() mutable {
+            const QImage processed = processing.apply(image, scale.value_or(1));
+            return std::pair<QImage, std::optional<CaptureApp>>(processed, ownerLookup.result());
+        }).then(this, store);
+        return;
+    }
+    // Nothing to process: the picture goes on as soon as its owner is known, without a worker taken up
+    // only to wait for the lookup (on a busy machine each worker woken queues for a processor first).
+    // The answer is always posted, never run within this call, even when the owner is known already.
+    ownerLookup.then(QtFuture::Launch::Sync, [image, store](const std::optional<CaptureApp> &owner) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [image, owner, store] { store(std::pair<QImage, std::optional<CaptureApp>>(image, owner)); },
+            Qt::QueuedConnection);
+    });
 }
 
 void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
