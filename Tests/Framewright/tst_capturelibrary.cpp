@@ -1,9 +1,9 @@
 #include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/StandIns/LibraryAnswers.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "Support/IsolatedEnvironment.h"
-#include "Support/LibraryAnswers.h"
 #include "Support/PatternWindow.h"
 
 #include <QClipboard>
@@ -867,7 +867,9 @@ private Q_SLOTS:
         // Wider than JPEG can hold.
         QImage wide(70000, 1, QImage::Format_RGB32);
         wide.fill(Qt::red);
-        QVERIFY(!m_library->askToSave(wide, QDateTime::currentDateTime(), 1, std::nullopt));
+        const SaveAsAnswer answer = saveImageAsAndWait(*m_library, wide, 1);
+        QVERIFY(answer.came);
+        QVERIFY(!answer.path);
         QVERIFY(existing.open(QIODevice::ReadOnly));
         QCOMPARE(existing.readAll(), QByteArray("old"));
         QCOMPARE(m_events.size(), 1);
@@ -929,7 +931,9 @@ private Q_SLOTS:
         const LibraryResult<QString> named = m_library->namedFileForTransfer(item);
         QVERIFY(!named.ok());
         QVERIFY(!m_library->saveToExportFolder(item));
-        QVERIFY(!m_library->askToSave(item));
+        const SaveAsAnswer answer = saveAsAndWait(*m_library, item);
+        QVERIFY(answer.came);
+        QVERIFY(!answer.path);
         QVERIFY(m_library->image(item).isNull());
 
         QCOMPARE(store.load().value(), QList<LibraryItem> { item });
@@ -971,9 +975,10 @@ private Q_SLOTS:
         QCOMPARE(copy.readAll(), original.readAll());
 
         m_library->copy(renamed);
+        QTRY_COMPARE(
+            QGuiApplication::clipboard()->mimeData()->urls(), QList<QUrl> { QUrl::fromLocalFile(named.value()) });
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data->hasImage());
-        QCOMPARE(data->urls(), QList<QUrl> { QUrl::fromLocalFile(named.value()) });
         QVERIFY(data->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("copy\nfile://"));
 
         // Stale copies go when the library starts.
@@ -991,11 +996,15 @@ private Q_SLOTS:
         const QByteArray bytes = storedFile.readAll();
         storedFile.close();
 
+        const auto saveAs = [this, &item] {
+            const SaveAsAnswer answer = saveAsAndWait(*m_library, *item);
+            return answer.came ? answer.path : std::optional<QString>(QStringLiteral("no answer"));
+        };
         // Cancelled.
-        QVERIFY(!m_library->askToSave(*item));
+        QCOMPARE(saveAs(), std::nullopt);
         // Its own file as the target changes nothing.
         m_chosenDestination = stored;
-        QCOMPARE(m_library->askToSave(*item), stored);
+        QCOMPARE(saveAs(), stored);
         QVERIFY(storedFile.open(QIODevice::ReadOnly));
         QCOMPARE(storedFile.readAll(), bytes);
         storedFile.close();
@@ -1005,7 +1014,7 @@ private Q_SLOTS:
         QFile existing(m_chosenDestination);
         QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write("old") == 3);
         existing.close();
-        QCOMPARE(m_library->askToSave(*item), m_chosenDestination);
+        QCOMPARE(saveAs(), m_chosenDestination);
         QVERIFY(existing.open(QIODevice::ReadOnly));
         QCOMPARE(existing.readAll(), bytes);
         existing.close();
@@ -1014,7 +1023,7 @@ private Q_SLOTS:
         QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write("old") == 3);
         existing.close();
         QVERIFY(QFile::remove(stored));
-        QVERIFY(!m_library->askToSave(*item));
+        QCOMPARE(saveAs(), std::nullopt);
         QVERIFY(existing.open(QIODevice::ReadOnly));
         QCOMPARE(existing.readAll(), QByteArray("old"));
         QCOMPARE(m_events.size(), 1);

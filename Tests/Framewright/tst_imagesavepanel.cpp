@@ -1,5 +1,6 @@
 #include "Framewright/Editor/ImageSavePanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/StandIns/LibraryAnswers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 
@@ -134,8 +135,9 @@ private Q_SLOTS:
         CaptureLibrary library(environment, preferences, m_dir.filePath(QStringLiteral("Library")));
         QImage picture(40, 30, QImage::Format_ARGB32);
         picture.fill(Qt::transparent);
-        const std::optional<QString> written
-            = library.askToSave(picture, QDateTime::currentDateTime(), 2, std::nullopt);
+        const SaveAsAnswer answer = saveImageAsAndWait(library, picture, 2);
+        QVERIFY(answer.came);
+        const std::optional<QString> written = answer.path;
         QVERIFY(written);
         QVERIFY2(written->endsWith(QStringLiteral(".jpg")), qPrintable(*written));
         QFile file(*written);

@@ -1,9 +1,9 @@
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryModel.h"
+#include "Framewright/StandIns/LibraryAnswers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "Support/IsolatedEnvironment.h"
-#include "Support/LibraryAnswers.h"
 #include "Support/PatternWindow.h"
 
 #include <QDir>

@@ -99,17 +99,19 @@ public:
         calls << "exportFileNow";
         return exportAnswer;
     }
-    std::optional<QString> askToSave(
-        const QImage &, const QDateTime &, qreal pixelsPerPoint, const std::optional<LibraryItem> &) override
+    void askToSave(const QImage &, const QDateTime &, qreal pixelsPerPoint, const std::optional<LibraryItem> &,
+        std::function<void(std::optional<QString>)> done) override
     {
         calls << "askToSave";
         askedPixelsPerPoint = pixelsPerPoint;
-        return askAnswer;
+        if (done)
+            done(askAnswer);
     }
-    std::optional<QString> askToSave(const LibraryItem &) override
+    void askToSave(const LibraryItem &, std::function<void(std::optional<QString>)> done) override
     {
         calls << "askToSaveFile";
-        return askAnswer;
+        if (done)
+            done(askAnswer);
     }
     // A card never waits on the synchronous copies.
     std::optional<QString> saveToExportFolder(const LibraryItem &) override

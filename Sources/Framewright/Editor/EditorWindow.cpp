@@ -15,6 +15,7 @@
 #include "Framewright/Notes/CaptureNoteBarModel.h"
 #include "Framewright/Search/SearchGlow.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Layout/EditorZoom.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -44,6 +45,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -713,12 +715,18 @@ void EditorWindow::saveDocumentAs()
     panel->beginSheet(this, [self, image, pixelScale](const QString &path, SaveAsFormat chosen) {
         if (!self)
             return;
-        const std::optional<QByteArray> data = ImageEncoder::saveAsData(image, chosen, pixelScale);
-        QSaveFile file(path);
-        if (data && file.open(QIODevice::WriteOnly) && file.write(*data) == data->size() && file.commit())
-            self->flash(QStringLiteral("Saved to ") + QFileInfo(QFileInfo(path).absolutePath()).fileName());
-        else
-            self->flash(QStringLiteral("Couldn't save the image"));
+        // A large picture takes a while to encode and write: the window stays live meanwhile.
+        const QFuture<bool> writing = QtConcurrent::run([image, chosen, pixelScale, path] {
+            const std::optional<QByteArray> data = ImageEncoder::saveAsData(image, chosen, pixelScale);
+            QSaveFile file(path);
+            return data && file.open(QIODevice::WriteOnly) && file.write(*data) == data->size() && file.commit();
+        });
+        whenReady(writing, self.data(), [self, path](bool written) {
+            if (written)
+                self->flash(QStringLiteral("Saved to ") + QFileInfo(QFileInfo(path).absolutePath()).fileName());
+            else
+                self->flash(QStringLiteral("Couldn't save the image"));
+        });
     });
 }
 

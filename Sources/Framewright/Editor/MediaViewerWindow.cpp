@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -212,7 +213,8 @@ void MediaViewerWindow::copy()
 
 void MediaViewerWindow::save()
 {
-    m_library.saveToExportFolder(m_item);
+    // The copy runs on the library's writer; its notice says where it went.
+    m_library.exportFileInBackground(m_item, true, [](const std::optional<QString> &) {});
 }
 
 void MediaViewerWindow::showInFolder()
@@ -224,8 +226,11 @@ void MediaViewerWindow::saveDocumentAs()
 {
     // The library copies beside the target and renames over it, so a failed copy leaves the old file,
     // and choosing the stored file itself changes nothing.
-    if (const std::optional<QString> saved = m_library.askToSave(m_item))
-        flash(QStringLiteral("Saved to ") + QFileInfo(QFileInfo(*saved).absolutePath()).fileName());
+    QPointer<MediaViewerWindow> self(this);
+    m_library.askToSave(m_item, [self](const std::optional<QString> &saved) {
+        if (self && saved)
+            self->flash(QStringLiteral("Saved to ") + QFileInfo(QFileInfo(*saved).absolutePath()).fileName());
+    });
 }
 
 bool MediaViewerWindow::validateCommand(const QString &method) const

@@ -997,51 +997,74 @@ void CaptureLibrary::exportFileInBackground(
     });
 }
 
-std::optional<QString> CaptureLibrary::askToSave(
-    const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint, const std::optional<LibraryItem> &item)
+void CaptureLibrary::askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
+    const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done)
 {
+    const auto answer = [done](const std::optional<QString> &path) {
+        if (done)
+            done(path);
+    };
     if (!m_environment.chooseImageDestination)
-        return std::nullopt;
+        return answer(std::nullopt);
     const ImageFormat stored = ScreenshotSettings(m_preferences.completeView()).format;
     const auto chosen = m_environment.chooseImageDestination(
         exportDirectory(), name(item, createdAt).stem, SaveAsFormats::fromImageFormat(stored));
     if (!chosen)
-        return std::nullopt;
+        return answer(std::nullopt);
     const auto &[path, format] = *chosen;
-    const std::optional<QByteArray> data = ImageEncoder::saveAsData(image, format, pixelsPerPoint);
-    const AtomicFile::Result written = data
-        ? AtomicFile::write(path, *data)
-        : AtomicFile::Result { false, QStringLiteral("The capture could not be encoded."), false };
-    if (!written.ok && !written.replaced) {
-        fail(saveFailure(folderName(path), written.error));
-        return std::nullopt;
-    }
-    return path;
+    // A large picture takes a while to encode: that and the write wait on the writer, not here.
+    const QFuture<ExportOutcome> writing
+        = QtConcurrent::run(&m_writer, [image, path = path, format = format, pixelsPerPoint] {
+              const std::optional<QByteArray> data = ImageEncoder::saveAsData(image, format, pixelsPerPoint);
+              const AtomicFile::Result written = data
+                  ? AtomicFile::write(path, *data)
+                  : AtomicFile::Result { false, QStringLiteral("The capture could not be encoded."), false };
+              if (!written.ok && !written.replaced)
+                  return ExportOutcome { std::nullopt, saveFailure(folderName(path), written.error) };
+              return ExportOutcome { path, {} };
+          });
+    whenReady(writing, this, [this, answer](const ExportOutcome &outcome) {
+        if (!outcome.error.isEmpty())
+            fail(outcome.error);
+        answer(outcome.path);
+    });
 }
 
-std::optional<QString> CaptureLibrary::askToSave(const LibraryItem &item)
+void CaptureLibrary::askToSave(const LibraryItem &item, std::function<void(std::optional<QString>)> done)
 {
+    const auto answer = [done](const std::optional<QString> &path) {
+        if (done)
+            done(path);
+    };
     if (!m_environment.chooseDestination)
-        return std::nullopt;
-    const QString source = storedPath(item);
-    const QString extension = QFileInfo(source.isEmpty() ? item.fileName : source).suffix().toLower();
+        return answer(std::nullopt);
+    const LibraryItem stored = current(item).value_or(item);
+    const QString extension = QFileInfo(stored.fileName).suffix().toLower();
     const QString target
         = m_environment.chooseDestination(exportDirectory(), name(item, item.createdAt).fileName(extension));
     if (target.isEmpty())
-        return std::nullopt;
-    // The stored file chosen as its own target is already what the user asked for.
-    if (sameFile(source, target))
-        return target;
-    AtomicFile::Result written;
-    if (source.isEmpty())
-        written.error = unavailableFile(m_store, current(item).value_or(item));
-    else
-        written = copyReplacing(source, target);
-    if (!written.ok && !written.replaced) {
-        fail(saveFailure(folderName(target), written.error));
-        return std::nullopt;
-    }
-    return target;
+        return answer(std::nullopt);
+    // On the writer, after every change queued before it: the record names the file that is copied.
+    const QFuture<ExportOutcome> copying = QtConcurrent::run(&m_writer, [this, item, target] {
+        const LibraryItem now = current(item).value_or(item);
+        const QString source = m_store.filePath(now);
+        // The stored file chosen as its own target is already what the user asked for.
+        if (!source.isEmpty() && sameFile(source, target))
+            return ExportOutcome { target, {} };
+        AtomicFile::Result written;
+        if (source.isEmpty())
+            written.error = unavailableFile(m_store, now);
+        else
+            written = copyReplacing(source, target);
+        if (!written.ok && !written.replaced)
+            return ExportOutcome { std::nullopt, saveFailure(folderName(target), written.error) };
+        return ExportOutcome { target, {} };
+    });
+    whenReady(copying, this, [this, answer](const ExportOutcome &outcome) {
+        if (!outcome.error.isEmpty())
+            fail(outcome.error);
+        answer(outcome.path);
+    });
 }
 
 QString CaptureLibrary::transferFolder() const
@@ -1093,13 +1116,23 @@ LibraryResult<QString> CaptureLibrary::namedFileForTransfer(const LibraryItem &i
 
 void CaptureLibrary::copy(const LibraryItem &item)
 {
-    const LibraryResult<QString> file = namedFileForTransfer(item);
-    if (!file)
-        return;
-    QImage picture;
-    if (item.kind == LibraryMediaKind::image)
-        picture = readImage(file.value());
-    copyFiles({ file.value() }, picture);
+    struct Copied
+    {
+        std::optional<QString> path;
+        QImage picture;
+    };
+    // The named file may be a copy of a long movie, and a picture is decoded: both on the writer, after
+    // every rename queued before, and only the clipboard is set here.
+    const QFuture<Copied> preparing = QtConcurrent::run(&m_writer, [this, item] {
+        const LibraryResult<QString> file = namedFileForTransfer(item);
+        if (!file)
+            return Copied {};
+        return Copied { file.value(), item.kind == LibraryMediaKind::image ? readImage(file.value()) : QImage() };
+    });
+    whenReady(preparing, this, [this](const Copied &copied) {
+        if (copied.path)
+            copyFiles({ *copied.path }, copied.picture);
+    });
 }
 
 void CaptureLibrary::copyFiles(const QStringList &paths, const QImage &image)

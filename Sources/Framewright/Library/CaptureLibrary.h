@@ -170,12 +170,13 @@ public:
     // Reads the record and copies its file on the writer thread.
     void exportFileInBackground(
         const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done) override;
-    // Save As with a format choice; the path written, or nothing (cancelled, or failed and reported).
-    std::optional<QString> askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
-        const std::optional<LibraryItem> &item) override;
+    // Save As with a format choice; done hears the path written, or nothing (cancelled, or failed and
+    // reported).
+    void askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
+        const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done = {}) override;
     // Saves a copy of a stored item where the user chooses. The target is replaced only by a complete
     // copy; choosing the stored file itself changes nothing.
-    std::optional<QString> askToSave(const LibraryItem &item) override;
+    void askToSave(const LibraryItem &item, std::function<void(std::optional<QString>)> done = {}) override;
     // A file of the item under its human name: the stored file when it already bears it, else a copy
     // in the transfer folder. The error's words when none can be made.
     LibraryResult<QString> namedFileForTransfer(const LibraryItem &item) override;

@@ -726,18 +726,20 @@ void QuickAccessStackController::save(QuickAccessCard *card)
     if (card->isRecording()) {
         if (!card->item())
             return;
+        QPointer<QuickAccessStackController> self(this);
+        QPointer<QuickAccessCard> weak(card);
         if (asks) {
-            const std::optional<QString> path = m_library.askToSave(*card->item());
-            if (!path)
-                return;
-            if (m_environment.showSaved)
-                m_environment.showSaved(*path);
-            dismiss(card, true);
+            m_library.askToSave(*card->item(), [self, weak](const std::optional<QString> &path) {
+                if (!self || !path)
+                    return;
+                if (self->m_environment.showSaved)
+                    self->m_environment.showSaved(*path);
+                if (weak)
+                    self->dismiss(weak, true);
+            });
             return;
         }
         // The copy runs on the library's writer; the card leaves once the file is there.
-        QPointer<QuickAccessStackController> self(this);
-        QPointer<QuickAccessCard> weak(card);
         m_library.exportFileInBackground(*card->item(), true, [self, weak](const std::optional<QString> &path) {
             if (self && weak && path)
                 self->dismiss(weak, true);
@@ -748,10 +750,13 @@ void QuickAccessStackController::save(QuickAccessCard *card)
         // A card without a usable point width draws one pixel per point.
         const double points = card->pointSize().width();
         const qreal pixelsPerPoint = std::isfinite(points) && points >= 1 ? card->image().width() / points : qreal(1);
-        const std::optional<QString> path
-            = m_library.askToSave(card->image(), card->createdAt(), pixelsPerPoint, card->item());
-        if (path)
-            saved(card, *path);
+        QPointer<QuickAccessStackController> self(this);
+        QPointer<QuickAccessCard> weak(card);
+        m_library.askToSave(card->image(), card->createdAt(), pixelsPerPoint, card->item(),
+            [self, weak](const std::optional<QString> &path) {
+                if (self && weak && path)
+                    self->saved(weak, *path);
+            });
         return;
     }
     // Encoding and writing run on the library's writer; the card learns the outcome when they are done,

@@ -143,12 +143,13 @@ public:
     virtual void exportFileInBackground(
         const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done)
         = 0;
-    // Save As with a format choice.
-    virtual std::optional<QString> askToSave(
-        const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint, const std::optional<LibraryItem> &item)
+    // Save As with a format choice: the user chooses here, the file is written on the library's writer,
+    // and done runs on this thread with the path written, or nothing (cancelled, or failed and alerted).
+    virtual void askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
+        const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done = {})
         = 0;
-    // Saves a copy of a stored item where the user chooses.
-    virtual std::optional<QString> askToSave(const LibraryItem &item) = 0;
+    // Saves a copy of a stored item where the user chooses, as above.
+    virtual void askToSave(const LibraryItem &item, std::function<void(std::optional<QString>)> done = {}) = 0;
     // A file of the item under its human name, for drags and pastes.
     virtual LibraryResult<QString> namedFileForTransfer(const LibraryItem &item) = 0;
     // Puts the item's named file (and, for a picture, the picture) on the clipboard.

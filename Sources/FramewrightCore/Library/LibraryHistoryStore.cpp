@@ -316,6 +316,10 @@ LibraryResult<void> LibraryHistoryStore::writeIndex(
         return !encodingError;
     });
     ++m_loaded->writes;
+    // The writer reads the new index back while it is at hand, so that the windows, which ask for the
+    // records after every change, find them read already rather than reading the file themselves.
+    if (written.ok || written.replaced)
+        (void)load();
     if (!written.ok) {
         // Once the new index has replaced the old one it is the library, flushed or not: reporting
         // failure now would have the caller discard files that the index names.

@@ -75,12 +75,17 @@ public:
     {
         done(std::nullopt);
     }
-    std::optional<QString> askToSave(
-        const QImage &, const QDateTime &, qreal, const std::optional<LibraryItem> &) override
+    void askToSave(const QImage &, const QDateTime &, qreal, const std::optional<LibraryItem> &,
+        std::function<void(std::optional<QString>)> done) override
     {
-        return {};
+        if (done)
+            done(std::nullopt);
     }
-    std::optional<QString> askToSave(const LibraryItem &) override { return {}; }
+    void askToSave(const LibraryItem &, std::function<void(std::optional<QString>)> done) override
+    {
+        if (done)
+            done(std::nullopt);
+    }
     LibraryResult<QString> namedFileForTransfer(const LibraryItem &) override
     {
         return LibraryStoreError::fileSystem(QStringLiteral("The stand-in hands out no files."));

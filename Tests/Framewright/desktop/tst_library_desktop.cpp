@@ -1,10 +1,10 @@
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryTextReader.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/StandIns/LibraryAnswers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "Platform/Paths/Paths.h"
-#include "Support/LibraryAnswers.h"
 #include "Support/PatternWindow.h"
 
 #include <QDir>
@@ -103,7 +103,14 @@ private Q_SLOTS:
         QVERIFY(LibraryHistoryStore(m_root).save(items).ok());
 
         m_library->copy(items.first());
-        const QByteArray targets = run(QStringLiteral("xclip"), { "-selection", "clipboard", "-t", "TARGETS", "-o" });
+        QByteArray targets;
+        // The file is named and the picture read on the library's writer; the clipboard follows.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                targets = run(QStringLiteral("xclip"), { "-selection", "clipboard", "-t", "TARGETS", "-o" });
+                return targets.contains("text/uri-list");
+            },
+            10000));
         QVERIFY2(targets.contains("image/png") && targets.contains("text/uri-list"), targets.constData());
         QVERIFY(targets.contains("x-special/gnome-copied-files"));
 
