@@ -3,15 +3,23 @@
 // A reproducible library of window captures with recognised text, as a long-used library holds
 // them, for the benchmarks of the library store and of what reads it.
 
+#include "Framewright/Library/CaptureLibrary.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Library/LibraryItem.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUuid>
+
+#include <memory>
+#include <utility>
 
 namespace SyntheticLibrary {
 
@@ -45,5 +53,35 @@ inline QList<LibraryItem> make(int count)
     }
     return items;
 }
+
+// The synthetic library stored in a folder of its own and opened by the program's library, with
+// preferences of its own beside it. The library's files for the clipboard go to that folder too, so
+// that a run leaves nothing behind.
+class Opened
+{
+public:
+    explicit Opened(int count, CaptureLibrary::Environment environment = {}) : items(make(count))
+    {
+        if (!m_dir.isValid() || !LibraryHistoryStore(root()).save(items))
+            return;
+        if (!environment.transferFolder)
+            environment.transferFolder = [this] { return path(QStringLiteral("Transfers")); };
+        preferences = std::make_unique<PreferencesStore>(path(QStringLiteral("preferences.json")));
+        library = std::make_unique<CaptureLibrary>(std::move(environment), *preferences, root());
+    }
+    bool isValid() const { return library != nullptr; }
+    QString root() const { return path(QStringLiteral("library")); }
+    // A path in the folder, beside the library.
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    // Before the library, so that the folder outlives the writes the library finishes as it goes.
+    QTemporaryDir m_dir;
+
+public:
+    const QList<LibraryItem> items;
+    std::unique_ptr<PreferencesStore> preferences;
+    std::unique_ptr<CaptureLibrary> library;
+};
 
 } // namespace SyntheticLibrary

@@ -4,13 +4,11 @@
 
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Notes/CaptureNoteModel.h"
-#include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Measure.h"
 #include "SyntheticLibrary.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,15 +52,11 @@ void row(const char *what, const Timing &t, double floorMs, const QString &extra
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    const SyntheticLibrary::Opened opened(records);
+    if (!opened.isValid())
         return 1;
-    const QList<LibraryItem> items = SyntheticLibrary::make(records);
-    const QString root = dir.filePath(QStringLiteral("library"));
-    if (!LibraryHistoryStore(root).save(items))
-        return 2;
-    PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
-    CaptureLibrary library(CaptureLibrary::Environment(), preferences, root);
+    const QList<LibraryItem> &items = opened.items;
+    CaptureLibrary &library = *opened.library;
 
     // The note that changes belongs to an item no note field shows; the open ones read their own.
     // The library writes a note on its writer thread: one change lasts until its announcement has
