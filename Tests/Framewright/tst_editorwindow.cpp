@@ -359,7 +359,7 @@ private Q_SLOTS:
         QImageReader reader(path);
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), QSize(400, 300));
-        QCOMPARE(editor.window->subtitle(), QStringLiteral("Saved to ") + QFileInfo(folder.path()).fileName());
+        QTRY_COMPARE(editor.window->subtitle(), QStringLiteral("Saved to ") + QFileInfo(folder.path()).fileName());
         QVERIFY(m_preferences->remove(QStringLiteral("exportDirectory")));
     }
 
