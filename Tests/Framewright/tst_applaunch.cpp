@@ -228,8 +228,8 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         const QString path = shell.isolated.root() + QStringLiteral("/picture.png");
-        // The library is not there yet to take the file: the answer says so.
-        QVERIFY(!shell.delegate->openFile(path));
+        // The file goes to the library, which answers later; a refusal is logged.
+        shell.delegate->openFile(path);
         QCOMPARE(shell.journal.entries(), QStringList { QStringLiteral("library.presentFile file %1").arg(path) });
 
         shell.journal.clear();

@@ -189,6 +189,15 @@ private:
         return CaptureFileName::timestamp(QDateTime(QDate(2024, 11, 5), QTime(14, 3, 9)), QTimeZone::systemTimeZone());
     }
 
+    // Presents a file and waits for the library's answer; none when it did not come.
+    std::optional<bool> present(const QString &path)
+    {
+        std::optional<bool> added;
+        m_library->presentFile(path, LibraryCaptureSource::file, [&added](bool answer) { added = answer; });
+        (void)QTest::qWaitFor([&added] { return added.has_value(); }, 10000);
+        return added;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -351,7 +360,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(contents);
         }
-        QCOMPARE(m_library->presentFile(path, LibraryCaptureSource::file), added);
+        QCOMPARE(present(path), added);
         QTRY_COMPARE(m_events, QStringList { event });
         QCOMPARE(m_library->store().load().value().size(), added ? 1 : 0);
     }
@@ -389,7 +398,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(kind == u"text" ? QByteArray("Dear diary") : QByteArray());
         }
-        QVERIFY(!m_library->presentFile(path, LibraryCaptureSource::file));
+        QCOMPARE(present(path), false);
         QCOMPARE(m_events.size(), 1);
         const QString expected = QStringLiteral("alert Lumatrope could not add this file to the library.\n\n") + reason;
         QVERIFY2(m_events.first().startsWith(expected), qPrintable(m_events.first()));

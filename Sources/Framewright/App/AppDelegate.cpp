@@ -210,12 +210,12 @@ void AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
         m_services.libraryWindow->show(library());
 }
 
-bool AppDelegate::openFile(const QString &path)
+void AppDelegate::openFile(const QString &path)
 {
-    const bool added = library().presentFile(QFileInfo(path).absoluteFilePath(), LibraryCaptureSource::file);
-    if (!added)
-        SystemLog::warning(QStringLiteral("Lumatrope could not open %1").arg(path));
-    return added;
+    library().presentFile(QFileInfo(path).absoluteFilePath(), LibraryCaptureSource::file, [path](bool added) {
+        if (!added)
+            SystemLog::warning(QStringLiteral("Lumatrope could not open %1").arg(path));
+    });
 }
 
 void AppDelegate::openFiles(const QStringList &paths)

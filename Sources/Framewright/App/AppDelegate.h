@@ -66,7 +66,7 @@ public:
     // A start without files while we run: opens the library window when no window is visible.
     void applicationShouldHandleReopen(bool hasVisibleWindows);
     // Adds the file to the library and opens it; answers whether that worked.
-    bool openFile(const QString &path);
+    void openFile(const QString &path);
     // Files from the command line or from a later start; an empty list is a plain later start.
     void openFiles(const QStringList &paths);
     // Refuses (with an alert) while a recording or a scrolling capture runs.

@@ -422,35 +422,71 @@ void CaptureLibrary::addMediaFileInBackground(const QString &path, LibraryCaptur
     });
 }
 
-bool CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource source)
+void CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource source, std::function<void(bool)> done)
 {
-    // A named path may be a pipe or a device that would hang the reader: only a regular file is read.
-    const QString sentence = QStringLiteral("Lumatrope could not add this file to the library.");
-    // A user who chose the file needs to know what is wrong with it, not only that it failed.
-    const auto refuse = [this, &sentence, &path] {
-        fail(sentence + QStringLiteral("\n\n") + FileRefusal::reason(path, RegularFile::mediaLimit));
-        return false;
+    const auto answer = [done](bool added) {
+        if (done)
+            done(added);
     };
-    if (RegularFile::refusal(path, RegularFile::mediaLimit))
-        return refuse();
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension != QLatin1String("gif")) {
-        const QImage picture = readImage(path);
-        if (!picture.isNull()) {
-            present(picture, source);
-            return true;
+    struct Read
+    {
+        std::optional<QString> refusal; // why the file is refused, for the user who chose it
+        QImage picture;
+    };
+    // A named path may be a pipe or a device that would hang the reader: only a regular file is read,
+    // and away from this thread, since it may be large or on a slow disk.
+    const QFuture<Read> reading = QtConcurrent::run([path] {
+        Read read;
+        if (RegularFile::refusal(path, RegularFile::mediaLimit)) {
+            read.refusal = FileRefusal::reason(path, RegularFile::mediaLimit);
+            return read;
         }
-    }
-    LibraryResult<LibraryItem> added
-        = m_store.addMediaFile(path, std::nullopt, source, std::nullopt, QDateTime::currentDateTime());
-    if (!added) {
-        if (added.error().kind == LibraryStoreError::Kind::unsupportedMediaExtension)
-            return refuse();
-        fail(sentence, added.error());
-        return false;
-    }
-    const LibraryItem item = added.value();
-    postDidChange();
+        if (QFileInfo(path).suffix().toLower() != QLatin1String("gif"))
+            read.picture = readImage(path);
+        return read;
+    });
+    whenReady(reading, this, [this, path, source, answer](const Read &read) {
+        const QString sentence = QStringLiteral("Lumatrope could not add this file to the library.");
+        // A user who chose the file needs to know what is wrong with it, not only that it failed.
+        if (read.refusal) {
+            fail(sentence + QStringLiteral("\n\n") + *read.refusal);
+            return answer(false);
+        }
+        if (!read.picture.isNull()) {
+            present(read.picture, source);
+            return answer(true);
+        }
+        struct Added
+        {
+            std::optional<LibraryResult<LibraryItem>> added;
+            QString refusal;
+        };
+        LibraryHistoryStore *store = &m_store;
+        const QFuture<Added> adding = QtConcurrent::run(&m_writer, [store, path, source] {
+            Added outcome { store->addMediaFile(path, std::nullopt, source, std::nullopt, QDateTime::currentDateTime()),
+                {} };
+            if (!*outcome.added && outcome.added->error().kind == LibraryStoreError::Kind::unsupportedMediaExtension)
+                outcome.refusal = FileRefusal::reason(path, RegularFile::mediaLimit);
+            return outcome;
+        });
+        whenReady(adding, this, [this, sentence, answer](const Added &outcome) {
+            if (!outcome.added || !*outcome.added) {
+                if (!outcome.refusal.isEmpty())
+                    fail(sentence + QStringLiteral("\n\n") + outcome.refusal);
+                else
+                    fail(sentence, outcome.added ? std::optional(outcome.added->error()) : std::nullopt);
+                return answer(false);
+            }
+            const LibraryItem item = outcome.added->value();
+            postDidChange();
+            openAdded(item);
+            answer(true);
+        });
+    });
+}
+
+void CaptureLibrary::openAdded(const LibraryItem &item)
+{
     QPointer<CaptureLibrary> self(this);
     const auto openNamed = [self](const std::optional<LibraryItem> &named) {
         if (self && named)
@@ -465,7 +501,6 @@ bool CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource sourc
                 openNamed(self->current(item));
         });
     }
-    return true;
 }
 
 void CaptureLibrary::openFile()

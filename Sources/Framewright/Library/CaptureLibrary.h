@@ -99,7 +99,7 @@ public:
     void openEditor(const QImage &image, const std::optional<LibraryItem> &item) override;
     void openFile() override;
     void pin(const QImage &image, const std::optional<QRect> &frame) override;
-    bool presentFile(const QString &path, LibraryCaptureSource source) override;
+    void presentFile(const QString &path, LibraryCaptureSource source, std::function<void(bool)> done = {}) override;
     // Copies the file into the library on this thread; the source stays.
     LibraryResult<LibraryItem> addMediaFile(const QString &path, LibraryCaptureSource source,
         const std::optional<CaptureApp> &app, const QDateTime &createdAt);
@@ -234,6 +234,8 @@ private:
     // Replaces the item's picture on the writer; an empty png is encoded there.
     void writeImage(const QByteArray &png, const QImage &image, const QUuid &id, const std::optional<QString> &ocrText);
     void forgetPendingPixels(const QUuid &id);
+    // Opens a movie or GIF just added from a file, once named.
+    void openAdded(const LibraryItem &item);
     // Stores edited pixels from outside the library as a new item on the writer; done hears its id.
     void addEditedImage(const QImage &image, std::function<void(const std::optional<QUuid> &)> done);
     void closeEditor(CaptureEditor *editor);

@@ -99,8 +99,9 @@ public:
         = 0;
     // Stores the image as a new capture dated now and opens it in the editor.
     virtual void present(const QImage &image, LibraryCaptureSource source) = 0;
-    // Adds an opened image, movie or GIF file to the library and opens it; answers whether it was added.
-    virtual bool presentFile(const QString &path, LibraryCaptureSource source) = 0;
+    // Adds an opened image, movie or GIF file to the library and opens it; the file is read and copied
+    // away from this thread, and done hears whether it was added.
+    virtual void presentFile(const QString &path, LibraryCaptureSource source, std::function<void(bool)> done = {}) = 0;
     virtual void openClipboard() = 0;
     // Asks for an image or movie file and presents it.
     virtual void openFile() = 0;

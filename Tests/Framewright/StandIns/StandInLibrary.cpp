@@ -69,10 +69,12 @@ void StandInLibraryController::pin(const QImage &image, const std::optional<QRec
                          .arg(frame ? QStringLiteral("given") : QStringLiteral("none")));
 }
 
-bool StandInLibraryController::presentFile(const QString &path, LibraryCaptureSource source)
+void StandInLibraryController::presentFile(
+    const QString &path, LibraryCaptureSource source, std::function<void(bool)> done)
 {
     m_journal.record(QStringLiteral("library.presentFile %1 %2").arg(LibraryCaptureSources::rawValue(source), path));
-    return false;
+    if (done)
+        done(false);
 }
 
 void StandInLibraryController::addMediaFileInBackground(const QString &path, LibraryCaptureSource source,

@@ -22,7 +22,7 @@ public:
     void openEditor(const QImage &image, const std::optional<LibraryItem> &item) override;
     void openFile() override;
     void pin(const QImage &image, const std::optional<QRect> &frame) override;
-    bool presentFile(const QString &path, LibraryCaptureSource source) override;
+    void presentFile(const QString &path, LibraryCaptureSource source, std::function<void(bool)> done) override;
     // Moves into the store over the test's library root away from this thread, as the program's
     // library does.
     void addMediaFileInBackground(const QString &path, LibraryCaptureSource source,
