@@ -5,6 +5,7 @@
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "Platform/X11/QtConnection.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
@@ -117,6 +118,24 @@ ShutterFlight::ShutterFlight(const QImage &image, const QRectF &from, const QRec
 ShutterFlight::~ShutterFlight()
 {
     QtConnection::dropFence(m_fence);
+}
+
+QSet<quint32> ShutterFlight::visibleWindowIDs()
+{
+    QSet<quint32> ids;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *flight = qobject_cast<ShutterFlight *>(window);
+            flight && flight->isVisible() && flight->windowHandle())
+            ids.insert(quint32(flight->winId()));
+    }
+    return ids;
+}
+
+void ShutterFlight::setVisible(bool visible)
+{
+    if (visible && (m_parked || m_closed))
+        return;
+    QWidget::setVisible(visible);
 }
 
 void ShutterFlight::takeOff()
