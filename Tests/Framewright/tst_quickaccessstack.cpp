@@ -1257,6 +1257,34 @@ private Q_SLOTS:
         QVERIFY(!watch.shown);
     }
 
+    // A grab leaves flights out: one that would take off while a grab is readied waits for it, one on
+    // screen is named among the windows to leave out, and one that landed while a grab hid it stays
+    // hidden when the grab shows it again.
+    void aGrabLeavesTheFlightsOut()
+    {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        std::shared_ptr<void> hold = HUDPanel::holdShowing();
+        QPointer<ShutterFlight> flight
+            = new ShutterFlight(picture, QRectF(10, 10, 400, 300), QRectF(500, 400, 80, 60), false);
+        BackingStoreWarmer::waitFor(flight);
+        QCoreApplication::processEvents();
+        QVERIFY(!flight->isVisible());
+        QVERIFY(ShutterFlight::visibleWindowIDs().isEmpty());
+        hold.reset();
+        QTRY_VERIFY(flight->isVisible());
+        QCOMPARE(ShutterFlight::visibleWindowIDs(), QSet<quint32> { quint32(flight->winId()) });
+
+        // The grab hides it; it lands meanwhile.
+        flight->hide();
+        flight->park();
+        flight->show();
+        QVERIFY(!flight->isVisible());
+        QVERIFY(ShutterFlight::visibleWindowIDs().isEmpty());
+        flight->close();
+        QTRY_VERIFY(!flight);
+    }
+
     // Flights in a row fly one window, hidden between them, whatever the area captured on that screen;
     // the window goes a while after the last flight.
     void flightsInARowShareOneWindowUntilTheyStop()

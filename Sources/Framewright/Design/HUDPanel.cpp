@@ -31,6 +31,7 @@ struct ShowingHold
     int count = 0;
     QList<QPointer<HUDPanel>> held;
     QList<QPointer<HUDPanel>> moved;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
 };
 
 ShowingHold &showingHold()
@@ -225,12 +226,25 @@ std::shared_ptr<void> HUDPanel::holdShowing()
             if (panel)
                 panel->reveal();
         }
+        for (const auto &[context, work] : std::exchange(hold.waiting, {})) {
+            if (context)
+                work();
+        }
     };
     QTimer::singleShot(maximumHoldMilliseconds, QCoreApplication::instance(), release);
     return std::shared_ptr<void>(nullptr, [release](void *) {
         if (QCoreApplication *application = QCoreApplication::instance())
             QMetaObject::invokeMethod(application, release, Qt::QueuedConnection);
     });
+}
+
+void HUDPanel::afterHold(QObject *context, std::function<void()> work)
+{
+    if (showingHold().count > 0) {
+        showingHold().waiting.append({ QPointer<QObject>(context), std::move(work) });
+        return;
+    }
+    work();
 }
 
 void HUDPanel::moveTo(const QRect &frame, int milliseconds)

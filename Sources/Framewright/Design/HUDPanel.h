@@ -52,6 +52,9 @@ public:
     // moved onto the area grabbed, after that would be caught in it. The hold lasts until the
     // returned token is dropped (GUI thread), or a few seconds at most.
     static std::shared_ptr<void> holdShowing();
+    // Runs `work` now, or, during a grab's hold, once the hold has ended and while the context lives:
+    // for windows of ours that are no panels and must not show in the grab either.
+    static void afterHold(QObject *context, std::function<void()> work);
 
     bool acceptsKey() const { return m_acceptsKey; }
     void setAcceptsKey(bool accepts);

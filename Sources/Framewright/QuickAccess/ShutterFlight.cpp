@@ -1,6 +1,7 @@
 #include "Framewright/QuickAccess/ShutterFlight.h"
 
 #include "Framewright/Design/BackingStoreWarmer.h"
+#include "Framewright/Design/HUDPanel.h"
 
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "Platform/X11/QtConnection.h"
@@ -140,12 +141,16 @@ void ShutterFlight::setVisible(bool visible)
 
 void ShutterFlight::takeOff()
 {
-    // Closed by its owner before it was ready to show, or parked: it stays out of sight.
-    if (m_closed || m_parked)
-        return;
-    step();
-    show();
-    m_ticker->start();
+    // A grab being readied chose the windows to leave out before this one showed: the flight waits
+    // for the grab, its clock running, so that neither its flash nor its card is in the picture.
+    HUDPanel::afterHold(this, [this] {
+        // Closed by its owner before it was ready to show, or parked: it stays out of sight.
+        if (m_closed || m_parked)
+            return;
+        step();
+        show();
+        m_ticker->start();
+    });
 }
 
 void ShutterFlight::park()

@@ -219,7 +219,7 @@ private Q_SLOTS:
             QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));
             QVERIFY(QTest::qWaitFor(flying, 10000));
             QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));
-            QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 2, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 2, 40000);
             const QImage taken = stored(records().first());
             QCOMPARE(taken.size(), QSize(1280, 1080));
             QString why;
@@ -227,6 +227,20 @@ private Q_SLOTS:
                 taken.save(QDir::tempPath() + QStringLiteral("/fullscreen-during-flight.png"));
             QVERIFY2(samePixels(taken.copy(m_patternFrame), m_pattern->picture()),
                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(why)));
+        }
+
+        // The key pressed again and again: each capture starts as soon as the one before has let go of
+        // the screen, as its picture takes off.
+        QVERIFY(QTest::qWaitFor([&] { return !flying(); }, 10000));
+        const qsizetype before = records().size();
+        QVERIFY(xdotool({ "key", "--repeat", "10", "--delay", "100", "ctrl+alt+super+3" }));
+        QTRY_VERIFY_WITH_TIMEOUT(records().size() >= before + 2, 40000);
+        QVERIFY(QTest::qWaitFor([&] { return !flying(); }, 10000));
+        const QList<LibraryItem> taken = records().mid(0, records().size() - before);
+        for (qsizetype i = 0; i < taken.size(); ++i) {
+            QString why;
+            QVERIFY2(samePixels(stored(taken[i]).copy(m_patternFrame), m_pattern->picture(), &why),
+                qPrintable(QStringLiteral("capture %1 of %2: %3").arg(i + 1).arg(taken.size()).arg(why)));
         }
     }
 };
