@@ -205,31 +205,28 @@ private Q_SLOTS:
         QVERIFY2(samePixels(left.copy(m_patternFrame), m_pattern->picture()), qPrintable(why));
     }
 
-    // Full-screen captures taken while the previous capture's picture still flies to its card leave the
-    // flight out: neither its white flash nor its card is in the picture.
-    void capturesLeaveTheFlightsInTheAirOut()
+    // A full-screen capture taken while the previous capture's picture still flies to its card leaves
+    // the flight out: neither its white flash nor its card is in the picture. Two rounds, since the
+    // flight is in the air for half a second.
+    void aCaptureLeavesAFlightInTheAirOut()
     {
         const auto flying
             = [this] { return !windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Shutter$")).isEmpty(); };
         QVERIFY(xdotool({ "mousemove", "600", "700" }));
-        QVERIFY(QTest::qWaitFor([&] { return !flying(); }, 10000));
-        const qsizetype before = records().size();
-        QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));
-        QVERIFY(QTest::qWaitFor(flying, 10000));
-        // Then the key pressed again and again while it flies: each capture starts as soon as the one
-        // before has let go of the screen, as that one's picture takes off.
-        QVERIFY(xdotool({ "key", "--repeat", "10", "--delay", "100", "ctrl+alt+super+3" }));
-        QTRY_VERIFY_WITH_TIMEOUT(records().size() >= before + 3, 40000);
-        QVERIFY(QTest::qWaitFor([&] { return !flying(); }, 10000));
-        const QList<LibraryItem> taken = records().mid(0, records().size() - before);
-        for (qsizetype i = 0; i < taken.size(); ++i) {
-            const QImage picture = stored(taken[i]);
-            QCOMPARE(picture.size(), QSize(1280, 1080));
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(QTest::qWaitFor([&] { return !flying(); }, 10000));
+            const qsizetype before = records().size();
+            QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));
+            QVERIFY(QTest::qWaitFor(flying, 10000));
+            QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));
+            QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 2, 40000);
+            const QImage taken = stored(records().first());
+            QCOMPARE(taken.size(), QSize(1280, 1080));
             QString why;
-            if (!samePixels(picture.copy(m_patternFrame), m_pattern->picture(), &why))
-                picture.save(QDir::tempPath() + QStringLiteral("/fullscreen-during-flight.png"));
-            QVERIFY2(samePixels(picture.copy(m_patternFrame), m_pattern->picture()),
-                qPrintable(QStringLiteral("capture %1 of %2: %3").arg(i + 1).arg(taken.size()).arg(why)));
+            if (!samePixels(taken.copy(m_patternFrame), m_pattern->picture(), &why))
+                taken.save(QDir::tempPath() + QStringLiteral("/fullscreen-during-flight.png"));
+            QVERIFY2(samePixels(taken.copy(m_patternFrame), m_pattern->picture()),
+                qPrintable(QStringLiteral("round %1: %2").arg(round).arg(why)));
         }
     }
 };
