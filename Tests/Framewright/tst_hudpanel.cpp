@@ -100,6 +100,50 @@ private Q_SLOTS:
         QCOMPARE(panel.isVisible(), shownAfter);
     }
 
+    // A panel asked to move while a grab is readied stays where it stood until every hold is dropped,
+    // then takes the last place asked, and one held from showing shows there; without a hold it moves
+    // at once.
+    void movingWaitsForTheGrab_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("shownMeanwhile");
+        QTest::addColumn<QList<QRect>>("moves");
+        const QRect first(300, 200, 100, 40), second(500, 100, 100, 40);
+        QTest::newRow("no grab") << false << false << QList<QRect> { first };
+        QTest::newRow("during a grab") << true << false << QList<QRect> { first };
+        QTest::newRow("twice during a grab") << true << false << QList<QRect> { first, second };
+        QTest::newRow("shown and moved during a grab") << true << true << QList<QRect> { second };
+    }
+    void movingWaitsForTheGrab()
+    {
+        QFETCH(bool, held);
+        QFETCH(bool, shownMeanwhile);
+        QFETCH(QList<QRect>, moves);
+        HUDPanel panel(box(100, 40), HUDPanel::floating);
+        const QRect start(10, 10, 100, 40);
+        panel.setGeometry(start);
+        if (!shownMeanwhile)
+            panel.orderFront();
+        std::shared_ptr<void> first = held ? HUDPanel::holdShowing() : nullptr;
+        std::shared_ptr<void> second = held ? HUDPanel::holdShowing() : nullptr;
+        if (shownMeanwhile)
+            panel.orderFront();
+        for (const QRect &frame : moves)
+            panel.moveTo(frame);
+        if (!held) {
+            QCOMPARE(panel.geometry(), moves.last());
+            return;
+        }
+        QCOMPARE(panel.geometry(), start);
+        first.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(panel.geometry(), start);
+        second.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(panel.geometry(), moves.last());
+        QVERIFY(panel.isVisible());
+    }
+
     void isAFramelessFloatingToolWindow()
     {
         HUDPanel panel(box(100, 40), HUDPanel::floating);

@@ -27,11 +27,15 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -120,18 +124,6 @@ public:
         return exportAnswer;
     }
     void pin(const QImage &, const std::optional<QRect> &) override { calls << "pin"; }
-    // The test's records have no files: the library reads them as a plain picture of 400 x 300,
-    // unless the test has taken a file away.
-    QSet<QUuid> missingFiles;
-    QImage image(const LibraryItem &item) const override
-    {
-        const QImage stored = StandInLibraryController::image(item);
-        if (!stored.isNull() || missingFiles.contains(item.id))
-            return stored;
-        QImage plain(400, 300, QImage::Format_RGB32);
-        plain.fill(Qt::darkCyan);
-        return plain;
-    }
     void moveToTrash(const LibraryItem &, std::function<void(bool)> done) override
     {
         calls << "trash";
@@ -262,6 +254,19 @@ private:
         return card;
     }
     QList<QuickAccessCard *> cards() { return m_stack->model().cards(); }
+    // Puts a picture at the record's place in the library.
+    void store(const LibraryItem &record, const QImage &image = picture())
+    {
+        const QString path = m_library->filePath(record);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(image.save(path, "PNG"));
+    }
+    // Pictures read for cards that come back, on the GUI thread and away from it; while reads are
+    // held, each waits for the gate.
+    std::atomic<int> m_readsOnGuiThread = 0;
+    std::atomic<int> m_readsElsewhere = 0;
+    std::atomic<bool> m_holdReads = false;
+    std::shared_ptr<QSemaphore> m_readGate;
     void set(const QString &key, const QVariant &value) { QVERIFY(m_preferences->set(key, value)); }
 
 private Q_SLOTS:
@@ -308,6 +313,20 @@ private Q_SLOTS:
             }
             return write(path, data, error);
         };
+        m_readsOnGuiThread = 0;
+        m_readsElsewhere = 0;
+        m_holdReads = false;
+        m_readGate = std::make_shared<QSemaphore>();
+        const auto read = environment.readImage;
+        environment.readImage = [this, read, gate = m_readGate](const QString &path) {
+            if (m_holdReads)
+                gate->acquire();
+            ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? m_readsOnGuiThread
+                                                                                  : m_readsElsewhere);
+            return read(path);
+        };
+        // The records of item() all name this file.
+        store(item());
         environment.flightWindow = false;
         environment.coachTips = m_tips.get();
         environment.search = m_search.get();
@@ -423,7 +442,7 @@ private Q_SLOTS:
         QVERIFY(cards().isEmpty());
         // Brought back, it is a plain card again.
         QVERIFY(m_stack->restoreLast(*m_library));
-        QCOMPARE(cards(), QList<QuickAccessCard *> { card });
+        QTRY_COMPARE(cards(), QList<QuickAccessCard *> { card });
         QVERIFY(!card->isLeaving);
         QVERIFY(!card->tick());
         QVERIFY(!card->status());
@@ -438,7 +457,7 @@ private Q_SLOTS:
         QVERIFY(cards().isEmpty());
         QCOMPARE(m_stack->lastClosed(), back);
         QVERIFY(m_stack->restoreLast(*m_library));
-        QCOMPARE(cards(), QList<QuickAccessCard *> { back });
+        QTRY_COMPARE(cards(), QList<QuickAccessCard *> { back });
         // Nothing remembered and an empty library: nothing to bring back.
         m_stack->perform(QuickAccessAction::trash, back);
         QVERIFY(!m_stack->lastClosed());
@@ -461,13 +480,14 @@ private Q_SLOTS:
         LibraryItem edited = record;
         edited.fileName = QStringLiteral("B/Capture.png");
         edited.pixelWidth = 800;
+        store(edited, picture(800, 300));
         Q_EMIT m_library->FramewrightLibraryImageDidChange({ edited, picture(800, 300) });
         QVERIFY(!card->holdsImage());
         QCOMPARE(card->item()->fileName, edited.fileName);
         QCOMPARE(card->pointSize(), QSizeF(400, 150));
         QVERIFY(m_stack->restoreLast(*m_library));
-        QCOMPARE(cards(), QList<QuickAccessCard *> { card });
-        QCOMPARE(card->image().size(), QSize(400, 300));
+        QTRY_COMPARE(cards(), QList<QuickAccessCard *> { card });
+        QCOMPARE(card->image().size(), QSize(800, 300));
         m_stack->closeAll();
 
         // A recording card keeps its first frame: it is no file of the library to read again.
@@ -476,13 +496,69 @@ private Q_SLOTS:
         QCOMPARE(m_stack->lastClosed(), movie);
         QVERIFY(movie->holdsImage());
 
-        QuickAccessCard *gone = screenshot();
-        m_library->missingFiles.insert(gone->item()->id);
+        LibraryItem goneRecord = item();
+        goneRecord.fileName = QStringLiteral("Gone/Capture.png");
+        QuickAccessCard *gone = screenshot(goneRecord);
         m_stack->closeAll();
         QCOMPARE(m_stack->lastClosed(), gone);
         QVERIFY(!m_stack->restoreLast(*m_library)); // an empty library has nothing else
         QVERIFY(!m_stack->lastClosed());
         QVERIFY(cards().isEmpty());
+    }
+
+    // The picture of a card brought back is read away from the GUI thread and the card comes once it
+    // is: a second Bring Back meanwhile brings no second card, and a stack gone by then hears nothing.
+    void bringBackReadsThePictureAwayFromTheGuiThread()
+    {
+        QuickAccessCard *card = screenshot();
+        m_stack->closeAll();
+        QVERIFY(!card->holdsImage());
+        QVERIFY(m_stack->restoreLast(*m_library));
+        QVERIFY(m_stack->restoreLast(*m_library));
+        QVERIFY(cards().isEmpty());
+        QTRY_COMPARE(cards(), QList<QuickAccessCard *> { card });
+        QTRY_COMPARE(m_stack->picturesBeingRead(), 0);
+        QCOMPARE(cards(), QList<QuickAccessCard *> { card });
+        QCOMPARE(card->image().size(), QSize(400, 300));
+        QCOMPARE(m_readsOnGuiThread.load(), 0);
+        QCOMPARE(m_readsElsewhere.load(), 1);
+
+        m_stack->closeAll();
+        m_holdReads = true;
+        QVERIFY(m_stack->restoreLast(*m_library));
+        m_stack.reset();
+        m_readGate->release();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_readsElsewhere.load(), 2);
+    }
+
+    // A capture brought back from the capture history comes as one card once its picture is read,
+    // however often it is asked for meanwhile; one that cannot be read says so.
+    void aCaptureFromTheHistoryComesOnceItsPictureIsRead_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("readable") << true;
+        QTest::newRow("unreadable") << false;
+    }
+    void aCaptureFromTheHistoryComesOnceItsPictureIsRead()
+    {
+        QFETCH(bool, readable);
+        LibraryItem record = item();
+        if (!readable)
+            record.fileName = QStringLiteral("Gone/Capture.png");
+        m_stack->restore(record);
+        m_stack->restore(record);
+        QVERIFY(cards().isEmpty());
+        QTRY_COMPARE(m_stack->picturesBeingRead(), 0);
+        QCOMPARE(m_readsOnGuiThread.load(), 0);
+        QCOMPARE(m_readsElsewhere.load(), 1);
+        QCOMPARE(cards().size(), readable ? 1 : 0);
+        QCOMPARE(m_alerts.size(), readable ? 0 : 1);
+        if (readable) {
+            QCOMPARE(cards().first()->item()->id, record.id);
+            QCOMPARE(cards().first()->image().size(), QSize(400, 300));
+        }
     }
 
     void bringBackTakesTheNewestItemWithoutACard()
@@ -535,7 +611,7 @@ private Q_SLOTS:
         // Brought back, it is a plain card.
         if (remembered) {
             QVERIFY(m_stack->restoreLast(*m_library));
-            QCOMPARE(cards(), QList<QuickAccessCard *> { card.data() });
+            QTRY_COMPARE(cards(), QList<QuickAccessCard *> { card.data() });
             QVERIFY(!card->isLeaving);
         }
     }
@@ -1181,6 +1257,34 @@ private Q_SLOTS:
         flight->close();
         QTRY_VERIFY(!flight);
         QVERIFY(!watch.shown);
+    }
+
+    // A grab leaves flights out: one that would take off while a grab is readied waits for it, one on
+    // screen is named among the windows to leave out, and one that landed while a grab hid it stays
+    // hidden when the grab shows it again.
+    void aGrabLeavesTheFlightsOut()
+    {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        std::shared_ptr<void> hold = HUDPanel::holdShowing();
+        QPointer<ShutterFlight> flight
+            = new ShutterFlight(picture, QRectF(10, 10, 400, 300), QRectF(500, 400, 80, 60), false);
+        BackingStoreWarmer::waitFor(flight);
+        QCoreApplication::processEvents();
+        QVERIFY(!flight->isVisible());
+        QVERIFY(ShutterFlight::visibleWindowIDs().isEmpty());
+        hold.reset();
+        QTRY_VERIFY(flight->isVisible());
+        QCOMPARE(ShutterFlight::visibleWindowIDs(), QSet<quint32> { quint32(flight->winId()) });
+
+        // The grab hides it; it lands meanwhile.
+        flight->hide();
+        flight->park();
+        flight->show();
+        QVERIFY(!flight->isVisible());
+        QVERIFY(ShutterFlight::visibleWindowIDs().isEmpty());
+        flight->close();
+        QTRY_VERIFY(!flight);
     }
 
     // Flights in a row fly one window, hidden between them, whatever the area captured on that screen;

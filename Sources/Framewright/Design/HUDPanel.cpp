@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -29,6 +30,8 @@ struct ShowingHold
 {
     int count = 0;
     QList<QPointer<HUDPanel>> held;
+    QList<QPointer<HUDPanel>> moved;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
 };
 
 ShowingHold &showingHold()
@@ -210,10 +213,22 @@ std::shared_ptr<void> HUDPanel::holdShowing()
         ShowingHold &hold = showingHold();
         if (--hold.count > 0)
             return;
+        // Moves first, so that a panel held from showing shows where its owner wants it now.
+        const QList<QPointer<HUDPanel>> moved = std::exchange(hold.moved, {});
+        for (const QPointer<HUDPanel> &panel : moved) {
+            if (panel) {
+                if (const std::optional<Move> move = std::exchange(panel->m_heldMove, std::nullopt))
+                    panel->moveTo(move->frame, move->milliseconds);
+            }
+        }
         const QList<QPointer<HUDPanel>> held = std::exchange(hold.held, {});
         for (const QPointer<HUDPanel> &panel : held) {
             if (panel)
                 panel->reveal();
+        }
+        for (const auto &[context, work] : std::exchange(hold.waiting, {})) {
+            if (context)
+                work();
         }
     };
     QTimer::singleShot(maximumHoldMilliseconds, QCoreApplication::instance(), release);
@@ -223,9 +238,32 @@ std::shared_ptr<void> HUDPanel::holdShowing()
     });
 }
 
-bool HUDPanel::showingHeld()
+void HUDPanel::afterHold(QObject *context, std::function<void()> work)
 {
-    return showingHold().count > 0;
+    if (showingHold().count > 0) {
+        showingHold().waiting.append({ QPointer<QObject>(context), std::move(work) });
+        return;
+    }
+    work();
+}
+
+void HUDPanel::moveTo(const QRect &frame, int milliseconds)
+{
+    if (showingHold().count > 0) {
+        if (!m_heldMove)
+            showingHold().moved.append(this);
+        m_heldMove = Move { frame, milliseconds };
+        return;
+    }
+    if (milliseconds <= 0) {
+        setGeometry(frame);
+        return;
+    }
+    auto *move = new QPropertyAnimation(this, "geometry", this);
+    move->setDuration(milliseconds);
+    move->setEasingCurve(QEasingCurve::InOutQuad);
+    move->setEndValue(frame);
+    move->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void HUDPanel::orderFront()

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QKeyEvent;
 class QVBoxLayout;
@@ -46,12 +47,14 @@ public:
     // itself and a capture that follows already knows the panel. The application sets it once.
     static void setOrderedFrontHook(std::function<void()> hook);
 
-    // While a grab is being readied, panels asked to show wait until it is done: the panels to hide
-    // for it were chosen when it began, and one that appeared after that would be caught in it. The
-    // hold lasts until the returned token is dropped (GUI thread), or a few seconds at most.
+    // While a grab is being readied, panels asked to show or to move wait until it is done: the
+    // panels to hide for it were chosen where they stood when it began, and one that appeared, or
+    // moved onto the area grabbed, after that would be caught in it. The hold lasts until the
+    // returned token is dropped (GUI thread), or a few seconds at most.
     static std::shared_ptr<void> holdShowing();
-    // Whether a grab is being readied: a panel should not move into new places meanwhile either.
-    static bool showingHeld();
+    // Runs `work` now, or, during a grab's hold, once the hold has ended and while the context lives:
+    // for windows of ours that are no panels and must not show in the grab either.
+    static void afterHold(QObject *context, std::function<void()> work);
 
     bool acceptsKey() const { return m_acceptsKey; }
     void setAcceptsKey(bool accepts);
@@ -81,6 +84,9 @@ public:
     // Shows it and, only when acceptsKey is set, gives it the keyboard.
     void makeKeyAndOrderFront();
     void orderOut();
+    // Puts the panel at the frame, gliding there over the given time when it is above zero. During a
+    // grab's hold the move waits for the hold's end; the last move asked meanwhile is the one made.
+    void moveTo(const QRect &frame, int milliseconds = 0);
 
     // Hidden for a moment so that a screen grab leaves it out, then shown again. The owner's
     // orderFront and orderOut meanwhile are kept for the end: the panel shows once the grab is done,
@@ -104,4 +110,10 @@ private:
     quint64 m_shownSequence = 0;
     bool m_concealed = false;
     bool m_shownAfterReveal = false;
+    struct Move
+    {
+        QRect frame;
+        int milliseconds = 0;
+    };
+    std::optional<Move> m_heldMove;
 };

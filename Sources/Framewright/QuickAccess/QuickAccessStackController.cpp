@@ -21,6 +21,7 @@
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "Platform/HotKeys/GlobalHotKeyGrabber.h"
+#include "Platform/Media/MediaReader.h"
 #include "Platform/Screens/GlobalCoordinates.h"
 #include "Platform/Windows/FloatingWindowHints.h"
 
@@ -74,6 +75,7 @@ QuickAccessStackController::Environment QuickAccessStackController::Environment:
             *error = result.error;
         return result.ok;
     };
+    environment.readImage = [](const QString &path) { return MediaReader::readImage(path); };
     return environment;
 }
 
@@ -359,24 +361,11 @@ void QuickAccessStackController::followPointer()
     QScreen *target = ScreenHelpers::pointerScreen();
     if (!target || !m_panel || m_model.cards().isEmpty() || m_model.hovering() || m_hidden)
         return;
-    // The windows a grab leaves out were chosen where they stood: moving onto the display being
-    // grabbed would put the stack into the picture. The next look follows the pointer.
-    if (HUDPanel::showingHeld())
-        return;
     const quint32 id = ScreenHelpers::displayID(target);
     if (m_displayID == id)
         return;
     m_displayID = id;
-    const QRect frame = panelFrame(target).toAlignedRect();
-    if (Motion::reduceMotion()) {
-        m_panel->setGeometry(frame);
-        return;
-    }
-    auto *move = new QPropertyAnimation(m_panel, "geometry", m_panel);
-    move->setDuration(300);
-    move->setEasingCurve(QEasingCurve::InOutQuad);
-    move->setEndValue(frame);
-    move->start(QAbstractAnimation::DeleteWhenStopped);
+    m_panel->moveTo(panelFrame(target).toAlignedRect(), Motion::reduceMotion() ? 0 : 300);
 }
 
 void QuickAccessStackController::captureChanged(const LibraryItem &item, const QImage &image)
@@ -1131,31 +1120,61 @@ void QuickAccessStackController::saveAll(std::function<void(const std::optional<
 
 bool QuickAccessStackController::restoreLast(LibraryController &)
 {
+    // One card comes back at a time: a second Bring Back while its picture is read brings no other.
+    if (m_returning)
+        return true;
     const QList<QuickAccessCard *> cards = m_model.cards();
     if (m_lastClosed && !cards.contains(m_lastClosed.data()) && !m_lastClosed->isRecording() && m_lastClosed->item()
         && !m_lastClosed->holdsImage()) {
-        // Its picture went as it closed: read again from the library, or, when the file has gone,
-        // the card goes too and the newest capture without a card comes back instead.
-        const QImage image = m_library.image(m_library.current(*m_lastClosed->item()).value_or(*m_lastClosed->item()));
-        if (image.isNull()) {
-            m_lastClosed->deleteLater();
-            m_lastClosed = nullptr;
-        } else {
-            m_lastClosed->setImage(image);
+        // Its picture went as it closed: it is read again from the library, and the card comes once it
+        // is. When the file has gone the card goes too, and the newest capture without a card comes
+        // back instead.
+        const QString path = m_library.filePath(*m_lastClosed->item());
+        if (!path.isEmpty() && QFileInfo(path).isFile()) {
+            m_returning = m_lastClosed;
+            readPicture(path, [this, card = m_returning](const QImage &image) {
+                m_returning = nullptr;
+                // A card trashed, or pushed out by a later close, meanwhile stays gone.
+                if (!card)
+                    return;
+                if (image.isNull()) {
+                    if (m_lastClosed == card)
+                        m_lastClosed = nullptr;
+                    card->deleteLater();
+                    bringBackNewest();
+                    return;
+                }
+                card->setImage(image);
+                bringBack(card);
+            });
+            return true;
         }
+        m_lastClosed->deleteLater();
+        m_lastClosed = nullptr;
     }
     if (m_lastClosed && !cards.contains(m_lastClosed.data())) {
-        QuickAccessCard *card = m_lastClosed;
-        m_lastClosed = nullptr;
-        card->isLeaving = false;
-        cancelTick(card);
-        card->setTick(std::nullopt);
-        card->setStatus(std::nullopt);
-        show(card, restoreScreen(), QuickAccessArrival::slide, false);
+        bringBack(m_lastClosed);
         return true;
     }
-    QSet<QUuid> shown;
-    for (QuickAccessCard *card : cards) {
+    return bringBackNewest();
+}
+
+void QuickAccessStackController::bringBack(QuickAccessCard *card)
+{
+    if (m_lastClosed == card)
+        m_lastClosed = nullptr;
+    card->isLeaving = false;
+    cancelTick(card);
+    card->setTick(std::nullopt);
+    card->setStatus(std::nullopt);
+    show(card, restoreScreen(), QuickAccessArrival::slide, false);
+}
+
+bool QuickAccessStackController::bringBackNewest()
+{
+    // Items whose cards are on their way count as shown.
+    QSet<QUuid> shown = m_restoring;
+    for (QuickAccessCard *card : m_model.cards()) {
         if (card->item())
             shown.insert(card->item()->id);
     }
@@ -1175,29 +1194,57 @@ bool QuickAccessStackController::restoreLast(LibraryController &)
     return false;
 }
 
-void QuickAccessStackController::restore(const LibraryItem &item)
+bool QuickAccessStackController::bringForward(const QUuid &id)
 {
     for (QuickAccessCard *card : m_model.cards()) {
-        if (card->item() && card->item()->id == item.id) {
+        if (card->item() && card->item()->id == id) {
             if (m_panel && (m_hidden || !m_panel->isVisible()))
                 toggleHidden();
             bringToFront(card);
-            return;
+            return true;
         }
     }
-    QScreen *screen = restoreScreen();
+    return false;
+}
+
+void QuickAccessStackController::readPicture(const QString &path, std::function<void(const QImage &)> then)
+{
+    ++m_reads;
+    // A 4K PNG takes the decoder a tenth of a second or more: only the picture comes back to this
+    // thread, and only while the controller is there to take it.
+    const auto read = [read = m_environment.readImage, path] { return read ? read(path) : QImage(); };
+    whenReady(QtConcurrent::run(read), this, [this, then = std::move(then)](const QImage &image) {
+        --m_reads;
+        then(image);
+    });
+}
+
+void QuickAccessStackController::restore(const LibraryItem &item)
+{
+    if (bringForward(item.id))
+        return;
     if (item.kind == LibraryMediaKind::image) {
-        const QImage image = m_library.image(item);
-        if (image.isNull()) {
-            if (m_environment.alert)
-                m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
-                    QStringLiteral("Lumatrope could not open this capture."));
+        // Its picture is being read already: one card comes.
+        if (m_restoring.contains(item.id))
             return;
-        }
-        const qreal scale = screen ? screen->devicePixelRatio() : 1;
-        show(
-            new QuickAccessCard(image, item, QSizeF(image.width() / scale, image.height() / scale), std::nullopt, this),
-            screen, QuickAccessArrival::slide, false);
+        m_restoring.insert(item.id);
+        readPicture(m_library.filePath(item), [this, item](const QImage &image) {
+            m_restoring.remove(item.id);
+            if (image.isNull()) {
+                if (m_environment.alert)
+                    m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
+                        QStringLiteral("Lumatrope could not open this capture."));
+                return;
+            }
+            // Its last closed card may have come back meanwhile.
+            if (bringForward(item.id))
+                return;
+            QScreen *screen = restoreScreen();
+            const qreal scale = screen ? screen->devicePixelRatio() : 1;
+            show(new QuickAccessCard(
+                     image, item, QSizeF(image.width() / scale, image.height() / scale), std::nullopt, this),
+                screen, QuickAccessArrival::slide, false);
+        });
         return;
     }
     Thumbnails *thumbnails = m_environment.thumbnails;

@@ -62,6 +62,9 @@ public:
         // Writes the file whole or not at all; false with the error's text when it failed.
         std::function<bool(const QString &path, const QByteArray &data, QString *error)> writeFile;
         std::function<bool(const QString &from, const QString &to, QString *error)> copyFile;
+        // Decodes a capture's stored file for a card that comes back; null when it cannot be read.
+        // Called away from the GUI thread.
+        std::function<QImage(const QString &path)> readImage;
         // Opens a movie or GIF in the media viewer, playing at once; without it the library opens it
         // paused.
         std::function<void(const LibraryItem &)> playRecording;
@@ -132,6 +135,8 @@ public:
     bool isHidden() const { return m_hidden; }
     bool holdsKeys() const { return m_keysHeld; }
     bool watchesPointer() const { return m_pointerWatch != nullptr; }
+    // Pictures being read for cards that come back (tests).
+    int picturesBeingRead() const { return m_reads; }
     // The flights under way (tests).
     int flightsInFlight() const { return m_flights; }
     // How long the windows of flights are kept for the next flights once they have flown, and how
@@ -174,6 +179,15 @@ private:
     // or Ctrl where Ctrl means nothing else, since window managers keep Alt with the mouse for
     // themselves.
     bool alternativeHeld(bool ctrlToo) const;
+    // A closed card comes back as it was.
+    void bringBack(QuickAccessCard *card);
+    // Brings back the newest capture of the library without a card; false when every one has one.
+    bool bringBackNewest();
+    // Brings the card of the item to the front, and the stack into sight; false when it has none.
+    bool bringForward(const QUuid &id);
+    // Reads a stored picture away from the GUI thread; `then` runs here with it, null when it could
+    // not be read, unless the controller has gone.
+    void readPicture(const QString &path, std::function<void(const QImage &)> then);
     QScreen *stackScreen() const;
     QScreen *restoreScreen() const;
     QString recordingPath(const LibraryItem &item) const;
@@ -187,6 +201,9 @@ private:
     std::optional<quint32> m_displayID;
     QPointer<QTimer> m_pointerWatch;
     QPointer<QuickAccessCard> m_lastClosed;
+    QPointer<QuickAccessCard> m_returning; // the closed card whose picture is read to bring it back
+    QSet<QUuid> m_restoring; // library items whose pictures are read to come back as cards
+    int m_reads = 0;
     QHash<QUuid, quint64> m_timers;
     QHash<QUuid, quint64> m_ticks;
     quint64 m_panelRemoval = 0;

@@ -1,10 +1,12 @@
 #include "Framewright/QuickAccess/ShutterFlight.h"
 
 #include "Framewright/Design/BackingStoreWarmer.h"
+#include "Framewright/Design/HUDPanel.h"
 
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "Platform/X11/QtConnection.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
@@ -119,14 +121,36 @@ ShutterFlight::~ShutterFlight()
     QtConnection::dropFence(m_fence);
 }
 
+QSet<quint32> ShutterFlight::visibleWindowIDs()
+{
+    QSet<quint32> ids;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *flight = qobject_cast<ShutterFlight *>(window);
+            flight && flight->isVisible() && flight->windowHandle())
+            ids.insert(quint32(flight->winId()));
+    }
+    return ids;
+}
+
+void ShutterFlight::setVisible(bool visible)
+{
+    if (visible && (m_parked || m_closed))
+        return;
+    QWidget::setVisible(visible);
+}
+
 void ShutterFlight::takeOff()
 {
-    // Closed by its owner before it was ready to show, or parked: it stays out of sight.
-    if (m_closed || m_parked)
-        return;
-    step();
-    show();
-    m_ticker->start();
+    // A grab being readied chose the windows to leave out before this one showed: the flight waits
+    // for the grab, its clock running, so that neither its flash nor its card is in the picture.
+    HUDPanel::afterHold(this, [this] {
+        // Closed by its owner before it was ready to show, or parked: it stays out of sight.
+        if (m_closed || m_parked)
+            return;
+        step();
+        show();
+        m_ticker->start();
+    });
 }
 
 void ShutterFlight::park()

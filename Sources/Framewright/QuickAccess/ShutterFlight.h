@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QRegion>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -54,6 +55,10 @@ public:
     static QRect cardRect(const QRectF &frameRect, const QPoint &windowOrigin);
     static QRegion cardShape(const QRect &card, double radius);
 
+    // The X windows of the flights on screen now: a grab leaves them out, so that the next capture
+    // taken while a picture is still flying shows neither its flash nor its card.
+    static QSet<quint32> visibleWindowIDs();
+
     // from and to in Qt's desktop coordinates.
     ShutterFlight(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion);
     ~ShutterFlight() override;
@@ -67,6 +72,10 @@ public:
     bool canFly(const QRectF &from, const QRectF &to, bool reduceMotion) const;
     // Flies a parked window again; its clock starts now.
     void fly(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion);
+
+    // A parked or closed window stays out of sight, whoever asks to show it: a grab hides a flight in
+    // the air and shows it again when it is done, and the flight may have landed meanwhile.
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

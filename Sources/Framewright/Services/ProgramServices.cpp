@@ -30,6 +30,7 @@
 #include "Framewright/Pins/PinBoard.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
+#include "Framewright/QuickAccess/ShutterFlight.h"
 #include "Framewright/QuickAccess/TextToastController.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Recording/DesktopRecordBarPreviews.h"
@@ -272,7 +273,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.errors = std::make_unique<CaptureErrorPresenter>(environment);
     // One connection serves the grabber, the window list and the app lookup (the hot keys keep their own).
     const std::shared_ptr<XcbConnection> display = DisplayConnection::open();
-    const auto visiblePanels = [] { return HUDPanel::visibleWindowIDs(); };
+    // Grabs leave out the panels and the pictures still flying to their cards.
+    const auto visiblePanels = [] { return HUDPanel::visibleWindowIDs() | ShutterFlight::visibleWindowIDs(); };
     services.capture = std::make_unique<CaptureService>(CaptureService::x11Environment(visiblePanels, display));
     CaptureService *capture = services.capture.get();
 

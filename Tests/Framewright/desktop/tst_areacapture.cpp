@@ -204,6 +204,31 @@ private Q_SLOTS:
             left.save(QDir::tempPath() + QStringLiteral("/fullscreen-left.png"));
         QVERIFY2(samePixels(left.copy(m_patternFrame), m_pattern->picture()), qPrintable(why));
     }
+
+    // A full-screen capture taken while the previous capture's picture still flies to its card leaves
+    // the flight out: neither its white flash nor its card is in the picture. Two rounds, since the
+    // flight is in the air for half a second.
+    void aCaptureLeavesAFlightInTheAirOut()
+    {
+        const auto flying
+            = [this] { return !windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Shutter$")).isEmpty(); };
+        QVERIFY(xdotool({ "mousemove", "600", "700" }));
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(QTest::qWaitFor([&] { return !flying(); }, 10000));
+            const qsizetype before = records().size();
+            QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));
+            QVERIFY(QTest::qWaitFor(flying, 10000));
+            QVERIFY(xdotool({ "key", "ctrl+alt+super+3" }));
+            QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 2, 40000);
+            const QImage taken = stored(records().first());
+            QCOMPARE(taken.size(), QSize(1280, 1080));
+            QString why;
+            if (!samePixels(taken.copy(m_patternFrame), m_pattern->picture(), &why))
+                taken.save(QDir::tempPath() + QStringLiteral("/fullscreen-during-flight.png"));
+            QVERIFY2(samePixels(taken.copy(m_patternFrame), m_pattern->picture()),
+                qPrintable(QStringLiteral("round %1: %2").arg(round).arg(why)));
+        }
+    }
 };
 
 QTEST_MAIN(AreaCaptureTest)
