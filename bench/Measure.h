@@ -119,4 +119,18 @@ inline qint64 fileSize(const QString &path)
     return QFile(path).size();
 }
 
+// Where a program's memory goes: with FW_BENCH_SMAPS naming a folder, its memory map is kept there
+// under `name` at each reading.
+inline void keepMemoryMap(qint64 pid, const char *name)
+{
+    const QString folder = qEnvironmentVariable("FW_BENCH_SMAPS");
+    if (folder.isEmpty())
+        return;
+    // Files under /proc tell no size, so QFile::copy would copy nothing.
+    QFile map(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile copy(folder + QLatin1Char('/') + QLatin1String(name));
+    if (map.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
+        copy.write(map.readAll());
+}
+
 } // namespace Measure

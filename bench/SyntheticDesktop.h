@@ -157,4 +157,21 @@ inline QImage desktop4K()
     return image;
 }
 
+// A page of a document: numbered lines of one sentence, repeated `repeats` times a line, in black
+// on white, `margin` pixels in and `lineHeight` apart.
+inline QImage pageOfText(const QSize &size, int margin, int lineHeight, int repeats)
+{
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(18);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QString sentence = QStringLiteral("The library reads the text of every capture so that a search finds it. ");
+    for (int y = margin + 10, line = 0; y < size.height(); y += lineHeight, ++line)
+        painter.drawText(margin, y, QStringLiteral("%1. ").arg(line) + sentence.repeated(repeats));
+    return page;
+}
+
 } // namespace SyntheticDesktop

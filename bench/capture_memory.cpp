@@ -19,8 +19,10 @@
 #include "FramewrightCore/Keys/KeyCode.h"
 #include "FramewrightCore/Keys/Modifiers.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "Measure.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
+#include "SyntheticDesktop.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,35 +54,6 @@ constexpr int doneWaitMs = 480000;
 double mebibytes(qint64 kilobytes)
 {
     return double(kilobytes) / 1024.0;
-}
-
-// A page of a document in a window over the middle of the screen: what the reader reads in every
-// capture. The rest of the screen is the desktop.
-QImage pageOfText(const QSize &size)
-{
-    QImage page(size, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(18);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QString sentence = QStringLiteral("The library reads the text of every capture so that a search finds it. ");
-    for (int y = 40, line = 0; y < size.height(); y += 26, ++line)
-        painter.drawText(30, y, QStringLiteral("%1. ").arg(line) + sentence.repeated(2));
-    return page;
-}
-
-void keepMemoryMap(qint64 pid, const char *name)
-{
-    const QString folder = qEnvironmentVariable("FW_BENCH_SMAPS");
-    if (folder.isEmpty())
-        return;
-    // Files under /proc tell no size, so QFile::copy would copy nothing.
-    QFile map(QStringLiteral("/proc/%1/smaps").arg(pid));
-    QFile copy(folder + QLatin1Char('/') + QLatin1String(name));
-    if (map.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
-        copy.write(map.readAll());
 }
 
 // With FW_BENCH_SMAPS, one capture's file too: what the reader reads.
@@ -218,7 +191,7 @@ int main(int argc, char **argv)
     }
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize pageSize(screen.width() / 2, screen.height() / 2);
-    const std::unique_ptr<PatternWindow> page = PatternWindow::showAt(pageOfText(pageSize),
+    const std::unique_ptr<PatternWindow> page = PatternWindow::showAt(SyntheticDesktop::pageOfText(pageSize, 30, 26, 2),
         screen.center() - QPoint(pageSize.width() / 2, pageSize.height() / 2), Qt::FramelessWindowHint);
     if (!page) {
         std::puts("The page of text did not show.");
@@ -240,7 +213,7 @@ int main(int argc, char **argv)
     // Past the start's warm-up and the reader's first look at the library, 10 s after the start.
     QTest::qWait(std::max(0, 15000 - int((monotonicNs() - startedNs) / 1000000)));
     const qint64 idleKb = residentKilobytes(pid);
-    keepMemoryMap(pid, "idle");
+    Measure::keepMemoryMap(pid, "idle");
 
     xdotool(
         { QStringLiteral("mousemove"), QString::number(screen.center().x()), QString::number(screen.bottom() - 200) });
@@ -251,14 +224,14 @@ int main(int argc, char **argv)
     QTest::qWait(1500);
     const bool closed = pressUntil(QStringLiteral("ctrl+alt+super+c"), [pid] { return !cardsShown(pid); });
     const qint64 afterKb = residentKilobytes(pid);
-    keepMemoryMap(pid, "after");
+    Measure::keepMemoryMap(pid, "after");
     ReaderTime reader;
     const QString loadBefore = loadAverage();
     const double allReadMs = waitNoting(lastPressNs, settleMs, done, pid, reader);
     reader.sample(pid);
     const qint64 settledKb = residentKilobytes(pid);
     const Reading settledRead = textRead();
-    keepMemoryMap(pid, "settled");
+    Measure::keepMemoryMap(pid, "settled");
     keepCapture();
     // On a busy machine the lowered reader may still be at work after the minute: once it is done
     // and its threads have ended, the memory it used has to have come back too.
@@ -266,7 +239,7 @@ int main(int argc, char **argv)
     if (closedDoneMs >= 0)
         QTest::qWait(10000);
     const qint64 closedDoneKb = residentKilobytes(pid);
-    keepMemoryMap(pid, "closed-done");
+    Measure::keepMemoryMap(pid, "closed-done");
 
     qint64 openLastNs = 0;
     const int openDone = captureRun(openCards, openLastNs);
@@ -275,7 +248,7 @@ int main(int argc, char **argv)
     reader.sample(pid);
     const QString loadAfter = loadAverage();
     const qint64 openKb = residentKilobytes(pid);
-    keepMemoryMap(pid, "open");
+    Measure::keepMemoryMap(pid, "open");
     // Likewise with the three cards open: once the reader is done, what the program holds beyond idle
     // is what the cards hold and the text engine's code, which stays loaded.
     const double doneMs = waitNoting(monotonicNs(), doneWaitMs, done + openDone, pid, reader, true);
@@ -283,7 +256,7 @@ int main(int argc, char **argv)
     if (doneMs >= 0)
         QTest::qWait(10000);
     const qint64 doneKb = residentKilobytes(pid);
-    keepMemoryMap(pid, "done");
+    Measure::keepMemoryMap(pid, "done");
     const bool stopped = stopProgram(program);
     if (!stopped)
         endProgram(program);

@@ -10,6 +10,7 @@
 
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
+#include "SyntheticDesktop.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -39,22 +40,6 @@ qint64 processorTicks(qint64 pid)
     const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
     // After the name: state is field 3, utime 14 and stime 15 of the whole line.
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
-}
-
-// A screen's worth of text, as a page of a document shows it.
-QImage pageOfText(const QSize &size)
-{
-    QImage page(size, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(18);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QString sentence = QStringLiteral("The library reads the text of every capture so that a search finds it. ");
-    for (int y = 30, line = 0; y < size.height(); y += 24, ++line)
-        painter.drawText(20, y, QStringLiteral("%1. ").arg(line) + sentence.repeated(6));
-    return page;
 }
 
 // Milliseconds from SIGTERM to the end of the program, or -1 when it did not come up, did not
@@ -150,8 +135,8 @@ int main(int argc, char **argv)
     const Figures idle = measure(binary, false);
     // The page covers the screen the capture takes.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const std::unique_ptr<PatternWindow> page
-        = PatternWindow::showAt(pageOfText(screen.size()), screen.topLeft(), Qt::FramelessWindowHint);
+    const std::unique_ptr<PatternWindow> page = PatternWindow::showAt(
+        SyntheticDesktop::pageOfText(screen.size(), 20, 24, 6), screen.topLeft(), Qt::FramelessWindowHint);
     const Figures reading = page ? measure(binary, true) : Figures { {}, runs };
 
     std::printf("%-52s %10s  %-10s %s\n", "SIGTERM to the program's end (ms)", "ours", "target", "");

@@ -91,19 +91,6 @@ struct Program
     }
 };
 
-// Where the memory goes: with FW_BENCH_SMAPS naming a folder, the program's memory map at each reading.
-void keepMemoryMap(qint64 pid, const char *name)
-{
-    const QString folder = qEnvironmentVariable("FW_BENCH_SMAPS");
-    if (folder.isEmpty())
-        return;
-    // Files under /proc tell no size, so QFile::copy would copy nothing.
-    QFile map(QStringLiteral("/proc/%1/smaps").arg(pid));
-    QFile copy(folder + QLatin1Char('/') + QLatin1String(name));
-    if (map.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
-        copy.write(map.readAll());
-}
-
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
@@ -150,7 +137,7 @@ int main(int argc, char **argv)
     // Past the warm-up (2 s after launch) and settled.
     QThread::sleep(4);
     const qint64 idleKb = residentKilobytes(program.process.processId());
-    keepMemoryMap(program.process.processId(), "idle");
+    Measure::keepMemoryMap(program.process.processId(), "idle");
 
     // 30 full-screen captures through the hot key.
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("1900"), QStringLiteral("1000") });
@@ -168,7 +155,7 @@ int main(int argc, char **argv)
     captureStarts.push_back(fullTo);
     QThread::msleep(500);
     const qint64 afterKb = residentKilobytes(program.process.processId());
-    keepMemoryMap(program.process.processId(), "after");
+    Measure::keepMemoryMap(program.process.processId(), "after");
     QThread::sleep(10);
     const qint64 laterKb = residentKilobytes(program.process.processId());
     // The library reads the captures' text in the background, starting 3 s after the last one; the
@@ -181,7 +168,7 @@ int main(int argc, char **argv)
         240000);
     QThread::sleep(10);
     const qint64 settledKb = residentKilobytes(program.process.processId());
-    keepMemoryMap(program.process.processId(), "settled");
+    Measure::keepMemoryMap(program.process.processId(), "settled");
 
     // Area captures: the release of the drag to a paste answered and to the record.
     std::vector<double> toClipboard, toRecord;

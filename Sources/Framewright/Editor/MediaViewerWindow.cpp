@@ -13,11 +13,11 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QPointer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMovie>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
