@@ -92,7 +92,7 @@ public:
     explicit FakeQuickAccessController(StandInJournal &journal) : m_journal(journal) { }
 
     void closeAll() override { m_journal.record(QStringLiteral("quickAccess.closeAll")); }
-    bool restoreLast(LibraryController &) override
+    bool restoreLast() override
     {
         m_journal.record(QStringLiteral("quickAccess.restoreLast"));
         return restoreAnswer;

@@ -441,7 +441,7 @@ private Q_SLOTS:
         m_clock.advance(1);
         QVERIFY(cards().isEmpty());
         // Brought back, it is a plain card again.
-        QVERIFY(m_stack->restoreLast(*m_library));
+        QVERIFY(m_stack->restoreLast());
         QTRY_COMPARE(cards(), QList<QuickAccessCard *> { card });
         QVERIFY(!card->isLeaving);
         QVERIFY(!card->tick());
@@ -456,12 +456,12 @@ private Q_SLOTS:
         m_stack->closeAll();
         QVERIFY(cards().isEmpty());
         QCOMPARE(m_stack->lastClosed(), back);
-        QVERIFY(m_stack->restoreLast(*m_library));
+        QVERIFY(m_stack->restoreLast());
         QTRY_COMPARE(cards(), QList<QuickAccessCard *> { back });
         // Nothing remembered and an empty library: nothing to bring back.
         m_stack->perform(QuickAccessAction::trash, back);
         QVERIFY(!m_stack->lastClosed());
-        QVERIFY(!m_stack->restoreLast(*m_library));
+        QVERIFY(!m_stack->restoreLast());
     }
 
     // A closed card kept to be brought back lets its picture go (its library file has the same
@@ -485,7 +485,7 @@ private Q_SLOTS:
         QVERIFY(!card->holdsImage());
         QCOMPARE(card->item()->fileName, edited.fileName);
         QCOMPARE(card->pointSize(), QSizeF(400, 150));
-        QVERIFY(m_stack->restoreLast(*m_library));
+        QVERIFY(m_stack->restoreLast());
         QTRY_COMPARE(cards(), QList<QuickAccessCard *> { card });
         QCOMPARE(card->image().size(), QSize(800, 300));
         m_stack->closeAll();
@@ -501,7 +501,7 @@ private Q_SLOTS:
         QuickAccessCard *gone = screenshot(goneRecord);
         m_stack->closeAll();
         QCOMPARE(m_stack->lastClosed(), gone);
-        QVERIFY(!m_stack->restoreLast(*m_library)); // an empty library has nothing else
+        QVERIFY(!m_stack->restoreLast()); // an empty library has nothing else
         QVERIFY(!m_stack->lastClosed());
         QVERIFY(cards().isEmpty());
     }
@@ -513,8 +513,8 @@ private Q_SLOTS:
         QuickAccessCard *card = screenshot();
         m_stack->closeAll();
         QVERIFY(!card->holdsImage());
-        QVERIFY(m_stack->restoreLast(*m_library));
-        QVERIFY(m_stack->restoreLast(*m_library));
+        QVERIFY(m_stack->restoreLast());
+        QVERIFY(m_stack->restoreLast());
         QVERIFY(cards().isEmpty());
         QTRY_COMPARE(cards(), QList<QuickAccessCard *> { card });
         QTRY_COMPARE(m_stack->picturesBeingRead(), 0);
@@ -525,7 +525,7 @@ private Q_SLOTS:
 
         m_stack->closeAll();
         m_holdReads = true;
-        QVERIFY(m_stack->restoreLast(*m_library));
+        QVERIFY(m_stack->restoreLast());
         m_stack.reset();
         m_readGate->release();
         QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
@@ -575,10 +575,10 @@ private Q_SLOTS:
             = store.addImage(png, 60, 40, std::nullopt, std::nullopt, QDateTime::currentDateTime());
         QVERIFY(older && newer);
         screenshot(newer.value());
-        QVERIFY(m_stack->restoreLast(*m_library));
+        QVERIFY(m_stack->restoreLast());
         QTRY_COMPARE(cards().size(), 2);
         QCOMPARE(cards().first()->item()->id, older.value().id);
-        QVERIFY(!m_stack->restoreLast(*m_library));
+        QVERIFY(!m_stack->restoreLast());
     }
 
     // A card closed while its capture is written is left alone when the write ends; the notice of
@@ -610,7 +610,7 @@ private Q_SLOTS:
         }
         // Brought back, it is a plain card.
         if (remembered) {
-            QVERIFY(m_stack->restoreLast(*m_library));
+            QVERIFY(m_stack->restoreLast());
             QTRY_COMPARE(cards(), QList<QuickAccessCard *> { card.data() });
             QVERIFY(!card->isLeaving);
         }

@@ -231,7 +231,7 @@ void AppDelegate::saveAllCards()
 
 void AppDelegate::restoreLastCard()
 {
-    if (!m_services.quickAccess->restoreLast(library()))
+    if (!m_services.quickAccess->restoreLast())
         m_environment.showNotice(QStringLiteral("No card to bring back"),
             QStringLiteral("Every capture already has a card, or the Library is empty."),
             QStringLiteral("arrow.uturn.backward"));

@@ -1,7 +1,6 @@
 #include "Framewright/Capture/RecordingDelivery.h"
 
 #include "Framewright/Capture/QuickAccessPresenter.h"
-#include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "FramewrightCore/Naming/CaptureFileName.h"
@@ -18,11 +17,14 @@
 #include <cmath>
 #include <utility>
 
-RecordingDelivery::RecordingDelivery(Environment environment, LibraryController &library,
-    QuickAccessPresenter &quickAccess, const PreferencesStore &preferences, QObject *parent)
+RecordingDelivery::RecordingDelivery(Environment environment, Library library, QuickAccessPresenter &quickAccess,
+    const PreferencesStore &preferences, QObject *parent)
     : QObject(parent)
     , m_environment(std::move(environment))
-    , m_library(library)
+    , m_records(library)
+    , m_storing(library)
+    , m_exporting(library)
+    , m_copying(library)
     , m_quickAccess(quickAccess)
     , m_preferences(preferences)
 { }
@@ -39,7 +41,7 @@ void RecordingDelivery::deliver(const QString &recording, const CaptureRegion &r
     QPointer<RecordingDelivery> self(this);
     // The file moves into the library on the library's writer: a long take is never copied while the
     // windows wait. A file the library refuses stays with the take, which keeps it.
-    m_library.addMediaFileInBackground(recording, LibraryCaptureSource::recording, app, createdAt,
+    m_storing.addMediaFileInBackground(recording, LibraryCaptureSource::recording, app, createdAt,
         [self, region, app, byContent, answer](const LibraryResult<LibraryItem> &added) {
             if (!self) {
                 answer(bool(added));
@@ -72,12 +74,12 @@ void RecordingDelivery::stored(const LibraryResult<LibraryItem> &added, const Ca
             answer(true);
     };
     if (CaptureFileName::windowTitle(app) || !m_environment.titleLines) {
-        m_library.finishNaming(item, {}, named);
+        m_storing.finishNaming(item, {}, named);
         return;
     }
     // The text is read from the library's file, where the take now lies.
-    whenReady(m_environment.titleLines(m_library.filePath(item)), this,
-        [this, item, named](const QStringList &lines) { m_library.finishNaming(item, lines, named); });
+    whenReady(m_environment.titleLines(m_records.filePath(item)), this,
+        [this, item, named](const QStringList &lines) { m_storing.finishNaming(item, lines, named); });
 }
 
 void RecordingDelivery::afterNaming(
@@ -92,14 +94,14 @@ void RecordingDelivery::afterNaming(
     const LibraryItem item = *named;
     const AfterCaptureSettings after(CaptureKind::recording, m_preferences.completeView());
     if (after.copy)
-        m_library.copy(item);
+        m_copying.copy(item);
     if (!after.save) {
         afterSaving(item, region, std::nullopt, std::move(answer));
         return;
     }
     // The copy into the export folder runs on the library's writer, as the move did.
     QPointer<RecordingDelivery> self(this);
-    m_library.exportFileInBackground(item, false, [self, item, region, answer](const std::optional<QString> &saved) {
+    m_exporting.exportFileInBackground(item, false, [self, item, region, answer](const std::optional<QString> &saved) {
         if (self)
             self->afterSaving(item, region, saved, answer);
         else
@@ -129,8 +131,8 @@ void RecordingDelivery::showCard(
     if (saved)
         status = QStringLiteral("Saved to ") + QFileInfo(*saved).dir().dirName();
     const quint32 display = m_environment.cardDisplay ? m_environment.cardDisplay(region) : region.displayID;
-    const LibraryItem item = m_library.current(stored).value_or(stored);
-    const QString media = m_library.filePath(item);
+    const LibraryItem item = m_records.current(stored).value_or(stored);
+    const QString media = m_records.filePath(item);
     const QuickAccessLayout layout(QuickAccessSettings(m_preferences.completeView()).size);
     const int pixels = thumbnailPixels(layout.width);
     if (!m_environment.firstFrame || media.isEmpty())

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "Framewright/Services/LibraryCopying.h"
+#include "Framewright/Services/LibraryExporting.h"
+#include "Framewright/Services/LibraryFacets.h"
+#include "Framewright/Services/LibraryRecords.h"
+#include "Framewright/Services/LibraryStoring.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Library/LibraryStoreError.h"
@@ -13,7 +18,6 @@
 #include <functional>
 #include <optional>
 
-class LibraryController;
 class PreferencesStore;
 class QuickAccessPresenter;
 
@@ -28,6 +32,9 @@ class RecordingDelivery : public QObject
     Q_OBJECT
 
 public:
+    // What delivery uses of the library: moving the movie in, naming it, and the card's saves and copies.
+    using Library = LibraryFacets<LibraryRecords, LibraryStoring, LibraryExporting, LibraryCopying>;
+
     struct Environment
     {
         // Modal warning alert.
@@ -46,7 +53,7 @@ public:
         std::function<void(const LibraryItem &)> openMedia;
     };
 
-    RecordingDelivery(Environment environment, LibraryController &library, QuickAccessPresenter &quickAccess,
+    RecordingDelivery(Environment environment, Library library, QuickAccessPresenter &quickAccess,
         const PreferencesStore &preferences, QObject *parent = nullptr);
 
     // Delivers the file, which moves into the library; `answer` receives whether the library holds it,
@@ -67,7 +74,10 @@ private:
     void showCard(const LibraryItem &item, const CaptureRegion &region, const std::optional<QString> &saved);
 
     Environment m_environment;
-    LibraryController &m_library;
+    LibraryRecords &m_records;
+    LibraryStoring &m_storing;
+    LibraryExporting &m_exporting;
+    LibraryCopying &m_copying;
     QuickAccessPresenter &m_quickAccess;
     const PreferencesStore &m_preferences;
 };

@@ -1,7 +1,6 @@
 #include "Framewright/Capture/ScreenshotDelivery.h"
 
 #include "Framewright/Capture/QuickAccessPresenter.h"
-#include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
@@ -19,11 +18,16 @@
 
 #include <cmath>
 
-ScreenshotDelivery::ScreenshotDelivery(Environment environment, LibraryController &library,
-    PreviousCaptureArea &previousArea, const PreferencesStore &preferences, QObject *parent)
+ScreenshotDelivery::ScreenshotDelivery(Environment environment, Library library, PreviousCaptureArea &previousArea,
+    const PreferencesStore &preferences, QObject *parent)
     : QObject(parent)
     , m_environment(std::move(environment))
-    , m_library(library)
+    , m_storing(library)
+    , m_exporting(library)
+    , m_copying(library)
+    , m_text(library)
+    , m_editing(library)
+    , m_presenting(library)
     , m_previousArea(previousArea)
     , m_preferences(preferences)
 { }
@@ -59,7 +63,7 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     // pixels are written as they are, a matter of milliseconds, while storing it in the library takes
     // far longer. A copy that cannot be written does not hold the sound back.
     QPointer<ScreenshotDelivery> self(this);
-    QFuture<QString> safekept = m_library.safekeep(image);
+    QFuture<QString> safekept = m_storing.safekeep(image);
     if (m_environment.playShutter) {
         if (safekept.isFinished()) {
             m_environment.playShutter();
@@ -118,14 +122,14 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
             encoded = [self, processed, copied](const QByteArray &png) {
                 if (!self)
                     return;
-                self->m_library.copyImage(processed, png);
+                self->m_copying.copyImage(processed, png);
                 *copied = true;
             };
         }
-        self->m_library.saveNamed(
+        self->m_storing.saveNamed(
             processed, stored, owner, createdAt,
             [self, processed, mode, region, after, createdAt, copied, textEnding](
-                const LibraryController::SavedCapture &saved) {
+                const LibraryStoring::SavedCapture &saved) {
                 // The rest follows on a later turn of the event loop: the library's windows take in the
                 // new record first, and that and a new card together hold the GUI thread longer than a
                 // frame.
@@ -158,7 +162,7 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
 
 void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
     const std::optional<CaptureRegion> &region, const std::optional<AfterCaptureSettings> &after,
-    const LibraryController::SavedCapture &saved, const QDateTime &createdAt, bool copied,
+    const LibraryStoring::SavedCapture &saved, const QDateTime &createdAt, bool copied,
     const std::shared_ptr<TextEnding> &textEnding)
 {
     const std::optional<LibraryItem> &item = saved.item;
@@ -168,7 +172,7 @@ void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
         return;
     }
     if (mode == SelectionMode::pin) {
-        m_library.pin(image, std::nullopt);
+        m_presenting.pin(image, std::nullopt);
         Q_EMIT finished();
         return;
     }
@@ -181,7 +185,7 @@ void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
         = after.value_or(AfterCaptureSettings(CaptureKind::screenshot, m_preferences.completeView()));
     if (actions.copy) {
         if (!copied)
-            m_library.copyImage(image, saved.png);
+            m_copying.copyImage(image, saved.png);
         if (!actions.save && !actions.open && !actions.quickAccess && item)
             notice(QStringLiteral("Copied"), QStringLiteral("The capture is on the clipboard."),
                 QStringLiteral("doc.on.clipboard"));
@@ -191,7 +195,7 @@ void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
         return;
     }
     QPointer<ScreenshotDelivery> self(this);
-    m_library.exportImageInBackground(image, saved.png, item ? item->createdAt : createdAt, item,
+    m_exporting.exportImageInBackground(image, saved.png, item ? item->createdAt : createdAt, item,
         [self, image, region, actions, item](std::optional<QString> path) {
             if (self)
                 self->afterExport(image, region, actions, item, path);
@@ -202,10 +206,10 @@ void ScreenshotDelivery::afterExport(const QImage &image, const std::optional<Ca
     const AfterCaptureSettings &actions, const std::optional<LibraryItem> &item, const std::optional<QString> &saved)
 {
     if (actions.pin)
-        m_library.pin(image, std::nullopt);
+        m_presenting.pin(image, std::nullopt);
     bool cardShown = false;
     if (actions.open) {
-        m_library.openEditor(image, item);
+        m_editing.openEditor(image, item);
     } else if (actions.quickAccess && item) {
         std::optional<QString> status;
         if (saved)
@@ -229,13 +233,13 @@ void ScreenshotDelivery::expect(SelectionMode mode)
 void ScreenshotDelivery::readText(const QImage &image, const std::shared_ptr<TextEnding> &ending)
 {
     QPointer<ScreenshotDelivery> self(this);
-    m_library.recognize(image).then(this, [self, ending](const QString &text) {
+    m_text.recognize(image).then(this, [self, ending](const QString &text) {
         if (!self)
             return;
         // A recognition that fails counts as no text, which is stored too: the item counts as read.
         if (!text.isEmpty())
             QGuiApplication::clipboard()->setText(text);
-        self->m_library.showRecognizedText(text);
+        self->m_text.showRecognizedText(text);
         ending->text = text;
         self->storeText(ending);
     });
@@ -252,7 +256,7 @@ void ScreenshotDelivery::storeText(const std::shared_ptr<TextEnding> &ending)
         return;
     }
     QPointer<ScreenshotDelivery> self(this);
-    m_library.storeOCRText(*ending->text, *item, [self] {
+    m_text.storeOCRText(*ending->text, *item, [self] {
         if (self)
             Q_EMIT self->finished();
     });

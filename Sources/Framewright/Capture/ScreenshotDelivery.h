@@ -2,7 +2,13 @@
 
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Selection/SelectionMode.h"
-#include "Framewright/Services/LibraryController.h"
+#include "Framewright/Services/LibraryCopying.h"
+#include "Framewright/Services/LibraryEditing.h"
+#include "Framewright/Services/LibraryExporting.h"
+#include "Framewright/Services/LibraryFacets.h"
+#include "Framewright/Services/LibraryPresenting.h"
+#include "Framewright/Services/LibraryStoring.h"
+#include "Framewright/Services/LibraryText.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
@@ -27,6 +33,10 @@ class ScreenshotDelivery : public QObject
     Q_OBJECT
 
 public:
+    // What delivery uses of the library: storing the picture, and the after-capture actions on it.
+    using Library = LibraryFacets<LibraryStoring, LibraryExporting, LibraryCopying, LibraryText, LibraryEditing,
+        LibraryPresenting>;
+
     struct Environment
     {
         std::function<void()> playShutter; // plays only while the sound setting is on
@@ -46,7 +56,7 @@ public:
         std::function<void()> prepareTextReading;
     };
 
-    ScreenshotDelivery(Environment environment, LibraryController &library, PreviousCaptureArea &previousArea,
+    ScreenshotDelivery(Environment environment, Library library, PreviousCaptureArea &previousArea,
         const PreferencesStore &preferences, QObject *parent = nullptr);
 
     // An area is being chosen for a capture of this mode: what its ending needs is readied meanwhile.
@@ -78,7 +88,7 @@ private:
     };
 
     void afterStoring(const QImage &image, SelectionMode mode, const std::optional<CaptureRegion> &region,
-        const std::optional<AfterCaptureSettings> &after, const LibraryController::SavedCapture &saved,
+        const std::optional<AfterCaptureSettings> &after, const LibraryStoring::SavedCapture &saved,
         const QDateTime &createdAt, bool copied, const std::shared_ptr<TextEnding> &textEnding);
     void afterExport(const QImage &image, const std::optional<CaptureRegion> &region,
         const AfterCaptureSettings &actions, const std::optional<LibraryItem> &item,
@@ -88,7 +98,12 @@ private:
     void notice(const QString &title, const QString &message, const QString &symbol);
 
     Environment m_environment;
-    LibraryController &m_library;
+    LibraryStoring &m_storing;
+    LibraryExporting &m_exporting;
+    LibraryCopying &m_copying;
+    LibraryText &m_text;
+    LibraryEditing &m_editing;
+    LibraryPresenting &m_presenting;
     PreviousCaptureArea &m_previousArea;
     const PreferencesStore &m_preferences;
 };

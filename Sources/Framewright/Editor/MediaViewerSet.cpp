@@ -2,7 +2,6 @@
 
 #include "Framewright/Editor/MediaViewerWindow.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
-#include "Framewright/Services/LibraryController.h"
 #include "Platform/Media/MediaReader.h"
 
 #include <QCoreApplication>
@@ -39,7 +38,7 @@ QList<MediaViewerWindow *> MediaViewerSet::windows() const
     return open;
 }
 
-void MediaViewerSet::show(const LibraryItem &item, LibraryController &library, bool autoplay)
+void MediaViewerSet::show(const LibraryItem &item, MediaViewerWindow::Library library, bool autoplay)
 {
     for (const QPointer<MediaViewerWindow> &viewer : std::as_const(m_viewers)) {
         if (viewer && viewer->item().id == item.id) {

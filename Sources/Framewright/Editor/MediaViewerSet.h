@@ -10,8 +10,7 @@
 #include <functional>
 #include <optional>
 
-class LibraryController;
-class MediaViewerWindow;
+#include "Framewright/Editor/MediaViewerWindow.h"
 class PreferencesStore;
 class Thumbnails;
 
@@ -28,7 +27,7 @@ public:
     explicit MediaViewerSet(PreferencesStore &preferences, Thumbnails *thumbnails = nullptr, QObject *parent = nullptr);
     ~MediaViewerSet() override;
 
-    void show(const LibraryItem &item, LibraryController &library, bool autoplay);
+    void show(const LibraryItem &item, MediaViewerWindow::Library library, bool autoplay);
     // Who takes each new viewer window in (the main menu, the presence); one receiver.
     void setOnWindowMade(std::function<void(QWidget *)> onWindowMade);
     // Shows the failure alert; the program's is a message box.

@@ -8,7 +8,6 @@
 #include "Framewright/Editor/MoviePlayerView.h"
 #include "Framewright/Notes/CaptureNoteBar.h"
 #include "Framewright/Notes/CaptureNoteBarModel.h"
-#include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 
 #include <QCloseEvent>
@@ -29,11 +28,13 @@ constexpr int flashMilliseconds = 2000;
 
 } // namespace
 
-MediaViewerWindow::MediaViewerWindow(const LibraryItem &item, LibraryController &library, PreferencesStore &preferences,
+MediaViewerWindow::MediaViewerWindow(const LibraryItem &item, Library library, PreferencesStore &preferences,
     QWidget *parent, const std::optional<NoteServices> &notes)
     : QMainWindow(parent)
     , m_item(item)
-    , m_library(library)
+    , m_exporting(library)
+    , m_copying(library)
+    , m_presenting(library)
     , m_lookSetting(new ToolbarLookSetting(preferences, this))
     , m_look(m_lookSetting->look())
 {
@@ -41,12 +42,13 @@ MediaViewerWindow::MediaViewerWindow(const LibraryItem &item, LibraryController 
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(item.kind == LibraryMediaKind::gif ? QStringLiteral("GIF") : QStringLiteral("Recording"));
     setMinimumSize(MediaViewerLayout::minimumContent);
-    m_path = library.filePath(library.current(item).value_or(item));
+    LibraryRecords &records = library;
+    m_path = records.filePath(records.current(item).value_or(item));
 
     m_stage = new MediaStageView(this);
     if (notes && notes->dictation && notes->writing) {
         NoteServices services = *notes;
-        services.library = &library;
+        services.setLibrary(library);
         m_noteBar = new CaptureNoteBarModel(item, services, this);
         auto *column = new QWidget(this);
         auto *layout = new QVBoxLayout(column);
@@ -207,19 +209,19 @@ void MediaViewerWindow::flash(const QString &message)
 
 void MediaViewerWindow::copy()
 {
-    m_library.copy(m_item);
+    m_copying.copy(m_item);
     flash(QStringLiteral("Copied to clipboard"));
 }
 
 void MediaViewerWindow::save()
 {
     // The copy runs on the library's writer; its notice says where it went.
-    m_library.exportFileInBackground(m_item, true, [](const std::optional<QString> &) {});
+    m_exporting.exportFileInBackground(m_item, true, [](const std::optional<QString> &) {});
 }
 
 void MediaViewerWindow::showInFolder()
 {
-    m_library.showInFolder({ m_item });
+    m_presenting.showInFolder({ m_item });
 }
 
 void MediaViewerWindow::saveDocumentAs()
@@ -227,7 +229,7 @@ void MediaViewerWindow::saveDocumentAs()
     // The library copies beside the target and renames over it, so a failed copy leaves the old file,
     // and choosing the stored file itself changes nothing.
     QPointer<MediaViewerWindow> self(this);
-    m_library.askToSave(m_item, [self](const std::optional<QString> &saved) {
+    m_exporting.askToSave(m_item, [self](const std::optional<QString> &saved) {
         if (self && saved)
             self->flash(QStringLiteral("Saved to ") + QFileInfo(QFileInfo(*saved).absolutePath()).fileName());
     });

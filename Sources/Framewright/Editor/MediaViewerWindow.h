@@ -2,6 +2,13 @@
 
 #include "Framewright/Design/ToolbarLook.h"
 #include "Framewright/Notes/NoteServices.h"
+#include "Framewright/Services/LibraryChanges.h"
+#include "Framewright/Services/LibraryCopying.h"
+#include "Framewright/Services/LibraryEditing.h"
+#include "Framewright/Services/LibraryExporting.h"
+#include "Framewright/Services/LibraryFacets.h"
+#include "Framewright/Services/LibraryPresenting.h"
+#include "Framewright/Services/LibraryRecords.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Library/LibraryMediaInfo.h"
 
@@ -10,7 +17,6 @@
 #include <optional>
 
 class CaptureNoteBarModel;
-class LibraryController;
 class MediaStageView;
 class MoviePlayerView;
 class PreferencesStore;
@@ -28,8 +34,13 @@ class MediaViewerWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // What the viewer uses of the library: the record and its file, saves, copies, the file manager,
+    // and what the note bar needs.
+    using Library = LibraryFacets<LibraryRecords, LibraryExporting, LibraryCopying, LibraryChanges, LibraryEditing,
+        LibraryPresenting>;
+
     // With note services the item's note strip lies under the stage, and the toolbar offers the note.
-    MediaViewerWindow(const LibraryItem &item, LibraryController &library, PreferencesStore &preferences,
+    MediaViewerWindow(const LibraryItem &item, Library library, PreferencesStore &preferences,
         QWidget *parent = nullptr, const std::optional<NoteServices> &notes = {});
     ~MediaViewerWindow() override;
 
@@ -66,7 +77,9 @@ private:
     void refreshSubtitle();
 
     LibraryItem m_item;
-    LibraryController &m_library;
+    LibraryExporting &m_exporting;
+    LibraryCopying &m_copying;
+    LibraryPresenting &m_presenting;
     ToolbarLookSetting *m_lookSetting = nullptr;
     ToolbarLook m_look;
     QString m_path;

@@ -1,12 +1,11 @@
 #include "Framewright/History/CaptureHistoryModel.h"
 
 #include "Framewright/Library/LibraryModel.h"
-#include "Framewright/Services/LibraryController.h"
 
 #include <algorithm>
 
-CaptureHistoryModel::CaptureHistoryModel(LibraryController &library, QObject *parent)
-    : QObject(parent), m_library(library)
+CaptureHistoryModel::CaptureHistoryModel(LibraryModel::Library library, QObject *parent)
+    : QObject(parent), m_records(library), m_presenting(library), m_changes(library)
 {
     // The history reports nothing of a damaged index, so its actions model stays quiet about it too.
     LibraryModel::Environment environment;
@@ -14,7 +13,7 @@ CaptureHistoryModel::CaptureHistoryModel(LibraryController &library, QObject *pa
     // Nothing searches it: its records' search texts are not built ahead.
     environment.prepareSearch = false;
     m_actions = new LibraryModel(library, environment, this);
-    connect(&m_library, &LibraryController::FramewrightLibraryDidChange, this, &CaptureHistoryModel::reload);
+    connect(&m_records, &LibraryRecords::FramewrightLibraryDidChange, this, &CaptureHistoryModel::reload);
     reload();
 }
 
@@ -22,7 +21,7 @@ CaptureHistoryModel::~CaptureHistoryModel() = default;
 
 void CaptureHistoryModel::reload()
 {
-    const LibraryResult<QList<LibraryItem>> loaded = m_library.store().load();
+    const LibraryResult<QList<LibraryItem>> loaded = m_records.store().load();
     m_all = loaded ? loaded.value() : QList<LibraryItem>();
     rebuild();
 }
@@ -129,13 +128,13 @@ void CaptureHistoryModel::restore(const LibraryItem &item)
 void CaptureHistoryModel::open(const LibraryItem &item)
 {
     Q_EMIT closeRequested();
-    m_library.open(item);
+    m_presenting.open(item);
 }
 
 void CaptureHistoryModel::rename(const LibraryItem &item)
 {
     Q_EMIT closeRequested();
-    m_library.rename(item);
+    m_changes.rename(item);
 }
 
 void CaptureHistoryModel::showInFolder(const LibraryItem &item)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Library/LibraryModel.h"
 #include "FramewrightCore/Library/CaptureHistoryFilter.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
@@ -10,9 +11,6 @@
 
 #include <optional>
 
-class LibraryController;
-class LibraryModel;
-
 // The state of the open capture-history strip: every library record, newest first, the kind filter,
 // what passes it, and the keyboard focus; with the keys and the item actions behind the strip. It
 // reloads on every library change. A library index that cannot be read gives an empty history and no
@@ -22,10 +20,10 @@ class CaptureHistoryModel : public QObject
     Q_OBJECT
 
 public:
-    explicit CaptureHistoryModel(LibraryController &library, QObject *parent = nullptr);
+    explicit CaptureHistoryModel(LibraryModel::Library library, QObject *parent = nullptr);
     ~CaptureHistoryModel() override;
 
-    LibraryController &library() const { return m_library; }
+    LibraryRecords &records() const { return m_records; }
     // Copy, save, pin, reveal and trash.
     LibraryModel &actions() const { return *m_actions; }
 
@@ -63,7 +61,9 @@ private:
     void rebuild();
     void setFocus(const std::optional<QUuid> &id, bool byKey);
 
-    LibraryController &m_library;
+    LibraryRecords &m_records;
+    LibraryPresenting &m_presenting;
+    LibraryChanges &m_changes;
     LibraryModel *m_actions = nullptr;
     CaptureHistoryFilter m_filter = CaptureHistoryFilter::all;
     QList<LibraryItem> m_all;

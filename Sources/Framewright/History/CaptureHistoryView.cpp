@@ -7,7 +7,6 @@
 #include "Framewright/Design/Theme.h"
 #include "Framewright/History/CaptureHistoryModel.h"
 #include "Framewright/History/CaptureHistoryTile.h"
-#include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Library/CaptureHistoryFilter.h"
 
 #include <QHBoxLayout>
@@ -79,7 +78,7 @@ void CaptureHistoryRow::layoutTiles()
         }
         if (!tile) {
             tile = new CaptureHistoryTile(
-                item, m_model.library().store().filePath(item), m_model, m_thumbnails, m_icons, this);
+                item, m_model.records().store().filePath(item), m_model, m_thumbnails, m_icons, this);
             tile->show();
         }
         tile->move(centreOf(i) - tileWidth() / 2, topPadding - CaptureHistoryTile::margin);

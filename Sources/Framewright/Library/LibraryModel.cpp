@@ -17,17 +17,23 @@
 
 #include <algorithm>
 
-LibraryModel::LibraryModel(LibraryController &library) : LibraryModel(library, Environment())
+LibraryModel::LibraryModel(Library library) : LibraryModel(library, Environment())
 { }
 
-LibraryModel::LibraryModel(LibraryController &library, Environment environment, QObject *parent)
+LibraryModel::LibraryModel(Library library, Environment environment, QObject *parent)
     : QObject(parent)
     , m_library(library)
+    , m_records(library)
+    , m_exporting(library)
+    , m_copying(library)
+    , m_text(library)
+    , m_changes(library)
+    , m_presenting(library)
     , m_environment(std::move(environment))
     , m_search(m_environment.calendar)
     , m_preparation(m_search, m_environment.calendar, [this] { return now(); })
 {
-    connect(&m_library, &LibraryController::FramewrightLibraryDidChange, this, &LibraryModel::reload);
+    connect(&m_records, &LibraryRecords::FramewrightLibraryDidChange, this, &LibraryModel::reload);
     reload();
 }
 
@@ -40,14 +46,14 @@ QDateTime LibraryModel::now() const
 
 void LibraryModel::reload()
 {
-    const LibraryResult<QList<LibraryItem>> loaded = m_library.store().load();
+    const LibraryResult<QList<LibraryItem>> loaded = m_records.store().load();
     if (!loaded) {
         const QString text
             = QStringLiteral("Lumatrope could not open the library.\n\n") + CaptureLibrary::describe(loaded.error());
         if (m_environment.reportLoadFailure)
             m_environment.reportLoadFailure(text);
         else
-            m_library.reportFailure(text);
+            m_presenting.reportFailure(text);
         return;
     }
     m_items = loaded.value();
@@ -377,16 +383,16 @@ void LibraryModel::copy(const QList<LibraryItem> &items)
     if (items.isEmpty())
         return;
     if (items.size() == 1) {
-        m_library.copy(items.first());
+        m_copying.copy(items.first());
         return;
     }
     QStringList files;
     for (const LibraryItem &one : items) {
-        const LibraryResult<QString> named = m_library.namedFileForTransfer(one);
+        const LibraryResult<QString> named = m_copying.namedFileForTransfer(one);
         if (named)
             files.append(named.value());
     }
-    m_library.copyFiles(files);
+    m_copying.copyFiles(files);
 }
 
 namespace {
@@ -456,16 +462,16 @@ SaveOutcome runSaveJobs(const QList<SaveJob> &jobs, const QString &folder, Image
 
 void LibraryModel::save(const QList<LibraryItem> &items, std::function<void()> done)
 {
-    const ImageFormat format = m_library.screenshotFormat();
-    const QString folder = m_library.exportDirectory();
+    const ImageFormat format = m_exporting.screenshotFormat();
+    const QString folder = m_exporting.exportDirectory();
     QList<SaveJob> jobs;
     for (const LibraryItem &one : items) {
-        const LibraryItem stored = m_library.current(one).value_or(one);
-        const QString source = m_library.store().filePath(stored);
+        const LibraryItem stored = m_records.current(one).value_or(one);
+        const QString source = m_records.store().filePath(stored);
         const bool image = one.kind == LibraryMediaKind::image;
         const QString extension
             = image ? ImageFormats::fileExtension(format) : QFileInfo(stored.fileName).suffix().toLower();
-        jobs.append({ source, image, m_library.name(one, one.createdAt).fileName(extension) });
+        jobs.append({ source, image, m_records.name(one, one.createdAt).fileName(extension) });
     }
     // The watcher goes with the model, so a model closed mid-save hears nothing back.
     auto *watcher = new QFutureWatcher<SaveOutcome>(this);
@@ -473,13 +479,13 @@ void LibraryModel::save(const QList<LibraryItem> &items, std::function<void()> d
         watcher->deleteLater();
         const SaveOutcome outcome = watcher->result();
         for (const QString &failure : outcome.failures)
-            m_library.reportFailure(failure);
+            m_presenting.reportFailure(failure);
         if (!outcome.saved.isEmpty()) {
             const QString title
                 = QStringLiteral("Saved to ") + QFileInfo(QFileInfo(outcome.saved.first()).absolutePath()).fileName();
             const QString message = outcome.saved.size() == 1 ? QFileInfo(outcome.saved.first()).fileName()
                                                               : QStringLiteral("%1 captures").arg(outcome.saved.size());
-            m_library.showSavedFiles(title, message, outcome.saved);
+            m_presenting.showSavedFiles(title, message, outcome.saved);
         }
         if (done)
             done();
@@ -489,18 +495,18 @@ void LibraryModel::save(const QList<LibraryItem> &items, std::function<void()> d
 
 void LibraryModel::pin(const LibraryItem &item, const std::optional<QRect> &frame)
 {
-    const QImage picture = m_library.image(item);
+    const QImage picture = m_records.image(item);
     if (picture.isNull()) {
-        m_library.reportFailure(QStringLiteral("Lumatrope could not open this image."));
+        m_presenting.reportFailure(QStringLiteral("Lumatrope could not open this image."));
         return;
     }
-    m_library.pin(picture, frame);
+    m_presenting.pin(picture, frame);
 }
 
 void LibraryModel::showInFolder(const QList<LibraryItem> &items)
 {
     if (!items.isEmpty())
-        m_library.showInFolder(items);
+        m_presenting.showInFolder(items);
 }
 
 std::optional<QUuid> LibraryModel::trashSuccessor(const QList<QUuid> &displayed, const QSet<QUuid> &trashed)
@@ -554,7 +560,7 @@ void LibraryModel::moveToTrash(const QList<LibraryItem> &items)
         // The tiles stay away until the writer has answered for every one of them.
         auto left = std::make_shared<qsizetype>(items.size());
         for (const LibraryItem &one : items) {
-            self->m_library.moveToTrash(one, [self, left, trashed](bool) {
+            self->m_changes.moveToTrash(one, [self, left, trashed](bool) {
                 if (--*left > 0 || !self)
                     return;
                 self->reload();
@@ -579,7 +585,7 @@ void LibraryModel::recognizeText(const LibraryItem &item)
         Q_EMIT recognizingChanged();
         // An empty text is a result; only no text at all is a failure.
         if (!watcher->future().isValid() || watcher->future().resultCount() == 0 || !watcher->result())
-            m_library.reportFailure(QStringLiteral("Lumatrope could not read the text in this capture."));
+            m_presenting.reportFailure(QStringLiteral("Lumatrope could not read the text in this capture."));
     });
-    watcher->setFuture(m_library.recognizeText(item));
+    watcher->setFuture(m_text.recognizeText(item));
 }

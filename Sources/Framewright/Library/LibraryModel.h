@@ -1,6 +1,14 @@
 #pragma once
 
 #include "Framewright/Library/LibrarySearchPreparation.h"
+#include "Framewright/Services/LibraryChanges.h"
+#include "Framewright/Services/LibraryCopying.h"
+#include "Framewright/Services/LibraryEditing.h"
+#include "Framewright/Services/LibraryExporting.h"
+#include "Framewright/Services/LibraryFacets.h"
+#include "Framewright/Services/LibraryPresenting.h"
+#include "Framewright/Services/LibraryRecords.h"
+#include "Framewright/Services/LibraryText.h"
 #include "FramewrightCore/Library/LibraryCalendar.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
 #include "FramewrightCore/Library/LibrarySearchIndex.h"
@@ -13,8 +21,6 @@
 
 #include <functional>
 #include <optional>
-
-class LibraryController;
 
 // The direction of an arrow-key move over the library grid.
 enum class LibraryMove { left, right, up, down };
@@ -51,6 +57,11 @@ class LibraryModel : public QObject
     Q_OBJECT
 
 public:
+    // What the window and the history strip reach of the library through the model: everything but
+    // storing new captures (the notes it shows read an open editor's pixels).
+    using Library = LibraryFacets<LibraryRecords, LibraryExporting, LibraryCopying, LibraryText, LibraryChanges,
+        LibraryPresenting, LibraryEditing>;
+
     struct Environment
     {
         LibraryCalendar calendar;
@@ -68,10 +79,15 @@ public:
         bool prepareSearch = true;
     };
 
-    explicit LibraryModel(LibraryController &library);
-    LibraryModel(LibraryController &library, Environment environment, QObject *parent = nullptr);
+    explicit LibraryModel(Library library);
+    LibraryModel(Library library, Environment environment, QObject *parent = nullptr);
 
-    LibraryController &library() const { return m_library; }
+    const Library &library() const { return m_library; }
+    LibraryRecords &records() const { return m_records; }
+    LibraryPresenting &presenting() const { return m_presenting; }
+    LibraryExporting &exporting() const { return m_exporting; }
+    LibraryCopying &copying() const { return m_copying; }
+    LibraryChanges &changes() const { return m_changes; }
 
     // Data: items, filters, search and day sections.
     const QList<LibraryItem> &items() const { return m_items; }
@@ -156,7 +172,13 @@ private:
     std::optional<QList<QUuid>> range(const QUuid &from, const QUuid &to) const;
     QDateTime now() const;
 
-    LibraryController &m_library;
+    Library m_library;
+    LibraryRecords &m_records;
+    LibraryExporting &m_exporting;
+    LibraryCopying &m_copying;
+    LibraryText &m_text;
+    LibraryChanges &m_changes;
+    LibraryPresenting &m_presenting;
     Environment m_environment;
     QList<LibraryItem> m_items;
     // The folded search text of each record, kept across queries and library changes.

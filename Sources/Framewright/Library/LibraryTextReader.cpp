@@ -1,7 +1,5 @@
 #include "Framewright/Library/LibraryTextReader.h"
 
-#include "Framewright/Services/LibraryController.h"
-
 #include <QPointer>
 
 #include <algorithm>
@@ -26,12 +24,13 @@ private:
 
 } // namespace
 
-LibraryTextReader::LibraryTextReader(LibraryController &library, Environment environment, QObject *parent)
-    : QObject(parent), m_library(library), m_environment(std::move(environment))
+LibraryTextReader::LibraryTextReader(
+    LibraryFacets<LibraryRecords, LibraryText> library, Environment environment, QObject *parent)
+    : QObject(parent), m_records(library), m_text(library), m_environment(std::move(environment))
 {
     if (!m_environment.clock)
         m_environment.clock = std::make_shared<TimerClock>();
-    connect(&m_library, &LibraryController::FramewrightLibraryDidChange, this, [this] { read(changeDelay); });
+    connect(&m_records, &LibraryRecords::FramewrightLibraryDidChange, this, [this] { read(changeDelay); });
     read(firstDelay);
 }
 
@@ -65,7 +64,7 @@ void LibraryTextReader::startPass()
     m_batch.clear();
     m_pending.clear();
     m_next = 0;
-    const LibraryResult<QList<LibraryItem>> loaded = m_library.store().load();
+    const LibraryResult<QList<LibraryItem>> loaded = m_records.store().load();
     if (loaded) {
         for (const LibraryItem &item : loaded.value()) {
             if (item.awaitsText() && !m_unreadable.contains(item.fileName))
@@ -92,7 +91,7 @@ void LibraryTextReader::fill()
 
 void LibraryTextReader::readOne(const LibraryItem &item)
 {
-    const QString path = m_library.store().filePath(item);
+    const QString path = m_records.store().filePath(item);
     if (path.isEmpty()) {
         m_unreadable.insert(item.fileName);
         return;
@@ -127,5 +126,5 @@ void LibraryTextReader::finishPass()
 void LibraryTextReader::commit()
 {
     const QHash<QUuid, LibraryOCRUpdate> batch = std::exchange(m_batch, {});
-    m_library.storeOCRTexts(batch);
+    m_text.storeOCRTexts(batch);
 }

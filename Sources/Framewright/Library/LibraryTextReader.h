@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Framewright/Services/LibraryFacets.h"
+#include "Framewright/Services/LibraryRecords.h"
+#include "Framewright/Services/LibraryText.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include <QFuture>
@@ -11,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class LibraryController;
 
 // Reads the text of stored screenshots in the background, without the user asking: it finds the images
 // that have no text yet, reads a few of them at a time and hands the texts to the library in batches
@@ -52,7 +53,8 @@ public:
     static constexpr std::chrono::milliseconds powerDelay { 5000 };
     static constexpr qsizetype batchSize = 20;
 
-    LibraryTextReader(LibraryController &library, Environment environment, QObject *parent = nullptr);
+    LibraryTextReader(
+        LibraryFacets<LibraryRecords, LibraryText> library, Environment environment, QObject *parent = nullptr);
 
     bool isReading() const { return m_isReading; }
     const QSet<QString> &unreadable() const { return m_unreadable; }
@@ -72,7 +74,8 @@ private:
     void commit();
     bool lowPower() const { return m_environment.lowPower && m_environment.lowPower(); }
 
-    LibraryController &m_library;
+    LibraryRecords &m_records;
+    LibraryText &m_text;
     Environment m_environment;
     bool m_isReading = false;
     bool m_readAgain = false;

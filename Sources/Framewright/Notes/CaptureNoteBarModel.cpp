@@ -3,23 +3,23 @@
 #include "Framewright/Notes/AINoteWriter.h"
 #include "Framewright/Notes/CaptureNoteModel.h"
 #include "Framewright/Notes/NoteDictation.h"
-#include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Notes/CaptureNote.h"
 
 CaptureNoteBarModel::CaptureNoteBarModel(const LibraryItem &item, const NoteServices &services, QObject *parent)
     : QObject(parent), m_services(services)
 {
-    Q_ASSERT(services.library && services.dictation && services.writing);
+    Q_ASSERT(services.library && services.changes && services.editing && services.dictation && services.writing);
     m_dictation = new NoteDictation(*services.dictation, this);
     const std::optional<QString> note = freshestNote(item, *services.library);
-    m_note = new CaptureNoteModel(item.id, note, *services.library, this);
+    m_note = new CaptureNoteModel(item.id, note, { *services.library, *services.changes }, this);
     m_isShown = CaptureNote::cleaned(note).has_value();
     if (item.kind == LibraryMediaKind::image) {
-        QPointer<LibraryController> library = services.library;
+        QPointer<LibraryRecords> library = services.library;
+        LibraryEditing *editing = services.editing;
         m_writer = new AINoteWriter(
             *services.writing,
-            [library, item]() -> std::optional<QImage> {
-                return library ? library->currentPixels(item) : std::nullopt;
+            [library, editing, item]() -> std::optional<QImage> {
+                return library ? editing->currentPixels(item) : std::nullopt;
             },
             this);
     }
@@ -27,7 +27,7 @@ CaptureNoteBarModel::CaptureNoteBarModel(const LibraryItem &item, const NoteServ
 
 CaptureNoteBarModel::~CaptureNoteBarModel() = default;
 
-std::optional<QString> CaptureNoteBarModel::freshestNote(const LibraryItem &item, LibraryController &library)
+std::optional<QString> CaptureNoteBarModel::freshestNote(const LibraryItem &item, const LibraryRecords &library)
 {
     const LibraryResult<QList<LibraryItem>> records = library.store().load();
     if (!records)

@@ -36,7 +36,7 @@ public:
 
     // The note the strip starts with: the library's stored record, absent note included; the
     // caller's only when the index cannot be read or holds no such record.
-    static std::optional<QString> freshestNote(const LibraryItem &item, LibraryController &library);
+    static std::optional<QString> freshestNote(const LibraryItem &item, const LibraryRecords &library);
 
 Q_SIGNALS:
     void shownChanged(bool shown);

@@ -1,24 +1,24 @@
 #include "Framewright/Notes/CaptureNoteModel.h"
 
 #include "Framewright/Notes/NoteSaveTimer.h"
-#include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Notes/CaptureNote.h"
 
-CaptureNoteModel::CaptureNoteModel(const QUuid &itemID, const std::optional<QString> &note, LibraryController &library,
-    QObject *parent, NoteSaveTimer *timer)
+CaptureNoteModel::CaptureNoteModel(const QUuid &itemID, const std::optional<QString> &note,
+    LibraryFacets<LibraryRecords, LibraryChanges> library, QObject *parent, NoteSaveTimer *timer)
     : QObject(parent)
     , m_itemID(itemID)
-    , m_library(&library)
+    , m_library(&library.get<LibraryRecords>())
+    , m_changes(library)
     , m_text(note.value_or(QString()))
     , m_saved(CaptureNote::cleaned(note))
     , m_timer(timer ? timer : new SystemNoteSaveTimer(this))
 {
     m_timer->setParent(this);
     connect(m_timer, &NoteSaveTimer::fired, this, [this] { save(); });
-    connect(&library, &LibraryController::FramewrightLibraryDidChange, this, &CaptureNoteModel::refresh);
-    connect(&library, &LibraryController::noteNotStored, this, &CaptureNoteModel::notStored);
+    connect(m_library, &LibraryRecords::FramewrightLibraryDidChange, this, &CaptureNoteModel::refresh);
+    connect(m_library, &LibraryRecords::noteNotStored, this, &CaptureNoteModel::notStored);
     // The program is ending: the half second's wait would never end.
-    connect(&library, &LibraryController::finishingWrites, this, [this] {
+    connect(m_library, &LibraryRecords::finishingWrites, this, [this] {
         if (isSavePending())
             save();
     });
@@ -49,7 +49,7 @@ void CaptureNoteModel::save(bool retry)
     if (!retry && m_failed && *m_failed == cleaned)
         return;
     // A failed store keeps what the library holds, so that a later save sends the text again.
-    if (m_library->setNote(cleaned, m_itemID)) {
+    if (m_changes.setNote(cleaned, m_itemID)) {
         m_saved = cleaned;
         m_failed.reset();
     } else {

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <optional>
 
-class LibraryController;
+#include "Framewright/Services/LibraryChanges.h"
+#include "Framewright/Services/LibraryFacets.h"
+#include "Framewright/Services/LibraryRecords.h"
 class NoteSaveTimer;
 
 // The note of one library item while a note field edits it: the only road from a field to the
@@ -23,8 +25,9 @@ public:
     static constexpr std::chrono::milliseconds saveDelay { 500 };
 
     // `note` is the item's note as its owner read it. Without a timer the model waits on the event loop.
-    CaptureNoteModel(const QUuid &itemID, const std::optional<QString> &note, LibraryController &library,
-        QObject *parent = nullptr, NoteSaveTimer *timer = nullptr);
+    CaptureNoteModel(const QUuid &itemID, const std::optional<QString> &note,
+        LibraryFacets<LibraryRecords, LibraryChanges> library, QObject *parent = nullptr,
+        NoteSaveTimer *timer = nullptr);
     ~CaptureNoteModel() override;
 
     QUuid itemID() const { return m_itemID; }
@@ -57,7 +60,8 @@ private:
     std::optional<QString> storedNote() const;
 
     QUuid m_itemID;
-    QPointer<LibraryController> m_library;
+    QPointer<LibraryRecords> m_library;
+    LibraryChanges &m_changes;
     QString m_text;
     bool m_isEditing = false;
     std::optional<QString> m_saved;

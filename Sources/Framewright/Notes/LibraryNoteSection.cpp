@@ -5,7 +5,6 @@
 #include "Framewright/Notes/CaptureNoteField.h"
 #include "Framewright/Notes/CaptureNoteModel.h"
 #include "Framewright/Notes/NoteDictation.h"
-#include "Framewright/Services/LibraryController.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -15,16 +14,17 @@ LibraryNoteSection::LibraryNoteSection(const LibraryItem &item, const NoteServic
     const std::optional<LibraryNoteRequest> &request, QWidget *parent)
     : QWidget(parent), m_itemID(item.id), m_item(item)
 {
-    Q_ASSERT(services.library && services.dictation && services.writing);
+    Q_ASSERT(services.library && services.changes && services.editing && services.dictation && services.writing);
     setObjectName(QStringLiteral("inspector.note"));
-    m_note = new CaptureNoteModel(item.id, item.note, *services.library, this);
+    m_note = new CaptureNoteModel(item.id, item.note, { *services.library, *services.changes }, this);
     m_dictation = new NoteDictation(*services.dictation, this);
-    QPointer<LibraryController> library = services.library;
+    QPointer<LibraryRecords> library = services.library;
+    LibraryEditing *editing = services.editing;
     QPointer<LibraryNoteSection> self(this);
     m_writer = new AINoteWriter(
         *services.writing,
-        [library, self]() -> std::optional<QImage> {
-            return library && self ? library->currentPixels(self->m_item) : std::nullopt;
+        [library, editing, self]() -> std::optional<QImage> {
+            return library && self ? editing->currentPixels(self->m_item) : std::nullopt;
         },
         this);
     auto *column = new QVBoxLayout(this);

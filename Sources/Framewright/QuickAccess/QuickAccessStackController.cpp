@@ -12,7 +12,6 @@
 #include "Framewright/QuickAccess/QuickAccessStackView.h"
 #include "Framewright/QuickAccess/ShutterFlight.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
-#include "Framewright/Services/LibraryController.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Concurrency/WhenReady.h"
@@ -80,14 +79,22 @@ QuickAccessStackController::Environment QuickAccessStackController::Environment:
 }
 
 QuickAccessStackController::QuickAccessStackController(
-    LibraryController &library, const PreferencesStore &preferences, Environment environment, QObject *parent)
-    : QObject(parent), m_library(library), m_preferences(preferences), m_environment(std::move(environment))
+    Library library, const PreferencesStore &preferences, Environment environment, QObject *parent)
+    : QObject(parent)
+    , m_records(library)
+    , m_exporting(library)
+    , m_copying(library)
+    , m_editing(library)
+    , m_changes(library)
+    , m_presenting(library)
+    , m_preferences(preferences)
+    , m_environment(std::move(environment))
 {
     Q_ASSERT(m_environment.clock);
     m_saving.setMaxThreadCount(1);
-    connect(&m_library, &LibraryController::FramewrightLibraryImageDidChange, this,
+    connect(&m_records, &LibraryRecords::FramewrightLibraryImageDidChange, this,
         [this](const LibraryImageChange &change) { captureChanged(change.item, change.image); });
-    connect(&m_library, &LibraryController::FramewrightCaptureEditorsDidChange, this,
+    connect(&m_records, &LibraryRecords::FramewrightCaptureEditorsDidChange, this,
         &QuickAccessStackController::updateEditing);
     connect(&m_preferences, &PreferencesStore::valuesChanged, this, &QuickAccessStackController::settingsChanged);
     if (m_environment.grabKeys) {
@@ -258,7 +265,7 @@ void QuickAccessStackController::show(QuickAccessCard *card, QScreen *screen, Qu
     m_panel->orderFrontRegardless();
 
     card->arrival = arrival;
-    card->setEditing(card->item() && m_library.isEditing(card->item()->id));
+    card->setEditing(card->item() && m_editing.isEditing(card->item()->id));
     QList<QuickAccessCard *> cards = m_model.cards();
     cards.removeAll(card);
     // The oldest card makes room: it simply leaves, neither remembered nor closed.
@@ -400,7 +407,7 @@ void QuickAccessStackController::captureChanged(const LibraryItem &item, const Q
 void QuickAccessStackController::updateEditing()
 {
     for (QuickAccessCard *card : m_model.cards()) {
-        const bool editing = card->item() && m_library.isEditing(card->item()->id);
+        const bool editing = card->item() && m_editing.isEditing(card->item()->id);
         if (editing == card->isEditing())
             continue;
         card->setEditing(editing);
@@ -577,7 +584,7 @@ void QuickAccessStackController::preview(QuickAccessCard *card)
         onPin = [self, weak](const CapturePreview::Content &, const std::optional<QRectF> &frame) {
             if (!self || !weak)
                 return;
-            self->m_library.pin(weak->image(), frame ? std::optional<QRect>(frame->toAlignedRect()) : std::nullopt);
+            self->m_presenting.pin(weak->image(), frame ? std::optional<QRect>(frame->toAlignedRect()) : std::nullopt);
             self->dismiss(weak, true);
         };
     }
@@ -609,7 +616,7 @@ QUrl QuickAccessStackController::fileURL(const QuickAccessCard *card) const
 {
     if (!card || !card->item())
         return {};
-    const LibraryResult<QString> file = m_library.namedFileForTransfer(*card->item());
+    const LibraryResult<QString> file = m_copying.namedFileForTransfer(*card->item());
     return file ? QUrl::fromLocalFile(file.value()) : QUrl();
 }
 
@@ -663,17 +670,17 @@ void QuickAccessStackController::perform(QuickAccessAction action, QuickAccessCa
             if (m_environment.playRecording)
                 m_environment.playRecording(*card->item());
             else
-                m_library.openMediaPreview(*card->item());
+                m_presenting.openMediaPreview(*card->item());
             dismiss(card, true);
         } else {
-            m_library.openEditor(card->image(), card->item());
+            m_editing.openEditor(card->image(), card->item());
         }
         return;
     case QuickAccessAction::copy:
         if (card->isRecording() && card->item())
-            m_library.copy(*card->item());
+            m_copying.copy(*card->item());
         else
-            m_library.copyImage(card->image());
+            m_copying.copyImage(card->image());
         tickCopy(card);
         if (m_panel)
             Q_EMIT announced(QStringLiteral("Copied"));
@@ -685,14 +692,14 @@ void QuickAccessStackController::perform(QuickAccessAction action, QuickAccessCa
         search(card);
         return;
     case QuickAccessAction::pin:
-        m_library.pin(card->image(), std::nullopt);
+        m_presenting.pin(card->image(), std::nullopt);
         dismiss(card, true);
         return;
     case QuickAccessAction::trash:
         if (card->item()) {
             if (m_environment.playDeleteSound)
                 m_environment.playDeleteSound();
-            m_library.moveToTrash(*card->item());
+            m_changes.moveToTrash(*card->item());
         }
         dismiss(card, false);
         return;
@@ -718,7 +725,7 @@ void QuickAccessStackController::save(QuickAccessCard *card)
         QPointer<QuickAccessStackController> self(this);
         QPointer<QuickAccessCard> weak(card);
         if (asks) {
-            m_library.askToSave(*card->item(), [self, weak](const std::optional<QString> &path) {
+            m_exporting.askToSave(*card->item(), [self, weak](const std::optional<QString> &path) {
                 if (!self || !path)
                     return;
                 if (self->m_environment.showSaved)
@@ -729,7 +736,7 @@ void QuickAccessStackController::save(QuickAccessCard *card)
             return;
         }
         // The copy runs on the library's writer; the card leaves once the file is there.
-        m_library.exportFileInBackground(*card->item(), true, [self, weak](const std::optional<QString> &path) {
+        m_exporting.exportFileInBackground(*card->item(), true, [self, weak](const std::optional<QString> &path) {
             if (self && weak && path)
                 self->dismiss(weak, true);
         });
@@ -741,7 +748,7 @@ void QuickAccessStackController::save(QuickAccessCard *card)
         const qreal pixelsPerPoint = std::isfinite(points) && points >= 1 ? card->image().width() / points : qreal(1);
         QPointer<QuickAccessStackController> self(this);
         QPointer<QuickAccessCard> weak(card);
-        m_library.askToSave(card->image(), card->createdAt(), pixelsPerPoint, card->item(),
+        m_exporting.askToSave(card->image(), card->createdAt(), pixelsPerPoint, card->item(),
             [self, weak](const std::optional<QString> &path) {
                 if (self && weak && path)
                     self->saved(weak, *path);
@@ -752,7 +759,7 @@ void QuickAccessStackController::save(QuickAccessCard *card)
     // and may have gone by then.
     QPointer<QuickAccessStackController> self(this);
     QPointer<QuickAccessCard> weak(card);
-    m_library.exportImageInBackground(
+    m_exporting.exportImageInBackground(
         card->image(), {}, card->createdAt(), card->item(), [self, weak](const std::optional<QString> &path) {
             if (self && path)
                 self->saved(weak, *path);
@@ -824,7 +831,7 @@ void QuickAccessStackController::search(QuickAccessCard *card)
     bool started = false;
     if (card->item() && card->isEditing()) {
         // An open editor searches what it shows, the edits included.
-        started = m_library.searchScreenshot(*card->item(), finish);
+        started = m_presenting.searchScreenshot(*card->item(), finish);
     } else if (searches) {
         // The card's panel is where the search's own panel comes up.
         QWidget *place = nullptr;
@@ -898,7 +905,7 @@ void QuickAccessStackController::startTimer(QuickAccessCard *card)
 
 QString QuickAccessStackController::recordingPath(const LibraryItem &item) const
 {
-    return m_library.filePath(m_library.current(item).value_or(item));
+    return m_records.filePath(m_records.current(item).value_or(item));
 }
 
 void QuickAccessStackController::saveQuietly(QuickAccessCard *card)
@@ -906,11 +913,11 @@ void QuickAccessStackController::saveQuietly(QuickAccessCard *card)
     if (card->isRecording()) {
         if (!card->item())
             return;
-        m_library.exportFileInBackground(*card->item(), false, [](auto) {});
+        m_exporting.exportFileInBackground(*card->item(), false, [](auto) {});
         return;
     }
     // A failure shows the library's own alert; the card leaves all the same.
-    m_library.exportImageInBackground(card->image(), {}, card->createdAt(), card->item(), [](auto) {});
+    m_exporting.exportImageInBackground(card->image(), {}, card->createdAt(), card->item(), [](auto) {});
 }
 
 void QuickAccessStackController::dismiss(QuickAccessCard *card, bool remember)
@@ -1043,8 +1050,8 @@ void QuickAccessStackController::saveAll(std::function<void(const std::optional<
         done(std::nullopt);
         return;
     }
-    const QString folder = m_library.exportDirectory();
-    const ImageFormat format = m_library.screenshotFormat();
+    const QString folder = m_exporting.exportDirectory();
+    const ImageFormat format = m_exporting.screenshotFormat();
     // What each card asks is taken here; the encoding, the copies and the writes run on a worker.
     struct Export
     {
@@ -1063,10 +1070,10 @@ void QuickAccessStackController::saveAll(std::function<void(const std::optional<
                 continue;
             one.source = recordingPath(*card->item());
             const QString extension = QFileInfo(one.source).suffix().toLower();
-            one.name = m_library.name(card->item(), card->item()->createdAt).fileName(extension);
+            one.name = m_records.name(card->item(), card->item()->createdAt).fileName(extension);
         } else {
             one.image = card->image();
-            one.name = m_library.name(card->item(), card->createdAt()).fileName(ImageFormats::fileExtension(format));
+            one.name = m_records.name(card->item(), card->createdAt()).fileName(ImageFormats::fileExtension(format));
         }
         exports.append(one);
         owners.append(card);
@@ -1118,7 +1125,7 @@ void QuickAccessStackController::saveAll(std::function<void(const std::optional<
     });
 }
 
-bool QuickAccessStackController::restoreLast(LibraryController &)
+bool QuickAccessStackController::restoreLast()
 {
     // One card comes back at a time: a second Bring Back while its picture is read brings no other.
     if (m_returning)
@@ -1129,7 +1136,7 @@ bool QuickAccessStackController::restoreLast(LibraryController &)
         // Its picture went as it closed: it is read again from the library, and the card comes once it
         // is. When the file has gone the card goes too, and the newest capture without a card comes
         // back instead.
-        const QString path = m_library.filePath(*m_lastClosed->item());
+        const QString path = m_records.filePath(*m_lastClosed->item());
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
             m_returning = m_lastClosed;
             readPicture(path, [this, card = m_returning](const QImage &image) {
@@ -1178,7 +1185,7 @@ bool QuickAccessStackController::bringBackNewest()
         if (card->item())
             shown.insert(card->item()->id);
     }
-    const LibraryResult<QList<LibraryItem>> records = m_library.store().load();
+    const LibraryResult<QList<LibraryItem>> records = m_records.store().load();
     if (!records)
         return false;
     for (const LibraryItem &record : records.value()) {
@@ -1228,7 +1235,7 @@ void QuickAccessStackController::restore(const LibraryItem &item)
         if (m_restoring.contains(item.id))
             return;
         m_restoring.insert(item.id);
-        readPicture(m_library.filePath(item), [this, item](const QImage &image) {
+        readPicture(m_records.filePath(item), [this, item](const QImage &image) {
             m_restoring.remove(item.id);
             if (image.isNull()) {
                 if (m_environment.alert)

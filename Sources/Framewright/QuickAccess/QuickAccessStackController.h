@@ -8,6 +8,13 @@
 #include "Framewright/QuickAccess/QuickAccessDrag.h"
 #include "Framewright/QuickAccess/QuickAccessModel.h"
 #include "Framewright/QuickAccess/ShutterFlight.h"
+#include "Framewright/Services/LibraryChanges.h"
+#include "Framewright/Services/LibraryCopying.h"
+#include "Framewright/Services/LibraryEditing.h"
+#include "Framewright/Services/LibraryExporting.h"
+#include "Framewright/Services/LibraryFacets.h"
+#include "Framewright/Services/LibraryPresenting.h"
+#include "Framewright/Services/LibraryRecords.h"
 #include "Framewright/Services/QuickAccessController.h"
 #include "FramewrightCore/Imaging/ImageFormat.h"
 #include "FramewrightCore/Library/LibraryItem.h"
@@ -28,7 +35,6 @@
 
 class CapturePreview;
 class GlobalHotKeyGrabber;
-class LibraryController;
 class CoachTips;
 class NoticeClock;
 class PreferencesStore;
@@ -47,6 +53,10 @@ class QuickAccessStackController : public QObject, public QuickAccessController,
     Q_OBJECT
 
 public:
+    // What the cards use of the library.
+    using Library = LibraryFacets<LibraryRecords, LibraryExporting, LibraryCopying, LibraryEditing, LibraryChanges,
+        LibraryPresenting>;
+
     struct Environment
     {
         NoticeClock *clock = nullptr; // every delay; required
@@ -82,8 +92,8 @@ public:
         static Environment standard(NoticeClock *clock);
     };
 
-    QuickAccessStackController(LibraryController &library, const PreferencesStore &preferences, Environment environment,
-        QObject *parent = nullptr);
+    QuickAccessStackController(
+        Library library, const PreferencesStore &preferences, Environment environment, QObject *parent = nullptr);
     ~QuickAccessStackController() override;
 
     // The presenter, as the delivery uses it.
@@ -94,7 +104,7 @@ public:
 
     // The shell's commands.
     void closeAll() override;
-    bool restoreLast(LibraryController &library) override;
+    bool restoreLast() override;
     void saveAll(std::function<void(const std::optional<Saved> &)> done) override;
     void toggleHidden() override;
 
@@ -192,7 +202,12 @@ private:
     QScreen *restoreScreen() const;
     QString recordingPath(const LibraryItem &item) const;
 
-    LibraryController &m_library;
+    LibraryRecords &m_records;
+    LibraryExporting &m_exporting;
+    LibraryCopying &m_copying;
+    LibraryEditing &m_editing;
+    LibraryChanges &m_changes;
+    LibraryPresenting &m_presenting;
     const PreferencesStore &m_preferences;
     Environment m_environment;
     QuickAccessModel m_model;

@@ -5,8 +5,6 @@
 #include <functional>
 #include <optional>
 
-class LibraryController;
-
 // The stack of after-capture cards.
 class QuickAccessController
 {
@@ -21,7 +19,7 @@ public:
 
     virtual void closeAll() = 0;
     // Brings back the last closed card, else the first library item without a card; false when none.
-    virtual bool restoreLast(LibraryController &library) = 0;
+    virtual bool restoreLast() = 0;
     // Saves every card's capture into the export folder away from this thread; done runs on this
     // thread once the files are written, with nothing when there were no cards or none was written (a
     // failure is reported by its own alert).

@@ -9,7 +9,6 @@
 #include "Framewright/Library/Window/LibraryViewTexts.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/Search/SearchGlow.h"
-#include "Framewright/Services/LibraryController.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "Platform/Keys/KeyPresses.h"
 
@@ -140,7 +139,7 @@ const LibraryFileLocation &LibraryGridView::locationOf(const LibraryItem &item)
 {
     auto found = m_locations.find(item.id);
     if (found == m_locations.end())
-        found = m_locations.insert(item.id, m_model.library().store().locate(item));
+        found = m_locations.insert(item.id, m_model.records().store().locate(item));
     return *found;
 }
 
@@ -637,7 +636,7 @@ void LibraryGridView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     // The first click of the pair has selected the tile already.
     if (const std::optional<LibraryItem> item = m_model.item(m_layout.tiles.at(*index).id))
-        m_model.library().open(*item);
+        m_model.presenting().open(*item);
 }
 
 void LibraryGridView::contextMenuEvent(QContextMenuEvent *event)
@@ -756,7 +755,7 @@ void LibraryGridView::startDrag(const QList<LibraryItem> &items)
                 pictures.append(picture);
         }
         // Each capture travels as one file under its human name; one that cannot be copied is left out.
-        const LibraryResult<QString> file = m_model.library().namedFileForTransfer(item);
+        const LibraryResult<QString> file = m_model.copying().namedFileForTransfer(item);
         if (file)
             urls.append(QUrl::fromLocalFile(file.value()));
     }

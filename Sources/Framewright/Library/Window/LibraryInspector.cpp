@@ -9,7 +9,6 @@
 #include "Framewright/Library/Window/LibraryViewTexts.h"
 #include "Framewright/Notes/LibraryNoteSection.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
-#include "Framewright/Services/LibraryController.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
@@ -180,7 +179,7 @@ void LibraryInspector::rebuildSoon()
 QString LibraryInspector::pathOf(const LibraryItem &item) const
 {
     // Empty for a damaged record: nothing of it is read or handed out.
-    return m_model.library().store().filePath(item);
+    return m_model.records().store().filePath(item);
 }
 
 void LibraryInspector::rebuild(bool force)
@@ -312,7 +311,7 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     column->addWidget(label(m_model.when(item.createdAt), 8.5, QFont::Normal, parent, true));
     column->addSpacing(14);
     // A damaged record says why nothing of it can be opened, copied or trashed.
-    if (const LibraryFileLocation file = m_model.library().store().locate(item); file.isDamaged()) {
+    if (const LibraryFileLocation file = m_model.records().store().locate(item); file.isDamaged()) {
         QLabel *damage = label(file.problem, 8.5, QFont::Normal, parent, true);
         damage->setObjectName(QStringLiteral("damagedCapture"));
         damage->setWordWrap(true);
@@ -323,7 +322,7 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
         column->addWidget(note);
         column->addSpacing(14);
     }
-    addRows(column, LibraryInspectorFacts::detailRows(item, m_model.library().name(item, item.createdAt).stem, info),
+    addRows(column, LibraryInspectorFacts::detailRows(item, m_model.records().name(item, item.createdAt).stem, info),
         parent);
     if (item.kind == LibraryMediaKind::image) {
         column->addSpacing(16);
@@ -357,7 +356,7 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
                 if (hooks.cancel)
                     hooks.cancel(item.id);
             } else if (model) {
-                model->library().searchScreenshot(item, {}, window());
+                model->presenting().searchScreenshot(item, {}, window());
             }
         });
         column->addWidget(search);
@@ -380,10 +379,10 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     };
     action(QStringLiteral("Copy"), [item](LibraryModel &m) { m.copy({ item }); });
     if (item.kind == LibraryMediaKind::image) {
-        action(QStringLiteral("Annotate"), [item](LibraryModel &m) { m.library().open(item); });
+        action(QStringLiteral("Annotate"), [item](LibraryModel &m) { m.presenting().open(item); });
         action(QStringLiteral("Pin"), [item](LibraryModel &m) { m.pin(item, std::nullopt); });
     } else {
-        action(QStringLiteral("Open"), [item](LibraryModel &m) { m.library().open(item); });
+        action(QStringLiteral("Open"), [item](LibraryModel &m) { m.presenting().open(item); });
     }
     column->addLayout(row);
     column->addSpacing(6);
@@ -416,7 +415,7 @@ QWidget *LibraryInspector::noteSection(const LibraryItem &item, QWidget *parent)
         return m_noteSection;
     }
     NoteServices services = m_notes;
-    services.library = &m_model.library();
+    services.setLibrary(m_model.library());
     m_noteSection = new LibraryNoteSection(item, services, request, parent);
     return m_noteSection;
 }

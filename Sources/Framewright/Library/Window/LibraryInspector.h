@@ -14,7 +14,6 @@
 #include <functional>
 #include <optional>
 
-class LibraryController;
 class LibraryNoteSection;
 class Thumbnails;
 class QVBoxLayout;

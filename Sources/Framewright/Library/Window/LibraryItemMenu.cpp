@@ -1,7 +1,6 @@
 #include "Framewright/Library/Window/LibraryItemMenu.h"
 
 #include "Framewright/Library/LibraryModel.h"
-#include "Framewright/Services/LibraryController.h"
 #include "Framewright/Shortcuts/Shortcut.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
 
@@ -59,7 +58,7 @@ void fill(QMenu &menu, const LibraryItem &item, LibraryModel &model, const Searc
     }
     const bool isImage = item.kind == LibraryMediaKind::image;
     QObject::connect(add(menu, QStringLiteral("Open")), &QAction::triggered, &menu,
-        act([item](LibraryModel &m) { m.library().open(item); }));
+        act([item](LibraryModel &m) { m.presenting().open(item); }));
     QObject::connect(add(menu, QStringLiteral("Copy"), copyKey), &QAction::triggered, &menu,
         act([item](LibraryModel &m) { m.copy({ item }); }));
     if (LibraryItems::hasText(item)) {
@@ -70,7 +69,7 @@ void fill(QMenu &menu, const LibraryItem &item, LibraryModel &model, const Searc
     }
     if (isImage) {
         QObject::connect(add(menu, QStringLiteral("Annotate")), &QAction::triggered, &menu,
-            act([item](LibraryModel &m) { m.library().open(item); }));
+            act([item](LibraryModel &m) { m.presenting().open(item); }));
         const bool searching = search.isSearching && search.isSearching(item.id);
         QObject::connect(add(menu, searching ? QStringLiteral("Stop Searching") : QStringLiteral("Search this")),
             &QAction::triggered, &menu,
@@ -81,14 +80,14 @@ void fill(QMenu &menu, const LibraryItem &item, LibraryModel &model, const Searc
                         search.cancel(item.id);
                 } else {
                     // The search's panel comes up over the window the menu belongs to.
-                    m.library().searchScreenshot(item, {}, window ? window->window() : nullptr);
+                    m.presenting().searchScreenshot(item, {}, window ? window->window() : nullptr);
                 }
             }));
         QObject::connect(add(menu, QStringLiteral("Pin to Screen")), &QAction::triggered, &menu,
             act([item](LibraryModel &m) { m.pin(item, std::nullopt); }));
     }
     QObject::connect(add(menu, QStringLiteral("Rename…")), &QAction::triggered, &menu,
-        act([item](LibraryModel &m) { m.library().rename(item); }));
+        act([item](LibraryModel &m) { m.changes().rename(item); }));
     QObject::connect(add(menu, item.note ? QStringLiteral("Edit Note") : QStringLiteral("Add Note")),
         &QAction::triggered, &menu, act([item](LibraryModel &m) { m.requestNote(item, false); }));
     QObject::connect(add(menu, QStringLiteral("Show in Folder"), showKey), &QAction::triggered, &menu,

@@ -9,7 +9,6 @@
 #include "Framewright/Library/Window/LibrarySidebar.h"
 #include "Framewright/Library/Window/LibraryViewTexts.h"
 #include "Framewright/QuickAccess/Thumbnails.h"
-#include "Framewright/Services/LibraryController.h"
 #include "Framewright/Shell/CaptureAction.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
@@ -375,7 +374,7 @@ void LibraryWindow::saveDocumentAs()
 {
     const QList<LibraryItem> selected = m_model.selectedItems();
     if (selected.size() == 1)
-        m_model.library().askToSave(selected.first());
+        m_model.exporting().askToSave(selected.first());
 }
 
 void LibraryWindow::selectAll()
@@ -406,7 +405,7 @@ void LibraryWindow::openFirstSelected()
 {
     const QList<LibraryItem> selected = m_model.selectedItems();
     if (!selected.isEmpty())
-        m_model.library().open(selected.first());
+        m_model.presenting().open(selected.first());
 }
 
 std::optional<CapturePreview::Content> LibraryWindow::previewContent() const
@@ -416,7 +415,7 @@ std::optional<CapturePreview::Content> LibraryWindow::previewContent() const
         return std::nullopt;
     CapturePreview::Content content;
     content.id = item->id;
-    content.path = m_model.library().filePath(*item);
+    content.path = m_model.records().filePath(*item);
     content.kind = item->kind;
     content.size = CapturePreview::pointSize(*item, content.path, devicePixelRatioF(), m_thumbnails);
     return content;

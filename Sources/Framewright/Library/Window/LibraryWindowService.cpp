@@ -1,5 +1,7 @@
 #include "Framewright/Library/Window/LibraryWindowService.h"
 
+#include "Framewright/Services/LibraryController.h"
+
 #include "Framewright/Design/WindowFrameSetting.h"
 #include "Framewright/Library/LibraryModel.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// Handing captures to other programs: the clipboard, and named files for drags and pastes.
+// GUI thread only.
+class LibraryCopying
+{
+public:
+    // A file of the item under its human name, for drags and pastes.
+    virtual LibraryResult<QString> namedFileForTransfer(const LibraryItem &item) = 0;
+    // Puts the item's named file (and, for a picture, the picture) on the clipboard.
+    virtual void copy(const LibraryItem &item) = 0;
+    // Puts the files (and a picture, when given) on the clipboard.
+    virtual void copyFiles(const QStringList &paths, const QImage &image = {}) = 0;
+    virtual void copyImage(const QImage &image, const QByteArray &png = {}) = 0;
+
+protected:
+    ~LibraryCopying() = default;
+};
