@@ -1,4 +1,5 @@
 #include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/StandIns/StandInTextEngine.h"
 #include "Platform/Text/TesseractTextRecognizer.h"
 
 #include <QFont>
@@ -23,21 +24,6 @@ QImage page(const QStringList &lines)
     return image;
 }
 
-// An engine that reads one fixed line and counts how many of its kind are alive.
-class FixedEngine final : public TextRecognizer
-{
-public:
-    explicit FixedEngine(std::atomic_int &alive) : m_alive(alive) { ++m_alive; }
-    ~FixedEngine() override { --m_alive; }
-    QList<RecognizedTextLine> recognizeLines(const QImage &, int) override
-    {
-        return { { QStringLiteral("Invoice 4711"), QRect(10, 10, 200, 20), 0.9 } };
-    }
-
-private:
-    std::atomic_int &m_alive;
-};
-
 } // namespace
 
 // On-demand recognition: the engine a text capture loads while its area is chosen is the one that
@@ -54,7 +40,8 @@ private:
     {
         return [this]() -> std::unique_ptr<TextRecognizer> {
             ++m_loads;
-            return std::make_unique<FixedEngine>(m_alive);
+            return std::make_unique<StandInTextEngine>(
+                m_alive, QList<RecognizedTextLine> { { QStringLiteral("Invoice 4711"), QRect(10, 10, 200, 20), 0.9 } });
         };
     }
 
