@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -45,6 +46,16 @@ private:
         };
     }
 
+    QTemporaryDir m_folder;
+
+    QString pageFile()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("page.png"));
+        if (!page({}).save(path))
+            return {};
+        return path;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -75,6 +86,33 @@ private Q_SLOTS:
         recognition.prepare();
         QTRY_COMPARE(m_loads.load(), 3);
         QTRY_COMPARE(m_alive.load(), 0);
+    }
+
+    // The background reader borrows its engines as on-demand requests do, and they go once idle too,
+    // though the reader's threads may live on.
+    void theBackgroundReadersEnginesGoOnceIdle()
+    {
+        const QString file = pageFile();
+        LibraryTextRecognition recognition(loader(), std::chrono::milliseconds(50));
+        QCOMPARE(recognition.readFile(file).result(), std::optional(QStringLiteral("Invoice 4711")));
+        QTRY_COMPARE(m_alive.load(), 0);
+        QCOMPARE(recognition.readFile(file).result(), std::optional(QStringLiteral("Invoice 4711")));
+        QCOMPARE(m_loads.load(), 2);
+        QTRY_COMPARE(m_alive.load(), 0);
+    }
+
+    // The engine loaded while a text capture's area is chosen waits for that capture: a background
+    // read in the meantime loads its own, on its own lowered thread.
+    void aBackgroundReadLeavesTheEngineLoadedAhead()
+    {
+        const QString file = pageFile();
+        LibraryTextRecognition recognition(loader());
+        recognition.prepare();
+        QTRY_COMPARE(m_alive.load(), 1);
+        QCOMPARE(recognition.readFile(file).result(), std::optional(QStringLiteral("Invoice 4711")));
+        QCOMPARE(m_loads.load(), 2);
+        QCOMPARE(recognition.recognize(page({})).result(), QStringLiteral("Invoice 4711"));
+        QCOMPARE(m_loads.load(), 2);
     }
 
     void aWarmEngineReadsAsAFreshOne()
