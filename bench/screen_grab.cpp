@@ -83,7 +83,9 @@ int main(int argc, char **argv)
 
     QScreen *screen = QGuiApplication::primaryScreen();
     const QRect geometry = screen->geometry();
-    DesktopWindow window(SyntheticDesktop::desktop4K().copy(QRect(QPoint(0, 0), geometry.size())));
+    // Frameless and above all else, so that the whole screen is the picture.
+    DesktopWindow window(SyntheticDesktop::desktop4K().copy(QRect(QPoint(0, 0), geometry.size())),
+        Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window.setGeometry(geometry);
     window.show();
 
