@@ -1,7 +1,8 @@
 #pragma once
 
 // Running outside programs (and this program again) with their time and peak memory measured by
-// the kernel, so that every row of a benchmark table is measured the same way.
+// the kernel, so that every row of a benchmark table is measured the same way; and the figures the
+// tables share: medians, the machine's load, a running process's processor time.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <sys/resource.h>
@@ -112,6 +114,37 @@ inline Run median(const QString &self, const QStringList &command, int times)
 {
     const std::vector<Run> all = runs(self, command, times);
     return all[all.size() / 2];
+}
+
+// The median of the figures; -1 when there are none, which a table shows as missing.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The machine's load average over the last minute; -1 when it cannot be read.
+inline double loadAverage()
+{
+    double load[1] = { 0 };
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// The user and system time of all the process's threads so far; -1 when it cannot be read.
+inline double cpuSeconds(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // The command name may hold spaces: the fields are counted from its closing parenthesis, the
+    // state being the third field, utime the 14th and stime the 15th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 inline qint64 fileSize(const QString &path)

@@ -15,6 +15,7 @@
 
 #include "BusyMachine.h"
 #include "ClipboardWatch.h"
+#include "DesktopWindow.h"
 #include "FakeInput.h"
 #include "LibraryWatch.h"
 #include "Measure.h"
@@ -24,17 +25,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -49,31 +46,6 @@ constexpr xcb_keysym_t controlKey = 0xffe3, altKey = 0xffe9, superKey = 0xffeb, 
 constexpr double areaWaitsMs = 90 + 60;
 const QRect areaAt(400, 300, 2000, 1200);
 
-// The synthetic desktop over the whole screen, so that every tool encodes the same ordinary content.
-class DesktopWindow : public QRasterWindow
-{
-public:
-    explicit DesktopWindow(QImage picture) : m_picture(std::move(picture)) { }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.drawImage(0, 0, m_picture);
-    }
-
-private:
-    QImage m_picture;
-};
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 bool installed(const char *package)
 {
     QProcess dpkg;
@@ -83,29 +55,9 @@ bool installed(const char *package)
     return dpkg.exitCode() == 0 && dpkg.readAllStandardOutput().contains("install ok installed");
 }
 
-double loadAverage()
-{
-    double load[1] = { 0 };
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
-// The process's processor time so far, all its threads, in milliseconds.
-double cpuMs(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The fields after the command's name, which may hold spaces, closed by the last parenthesis.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
-
 struct Samples
 {
-    std::vector<double> toFile, toPaste, cpu;
+    std::vector<double> toFile, toPaste, cpu; // cpu in milliseconds
 };
 
 struct Phase
@@ -143,21 +95,13 @@ public:
         return warmUp.failures.isEmpty();
     }
 
-    void stopProgram()
-    {
-        if (m_program.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(m_program.processId()), SIGTERM);
-        if (!m_program.waitForFinished(20000))
-            m_program.kill();
-        m_program.waitForFinished(5000);
-    }
+    void stopProgram() { endProgram(m_program); }
 
     Phase measure(const QString &name)
     {
         Phase phase;
         phase.name = name;
-        phase.loadBefore = loadAverage();
+        phase.loadBefore = Measure::loadAverage();
         const QString file = m_scratch.filePath(QStringLiteral("peer.png"));
         const QString geometry
             = QStringLiteral("%1x%2+%3+%4").arg(areaAt.width()).arg(areaAt.height()).arg(areaAt.x()).arg(areaAt.y());
@@ -179,7 +123,7 @@ public:
             for (int i = 0; i < m_trials; ++i)
                 area(phase, i + 1);
         }
-        phase.loadAfter = loadAverage();
+        phase.loadAfter = Measure::loadAverage();
         return phase;
     }
 
@@ -213,7 +157,7 @@ private:
             return false;
         samples.toFile.push_back(double(written - from) / 1e6);
         samples.toPaste.push_back(double(paste.answeredAt - from) / 1e6);
-        samples.cpu.push_back(cpuMs(m_program.processId()) - cpuBefore);
+        samples.cpu.push_back((Measure::cpuSeconds(m_program.processId()) - cpuBefore) * 1000);
         return true;
     }
 
@@ -222,7 +166,7 @@ private:
         m_input.move(QPoint(m_screen.width() / 2, m_screen.height() / 2));
         m_input.sync();
         const qsizetype before = records().size();
-        const double cpuBefore = cpuMs(m_program.processId());
+        const double cpuBefore = Measure::cpuSeconds(m_program.processId());
         const qint64 pressed = m_input.chord({ controlKey, altKey, superKey }, key3);
         if (!pressed || !ends(pressed, before, m_screen, phase.full, cpuBefore))
             phase.failures << QStringLiteral("a full-screen capture did not reach both the library and a paste");
@@ -250,7 +194,7 @@ private:
         // The overlay has drawn the area before the release, as a user sees it before letting go.
         QTest::qWait(150);
         const qsizetype before = records().size();
-        const double cpuBefore = cpuMs(m_program.processId());
+        const double cpuBefore = Measure::cpuSeconds(m_program.processId());
         const qint64 released = m_input.button(false);
         if (!ends(released, before, drag.size(), phase.area, cpuBefore))
             phase.failures << QStringLiteral("an area capture did not reach both the library and a paste");
@@ -302,19 +246,19 @@ void print(const Phase &phase, QSize screen, int spinners, bool withArea)
         std::printf("  %d processes spinning, one for every core but one, at the ordinary priority\n", spinners);
     std::printf("%-40s %8s %8s %8s %6s  %-8s %6s %10s\n", "road, median ms", "ours", "scrot", "maim", "ratio",
         "<= 0.5x", "waits", "maim|xclip");
-    verdictRow("full screen: hot key -> PNG in library", median(phase.full.toFile), median(phase.scrot),
-        median(phase.maim), 0, -1);
-    verdictRow("full screen: hot key -> paste answered", median(phase.full.toPaste), median(phase.scrot),
-        median(phase.maim), 0, median(phase.maimPaste));
+    verdictRow("full screen: hot key -> PNG in library", Measure::median(phase.full.toFile),
+        Measure::median(phase.scrot), Measure::median(phase.maim), 0, -1);
+    verdictRow("full screen: hot key -> paste answered", Measure::median(phase.full.toPaste),
+        Measure::median(phase.scrot), Measure::median(phase.maim), 0, Measure::median(phase.maimPaste));
     if (withArea) {
         // The area's peer is maim -g alone: its column stands under maim.
-        verdictRow(
-            "area: release -> PNG in library", median(phase.area.toFile), -1, median(phase.maimArea), areaWaitsMs, -1);
-        verdictRow("area: release -> paste answered", median(phase.area.toPaste), -1, median(phase.maimArea),
-            areaWaitsMs, median(phase.maimAreaPaste));
+        verdictRow("area: release -> PNG in library", Measure::median(phase.area.toFile), -1,
+            Measure::median(phase.maimArea), areaWaitsMs, -1);
+        verdictRow("area: release -> paste answered", Measure::median(phase.area.toPaste), -1,
+            Measure::median(phase.maimArea), areaWaitsMs, Measure::median(phase.maimAreaPaste));
     }
-    std::printf("  program CPU per capture, median ms: full screen %.0f%s\n", median(phase.full.cpu),
-        withArea ? qPrintable(QStringLiteral(", area %1").arg(median(phase.area.cpu), 0, 'f', 0)) : "");
+    std::printf("  program CPU per capture, median ms: full screen %.0f%s\n", Measure::median(phase.full.cpu),
+        withArea ? qPrintable(QStringLiteral(", area %1").arg(Measure::median(phase.area.cpu), 0, 'f', 0)) : "");
     std::printf("  trials: ours %zu full screen%s; scrot %zu, maim %zu\n", phase.full.toFile.size(),
         withArea ? qPrintable(QStringLiteral(", %1 area").arg(phase.area.toFile.size())) : "", phase.scrot.size(),
         phase.maim.size());

@@ -82,14 +82,6 @@ QStringList words(const QString &text)
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void setClipboard(const QByteArray &text)
 {
     QProcess xclip;
@@ -247,7 +239,7 @@ int main(int argc, char **argv)
             sameWords = sameWords && r.sameWords;
             wordsRead = r.wordsRead;
         }
-        const double o = median(ours), t = median(command);
+        const double o = Measure::median(ours), t = Measure::median(command);
         const bool met = o >= 0 && t > 0 && o <= t && sameWords;
         std::printf("%-24s %10.1f %10.1f %6.2fx %-12s %s\n", c.name, o, t, t > 0 ? o / t : 0.0,
             sameWords ? "same" : "DIFFER", met ? "met" : "NOT met");

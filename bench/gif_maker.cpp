@@ -138,12 +138,6 @@ double makerSeconds(const QString &movie)
     return std::holds_alternative<QString>(result) ? seconds : -1;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The machine is shared: every figure goes with the load it was taken under.
 QString load()
 {
@@ -203,11 +197,11 @@ int main(int argc, char **argv)
                 maker.push_back(makerSeconds(movie));
                 encoder.push_back(encoderSeconds(dir, movie));
             }
-            std::printf("%-48s %10.2f\n", "GIF maker, 30 s take, in this process", median(maker));
-            std::printf("%-48s %10.2f\n", "GIFEncoder alone on the decoded frames, 30 s", median(encoder));
-            const double ratio = median(maker) / median(encoder);
+            std::printf("%-48s %10.2f\n", "GIF maker, 30 s take, in this process", Measure::median(maker));
+            std::printf("%-48s %10.2f\n", "GIFEncoder alone on the decoded frames, 30 s", Measure::median(encoder));
+            const double ratio = Measure::median(maker) / Measure::median(encoder);
             std::printf("%-48s %10.2f  target 1.2 at most: %s\n", "ratio maker / encoder", ratio,
-                median(maker) > 0 && median(encoder) > 0 && ratio <= 1.2 ? "met" : "NOT met");
+                Measure::median(maker) > 0 && Measure::median(encoder) > 0 && ratio <= 1.2 ? "met" : "NOT met");
         }
         QFile::remove(movie);
         QFile::remove(GIFMaker::gifPath(movie));

@@ -7,6 +7,7 @@
 // Runs inside the desktop harness with a 4K screen:
 //   FW_SCREEN=3840x2160x24 Tests/harness/run-desktop build/release/bin/bench_screen_grab
 
+#include "DesktopWindow.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/ScreenContentList.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
@@ -19,8 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
-#include <QRasterWindow>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,27 +31,6 @@
 #include <vector>
 
 namespace {
-
-// A frameless window showing the synthetic desktop over the whole screen, so that every tool
-// captures (and encodes) the same ordinary desktop content.
-class DesktopWindow : public QRasterWindow
-{
-public:
-    explicit DesktopWindow(QImage picture) : m_picture(std::move(picture))
-    {
-        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.drawImage(0, 0, m_picture);
-    }
-
-private:
-    QImage m_picture;
-};
 
 struct Row
 {
@@ -105,7 +83,9 @@ int main(int argc, char **argv)
 
     QScreen *screen = QGuiApplication::primaryScreen();
     const QRect geometry = screen->geometry();
-    DesktopWindow window(SyntheticDesktop::desktop4K().copy(QRect(QPoint(0, 0), geometry.size())));
+    // Frameless and above all else, so that the whole screen is the picture.
+    DesktopWindow window(SyntheticDesktop::desktop4K().copy(QRect(QPoint(0, 0), geometry.size())),
+        Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window.setGeometry(geometry);
     window.show();
 

@@ -36,14 +36,6 @@ using namespace ProgramDriver;
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 qsizetype recordCount()
 {
     return records().size();
@@ -229,13 +221,13 @@ int main(int argc, char **argv)
     std::vector<double> perCapture;
     for (size_t i = 0; i + 1 < captureStarts.size(); ++i)
         perCapture.push_back(longestStallMs(stalls(probe), captureStarts[i], captureStarts[i + 1]));
-    const double perCaptureMedian = median(perCapture);
+    const double perCaptureMedian = Measure::median(perCapture);
     const long capturesOver = std::count_if(perCapture.begin(), perCapture.end(), [](double ms) { return ms > 16; });
     program.stop();
 
-    const double ourStart = median(ourStarts), peerStart = median(peerStarts);
-    const double peerPaste = median(peerPastes), peerFile = median(peerFiles);
-    const double clip = median(toClipboard), record = median(toRecord);
+    const double ourStart = Measure::median(ourStarts), peerStart = Measure::median(peerStarts);
+    const double peerPaste = Measure::median(peerPastes), peerFile = Measure::median(peerFiles);
+    const double clip = Measure::median(toClipboard), record = Measure::median(toRecord);
     std::printf("%-44s %10s %10s  %-10s %-34s %s\n", "what (ms, or MiB)", "ours", "peer", "peer is", "target", "");
     row("process start to tray icon", ourStart, peerStart, "flameshot", "within the fastest peer's",
         ourStart <= peerStart);

@@ -78,27 +78,6 @@ struct Take
     QMap<QString, double> threads; // CPU seconds over the take by thread name
 };
 
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
-}
-
-// User and system time of all the process's threads so far.
-double cpuSeconds(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    // The command name may hold spaces: the fields are counted from its closing parenthesis, the
-    // state being the third field, utime the 14th and stime the 15th.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
 // User and system time of each of the process's threads so far, by thread name: where a take's
 // CPU went (the GUI thread, the grabber, the encoder's threads, the camera).
 QMap<QString, double> threadSeconds(qint64 pid)
@@ -227,7 +206,7 @@ void countFrames(const QString &path, Take &take)
 Take record(const Row &row)
 {
     Take take;
-    take.load = loadAverage();
+    take.load = Measure::loadAverage();
     const auto failed = [&take](const char *why) {
         take.failure = QString::fromLatin1(why);
         return take;
@@ -257,7 +236,7 @@ Take record(const Row &row)
 
     QElapsedTimer clock;
     clock.start();
-    const double cpuFrom = cpuSeconds(pid);
+    const double cpuFrom = Measure::cpuSeconds(pid);
     const QMap<QString, double> threadsFrom = threadSeconds(pid);
     if (row.drawing && !drawStrokes(pid, clock))
         take.failure = QStringLiteral("drawing did not come on");
@@ -266,7 +245,7 @@ Take record(const Row &row)
     if (row.camera && windowsNamed(pid, QStringLiteral("^Lumatrope Camera Bubble$")).isEmpty())
         take.failure = QStringLiteral("no camera bubble");
     waitUntil(clock, takeSeconds * 1000);
-    take.cpuSeconds = cpuSeconds(pid) - cpuFrom;
+    take.cpuSeconds = Measure::cpuSeconds(pid) - cpuFrom;
     take.threads = threadSeconds(pid);
     for (auto thread = take.threads.begin(); thread != take.threads.end(); ++thread)
         thread.value() -= threadsFrom.value(thread.key());
@@ -282,14 +261,6 @@ Take record(const Row &row)
     // The movies would only fill the harness's folder.
     QFile::remove(movie);
     return take;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // A row beside the takes without overlays of the same rounds: the machine's load drifts from round
@@ -321,8 +292,8 @@ Comparison compare(const std::vector<Take> &without, const std::vector<Take> &wi
     }
     if (lost.empty())
         return {};
-    return { median(cpuWithout), median(cpuWith), median(cpuMore), median(framesWithout), median(framesWith),
-        median(lost) };
+    return { Measure::median(cpuWithout), Measure::median(cpuWith), Measure::median(cpuMore),
+        Measure::median(framesWithout), Measure::median(framesWith), Measure::median(lost) };
 }
 
 const char *verdict(bool met)

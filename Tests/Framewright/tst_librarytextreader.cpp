@@ -107,6 +107,17 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!m_reader->isReading(), 5000);
     }
 
+    // A pass over `images` new captures, begun, whose reads wait for the test's answers, `parallel` of
+    // them under way at once.
+    void startHeldPass(int images, int parallel)
+    {
+        store(images);
+        m_parallel = parallel;
+        m_hold = true;
+        makeReader();
+        m_clock->fire();
+    }
+
     void answer(int read)
     {
         m_held.at(read)->addResult(QStringLiteral("text %1").arg(read));
@@ -157,15 +168,26 @@ private Q_SLOTS:
         QCOMPARE(m_read.size(), 10);
     }
 
+    void commitsInBatchesOfTwenty_data()
+    {
+        QTest::addColumn<int>("images");
+        QTest::addColumn<int>("commits");
+        QTest::newRow("45: after the 20th, the 40th and the 45th") << 45 << 3;
+        QTest::newRow("20: one full batch") << 20 << 1;
+        QTest::newRow("21: a full batch and one left for the end") << 21 << 2;
+    }
+
     void commitsInBatchesOfTwenty()
     {
-        store(45);
+        QFETCH(int, images);
+        QFETCH(int, commits);
+        store(images);
         makeReader();
         QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
         runPass();
-        QCOMPARE(m_read.size(), 45);
-        QTRY_COMPARE(changes.size(), 3); // after the 20th, the 40th and the 45th
-        QCOMPARE(withText(), 45);
+        QCOMPARE(m_read.size(), images);
+        QTRY_COMPARE(changes.size(), commits);
+        QCOMPARE(withText(), images);
     }
 
     void readsOnlyImagesAwaitingTextAndSkipsFailures()
@@ -210,11 +232,7 @@ private Q_SLOTS:
     // is drained; the texts still reach the library in batches of twenty.
     void readsAFewAtATimeUntilTheBacklogIsDrained()
     {
-        store(25);
-        m_parallel = 3;
-        m_hold = true;
-        makeReader();
-        m_clock->fire();
+        startHeldPass(25, 3);
         QCOMPARE(m_held.size(), 3);
         for (int answered = 0; answered < 25; ++answered) {
             answer(answered);
@@ -230,11 +248,7 @@ private Q_SLOTS:
     // Low-power mode starts no further read; the reads under way finish and are committed.
     void lowPowerLetsTheReadsUnderWayFinish()
     {
-        store(6);
-        m_parallel = 3;
-        m_hold = true;
-        makeReader();
-        m_clock->fire();
+        startHeldPass(6, 3);
         QCOMPARE(m_held.size(), 3);
         m_lowPower = true;
         for (int read = 0; read < 3; ++read)
@@ -246,17 +260,13 @@ private Q_SLOTS:
 
     void aChangeDuringAPassReadsOnceMore()
     {
-        store(2);
-        makeReader();
-        m_hold = true;
-        m_clock->fire();
+        startHeldPass(2, 1);
         QVERIFY(m_reader->isReading());
         QCOMPARE(m_read.size(), 1);
         store(1); // a change while reading: its pass is folded into the running one
         m_clock->fire();
         m_hold = false;
-        m_held.first()->addResult(QStringLiteral("first"));
-        m_held.first()->finish();
+        answer(0);
         QTRY_VERIFY_WITH_TIMEOUT(!m_reader->isReading(), 5000);
         QCOMPARE(m_read.size(), 3);
         QCOMPARE(withText(), 3);

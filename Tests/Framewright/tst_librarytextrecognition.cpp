@@ -1,8 +1,10 @@
 #include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/StandIns/StandInTextEngine.h"
 #include "Platform/Text/TesseractTextRecognizer.h"
 
 #include <QFont>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -23,21 +25,6 @@ QImage page(const QStringList &lines)
     return image;
 }
 
-// An engine that reads one fixed line and counts how many of its kind are alive.
-class FixedEngine final : public TextRecognizer
-{
-public:
-    explicit FixedEngine(std::atomic_int &alive) : m_alive(alive) { ++m_alive; }
-    ~FixedEngine() override { --m_alive; }
-    QList<RecognizedTextLine> recognizeLines(const QImage &, int) override
-    {
-        return { { QStringLiteral("Invoice 4711"), QRect(10, 10, 200, 20), 0.9 } };
-    }
-
-private:
-    std::atomic_int &m_alive;
-};
-
 } // namespace
 
 // On-demand recognition: the engine a text capture loads while its area is chosen is the one that
@@ -54,8 +41,19 @@ private:
     {
         return [this]() -> std::unique_ptr<TextRecognizer> {
             ++m_loads;
-            return std::make_unique<FixedEngine>(m_alive);
+            return std::make_unique<StandInTextEngine>(
+                m_alive, QList<RecognizedTextLine> { { QStringLiteral("Invoice 4711"), QRect(10, 10, 200, 20), 0.9 } });
         };
+    }
+
+    QTemporaryDir m_folder;
+
+    QString pageFile()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("page.png"));
+        if (!page({}).save(path))
+            return {};
+        return path;
     }
 
 private Q_SLOTS:
@@ -88,6 +86,33 @@ private Q_SLOTS:
         recognition.prepare();
         QTRY_COMPARE(m_loads.load(), 3);
         QTRY_COMPARE(m_alive.load(), 0);
+    }
+
+    // The background reader borrows its engines as on-demand requests do, and they go once idle too,
+    // though the reader's threads may live on.
+    void theBackgroundReadersEnginesGoOnceIdle()
+    {
+        const QString file = pageFile();
+        LibraryTextRecognition recognition(loader(), std::chrono::milliseconds(50));
+        QCOMPARE(recognition.readFile(file).result(), std::optional(QStringLiteral("Invoice 4711")));
+        QTRY_COMPARE(m_alive.load(), 0);
+        QCOMPARE(recognition.readFile(file).result(), std::optional(QStringLiteral("Invoice 4711")));
+        QCOMPARE(m_loads.load(), 2);
+        QTRY_COMPARE(m_alive.load(), 0);
+    }
+
+    // The engine loaded while a text capture's area is chosen waits for that capture: a background
+    // read in the meantime loads its own, on its own lowered thread.
+    void aBackgroundReadLeavesTheEngineLoadedAhead()
+    {
+        const QString file = pageFile();
+        LibraryTextRecognition recognition(loader());
+        recognition.prepare();
+        QTRY_COMPARE(m_alive.load(), 1);
+        QCOMPARE(recognition.readFile(file).result(), std::optional(QStringLiteral("Invoice 4711")));
+        QCOMPARE(m_loads.load(), 2);
+        QCOMPARE(recognition.recognize(page({})).result(), QStringLiteral("Invoice 4711"));
+        QCOMPARE(m_loads.load(), 2);
     }
 
     void aWarmEngineReadsAsAFreshOne()

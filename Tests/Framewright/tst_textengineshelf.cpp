@@ -1,4 +1,5 @@
 #include "Framewright/Library/TextEngineShelf.h"
+#include "Framewright/StandIns/StandInTextEngine.h"
 
 #include <QTest>
 
@@ -6,22 +7,6 @@
 #include <future>
 #include <semaphore>
 #include <thread>
-
-namespace {
-
-// An engine that reads nothing and counts how many of its kind are alive.
-class CountedEngine final : public TextRecognizer
-{
-public:
-    explicit CountedEngine(std::atomic_int &alive) : m_alive(alive) { ++m_alive; }
-    ~CountedEngine() override { --m_alive; }
-    QList<RecognizedTextLine> recognizeLines(const QImage &, int) override { return {}; }
-
-private:
-    std::atomic_int &m_alive;
-};
-
-} // namespace
 
 // The shelf of on-demand text engines: an engine loaded ahead is the one the next reader gets, a reader
 // that comes while it loads waits for it rather than loading another, and idle engines can be let go.
@@ -45,7 +30,7 @@ private:
                 mayEnd->acquire();
             if (fails)
                 return nullptr;
-            return std::make_unique<CountedEngine>(m_alive);
+            return std::make_unique<StandInTextEngine>(m_alive);
         };
     }
 

@@ -14,21 +14,6 @@
 
 namespace {
 
-// The background reader's engine lives as long as its thread. When the idle thread ends, its engine
-// (tens of megabytes of model and buffers) goes, and so does what it left free in the thread's arena.
-struct ThreadEngine
-{
-    std::unique_ptr<TesseractTextRecognizer> engine;
-    bool tried = false;
-    ~ThreadEngine()
-    {
-        if (!engine)
-            return;
-        engine.reset();
-        MemoryTrim::releaseFreeMemory();
-    }
-};
-
 // Idle workers end after this long.
 constexpr int idleWorkerMs = 5000;
 
@@ -51,17 +36,6 @@ void lowerBackgroundThread()
     }
 }
 
-// The engine of the calling worker thread, loaded at its first use; none when it cannot be loaded.
-TextRecognizer *threadEngine()
-{
-    thread_local ThreadEngine holder;
-    if (!holder.tried) {
-        holder.tried = true;
-        holder.engine = TesseractTextRecognizer::create();
-    }
-    return holder.engine.get();
-}
-
 TextEngineShelf::Loader tesseractEngines()
 {
     return []() -> std::unique_ptr<TextRecognizer> { return TesseractTextRecognizer::create(); };
@@ -70,8 +44,12 @@ TextEngineShelf::Loader tesseractEngines()
 } // namespace
 
 LibraryTextRecognition::LibraryTextRecognition(TextEngineShelf::Loader load, std::chrono::milliseconds idleEngines)
-    : m_engines(std::make_shared<TextEngineShelf>(load ? std::move(load) : tesseractEngines())), m_idleTime(idleEngines)
+    : m_idleTime(idleEngines)
 {
+    if (!load)
+        load = tesseractEngines();
+    m_engines = std::make_shared<TextEngineShelf>(load);
+    m_backgroundEngines = std::make_shared<TextEngineShelf>(std::move(load));
     m_onDemand.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     m_onDemand.setExpiryTimeout(idleWorkerMs);
     // A page of text filling half a 4K screen takes Tesseract five to six and a half seconds of one
@@ -100,9 +78,11 @@ void LibraryTextRecognition::dropIdleEngines()
 {
     // An engine given back just now, whose restart of the timer is still on its way, stays.
     const TextEngineShelf::Clock::time_point before = TextEngineShelf::Clock::now() - m_idleTime / 2;
-    m_onDemand.start([engines = m_engines, before] {
-        // What the engines and their last readings leave free goes back to the system with them.
-        if (engines->dropIdleSince(before) > 0)
+    m_onDemand.start([engines = m_engines, backgroundEngines = m_backgroundEngines, before] {
+        // What the engines and their last readings leave free, in whichever worker's arena, goes back
+        // to the system with them.
+        const int dropped = engines->dropIdleSince(before) + backgroundEngines->dropIdleSince(before);
+        if (dropped > 0)
             MemoryTrim::releaseFreeMemory();
     });
 }
@@ -110,14 +90,14 @@ void LibraryTextRecognition::dropIdleEngines()
 void LibraryTextRecognition::stopBackgroundReads()
 {
     {
-        std::lock_guard lock(m_reads->lock);
-        m_reads->closing = true;
+        std::lock_guard lock(m_reads.lock);
+        m_reads.closing = true;
     }
     m_background.clear();
     // An engine clears its cancel request as a read begins: ask again until the read has ended.
     while (!m_background.waitForDone(cancelRepeatMs)) {
-        std::lock_guard lock(m_reads->lock);
-        for (TextRecognizer *engine : m_reads->running)
+        std::lock_guard lock(m_reads.lock);
+        for (TextRecognizer *engine : m_reads.running)
             engine->requestCancel();
     }
 }
@@ -165,32 +145,45 @@ QFuture<QString> LibraryTextRecognition::recognize(const QImage &image)
 
 QFuture<std::optional<QString>> LibraryTextRecognition::readFile(const QString &path)
 {
-    return QtConcurrent::run(&m_background, [path, reads = m_reads]() -> std::optional<QString> {
+    // The pool's threads end before the recognition does (stopBackgroundReads).
+    return QtConcurrent::run(&m_background, [this, path]() -> std::optional<QString> {
         lowerBackgroundThread();
         // Through the program's one reader of capture files: only a regular file, opened without waiting.
         // The engine reads grey pixels: the decoded colours (33 MB for a 4K screen) go before it
         // starts, rather than waiting beside it for seconds.
         const QImage image = MediaReader::readImage(path).convertToFormat(QImage::Format_Grayscale8);
-        TextRecognizer *engine = threadEngine();
-        if (image.isNull() || !engine)
+        if (image.isNull())
             return std::nullopt;
+        std::optional<QString> read;
         {
-            std::lock_guard lock(reads->lock);
-            if (reads->closing)
+            const TextEngineShelf::Loan engine = m_backgroundEngines->borrow();
+            if (!engine.get())
                 return std::nullopt;
-            reads->running.insert(engine);
+            read = readUnlessStopped(image, *engine.get(), m_reads);
         }
-        const QString read = text(image, *engine);
-        {
-            std::lock_guard lock(reads->lock);
-            reads->running.erase(engine);
-            // A read stopped part way is no reading: the picture stays unread, to be read again.
-            if (reads->closing)
-                return std::nullopt;
-        }
+        engineUsed();
         // Reading a 4K picture leaves tens of megabytes in this worker's arena: they go back to the
         // system here, after each picture, so that a finished run leaves none behind.
-        MemoryTrim::releaseFreeMemory();
+        if (read)
+            MemoryTrim::releaseFreeMemory();
         return read;
     });
+}
+
+std::optional<QString> LibraryTextRecognition::readUnlessStopped(
+    const QImage &image, TextRecognizer &engine, BackgroundReads &reads)
+{
+    {
+        std::lock_guard lock(reads.lock);
+        if (reads.closing)
+            return std::nullopt;
+        reads.running.insert(&engine);
+    }
+    const QString read = text(image, engine);
+    std::lock_guard lock(reads.lock);
+    reads.running.erase(&engine);
+    // A read stopped part way is no reading: the picture stays unread, to be read again.
+    if (reads.closing)
+        return std::nullopt;
+    return read;
 }

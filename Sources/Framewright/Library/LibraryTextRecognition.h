@@ -19,15 +19,15 @@ class TextRecognizer;
 // The library's whole-text recognition: the text of a picture in reading order. Requests made on
 // demand (a text capture, the editor, the library's "Recognize Text") run on a small pool of worker
 // threads with engines lent from one shelf, which a text capture has loaded while its area was being
-// chosen; the background reader's files run on a few lowered threads of their own, each keeping one
-// engine for every image it reads. GUI thread, apart from the work it hands out.
+// chosen; the background reader's files run on a few lowered threads of their own, with engines lent
+// from a shelf of their own. GUI thread, apart from the work it hands out.
 class LibraryTextRecognition
 {
 public:
-    // An on-demand engine stays loaded this long once nothing uses it.
+    // An engine stays loaded this long once nothing uses it.
     static constexpr std::chrono::milliseconds idleEngineTime { 10000 };
 
-    // `load` makes the on-demand engines; by default Tesseract's.
+    // `load` makes the engines; by default Tesseract's.
     explicit LibraryTextRecognition(
         TextEngineShelf::Loader load = {}, std::chrono::milliseconds idleEngines = idleEngineTime);
     ~LibraryTextRecognition();
@@ -58,14 +58,21 @@ private:
     };
 
     void stopBackgroundReads();
-    // Counts the shelf's idle time afresh (any thread).
+    // The image's text, or none when the end of the program stopped the read part way.
+    static std::optional<QString> readUnlessStopped(
+        const QImage &image, TextRecognizer &engine, BackgroundReads &reads);
+    // Counts the shelves' idle time afresh (any thread).
     void engineUsed();
     void dropIdleEngines();
 
     QThreadPool m_onDemand;
     QThreadPool m_background;
     std::shared_ptr<TextEngineShelf> m_engines;
+    // The background reads' engines are apart from the on-demand ones, so that a lowered read never
+    // takes the engine a text capture has loaded for itself; there are at most as many as the reads
+    // at once, each loaded on the lowered thread that first wanted it.
+    std::shared_ptr<TextEngineShelf> m_backgroundEngines;
     const std::chrono::milliseconds m_idleTime;
     QTimer m_idleEngines;
-    std::shared_ptr<BackgroundReads> m_reads = std::make_shared<BackgroundReads>();
+    BackgroundReads m_reads;
 };
