@@ -1,7 +1,12 @@
 #pragma once
 
 #include "Framewright/Library/CaptureEditor.h"
+#include "Framewright/Library/LibraryAlerts.h"
+#include "Framewright/Library/LibraryExport.h"
 #include "Framewright/Library/LibraryImageChange.h"
+#include "Framewright/Library/LibraryStoreQueue.h"
+#include "Framewright/Library/LibraryTextStore.h"
+#include "Framewright/Library/LibraryTransfers.h"
 #include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Imaging/ImageFormat.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
@@ -93,7 +98,7 @@ public:
     // The shell's view of the library.
     void setOnCapture(std::function<void(CaptureAction)> onCapture) override { m_onCapture = std::move(onCapture); }
     const std::function<void(CaptureAction)> &onCapture() const { return m_onCapture; }
-    const LibraryHistoryStore &store() const override { return m_store; }
+    const LibraryHistoryStore &store() const override { return m_queue.store(); }
     QImage image(const LibraryItem &item) const override;
     void openClipboard() override;
     void openEditor(const QImage &image, const std::optional<LibraryItem> &item) override;
@@ -148,69 +153,79 @@ public:
     // one item only the newest lands, and an immediate one supersedes them all.
     void replaceImage(const QUuid &id, const QImage &image, bool now, const std::optional<QString> &ocrText);
     bool hasPendingSave(const QUuid &id) const { return m_pendingSaves.contains(id); }
-    QString exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const override;
+    QString exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const override
+    {
+        return m_export.exportName(item, extension, edited);
+    }
 
-    // The export folder: "exportDirectory" when set, else the Desktop.
-    QString exportDirectory() const override;
-    ImageFormat screenshotFormat() const override;
-    QString filePath(const LibraryItem &item) const override { return storedPath(item); }
+    // Export, Save As, transfer and clipboard: the export and transfer parts do the work.
+    QString exportDirectory() const override { return m_export.exportDirectory(); }
+    ImageFormat screenshotFormat() const override { return m_export.screenshotFormat(); }
+    QString filePath(const LibraryItem &item) const override { return m_queue.filePath(item); }
     // The folder and name, or the name with " 2", " 3" … before the extension: the first that is free.
     static QString uniqueURL(const QString &folder, const QString &name);
-    // Writes the image in the screenshot format into the export folder under its human name; the
-    // path written, or nothing (an encoding or write failure has been reported).
     std::optional<QString> exportImage(
-        const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item) override;
-    // Copies a media file into the export folder under its human name: an item's stored file (the path
-    // only names the extension), else the file at the path.
+        const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item) override
+    {
+        return m_export.exportImage(image, createdAt, item);
+    }
     std::optional<QString> exportFile(const QString &path, const QDateTime &createdAt,
         const std::optional<LibraryItem> &item,
-        const std::optional<CaptureFileName> &captureName = std::nullopt) override;
-    // exportFile of a stored item, announced with the saved notice.
-    std::optional<QString> saveToExportFolder(const LibraryItem &item) override;
-    // Reads the record and copies its file on the writer thread.
+        const std::optional<CaptureFileName> &captureName = std::nullopt) override
+    {
+        return m_export.exportFile(path, createdAt, item, captureName);
+    }
+    std::optional<QString> saveToExportFolder(const LibraryItem &item) override
+    {
+        return m_export.saveToExportFolder(item);
+    }
     void exportFileInBackground(
-        const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done) override;
-    // Save As with a format choice; done hears the path written, or nothing (cancelled, or failed and
-    // reported).
+        const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done) override
+    {
+        m_export.exportFileInBackground(item, announce, std::move(done));
+    }
     void askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
-        const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done = {}) override;
-    // Saves a copy of a stored item where the user chooses. The target is replaced only by a complete
-    // copy; choosing the stored file itself changes nothing.
-    void askToSave(const LibraryItem &item, std::function<void(std::optional<QString>)> done = {}) override;
-    // A file of the item under its human name: the stored file when it already bears it, else a copy
-    // in the transfer folder. The error's words when none can be made.
-    LibraryResult<QString> namedFileForTransfer(const LibraryItem &item) override;
-    // Puts the item's named file (and, for a picture, the picture) on the clipboard; nothing when no
-    // named file can be made.
-    void copy(const LibraryItem &item) override;
-    // Puts the files (and a picture, when given) on the clipboard, replacing what was there.
-    void copyFiles(const QStringList &paths, const QImage &image = {}) override;
-    // The same off this thread: encoding and writing run on a worker (png, when given, is the picture
-    // already encoded as PNG); done receives the path written, or nothing after the alert.
+        const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done = {}) override
+    {
+        m_export.askToSave(image, createdAt, pixelsPerPoint, item, std::move(done));
+    }
+    void askToSave(const LibraryItem &item, std::function<void(std::optional<QString>)> done = {}) override
+    {
+        m_export.askToSave(item, std::move(done));
+    }
     void exportImageInBackground(const QImage &image, const QByteArray &png, const QDateTime &createdAt,
-        const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done) override;
-    // Puts the image on the clipboard, replacing what was there. With its PNG bytes, other programs
-    // get those as they are instead of a new encoding on this thread when they paste.
-    void copyImage(const QImage &image, const QByteArray &png = {}) override;
+        const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done) override
+    {
+        m_export.exportImageInBackground(image, png, createdAt, item, std::move(done));
+    }
+    LibraryResult<QString> namedFileForTransfer(const LibraryItem &item) override
+    {
+        return m_transfers.namedFileForTransfer(item);
+    }
+    void copy(const LibraryItem &item) override { m_transfers.copy(item); }
+    void copyFiles(const QStringList &paths, const QImage &image = {}) override { m_transfers.copyFiles(paths, image); }
+    void copyImage(const QImage &image, const QByteArray &png = {}) override { m_transfers.copyImage(image, png); }
     void showInFolder(const QList<LibraryItem> &items) override;
     // Drops what earlier runs left in the transfer folder.
-    void clearTransfers();
+    void clearTransfers() { m_transfers.clearTransfers(); }
     const PreferencesStore &preferences() const { return m_preferences; }
     // The notice of saved files, whose "Show" button reveals them all.
     void showSavedFiles(const QString &title, const QString &message, const QStringList &paths) override;
     // Shows the failure alert "Lumatrope couldn't finish" with the text.
-    void reportFailure(const QString &informativeText) override { fail(informativeText); }
+    void reportFailure(const QString &informativeText) override { m_alerts.fail(informativeText); }
 
-    // Text captures.
-    QFuture<QString> recognize(const QImage &image) override;
-    // Reads and stores the text of a stored screenshot; none when it is not an image, its file cannot
-    // be read or recognition fails.
-    QFuture<std::optional<QString>> recognizeText(const LibraryItem &item) override;
-    // Stores the text on the writer thread; the change is announced when it is written.
-    void storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done = {}) override;
-    // Stores the texts whose items still have the file they were read from and no pending edit.
-    void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts) override;
-    void showRecognizedText(const QString &text) override;
+    // Text captures, read and stored by the text part.
+    QFuture<QString> recognize(const QImage &image) override { return m_texts.recognize(image); }
+    QFuture<std::optional<QString>> recognizeText(const LibraryItem &item) override
+    {
+        return m_texts.recognizeText(item);
+    }
+    void storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done = {}) override
+    {
+        m_texts.storeOCRText(text, item, std::move(done));
+    }
+    void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts) override { m_texts.storeOCRTexts(std::move(texts)); }
+    void showRecognizedText(const QString &text) override { m_texts.showRecognizedText(text); }
 
     // Rename, trash, notes and web search.
     // Asks for the name here; the store takes it on the writer thread and the change is announced
@@ -240,21 +255,20 @@ private:
     void addEditedImage(const QImage &image, std::function<void(const std::optional<QUuid> &)> done);
     void closeEditor(CaptureEditor *editor);
     std::shared_ptr<CaptureEditor> editorFor(const QUuid &id) const;
-    QString storedPath(const LibraryItem &item) const;
-    QString transferFolder() const;
     void postDidChange();
     void stored(const LibraryResult<LibraryItem> &added, const std::optional<QString> &keptAt, const QByteArray &png,
         const QImage &image, const std::optional<CaptureApp> &app, bool naming,
         std::function<void(const SavedCapture &)> done);
-    void fail(const QString &sentence, const std::optional<LibraryStoreError> &error = std::nullopt);
     bool namingByContent() const;
 
     Environment m_environment;
     const PreferencesStore &m_preferences;
-    LibraryHistoryStore m_store;
-    // One writer thread, taking its work in the order it was queued: the index is read, changed and
-    // written whole, and a later change of a record must never land before an earlier one.
-    QThreadPool m_writer;
+    // The store and its one writer thread, and the parts that take a share of the work.
+    LibraryStoreQueue m_queue;
+    LibraryAlerts m_alerts;
+    LibraryExport m_export;
+    LibraryTransfers m_transfers;
+    LibraryTextStore m_texts;
     // The safekeeping copies of new captures, which the shutter waits for.
     QThreadPool m_safekeeper;
     // The encodings of edited pictures saved in the background: the library waits for them as it
@@ -272,5 +286,4 @@ private:
     QHash<QUuid, PendingSave> m_pendingSaves; // by item
     QHash<QUuid, QImage> m_pendingSearchImages; // item → edited pixels not yet written
     QHash<QUuid, int> m_writesUnderWay; // item → picture writes queued on the writer
-    bool m_ending = false; // the program is ending: failures are logged, not alerted
 };

@@ -381,7 +381,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.library = std::move(library);
     // Notes: dictation and the AI note writer live as long as the library the notes are stored in.
     NoteServices notes;
-    notes.library = libraryController;
+    notes.setLibrary(*libraryController);
     notes.dictation = new DictationService(std::make_unique<SystemDictationBackend>(), libraryController);
     notes.writing = new SearchNoteWriterBackend(
         searchController.data(), recognizer, [models] { return modelStore(models).directory(); }, libraryController);

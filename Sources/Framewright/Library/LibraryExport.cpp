@@ -1,0 +1,250 @@
+#include "Framewright/Library/LibraryExport.h"
+
+#include "Framewright/Library/LibraryAlerts.h"
+#include "Framewright/Library/LibraryFileCopy.h"
+#include "Framewright/Library/LibraryStoreQueue.h"
+
+#include "FramewrightCore/Concurrency/WhenReady.h"
+#include "FramewrightCore/Imaging/ImageEncoder.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/ExportFolder.h"
+#include "FramewrightCore/Settings/ScreenshotSettings.h"
+#include "FramewrightCore/Storage/AtomicFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using LibraryFileCopy::copyReplacing;
+using LibraryFileCopy::folderName;
+using LibraryFileCopy::sameFile;
+using LibraryFileCopy::saveFailure;
+
+LibraryExport::LibraryExport(LibraryStoreQueue &queue, const LibraryAlerts &alerts, const PreferencesStore &preferences,
+    Environment environment, QObject *parent)
+    : QObject(parent)
+    , m_queue(queue)
+    , m_alerts(alerts)
+    , m_preferences(preferences)
+    , m_environment(std::move(environment))
+{ }
+
+QString LibraryExport::exportDirectory() const
+{
+    return ExportFolder::path(m_preferences.completeView());
+}
+
+ImageFormat LibraryExport::screenshotFormat() const
+{
+    return ScreenshotSettings(m_preferences.completeView()).format;
+}
+
+QString LibraryExport::uniqueURL(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    QString candidate = dir.filePath(name);
+    const QFileInfo info(name);
+    const QString stem = info.completeBaseName();
+    const QString extension = info.suffix();
+    for (qint64 counter = 2; QFileInfo::exists(candidate); ++counter) {
+        candidate = dir.filePath(QStringLiteral("%1 %2").arg(stem).arg(counter)
+            + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension));
+    }
+    return candidate;
+}
+
+namespace {
+
+struct ExportOutcome
+{
+    std::optional<QString> path;
+    QString error; // the sentence for the alert when nothing was written
+};
+
+// Encodes and writes one export; safe on any thread.
+ExportOutcome writeExport(
+    const QImage &image, const QByteArray &png, ImageFormat format, const QString &folder, const QString &fileName)
+{
+    std::optional<QByteArray> data;
+    if (format == ImageFormat::png && !png.isEmpty())
+        data = png;
+    else
+        data = ImageEncoder::data(image, format, ImageEncoder::saveAsQuality);
+    if (!data)
+        return { std::nullopt,
+            saveFailure(QFileInfo(folder).fileName(),
+                QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format))) };
+    // The name is taken here, just before the write, so that two exports never pick the same one.
+    const QString destination = LibraryExport::uniqueURL(folder, fileName);
+    // The export folder is not created: a folder that went away is reported.
+    const AtomicFile::Result written = QFileInfo(folder).isDir()
+        ? AtomicFile::write(destination, *data)
+        : AtomicFile::Result { false, QStringLiteral("The folder “%1” doesn’t exist.").arg(folder), false };
+    if (!written.ok && !written.replaced)
+        return { std::nullopt, saveFailure(QFileInfo(folder).fileName(), written.error) };
+    return { destination, {} };
+}
+
+// Alerts a failure, then answers the path written; `done` may be empty.
+void answerWhenWritten(QObject *context, const LibraryAlerts &alerts, const QFuture<ExportOutcome> &writing,
+    std::function<void(std::optional<QString>)> done)
+{
+    whenReady(writing, context, [&alerts, done = std::move(done)](const ExportOutcome &outcome) {
+        if (!outcome.error.isEmpty())
+            alerts.fail(outcome.error);
+        if (done)
+            done(outcome.path);
+    });
+}
+
+void cancelled(const std::function<void(std::optional<QString>)> &done)
+{
+    if (done)
+        done(std::optional<QString>());
+}
+
+} // namespace
+
+std::optional<QString> LibraryExport::exportImage(
+    const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item)
+{
+    const ImageFormat format = ScreenshotSettings(m_preferences.completeView()).format;
+    const ExportOutcome outcome = writeExport(image, {}, format, exportDirectory(),
+        m_queue.name(item, createdAt).fileName(ImageFormats::fileExtension(format)));
+    if (!outcome.error.isEmpty())
+        m_alerts.fail(outcome.error);
+    return outcome.path;
+}
+
+void LibraryExport::exportImageInBackground(const QImage &image, const QByteArray &png, const QDateTime &createdAt,
+    const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done)
+{
+    const ImageFormat format = ScreenshotSettings(m_preferences.completeView()).format;
+    const QString folder = exportDirectory();
+    // On the writer thread, which the destructor waits for: the name reads the index afresh.
+    const QFuture<ExportOutcome> writing = m_queue.run([this, image, png, format, folder, item, createdAt] {
+        const QString fileName = m_queue.name(item, createdAt).fileName(ImageFormats::fileExtension(format));
+        return writeExport(image, png, format, folder, fileName);
+    });
+    answerWhenWritten(this, m_alerts, writing, std::move(done));
+}
+
+std::optional<QString> LibraryExport::exportFile(const QString &path, const QDateTime &createdAt,
+    const std::optional<LibraryItem> &item, const std::optional<CaptureFileName> &captureName)
+{
+    const CaptureFileName human = captureName ? *captureName : m_queue.name(item, createdAt);
+    const QString folder = exportDirectory();
+    const QString destination = uniqueURL(folder, human.fileName(QFileInfo(path).suffix().toLower()));
+    const QString source = item ? m_queue.filePath(*item) : path;
+    AtomicFile::Result written;
+    if (source.isEmpty())
+        written.error = item ? m_queue.unavailableFile(m_queue.current(*item).value_or(*item))
+                             : QStringLiteral("The capture’s file is missing.");
+    else if (!QFileInfo(folder).isDir())
+        written.error = QStringLiteral("The folder “%1” doesn’t exist.").arg(folder);
+    else
+        written = copyReplacing(source, destination);
+    if (!written.ok && !written.replaced) {
+        m_alerts.fail(saveFailure(QFileInfo(folder).fileName(), written.error));
+        return std::nullopt;
+    }
+    return destination;
+}
+
+std::optional<QString> LibraryExport::saveToExportFolder(const LibraryItem &item)
+{
+    const std::optional<QString> saved = exportFile(m_queue.filePath(item), item.createdAt, item);
+    if (saved)
+        m_alerts.showSaved(*saved);
+    return saved;
+}
+
+void LibraryExport::exportFileInBackground(
+    const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done)
+{
+    const QString folder = exportDirectory();
+    // On the writer thread, which the destructor waits for: the record and the name read the index.
+    const QFuture<ExportOutcome> copying = m_queue.run([this, item, folder] {
+        const LibraryItem stored = m_queue.current(item).value_or(item);
+        const QString source = m_queue.store().filePath(stored);
+        const QString destination
+            = uniqueURL(folder, m_queue.name(item, item.createdAt).fileName(QFileInfo(source).suffix().toLower()));
+        AtomicFile::Result written;
+        if (source.isEmpty())
+            written.error = m_queue.unavailableFile(stored);
+        else if (!QFileInfo(folder).isDir())
+            written.error = QStringLiteral("The folder “%1” doesn’t exist.").arg(folder);
+        else
+            written = copyReplacing(source, destination);
+        if (!written.ok && !written.replaced)
+            return ExportOutcome { std::nullopt, saveFailure(QFileInfo(folder).fileName(), written.error) };
+        return ExportOutcome { destination, {} };
+    });
+    answerWhenWritten(this, m_alerts, copying, [this, announce, done](const std::optional<QString> &path) {
+        if (announce && path)
+            m_alerts.showSaved(*path);
+        done(path);
+    });
+}
+
+void LibraryExport::askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
+    const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done)
+{
+    if (!m_environment.chooseImageDestination)
+        return cancelled(done);
+    const ImageFormat stored = ScreenshotSettings(m_preferences.completeView()).format;
+    const auto chosen = m_environment.chooseImageDestination(
+        exportDirectory(), m_queue.name(item, createdAt).stem, SaveAsFormats::fromImageFormat(stored));
+    if (!chosen)
+        return cancelled(done);
+    const auto &[path, format] = *chosen;
+    // A large picture takes a while to encode: that and the write wait on the writer, not here.
+    const QFuture<ExportOutcome> writing = m_queue.run([image, path = path, format = format, pixelsPerPoint] {
+        const std::optional<QByteArray> data = ImageEncoder::saveAsData(image, format, pixelsPerPoint);
+        const AtomicFile::Result written = data
+            ? AtomicFile::write(path, *data)
+            : AtomicFile::Result { false, QStringLiteral("The capture could not be encoded."), false };
+        if (!written.ok && !written.replaced)
+            return ExportOutcome { std::nullopt, saveFailure(folderName(path), written.error) };
+        return ExportOutcome { path, {} };
+    });
+    answerWhenWritten(this, m_alerts, writing, std::move(done));
+}
+
+void LibraryExport::askToSave(const LibraryItem &item, std::function<void(std::optional<QString>)> done)
+{
+    if (!m_environment.chooseDestination)
+        return cancelled(done);
+    const LibraryItem stored = m_queue.current(item).value_or(item);
+    const QString extension = QFileInfo(stored.fileName).suffix().toLower();
+    const QString target
+        = m_environment.chooseDestination(exportDirectory(), m_queue.name(item, item.createdAt).fileName(extension));
+    if (target.isEmpty())
+        return cancelled(done);
+    // On the writer, after every change queued before it: the record names the file that is copied.
+    const QFuture<ExportOutcome> copying = m_queue.run([this, item, target] {
+        const LibraryItem now = m_queue.current(item).value_or(item);
+        const QString source = m_queue.store().filePath(now);
+        // The stored file chosen as its own target is already what the user asked for.
+        if (!source.isEmpty() && sameFile(source, target))
+            return ExportOutcome { target, {} };
+        AtomicFile::Result written;
+        if (source.isEmpty())
+            written.error = m_queue.unavailableFile(now);
+        else
+            written = copyReplacing(source, target);
+        if (!written.ok && !written.replaced)
+            return ExportOutcome { std::nullopt, saveFailure(folderName(target), written.error) };
+        return ExportOutcome { target, {} };
+    });
+    answerWhenWritten(this, m_alerts, copying, std::move(done));
+}
+
+QString LibraryExport::exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const
+{
+    const QDateTime date = item ? item->createdAt : QDateTime::currentDateTime();
+    CaptureFileName captureName = m_queue.name(item, date);
+    // A title read from the content no longer describes edited pixels.
+    if (edited && captureName.origin == CaptureFileName::Origin::automatic)
+        captureName = captureName.withoutAutomaticTitle();
+    return captureName.fileName(extension);
+}

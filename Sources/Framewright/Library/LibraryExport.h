@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Framewright/Services/LibraryExporting.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class LibraryAlerts;
+class LibraryStoreQueue;
+class PreferencesStore;
+
+// Writes captures out of the library: into the export folder under their human names, or where the
+// user chooses. Encoding and copying run on the library's writer, after every change queued before
+// them, so that the record read names the file that is copied; only the choice and the answer are
+// on the GUI thread. exportImage and exportFile are the synchronous forms for callers that need the
+// path at once.
+class LibraryExport : public QObject, public LibraryExporting
+{
+    Q_OBJECT
+
+public:
+    struct Environment
+    {
+        // The Save As panel: the chosen path and format, or nothing when cancelled.
+        std::function<std::optional<std::pair<QString, SaveAsFormat>>(
+            const QString &folder, const QString &baseName, SaveAsFormat format)>
+            chooseImageDestination;
+        // A plain save panel in the folder with the name filled in; empty when cancelled.
+        std::function<QString(const QString &folder, const QString &name)> chooseDestination;
+    };
+
+    LibraryExport(LibraryStoreQueue &queue, const LibraryAlerts &alerts, const PreferencesStore &preferences,
+        Environment environment, QObject *parent = nullptr);
+
+    // The folder and name, or the name with " 2", " 3" … before the extension: the first that is free.
+    static QString uniqueURL(const QString &folder, const QString &name);
+
+    QString exportDirectory() const override;
+    ImageFormat screenshotFormat() const override;
+    QString exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const override;
+    std::optional<QString> exportImage(
+        const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item) override;
+    void exportImageInBackground(const QImage &image, const QByteArray &png, const QDateTime &createdAt,
+        const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done) override;
+    std::optional<QString> exportFile(const QString &path, const QDateTime &createdAt,
+        const std::optional<LibraryItem> &item,
+        const std::optional<CaptureFileName> &captureName = std::nullopt) override;
+    std::optional<QString> saveToExportFolder(const LibraryItem &item) override;
+    void exportFileInBackground(
+        const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done) override;
+    void askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
+        const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done = {}) override;
+    // The target is replaced only by a complete copy; choosing the stored file itself changes nothing.
+    void askToSave(const LibraryItem &item, std::function<void(std::optional<QString>)> done = {}) override;
+
+private:
+    LibraryStoreQueue &m_queue;
+    const LibraryAlerts &m_alerts;
+    const PreferencesStore &m_preferences;
+    Environment m_environment;
+};

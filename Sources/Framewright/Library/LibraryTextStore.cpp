@@ -1,0 +1,101 @@
+#include "Framewright/Library/LibraryTextStore.h"
+
+#include "Framewright/Library/LibraryStoreQueue.h"
+
+#include "FramewrightCore/Concurrency/WhenReady.h"
+#include "Platform/Media/MediaReader.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+LibraryTextStore::LibraryTextStore(LibraryStoreQueue &queue, Environment environment, QObject *parent)
+    : QObject(parent), m_queue(queue), m_environment(std::move(environment))
+{ }
+
+bool LibraryTextStore::hasPendingEdit(const QUuid &id) const
+{
+    return m_environment.hasPendingEdit && m_environment.hasPendingEdit(id);
+}
+
+QFuture<QString> LibraryTextStore::recognize(const QImage &image)
+{
+    if (!m_environment.recognizeText)
+        return QtFuture::makeReadyFuture(QString());
+    return m_environment.recognizeText(image);
+}
+
+void LibraryTextStore::storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done)
+{
+    // An edited picture is about to replace the one the text was read from.
+    if (hasPendingEdit(item.id)) {
+        if (done)
+            done();
+        return;
+    }
+    LibraryHistoryStore *store = &m_queue.store();
+    const QFuture<bool> storing = m_queue.run([store, text, item] {
+        const LibraryResult<bool> stored = store->updateOCRText(text, item.id, item.fileName);
+        return stored && stored.value();
+    });
+    whenReady(storing, this, [this, done](bool written) {
+        if (written)
+            Q_EMIT changed();
+        if (done)
+            done();
+    });
+}
+
+QFuture<std::optional<QString>> LibraryTextStore::recognizeText(const LibraryItem &item)
+{
+    const std::optional<LibraryItem> stored = m_queue.current(item);
+    const QString path = stored ? m_queue.store().filePath(*stored) : QString();
+    if (item.kind != LibraryMediaKind::image || path.isEmpty() || !m_environment.recognizeText)
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    QPointer<LibraryTextStore> self(this);
+    // A large picture takes a while to decode: only the answer comes back to this thread. The text
+    // belongs to the file it was read from.
+    return QtConcurrent::run([path] { return MediaReader::readImage(path); })
+        .then(this,
+            [self, read = *stored](const QImage &picture) {
+                if (!self || picture.isNull())
+                    return QtFuture::makeReadyFuture(std::optional<QString>());
+                return self->recognize(picture).then(self.data(), [self, read](const QString &text) {
+                    if (self)
+                        self->storeOCRText(text, read);
+                    return std::optional<QString>(text);
+                });
+            })
+        .unwrap()
+        .onFailed([] { return std::optional<QString>(); });
+}
+
+void LibraryTextStore::storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts)
+{
+    for (auto it = texts.begin(); it != texts.end();) {
+        if (hasPendingEdit(it.key()))
+            it = texts.erase(it);
+        else
+            ++it;
+    }
+    if (texts.isEmpty())
+        return;
+    // The records answer the texts from now on, so that the background reader's next pass does not
+    // read these pictures again while the batch waits for the writer.
+    const quint64 ticket = m_queue.store().expectOCRTexts(texts);
+    LibraryHistoryStore *store = &m_queue.store();
+    const QFuture<bool> stored = m_queue.run([store, texts, ticket] {
+        LibraryStoreQueue::pauseForTesting("texts");
+        const LibraryResult<int> changed = store->updateOCRTexts(texts, ticket);
+        return changed && changed.value() > 0;
+    });
+    whenReady(stored, this, [this](bool written) {
+        if (written)
+            Q_EMIT changed();
+    });
+}
+
+void LibraryTextStore::showRecognizedText(const QString &text)
+{
+    if (m_environment.showRecognizedText)
+        m_environment.showRecognizedText(text);
+}

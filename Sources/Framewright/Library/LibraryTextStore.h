@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Framewright/Services/LibraryText.h"
+
+#include <QObject>
+
+#include <functional>
+
+class LibraryStoreQueue;
+
+// The recognised text of captures: read on workers, stored with the record on the library's writer, and
+// shown. A text read from a picture that an edit is about to replace is dropped: the record's text
+// belongs to the file it was read from.
+class LibraryTextStore : public QObject, public LibraryText
+{
+    Q_OBJECT
+
+public:
+    struct Environment
+    {
+        // The whole recognised text of a picture, in reading order.
+        std::function<QFuture<QString>(const QImage &)> recognizeText;
+        std::function<void(const QString &text)> showRecognizedText;
+        // Whether an edited picture of the item waits to be written.
+        std::function<bool(const QUuid &id)> hasPendingEdit;
+    };
+
+    LibraryTextStore(LibraryStoreQueue &queue, Environment environment, QObject *parent = nullptr);
+
+    QFuture<QString> recognize(const QImage &image) override;
+    // None when it is not an image, its file cannot be read or recognition fails.
+    QFuture<std::optional<QString>> recognizeText(const LibraryItem &item) override;
+    // The change is announced when it is written.
+    void storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done = {}) override;
+    void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts) override;
+    void showRecognizedText(const QString &text) override;
+
+Q_SIGNALS:
+    // A text was written into the index.
+    void changed();
+
+private:
+    bool hasPendingEdit(const QUuid &id) const;
+
+    LibraryStoreQueue &m_queue;
+    Environment m_environment;
+};
