@@ -14,6 +14,7 @@
 #include "Support/ProgramDriver.h"
 #include "Support/ThreadFileCalls.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 
 #include <csignal>
 #include <unistd.h>
@@ -30,19 +32,52 @@ using namespace ProgramDriver;
 
 namespace {
 
-// Touches the program still makes on its main thread, each named by the function that makes it. A
-// call is excused by the entry whose calls and paths it matches (and, in a run with stacks, whose
-// function is in its stack). Each is a known debt, not a licence: any other touch fails the test.
+// Touches the program still makes on its main thread while it starts, each named by the function that
+// makes it. A call is excused by an entry whose calls and paths it matches (and, in a run with stacks,
+// whose function is in its stack), and only before the program's icon was in the tray: from then on
+// no touch at all is excused. Each is a known debt, not a licence.
 struct Allowance
 {
     const char *function;
     QRegularExpression calls; // the names of the calls
-    QRegularExpression paths; // a path the call names, inside the guarded folders
+    QRegularExpression paths; // a path the call names
+    int most = -1; // how many calls it excuses at most; -1: any number
 };
+
+QRegularExpression pattern(const QString &text)
+{
+    return QRegularExpression(QStringLiteral("^") + text + QStringLiteral("$"));
+}
+
 const QList<Allowance> &allowances()
 {
+    const QString root = QRegularExpression::escape(libraryRoot());
+    const QString temporary
+        = QRegularExpression::escape(QDir::cleanPath(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"))))
+        + QStringLiteral("/lumatrope-%1(-[^/]+)?").arg(::getuid());
     static const QList<Allowance> list {
-        { "placeholder::none", QRegularExpression(QStringLiteral("^$")), QRegularExpression(QStringLiteral("^$")) },
+        // The claim of the library by the one instance, before the event loop runs: whether this process
+        // may run at all depends on it.
+        { "LibraryLock::acquire", pattern(QStringLiteral("mkdir|openat|ftruncate|pwrite64")),
+            pattern(root + QStringLiteral("(/\\.lumatrope\\.lock)?")) },
+        // The start-up sweep asks whether another process holds the library.
+        { "LibraryLock::heldElsewhere", pattern(QStringLiteral("openat|pread64|read")),
+            pattern(root + QStringLiteral("/\\.lumatrope\\.lock")) },
+        // CaptureLibrary's constructor makes the media folder; the writer thread should.
+        { "LibraryHistoryStore::prepare", pattern(QStringLiteral("mkdir|openat|fsync")),
+            pattern(root + QStringLiteral("(/LibraryMedia)?")) },
+        // CaptureLibrary's constructor empties the transfer folder of an earlier run's copies.
+        { "CaptureLibrary::clearTransfers", pattern(QStringLiteral("mkdir|openat|unlink|unlinkat|rmdir")),
+            pattern(temporary + QStringLiteral("/Lumatrope Transfers(/.*)?")) },
+        // The sweep of what an interrupted run left (main's first turn), which must end before the
+        // first save begins: it reads the index once, and lists the media and the unsaved captures. A
+        // second opening of the index (a window reading it) is not excused.
+        { "RecoveredCaptures::sweep", pattern(QStringLiteral("openat")),
+            pattern(root + QStringLiteral("/history\\.json")), 1 },
+        { "RecoveredCaptures::sweep", pattern(QStringLiteral("read")),
+            pattern(root + QStringLiteral("/history\\.json")) },
+        { "RecoveredCaptures::sweep", pattern(QStringLiteral("openat")),
+            pattern(QStringLiteral("(%1(/LibraryMedia)?|%2/Unsaved Captures/Pending)").arg(root, temporary)) },
     };
     return list;
 }
@@ -59,16 +94,29 @@ int patience(int milliseconds)
     return withStacks() ? 10 * milliseconds : milliseconds;
 }
 
-const Allowance *excuse(const ThreadFileCalls::Call &call)
+// When strace says the call was made (-tt: the wall clock's time of day).
+QTime timeOf(const ThreadFileCalls::Call &call)
 {
+    return QTime::fromString(call.line.section(QLatin1Char(' '), 0, 0).left(12), QStringLiteral("HH:mm:ss.zzz"));
+}
+
+// The entry that excuses the call, counted in `used`; none when no entry does.
+const Allowance *excuse(const ThreadFileCalls::Call &call, const QTime &startedBy, QHash<const Allowance *, int> &used)
+{
+    if (!(timeOf(call) < startedBy))
+        return nullptr;
     for (const Allowance &allowance : allowances()) {
         if (!allowance.calls.match(call.name).hasMatch())
+            continue;
+        if (allowance.most >= 0 && used.value(&allowance) >= allowance.most)
             continue;
         if (!call.stack.isEmpty() && !ThreadFileCalls::madeBy(call, QLatin1String(allowance.function)))
             continue;
         for (const QString &path : call.paths) {
-            if (allowance.paths.match(path).hasMatch())
+            if (allowance.paths.match(QDir::cleanPath(path)).hasMatch()) {
+                ++used[&allowance];
                 return &allowance;
+            }
         }
     }
     return nullptr;
@@ -120,6 +168,7 @@ private:
     std::unique_ptr<XcbScreenGrabber> m_grabber;
     const QuickAccessLayout m_layout { QuickAccessSize::medium };
     QString m_library; // the library window
+    QTime m_startedBy; // when the program's icon was seen in the tray
 
     QString tracePrefix() const { return m_traces.filePath(QStringLiteral("calls")); }
 
@@ -201,6 +250,18 @@ private Q_SLOTS:
         m_grabber = XcbScreenGrabber::create();
         QVERIFY(m_grabber);
         QVERIFY(markSetupShown());
+        // A user's library already holds captures: the program reads its index as it starts.
+        {
+            LibraryHistoryStore store(libraryRoot());
+            QVERIFY(store.prepare());
+            QImage picture(320, 200, QImage::Format_RGB32);
+            picture.fill(QColor(40, 120, 90));
+            QByteArray png;
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+            QVERIFY(store.addImage(
+                png, 320, 200, LibraryCaptureSource::area, std::nullopt, QDateTime::currentDateTime().addDays(-1)));
+        }
         QVERIFY(QDir().mkpath(exportFolder()));
         {
             PreferencesStore preferences(PreferencesStore::standardFilePath());
@@ -220,6 +281,7 @@ private Q_SLOTS:
         // Start-up is done once the icon is in the tray; the program opens its library window at launch,
         // which would cover the card.
         QVERIFY(QTest::qWaitFor([&] { return trayIcon(m_pid).has_value(); }, patience(30000)));
+        m_startedBy = QTime::currentTime();
         QVERIFY(QTest::qWaitFor(
             [&] { return !windowsTitled(m_pid, QStringLiteral("All Captures")).isEmpty(); }, patience(20000)));
         QVERIFY(closeLaunchLibraryWindow(m_pid));
@@ -246,7 +308,7 @@ private Q_SLOTS:
         // One press, once the program holds the key: a second capture would only lengthen the road.
         QVERIFY(QTest::qWaitFor([] { return fullScreenKeyIsGrabbed(); }, patience(20000)));
         QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+3")));
-        QVERIFY(QTest::qWaitFor([] { return records().size() == 1; }, patience(30000)));
+        QVERIFY(QTest::qWaitFor([] { return records().size() == 2; }, patience(30000)));
         QVERIFY(QTest::qWaitFor([&] { return cardWindows().size() == 1; }, patience(20000)));
     }
 
@@ -326,7 +388,7 @@ private Q_SLOTS:
         QVERIFY(activate(m_library));
         QVERIFY(clickAt(tile()));
         QVERIFY(pressKeys(QStringLiteral("ctrl+BackSpace")));
-        QVERIFY(QTest::qWaitFor([] { return records().isEmpty(); }, patience(10000)));
+        QVERIFY(QTest::qWaitFor([] { return records().size() == 1; }, patience(10000)));
     }
 
     // Last: the program ends as a session's end ends it, and its calls are read back.
@@ -355,10 +417,11 @@ private Q_SLOTS:
         QVERIFY2(!calls.isEmpty(), "the trace holds no call of the main thread");
         QStringList touches;
         QHash<QString, int> excused;
+        QHash<const Allowance *, int> used;
         for (const ThreadFileCalls::Call &call : calls) {
             if (!touchesGuardedFile(call, guarded))
                 continue;
-            if (const Allowance *allowance = excuse(call))
+            if (const Allowance *allowance = excuse(call, m_startedBy, used))
                 ++excused[QLatin1String(allowance->function)];
             else
                 touches.append(ThreadFileCalls::describe(call));
