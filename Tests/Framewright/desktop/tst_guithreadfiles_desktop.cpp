@@ -3,8 +3,8 @@
 // its card, and copies, annotates, renames and trashes it in the library window. Afterwards no call
 // of the program's main thread may have opened, read, written, created, renamed, removed or flushed a
 // file of the library (its root, with the index and the media), the export folder, the transfer
-// folder or the folder of unsaved captures. Every thread's calls are kept with their stacks, so that a
-// failure names the code that touched the disk.
+// folder or the folder of unsaved captures. Every thread's calls are kept apart; with FW_TRACE_STACKS=1
+// each comes with its stack (a run of minutes), so that a failure names the code that touched the disk.
 
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
@@ -34,8 +34,8 @@ namespace {
 
 // Touches the program still makes on its main thread while it starts, each named by the function that
 // makes it. A call is excused by an entry whose calls and paths it matches (and, in a run with stacks,
-// whose function is in its stack), and only before the program's icon was in the tray: from then on
-// no touch at all is excused. Each is a known debt, not a licence.
+// whose function is in its stack), and only while the program starts, up to the closing of the window
+// its launch opens: from then on no touch at all is excused. Each is a known debt, not a licence.
 struct Allowance
 {
     const char *function;
@@ -168,7 +168,7 @@ private:
     std::unique_ptr<XcbScreenGrabber> m_grabber;
     const QuickAccessLayout m_layout { QuickAccessSize::medium };
     QString m_library; // the library window
-    QTime m_startedBy; // when the program's icon was seen in the tray
+    QTime m_startedBy; // when the program had surely started: its launch window closed
 
     QString tracePrefix() const { return m_traces.filePath(QStringLiteral("calls")); }
 
@@ -206,7 +206,18 @@ private:
     }
 
     // Opens the tile's item menu and chooses its nth entry; whether the menu gave the keyboard back.
-    bool chooseFromItemMenu(int entry) { return activate(m_library) && chooseFromContextMenu(tile(), entry); }
+    bool chooseFromItemMenu(int entry)
+    {
+        // The menu takes the keyboard once it is up, and gives it back once it has closed.
+        if (!activate(m_library) || !clickAt(tile(), 3)
+            || !QTest::qWaitFor([] { return !keyboardIsFree(); }, patience(15000)))
+            return false;
+        for (int i = 0; i < entry; ++i) {
+            if (!pressKeys(QStringLiteral("Down")))
+                return false;
+        }
+        return pressKeys(QStringLiteral("Return")) && QTest::qWaitFor([] { return keyboardIsFree(); }, patience(15000));
+    }
 
     static std::optional<LibraryItem> stored()
     {
@@ -281,10 +292,12 @@ private Q_SLOTS:
         // Start-up is done once the icon is in the tray; the program opens its library window at launch,
         // which would cover the card.
         QVERIFY(QTest::qWaitFor([&] { return trayIcon(m_pid).has_value(); }, patience(30000)));
-        m_startedBy = QTime::currentTime();
         QVERIFY(QTest::qWaitFor(
             [&] { return !windowsTitled(m_pid, QStringLiteral("All Captures")).isEmpty(); }, patience(20000)));
         QVERIFY(closeLaunchLibraryWindow(m_pid));
+        // The start-up sweep runs in the turn that makes the icon, so the icon may show before it ends;
+        // a window closed by a user's key is surely later.
+        m_startedBy = QTime::currentTime();
     }
 
     void cleanupTestCase()
