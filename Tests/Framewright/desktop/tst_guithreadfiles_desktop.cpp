@@ -4,7 +4,8 @@
 // of the program's main thread may have opened, read, written, created, renamed, removed or flushed a
 // file of the library (its root, with the index and the media), the export folder, the transfer
 // folder or the folder of unsaved captures. Every thread's calls are kept apart; with FW_TRACE_STACKS=1
-// each comes with its stack (a run of minutes), so that a failure names the code that touched the disk.
+// each comes with its stack, so that a failure names the code that touched the disk (a run of minutes,
+// longer than CTest allows: run the test binary under Tests/harness/run-desktop).
 
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
@@ -292,9 +293,17 @@ private Q_SLOTS:
         // Start-up is done once the icon is in the tray; the program opens its library window at launch,
         // which would cover the card.
         QVERIFY(QTest::qWaitFor([&] { return trayIcon(m_pid).has_value(); }, patience(30000)));
+        const auto launchWindow = [&] { return windowsTitled(m_pid, QStringLiteral("All Captures")); };
+        QVERIFY(QTest::qWaitFor([&] { return !launchWindow().isEmpty(); }, patience(20000)));
         QVERIFY(QTest::qWaitFor(
-            [&] { return !windowsTitled(m_pid, QStringLiteral("All Captures")).isEmpty(); }, patience(20000)));
-        QVERIFY(closeLaunchLibraryWindow(m_pid));
+            [&] {
+                const QStringList shown = launchWindow();
+                if (shown.isEmpty())
+                    return true;
+                (void)(activate(shown.first()) && pressKeys(QStringLiteral("ctrl+w")));
+                return QTest::qWaitFor([&] { return launchWindow().isEmpty(); }, patience(3000));
+            },
+            patience(20000)));
         // The start-up sweep runs in the turn that makes the icon, so the icon may show before it ends;
         // a window closed by a user's key is surely later.
         m_startedBy = QTime::currentTime();
