@@ -5,7 +5,8 @@
 // file of the library (its root, with the index and the media), the export folder, the transfer
 // folder or the folder of unsaved captures. Every thread's calls are kept apart; with FW_TRACE_STACKS=1
 // each comes with its stack, so that a failure names the code that touched the disk (a run of minutes,
-// longer than CTest allows: run the test binary under Tests/harness/run-desktop).
+// longer than CTest allows: run the test binary under Tests/harness/run-desktop with
+// QTEST_FUNCTION_TIMEOUT raised; the road may then stall where the program answers too late).
 
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
