@@ -76,6 +76,7 @@
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -329,9 +330,17 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         if (*made)
             editorWindows->viewers().show(item, **made, false);
     };
-    libraryEnvironment.showLibraryWindow = [libraryWindowMade, made] {
-        if (*libraryWindowMade && *made)
-            (*libraryWindowMade)->show(**made);
+    // The window lists the records its library's store keeps, read by a worker at start (below): shown
+    // before that read has ended, it would read the index on this thread.
+    auto indexRead = std::make_shared<QFuture<void>>();
+    libraryEnvironment.showLibraryWindow = [libraryWindowMade, made, indexRead] {
+        if (!*libraryWindowMade || !*made)
+            return;
+        if (!indexRead->isFinished()) {
+            indexRead->then(*made, [libraryWindowMade, made] { (*libraryWindowMade)->show(**made); });
+            return;
+        }
+        (*libraryWindowMade)->show(**made);
     };
     libraryEnvironment.chooseFile = [] {
         return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
@@ -367,6 +376,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     auto library = std::make_unique<CaptureLibrary>(libraryEnvironment, preferences, LibraryLocation::rootPath());
     CaptureLibrary *libraryController = library.get();
     *made = libraryController;
+    // A copy of the store shares the records it reads with the library's own.
+    *indexRead = QtConcurrent::run([store = libraryController->store()] { (void)store.load(); });
     toasts->setParent(libraryController);
     thumbnails->setParent(libraryController);
     // The background text reader lives as long as the library; the system bus is opened when it

@@ -1,0 +1,465 @@
+// The GUI thread never waits on the disk for the library: the real program runs under strace from its
+// start to its end while a user takes a full-screen screenshot by hot key, copies and saves it from
+// its card, and copies, annotates, renames and trashes it in the library window. Afterwards no call
+// of the program's main thread may have opened, read, written, created, renamed, removed or flushed a
+// file of the library (its root, with the index and the media), the export folder, the transfer
+// folder or the folder of unsaved captures. Every thread's calls are kept apart; with FW_TRACE_STACKS=1
+// each comes with its stack, so that a failure names the code that touched the disk (a run of minutes,
+// longer than CTest allows: run the test binary under Tests/harness/run-desktop with
+// QTEST_FUNCTION_TIMEOUT raised; the road may then stall where the program answers too late).
+
+#include "Framewright/Shortcuts/ShortcutStore.h"
+#include "FramewrightCore/Layout/QuickAccessLayout.h"
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Support/ProgramDriver.h"
+#include "Support/ThreadFileCalls.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace ProgramDriver;
+
+namespace {
+
+// Touches the program still makes on its main thread while it starts, each named by the function that
+// makes it. A call is excused by an entry whose calls and paths it matches (and, in a run with stacks,
+// whose function is in its stack), and only while the program starts, up to the closing of the window
+// its launch opens: from then on no touch at all is excused. Each is a known debt, not a licence.
+struct Allowance
+{
+    const char *function;
+    QRegularExpression calls; // the names of the calls
+    QRegularExpression paths; // a path the call names
+    int most = -1; // how many calls it excuses at most; -1: any number
+};
+
+QRegularExpression pattern(const QString &text)
+{
+    return QRegularExpression(QStringLiteral("^") + text + QStringLiteral("$"));
+}
+
+const QList<Allowance> &allowances()
+{
+    const QString root = QRegularExpression::escape(libraryRoot());
+    const QString temporary
+        = QRegularExpression::escape(QDir::cleanPath(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"))))
+        + QStringLiteral("/lumatrope-%1(-[^/]+)?").arg(::getuid());
+    static const QList<Allowance> list {
+        // The claim of the library by the one instance, before the event loop runs: whether this process
+        // may run at all depends on it.
+        { "LibraryLock::acquire", pattern(QStringLiteral("mkdir|openat|ftruncate|pwrite64")),
+            pattern(root + QStringLiteral("(/\\.lumatrope\\.lock)?")) },
+        // The start-up sweep asks whether another process holds the library.
+        { "LibraryLock::heldElsewhere", pattern(QStringLiteral("openat|pread64|read")),
+            pattern(root + QStringLiteral("/\\.lumatrope\\.lock")) },
+        // CaptureLibrary's constructor makes the media folder; the writer thread should.
+        { "LibraryHistoryStore::prepare", pattern(QStringLiteral("mkdir|openat|fsync")),
+            pattern(root + QStringLiteral("(/LibraryMedia)?")) },
+        // CaptureLibrary's constructor empties the transfer folder of an earlier run's copies.
+        { "CaptureLibrary::clearTransfers", pattern(QStringLiteral("mkdir|openat|unlink|unlinkat|rmdir")),
+            pattern(temporary + QStringLiteral("/Lumatrope Transfers(/.*)?")) },
+        // The sweep of what an interrupted run left (main's first turn), which must end before the
+        // first save begins: it reads the index once, and lists the media and the unsaved captures. A
+        // second opening of the index (a window reading it) is not excused.
+        { "RecoveredCaptures::sweep", pattern(QStringLiteral("openat")),
+            pattern(root + QStringLiteral("/history\\.json")), 1 },
+        { "RecoveredCaptures::sweep", pattern(QStringLiteral("read")),
+            pattern(root + QStringLiteral("/history\\.json")) },
+        { "RecoveredCaptures::sweep", pattern(QStringLiteral("openat")),
+            pattern(QStringLiteral("(%1(/LibraryMedia)?|%2/Unsaved Captures/Pending)").arg(root, temporary)) },
+    };
+    return list;
+}
+
+// Stacks make strace slow: a developer asks for them with FW_TRACE_STACKS=1 to learn who made a call.
+bool withStacks()
+{
+    return qEnvironmentVariableIntValue("FW_TRACE_STACKS") == 1;
+}
+
+// A deadline, longer for a run with stacks.
+int patience(int milliseconds)
+{
+    return withStacks() ? 10 * milliseconds : milliseconds;
+}
+
+// When strace says the call was made (-tt: the wall clock's time of day).
+QTime timeOf(const ThreadFileCalls::Call &call)
+{
+    return QTime::fromString(call.line.section(QLatin1Char(' '), 0, 0).left(12), QStringLiteral("HH:mm:ss.zzz"));
+}
+
+// The entry that excuses the call, counted in `used`; none when no entry does.
+const Allowance *excuse(const ThreadFileCalls::Call &call, const QTime &startedBy, QHash<const Allowance *, int> &used)
+{
+    if (!(timeOf(call) < startedBy))
+        return nullptr;
+    for (const Allowance &allowance : allowances()) {
+        if (!allowance.calls.match(call.name).hasMatch())
+            continue;
+        if (allowance.most >= 0 && used.value(&allowance) >= allowance.most)
+            continue;
+        if (!call.stack.isEmpty() && !ThreadFileCalls::madeBy(call, QLatin1String(allowance.function)))
+            continue;
+        for (const QString &path : call.paths) {
+            if (allowance.paths.match(QDir::cleanPath(path)).hasMatch()) {
+                ++used[&allowance];
+                return &allowance;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QString exportFolder()
+{
+    return QDir::homePath() + QStringLiteral("/Exports");
+}
+
+// The folders whose files the main thread must leave to the library's own threads: the library, the
+// export folder, and the transfer and unsaved folders inside the private temporary folder (which may
+// bear a suffix when its plain name was taken).
+QRegularExpression guardedFiles()
+{
+    const QString temporary = QDir::cleanPath(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")));
+    const QString pattern
+        = QStringLiteral("^(%1|%2|%3/lumatrope-%4(-[^/]+)?/(Lumatrope Transfers|Unsaved Captures))(/|$)")
+              .arg(QRegularExpression::escape(libraryRoot()), QRegularExpression::escape(exportFolder()),
+                  QRegularExpression::escape(temporary), QString::number(::getuid()));
+    return QRegularExpression(pattern);
+}
+
+bool touchesGuardedFile(const ThreadFileCalls::Call &call, const QRegularExpression &guarded)
+{
+    for (const QString &path : call.paths) {
+        if (guarded.match(QDir::cleanPath(path)).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class GuiThreadFilesDesktopTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_tracer; // strace, which starts the program and follows it to its end
+    qint64 m_pid = 0; // the program's; its main thread's id
+    QTemporaryDir m_traces;
+    std::unique_ptr<XcbScreenGrabber> m_grabber;
+    const QuickAccessLayout m_layout { QuickAccessSize::medium };
+    QString m_library; // the library window
+    QTime m_startedBy; // when the program had surely started: its launch window closed
+
+    QString tracePrefix() const { return m_traces.filePath(QStringLiteral("calls")); }
+
+    QStringList cardWindows() const { return windowsTitled(m_pid, QStringLiteral("Lumatrope Quick Access")); }
+
+    // The front card's picture on screen, from the stack panel's frame.
+    QRect frontCard(const QRect &panel) const
+    {
+        const int margin = int(m_layout.margin);
+        return QRect(panel.left() + margin, panel.bottom() + 1 - margin - int(m_layout.height), int(m_layout.width),
+            int(m_layout.height));
+    }
+
+    QImage grab(const QRect &area) const { return m_grabber->grabArea(area, false).image; }
+
+    // Waits until what the screen shows in the area holds still (a relayout or a fade has ended).
+    bool settles(const QRect &area) const
+    {
+        QImage last;
+        return QTest::qWaitFor(
+            [&] {
+                QImage now = grab(area);
+                const bool still = !now.isNull() && now == last;
+                last = std::move(now);
+                return still;
+            },
+            patience(10000));
+    }
+
+    // The library window's hero tile, with the sidebar collapsed, below the menu bar and toolbar.
+    QPoint tile() const
+    {
+        const QRect frame = windowGeometry(m_library).value_or(QRect());
+        return frame.topLeft() + QPoint(150, 75 + 120);
+    }
+
+    // Opens the tile's item menu and chooses its nth entry; whether the menu gave the keyboard back.
+    bool chooseFromItemMenu(int entry)
+    {
+        // The menu takes the keyboard once it is up, and gives it back once it has closed.
+        if (!activate(m_library) || !clickAt(tile(), 3)
+            || !QTest::qWaitFor([] { return !keyboardIsFree(); }, patience(15000)))
+            return false;
+        for (int i = 0; i < entry; ++i) {
+            if (!pressKeys(QStringLiteral("Down")))
+                return false;
+        }
+        return pressKeys(QStringLiteral("Return")) && QTest::qWaitFor([] { return keyboardIsFree(); }, patience(15000));
+    }
+
+    static std::optional<LibraryItem> stored()
+    {
+        const QList<LibraryItem> items = records();
+        return items.isEmpty() ? std::nullopt : std::optional<LibraryItem>(items.first());
+    }
+
+    // The program strace started: among strace's descendants, the one running the program's executable.
+    qint64 tracedProgram() const
+    {
+        const QString program = QFileInfo(executable()).canonicalFilePath();
+        QList<qint64> family { m_tracer.processId() };
+        while (!family.isEmpty()) {
+            const qint64 pid = family.takeFirst();
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == program)
+                return pid;
+            const QByteArray children = fileBytes(QStringLiteral("/proc/%1/task/%1/children").arg(pid)).trimmed();
+            for (const QByteArray &child : children.split(' ')) {
+                if (!child.isEmpty())
+                    family.append(child.toLongLong());
+            }
+        }
+        return 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("strace is not installed: run scripts/install-deps");
+        // A container may refuse ptrace: then nothing here can be traced.
+        QProcess probe;
+        probe.start(strace,
+            { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"), QStringLiteral("trace=none"),
+                QStringLiteral("true") });
+        if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
+            QSKIP(qPrintable(QStringLiteral("strace cannot trace here: ") + probe.readAllStandardError()));
+
+        QVERIFY(m_traces.isValid());
+        m_grabber = XcbScreenGrabber::create();
+        QVERIFY(m_grabber);
+        QVERIFY(markSetupShown());
+        // A user's library already holds captures: the program reads its index as it starts.
+        {
+            LibraryHistoryStore store(libraryRoot());
+            QVERIFY(store.prepare());
+            QImage picture(320, 200, QImage::Format_RGB32);
+            picture.fill(QColor(40, 120, 90));
+            QByteArray png;
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+            QVERIFY(store.addImage(
+                png, 320, 200, LibraryCaptureSource::area, std::nullopt, QDateTime::currentDateTime().addDays(-1)));
+        }
+        QVERIFY(QDir().mkpath(exportFolder()));
+        {
+            PreferencesStore preferences(PreferencesStore::standardFilePath());
+            QVERIFY(preferences.set(QStringLiteral("exportDirectory"), exportFolder()));
+            // The library window gets a hot key of its own.
+            QHash<CaptureAction, Shortcut> shortcuts = ShortcutStore::defaults();
+            shortcuts.insert(
+                CaptureAction::history, Shortcut(KeyCode::l, Modifier::ctrl | Modifier::alt | Modifier::super));
+            QVERIFY(preferences.set(ShortcutStore::storedKey, ShortcutStore::storedForm(shortcuts)));
+        }
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("100") }));
+
+        m_tracer.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_tracer.start(strace, ThreadFileCalls::straceArguments(tracePrefix(), withStacks()) << executable());
+        QVERIFY(m_tracer.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return (m_pid = tracedProgram()) > 0; }, 10000));
+        // Start-up is done once the icon is in the tray; the program opens its library window at launch,
+        // which would cover the card.
+        QVERIFY(QTest::qWaitFor([&] { return trayIcon(m_pid).has_value(); }, patience(30000)));
+        const auto launchWindow = [&] { return windowsTitled(m_pid, QStringLiteral("All Captures")); };
+        QVERIFY(QTest::qWaitFor([&] { return !launchWindow().isEmpty(); }, patience(20000)));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QStringList shown = launchWindow();
+                if (shown.isEmpty())
+                    return true;
+                (void)(activate(shown.first()) && pressKeys(QStringLiteral("ctrl+w")));
+                return QTest::qWaitFor([&] { return launchWindow().isEmpty(); }, patience(3000));
+            },
+            patience(20000)));
+        // The start-up sweep runs in the turn that makes the icon, so the icon may show before it ends;
+        // a window closed by a user's key is surely later.
+        m_startedBy = QTime::currentTime();
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_tracer.state() == QProcess::NotRunning)
+            return;
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGTERM);
+        // The program is killed before strace: one left behind by its tracer would fail every call
+        // strace was to see.
+        if (!m_tracer.waitForFinished(patience(30000))) {
+            if (m_pid > 0)
+                ::kill(pid_t(m_pid), SIGKILL);
+            m_tracer.kill();
+            m_tracer.waitForFinished(5000);
+        }
+    }
+
+    void aFullScreenshotByHotKeyEntersTheLibrary()
+    {
+        // One press, once the program holds the key: a second capture would only lengthen the road.
+        QVERIFY(QTest::qWaitFor([] { return fullScreenKeyIsGrabbed(); }, patience(20000)));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+3")));
+        QVERIFY(QTest::qWaitFor([] { return records().size() == 2; }, patience(30000)));
+        QVERIFY(QTest::qWaitFor([&] { return cardWindows().size() == 1; }, patience(20000)));
+    }
+
+    void theCardCopiesAndSaves()
+    {
+        std::optional<QRect> panel;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (panel = windowGeometry(cardWindows().value(0))).has_value(); }, patience(10000)));
+        const QRect card = frontCard(*panel);
+        // Copy and Save sit side by side in the middle of the card, shown while the pointer is over it.
+        const QRect pills(card.center() - QPoint(40, 14), QSize(80, 28));
+        const QImage bare = grab(pills);
+        QVERIFY(xdotool(
+            { QStringLiteral("mousemove"), QString::number(card.center().x()), QString::number(card.top() + 20) }));
+        QVERIFY(QTest::qWaitFor([&] { return grab(pills) != bare; }, patience(10000)));
+        QVERIFY(settles(pills));
+
+        QVERIFY(clickAt(card.center() - QPoint(20, 0)));
+        QVERIFY(QTest::qWaitFor([] { return !clipboardImage().isNull(); }, patience(10000)));
+
+        const QDir exports(exportFolder());
+        QVERIFY(clickAt(card.center() + QPoint(20, 0)));
+        QVERIFY(QTest::qWaitFor([&] { return exports.entryList(QDir::Files).size() == 1; }, patience(20000)));
+        QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("100") }));
+    }
+
+    void theLibraryWindowCopiesAnnotatesRenamesAndTrashes()
+    {
+        const auto library = [&] { return windowsTitled(m_pid, QStringLiteral("All Captures")); };
+        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+l"), [&] { return !library().isEmpty(); }));
+        m_library = library().first();
+        QVERIFY(activate(m_library));
+        // Without the sidebar the hero tile starts at the window's edge.
+        const QRect frame = windowGeometry(m_library).value_or(QRect());
+        QVERIFY(!frame.isEmpty());
+        const QRect gridStart(frame.topLeft() + QPoint(0, 75), QSize(400, 240));
+        const QImage withSidebar = grab(gridStart);
+        QVERIFY(pressKeys(QStringLiteral("ctrl+super+s")));
+        QVERIFY(QTest::qWaitFor([&] { return grab(gridStart) != withSidebar; }, patience(10000)));
+        QVERIFY(settles(gridStart));
+
+        // Copy: the file goes out under its human name, a copy of the stored one.
+        const LibraryItem item = stored().value();
+        const QByteArray bytes = fileBytes(LibraryHistoryStore(libraryRoot()).filePath(item));
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(clickAt(tile()));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+c")));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return clipboardFiles().size() == 1 && fileBytes(clipboardFiles().first()) == bytes; },
+            patience(10000)));
+
+        // Open, Copy, Annotate, Search this, Pin to Screen, Rename…, Add Note.
+        // The keyboard moves into the note a moment after the menu closes, unseen from outside: what
+        // went elsewhere is typed again.
+        QVERIFY(chooseFromItemMenu(7));
+        const auto noted
+            = [] { return stored() && stored()->note.value_or(QString()).contains(QLatin1String("crane")); };
+        for (int attempt = 0; attempt < 3 && !noted(); ++attempt) {
+            QVERIFY(typeText(QStringLiteral("Harbour crane")));
+            (void)QTest::qWaitFor(noted, patience(10000));
+        }
+        QVERIFY(noted());
+        QVERIFY(pressKeys(QStringLiteral("Return")));
+
+        QVERIFY(chooseFromItemMenu(6));
+        QStringList asking;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !(asking = windowsTitled(m_pid, QStringLiteral("Rename capture"))).isEmpty(); },
+            patience(10000)));
+        QVERIFY(activate(asking.first()));
+        // The field starts with the whole name selected.
+        QVERIFY(typeText(QStringLiteral("Quayside")));
+        QVERIFY(pressKeys(QStringLiteral("Return")));
+        QVERIFY(QTest::qWaitFor(
+            [] { return stored() && stored()->fileName.contains(QLatin1String("Quayside")); }, patience(10000)));
+
+        QVERIFY(activate(m_library));
+        QVERIFY(clickAt(tile()));
+        QVERIFY(pressKeys(QStringLiteral("ctrl+BackSpace")));
+        QVERIFY(QTest::qWaitFor([] { return records().size() == 1; }, patience(10000)));
+    }
+
+    // Last: the program ends as a session's end ends it, and its calls are read back.
+    void theMainThreadLeftTheFilesToTheLibrary()
+    {
+        QVERIFY(m_pid > 0);
+        ::kill(pid_t(m_pid), SIGTERM);
+        QVERIFY(m_tracer.waitForFinished(patience(30000)));
+        QCOMPARE(m_tracer.exitCode(), 0);
+
+        const QRegularExpression guarded = guardedFiles();
+        QVERIFY2(guarded.isValid(), qPrintable(guarded.errorString()));
+        // The library's own threads wrote the capture: the trace sees every thread and the guarded paths.
+        bool othersWrote = false;
+        const QDir traces(m_traces.path());
+        const QString mainThread = QStringLiteral("calls.%1").arg(m_pid);
+        for (const QString &name : traces.entryList({ QStringLiteral("calls.*") }, QDir::Files)) {
+            if (name == mainThread)
+                continue;
+            for (const ThreadFileCalls::Call &call : ThreadFileCalls::read(traces.filePath(name)))
+                othersWrote = othersWrote || touchesGuardedFile(call, guarded);
+        }
+        QVERIFY2(othersWrote, "no thread of the program touched the library: the trace saw nothing");
+
+        const QList<ThreadFileCalls::Call> calls = ThreadFileCalls::read(traces.filePath(mainThread));
+        QVERIFY2(!calls.isEmpty(), "the trace holds no call of the main thread");
+        QStringList touches;
+        QHash<QString, int> excused;
+        QHash<const Allowance *, int> used;
+        for (const ThreadFileCalls::Call &call : calls) {
+            if (!touchesGuardedFile(call, guarded))
+                continue;
+            if (const Allowance *allowance = excuse(call, m_startedBy, used))
+                ++excused[QLatin1String(allowance->function)];
+            else
+                touches.append(ThreadFileCalls::describe(call));
+        }
+        // Each in full: the check's own message is cut short.
+        for (const QString &touch : std::as_const(touches))
+            qWarning().noquote() << touch;
+        for (auto it = excused.cbegin(); it != excused.cend(); ++it)
+            qInfo().noquote() << "main thread, known:" << it.value() << "call(s) by" << it.key();
+        QVERIFY2(touches.isEmpty(),
+            qPrintable(QStringLiteral("The main thread touched the library's files %1 time(s), listed above%2")
+                           .arg(touches.size())
+                           .arg(withStacks() ? QString() : QStringLiteral(" (FW_TRACE_STACKS=1 shows who)"))));
+    }
+};
+
+QTEST_MAIN(GuiThreadFilesDesktopTest)
+#include "tst_guithreadfiles_desktop.moc"
