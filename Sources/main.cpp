@@ -4,7 +4,6 @@
 #include "Framewright/App/ProgramArguments.h"
 #include "Framewright/App/WritePauses.h"
 #include "Framewright/Design/AppIcon.h"
-#include "Framewright/Library/RecoveredCaptures.h"
 #include "Framewright/Services/ProgramServices.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
@@ -122,11 +121,7 @@ int main(int argc, char *argv[])
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    QTimer::singleShot(0, &delegate, [&delegate, &environment, libraryRoot] {
-        delegate.applicationDidFinishLaunching();
-        // In the turn that made the icon, before anything (a hot key) can start a save of its own.
-        RecoveredCaptures::sweep(libraryRoot, environment.notices());
-    });
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     // After the library window the launch may open.
     QObject::connect(&delegate, &AppDelegate::launchFinished, &delegate, [&delegate, files] {
         MemoryTrim::mergeFreedBlocksAtOnce();

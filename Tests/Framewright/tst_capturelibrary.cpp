@@ -990,10 +990,10 @@ private Q_SLOTS:
         QVERIFY(data->hasImage());
         QVERIFY(data->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("copy\nfile://"));
 
-        // Stale copies go when the library starts.
+        // Stale copies go when the library starts, as the writer's first work.
         m_library.reset();
         makeLibrary(root());
-        QVERIFY(!QFileInfo::exists(named.value()));
+        QTRY_VERIFY(!QFileInfo::exists(named.value()));
     }
 
     void saveAsCopiesAStoredItem()

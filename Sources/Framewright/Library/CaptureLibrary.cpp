@@ -2,6 +2,7 @@
 
 #include "Framewright/Library/EncodedImageMimeData.h"
 #include "Framewright/Library/FileRefusal.h"
+#include "Framewright/Library/RecoveredCaptures.h"
 #include "Framewright/Library/SafekeptCaptures.h"
 
 #include "FramewrightCore/Concurrency/WhenReady.h"
@@ -99,7 +100,7 @@ CaptureLibrary::CaptureLibrary(
     m_safekeeper.setMaxThreadCount(1);
     connect(&m_texts, &LibraryTextStore::changed, this, &CaptureLibrary::postDidChange);
     // Copies handed out by an earlier run are nobody's any more.
-    m_transfers.clearTransfers();
+    m_queue.run([transfers = &m_transfers] { transfers->clearTransfers(); });
 }
 
 CaptureLibrary::~CaptureLibrary()
@@ -117,7 +118,22 @@ void CaptureLibrary::setPauseHookForTesting(std::function<void(const char *point
 
 QFuture<QString> CaptureLibrary::safekeep(const QImage &image)
 {
-    return QtConcurrent::run(&m_safekeeper, [image] { return SafekeptCaptures::keep(image); });
+    // The start-up sweep brings earlier runs' kept pictures into the library: a picture of this run is
+    // kept only once it is done, or the sweep would take it too.
+    return QtConcurrent::run(&m_safekeeper, [image, swept = m_swept]() mutable {
+        swept.waitForFinished();
+        return SafekeptCaptures::keep(image);
+    });
+}
+
+void CaptureLibrary::sweepLeftovers(std::function<void(const QStringList &recovered)> announce)
+{
+    const QString root = m_queue.store().rootPath();
+    m_swept = m_queue.run([root] { return RecoveredCaptures::collect(root); });
+    whenReady(m_swept, this, [announce = std::move(announce)](const QStringList &recovered) {
+        if (announce)
+            announce(recovered);
+    });
 }
 
 void CaptureLibrary::finishPendingWrites(QDeadlineTimer deadline)

@@ -125,6 +125,9 @@ public:
         std::function<void(const QByteArray &png)> encoded = {}, QFuture<QString> safekept = {}) override;
     // On a thread of its own, so that it never waits behind the writer's encoding.
     QFuture<QString> safekeep(const QImage &image) override;
+    // Tidies what an interrupted run left (RecoveredCaptures) as the writer's next job, so that it ends
+    // before any save asked after it starts; announce hears on this thread what was kept in "Recovered".
+    void sweepLeftovers(std::function<void(const QStringList &recovered)> announce);
     // Has the open editors save what waits for their autosave and signals finishingWrites (notes write
     // what their timers hold back), writes the edited pictures still being encoded at once, then waits
     // for the writer's queue until the deadline.
@@ -271,6 +274,8 @@ private:
     LibraryTextStore m_texts;
     // The safekeeping copies of new captures, which the shutter waits for.
     QThreadPool m_safekeeper;
+    // The start-up sweep, which safekeeping waits for.
+    QFuture<QStringList> m_swept;
     // The encodings of edited pictures saved in the background: the library waits for them as it
     // goes, so that none answers to a library that is gone.
     QThreadPool m_encoder;

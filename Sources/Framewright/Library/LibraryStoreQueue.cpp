@@ -15,8 +15,8 @@ std::function<void(const char *)> &pauseHook()
 LibraryStoreQueue::LibraryStoreQueue(const QString &rootPath) : m_store(rootPath)
 {
     m_writer.setMaxThreadCount(1);
-    // A folder that cannot be made now is made again by the first write.
-    (void)m_store.prepare();
+    // The writer's first job: a folder that cannot be made now is made again by the first write.
+    run([store = &m_store] { (void)store->prepare(); });
 }
 
 LibraryStoreQueue::~LibraryStoreQueue()

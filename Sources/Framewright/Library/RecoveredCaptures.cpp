@@ -11,7 +11,7 @@
 
 namespace RecoveredCaptures {
 
-void sweep(const QString &libraryRoot, Notices &notices)
+QStringList collect(const QString &libraryRoot)
 {
     LibraryLeftovers leftovers = LibraryHistoryStore(libraryRoot).sweepLeftovers();
     // Captures whose shutter had sounded when the program ended, before the library held them.
@@ -36,18 +36,29 @@ void sweep(const QString &libraryRoot, Notices &notices)
     for (const QString &error : takes.errors)
         SystemLog::warning(QStringLiteral("Lumatrope could not keep an unfinished recording: %1").arg(error));
     leftovers.recovered += takes.recovered;
-    if (leftovers.recovered.isEmpty())
+    if (!leftovers.recovered.isEmpty())
+        SystemLog::warning(QStringLiteral("Lumatrope kept %1 capture(s) that the library did not list in %2: %3")
+                               .arg(leftovers.recovered.size())
+                               .arg(leftovers.recoveredFolder, leftovers.recovered.join(QStringLiteral(", "))));
+    return leftovers.recovered;
+}
+
+void announce(const QStringList &recovered, Notices &notices)
+{
+    if (recovered.isEmpty())
         return;
-    SystemLog::warning(QStringLiteral("Lumatrope kept %1 capture(s) that the library did not list in %2: %3")
-                           .arg(leftovers.recovered.size())
-                           .arg(leftovers.recoveredFolder, leftovers.recovered.join(QStringLiteral(", "))));
-    const QString message = leftovers.recovered.size() == 1
+    const QString message = recovered.size() == 1
         ? QStringLiteral("A capture that was not saved completely is kept in “Recovered” in the library.")
         : QStringLiteral("%1 captures that were not saved completely are kept in “Recovered” in the library.")
-              .arg(leftovers.recovered.size());
-    const QString shown = leftovers.recovered.first();
+              .arg(recovered.size());
+    const QString shown = recovered.first();
     notices.show(QStringLiteral("Captures recovered"), message, QStringLiteral("folder"),
         QStringLiteral("Show in Folder"), [shown] { FileManagerReveal::reveal(shown); });
+}
+
+void sweep(const QString &libraryRoot, Notices &notices)
+{
+    announce(collect(libraryRoot), notices);
 }
 
 } // namespace RecoveredCaptures

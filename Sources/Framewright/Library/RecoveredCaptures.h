@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Notices;
 
@@ -11,6 +12,13 @@ class Notices;
 // too (SafekeptCaptures), logs what it did and tells the user once, with a way to the folder.
 namespace RecoveredCaptures {
 
+// The files' part: tidies the library and the private temporary folder, logs what it did, and answers
+// the paths it kept in "Recovered". Any thread; at start the library runs it on its writer, before
+// any save of this run.
+QStringList collect(const QString &libraryRoot);
+// Tells the user once, with a way to the folder. GUI thread.
+void announce(const QStringList &recovered, Notices &notices);
+// Both at once, on this thread.
 void sweep(const QString &libraryRoot, Notices &notices);
 
 } // namespace RecoveredCaptures

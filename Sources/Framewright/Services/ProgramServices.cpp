@@ -21,6 +21,7 @@
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryTextReader.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/Library/RecoveredCaptures.h"
 #include "Framewright/Library/RenameCaptureDialog.h"
 #include "Framewright/Library/Window/LibraryWindowService.h"
 #include "Framewright/Notes/DictationBackend.h"
@@ -376,6 +377,10 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     auto library = std::make_unique<CaptureLibrary>(libraryEnvironment, preferences, LibraryLocation::rootPath());
     CaptureLibrary *libraryController = library.get();
     *made = libraryController;
+    // What an interrupted run left is tidied before any save of this run.
+    libraryController->sweepLeftovers([&environment](const QStringList &recovered) {
+        RecoveredCaptures::announce(recovered, environment.notices());
+    });
     // A copy of the store shares the records it reads with the library's own.
     *indexRead = QtConcurrent::run([store = libraryController->store()] { (void)store.load(); });
     toasts->setParent(libraryController);

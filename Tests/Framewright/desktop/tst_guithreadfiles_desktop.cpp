@@ -54,32 +54,11 @@ QRegularExpression pattern(const QString &text)
 const QList<Allowance> &allowances()
 {
     const QString root = QRegularExpression::escape(libraryRoot());
-    const QString temporary
-        = QRegularExpression::escape(QDir::cleanPath(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"))))
-        + QStringLiteral("/lumatrope-%1(-[^/]+)?").arg(::getuid());
     static const QList<Allowance> list {
         // The claim of the library by the one instance, before the event loop runs: whether this process
         // may run at all depends on it.
         { "LibraryLock::acquire", pattern(QStringLiteral("mkdir|openat|ftruncate|pwrite64")),
             pattern(root + QStringLiteral("(/\\.lumatrope\\.lock)?")) },
-        // The start-up sweep asks whether another process holds the library.
-        { "LibraryLock::heldElsewhere", pattern(QStringLiteral("openat|pread64|read")),
-            pattern(root + QStringLiteral("/\\.lumatrope\\.lock")) },
-        // CaptureLibrary's constructor makes the media folder; the writer thread should.
-        { "LibraryHistoryStore::prepare", pattern(QStringLiteral("mkdir|openat|fsync")),
-            pattern(root + QStringLiteral("(/LibraryMedia)?")) },
-        // CaptureLibrary's constructor empties the transfer folder of an earlier run's copies.
-        { "CaptureLibrary::clearTransfers", pattern(QStringLiteral("mkdir|openat|unlink|unlinkat|rmdir")),
-            pattern(temporary + QStringLiteral("/Lumatrope Transfers(/.*)?")) },
-        // The sweep of what an interrupted run left (main's first turn), which must end before the
-        // first save begins: it reads the index once, and lists the media and the unsaved captures. A
-        // second opening of the index (a window reading it) is not excused.
-        { "RecoveredCaptures::sweep", pattern(QStringLiteral("openat")),
-            pattern(root + QStringLiteral("/history\\.json")), 1 },
-        { "RecoveredCaptures::sweep", pattern(QStringLiteral("read")),
-            pattern(root + QStringLiteral("/history\\.json")) },
-        { "RecoveredCaptures::sweep", pattern(QStringLiteral("openat")),
-            pattern(QStringLiteral("(%1(/LibraryMedia)?|%2/Unsaved Captures/Pending)").arg(root, temporary)) },
     };
     return list;
 }
