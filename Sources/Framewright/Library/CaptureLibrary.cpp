@@ -13,6 +13,7 @@
 #include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "FramewrightCore/Storage/FreeFileName.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Desktop/UserTrash.h"
@@ -49,7 +50,7 @@ std::optional<QString> keepUnsaved(const QByteArray &png)
     const QString folder = CaptureLibrary::unsavedFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return std::nullopt;
-    const QString path = LibraryExport::uniqueURL(folder,
+    const QString path = FreeFileName::in(folder,
         CaptureFileName::dated(QDateTime::currentDateTime(), std::nullopt, QTimeZone::systemTimeZone())
             .fileName(QStringLiteral("png")));
     if (!AtomicFile::write(path, png).ok)
@@ -890,11 +891,6 @@ bool CaptureLibrary::searchScreenshot(const LibraryItem &item, std::function<voi
 QString CaptureLibrary::describe(const LibraryStoreError &error)
 {
     return LibraryAlerts::describe(error);
-}
-
-QString CaptureLibrary::uniqueURL(const QString &folder, const QString &name)
-{
-    return LibraryExport::uniqueURL(folder, name);
 }
 
 void CaptureLibrary::showSavedFiles(const QString &title, const QString &message, const QStringList &paths)

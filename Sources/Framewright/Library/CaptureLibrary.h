@@ -26,13 +26,14 @@
 
 class PreferencesStore;
 
-// The one facade through which the program stores, names and opens captures: it wraps the library's
-// history store (nothing else writes to it), names captures by their content when the user asks for
-// it, exports, copies, renames and trashes them, keeps the editors opened on them, and signals
-// FramewrightLibraryDidChange after every change of the index it makes. Every operation that needs the
-// stored state reads the record afresh by its identifier, and a stored file's path comes only from the
-// store. New captures, notes, renames and a picture's recognised text are written by one writer thread, one after
-// another in the order they were asked for. GUI thread only.
+// The whole library as the program puts it together: it stores new captures and names them by their
+// content when the user asks for it, keeps the editors opened on them, renames, trashes and notes them,
+// and signals FramewrightLibraryDidChange after every change of the index it makes. Exporting, the
+// clipboard, recognised text and the alerts are parts of their own (LibraryExport, LibraryTransfers,
+// LibraryTextStore, LibraryAlerts) that it hands that work to. Every change is written by the store's
+// one writer thread (LibraryStoreQueue), one after another in the order it was asked for; every
+// operation that needs the stored state reads the record afresh by its identifier, and a stored file's
+// path comes only from the store. GUI thread only.
 class CaptureLibrary : public LibraryController
 {
     Q_OBJECT
@@ -165,8 +166,6 @@ public:
     QString exportDirectory() const override { return m_export.exportDirectory(); }
     ImageFormat screenshotFormat() const override { return m_export.screenshotFormat(); }
     QString filePath(const LibraryItem &item) const override { return m_queue.filePath(item); }
-    // The folder and name, or the name with " 2", " 3" … before the extension: the first that is free.
-    static QString uniqueURL(const QString &folder, const QString &name);
     std::optional<QString> exportImage(
         const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item) override
     {

@@ -10,6 +10,7 @@
 #include "FramewrightCore/Settings/ExportFolder.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "FramewrightCore/Storage/FreeFileName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,20 +39,6 @@ ImageFormat LibraryExport::screenshotFormat() const
     return ScreenshotSettings(m_preferences.completeView()).format;
 }
 
-QString LibraryExport::uniqueURL(const QString &folder, const QString &name)
-{
-    const QDir dir(folder);
-    QString candidate = dir.filePath(name);
-    const QFileInfo info(name);
-    const QString stem = info.completeBaseName();
-    const QString extension = info.suffix();
-    for (qint64 counter = 2; QFileInfo::exists(candidate); ++counter) {
-        candidate = dir.filePath(QStringLiteral("%1 %2").arg(stem).arg(counter)
-            + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension));
-    }
-    return candidate;
-}
-
 namespace {
 
 struct ExportOutcome
@@ -74,7 +61,7 @@ ExportOutcome writeExport(
             saveFailure(QFileInfo(folder).fileName(),
                 QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format))) };
     // The name is taken here, just before the write, so that two exports never pick the same one.
-    const QString destination = LibraryExport::uniqueURL(folder, fileName);
+    const QString destination = FreeFileName::in(folder, fileName);
     // The export folder is not created: a folder that went away is reported.
     const AtomicFile::Result written = QFileInfo(folder).isDir()
         ? AtomicFile::write(destination, *data)
@@ -133,7 +120,7 @@ std::optional<QString> LibraryExport::exportFile(const QString &path, const QDat
 {
     const CaptureFileName human = captureName ? *captureName : m_queue.name(item, createdAt);
     const QString folder = exportDirectory();
-    const QString destination = uniqueURL(folder, human.fileName(QFileInfo(path).suffix().toLower()));
+    const QString destination = FreeFileName::in(folder, human.fileName(QFileInfo(path).suffix().toLower()));
     const QString source = item ? m_queue.filePath(*item) : path;
     AtomicFile::Result written;
     if (source.isEmpty())
@@ -166,8 +153,8 @@ void LibraryExport::exportFileInBackground(
     const QFuture<ExportOutcome> copying = m_queue.run([this, item, folder] {
         const LibraryItem stored = m_queue.current(item).value_or(item);
         const QString source = m_queue.store().filePath(stored);
-        const QString destination
-            = uniqueURL(folder, m_queue.name(item, item.createdAt).fileName(QFileInfo(source).suffix().toLower()));
+        const QString destination = FreeFileName::in(
+            folder, m_queue.name(item, item.createdAt).fileName(QFileInfo(source).suffix().toLower()));
         AtomicFile::Result written;
         if (source.isEmpty())
             written.error = m_queue.unavailableFile(stored);

@@ -35,9 +35,6 @@ public:
     LibraryExport(LibraryStoreQueue &queue, const LibraryAlerts &alerts, const PreferencesStore &preferences,
         Environment environment, QObject *parent = nullptr);
 
-    // The folder and name, or the name with " 2", " 3" … before the extension: the first that is free.
-    static QString uniqueURL(const QString &folder, const QString &name);
-
     QString exportDirectory() const override;
     ImageFormat screenshotFormat() const override;
     QString exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const override;

@@ -1,9 +1,10 @@
 #include "Framewright/Library/LibraryModel.h"
 
-#include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Library/LibraryAlerts.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Library/LibrarySearch.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "FramewrightCore/Storage/FreeFileName.h"
 #include "Platform/Media/MediaReader.h"
 
 #include <QClipboard>
@@ -49,7 +50,7 @@ void LibraryModel::reload()
     const LibraryResult<QList<LibraryItem>> loaded = m_records.store().load();
     if (!loaded) {
         const QString text
-            = QStringLiteral("Lumatrope could not open the library.\n\n") + CaptureLibrary::describe(loaded.error());
+            = QStringLiteral("Lumatrope could not open the library.\n\n") + LibraryAlerts::describe(loaded.error());
         if (m_environment.reportLoadFailure)
             m_environment.reportLoadFailure(text);
         else
@@ -428,7 +429,7 @@ SaveOutcome runSaveJobs(const QList<SaveJob> &jobs, const QString &folder, Image
                 failed(QStringLiteral("The capture’s file is missing."));
             continue;
         }
-        const QString target = CaptureLibrary::uniqueURL(folder, job.fileName);
+        const QString target = FreeFileName::in(folder, job.fileName);
         AtomicFile::Result written;
         if (job.image) {
             const QImage picture = MediaReader::readImage(job.source);

@@ -4,6 +4,7 @@
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Naming/CaptureFileName.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "FramewrightCore/Storage/FreeFileName.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 #include "Platform/Log/SystemLog.h"
 
@@ -184,7 +185,7 @@ Recovery recover(const QString &from, const QString &recoveredFolder, const QStr
             recovery.error = made.error;
             break;
         }
-        const QString target = CaptureLibrary::uniqueURL(recoveredFolder,
+        const QString target = FreeFileName::in(recoveredFolder,
             CaptureFileName::dated(info.lastModified(), std::nullopt, QTimeZone::systemTimeZone())
                 .fileName(QStringLiteral("png")));
         const AtomicFile::Result written = AtomicFile::write(target, *png);

@@ -4,7 +4,6 @@
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Design/NoticeClock.h"
-#include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessCardView.h"
@@ -19,6 +18,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "FramewrightCore/Storage/FreeFileName.h"
 #include "Platform/HotKeys/GlobalHotKeyGrabber.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Screens/GlobalCoordinates.h"
@@ -1091,13 +1091,13 @@ void QuickAccessStackController::saveAll(std::function<void(const std::optional<
             bool written = false;
             if (one.recording) {
                 // The name is taken just before the write, so that no two files take one.
-                const QString target = CaptureLibrary::uniqueURL(folder, one.name);
+                const QString target = FreeFileName::in(folder, one.name);
                 written = !one.source.isEmpty() && copyFile && copyFile(one.source, target, &error);
                 if (!written)
                     outcome.failures.append(
                         error.isEmpty() ? QStringLiteral("The recording could not be read.") : error);
             } else if (const std::optional<QByteArray> data = encode ? encode(one.image, format) : std::nullopt) {
-                written = writeFile && writeFile(CaptureLibrary::uniqueURL(folder, one.name), *data, &error);
+                written = writeFile && writeFile(FreeFileName::in(folder, one.name), *data, &error);
                 if (!written)
                     outcome.failures.append(error);
             } else {
