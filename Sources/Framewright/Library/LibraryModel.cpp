@@ -25,7 +25,7 @@ LibraryModel::LibraryModel(LibraryController &library, Environment environment, 
     , m_library(library)
     , m_environment(std::move(environment))
     , m_search(m_environment.calendar)
-    , m_preparation(m_search, m_environment.calendar, [this] { return now(); })
+    , m_preparation(m_search, m_environment.calendar)
 {
     connect(&m_library, &LibraryController::FramewrightLibraryDidChange, this, &LibraryModel::reload);
     reload();
@@ -73,7 +73,7 @@ void LibraryModel::rebuild()
     for (QString &word : words)
         word = LibrarySearch::fold(word);
     if (!words.isEmpty()) {
-        // Texts being built ahead are waited for: the pool builds them faster than this thread could.
+        // Texts still being built ahead are built here too, beside the pool, and waited for.
         m_preparation.finish();
         m_search.setNow(moment);
     }
