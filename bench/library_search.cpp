@@ -2,8 +2,9 @@
 // query to the model's new day sections, on the GUI thread, as the window sees it. Every record's search
 // text is built on worker threads once the library is loaded; the keys only fold the query and test
 // substrings. Also: how long the workers take and the longest the GUI thread stalls meanwhile (handing
-// their texts over); a first key typed the moment the library opens, which builds the texts nobody has
-// begun beside the workers; and a key after midnight, when the day titles move on.
+// their texts over); a first key typed the moment the library opens, whose results wait for the
+// workers while the GUI thread builds the texts nobody has begun between its other work; and a key
+// after midnight, when the day titles move on.
 // Beside them, what one key cost when every record's text was built again for each key. Targets: at
 // most 100 ms from any key to its results, and no stall of the GUI thread over 16 ms while typing (a
 // key's time is all GUI thread, so each key is held to 16 ms as well).
@@ -95,15 +96,25 @@ int main(int argc, char **argv)
     PreferencesStore preferences(folder.filePath(QStringLiteral("preferences.json")));
     CaptureLibrary library(CaptureLibrary::Environment(), preferences, root);
 
-    // A key the moment the library opens, before the workers have built the texts: the key builds the
-    // parts nobody has begun beside them. Several openings, as the moment varies with the machine.
+    // A key the moment the library opens, before the workers have built the texts: the GUI thread
+    // builds the parts nobody has begun, one a turn of its event loop, and the results follow when the
+    // pass ends. Timed from the key to the results, with the longest GUI stall meanwhile (the key's own
+    // turn included). Several openings, as the moment varies with the machine.
     QList<double> atOpening;
+    double atOpeningStall = 0;
     for (int opening = 0; opening < 7; ++opening) {
         LibraryModel opened(library);
+        bool shown = false;
+        QObject::connect(&opened, &LibraryModel::contentChanged, [&shown] { shown = true; });
         QElapsedTimer timer;
         timer.start();
         opened.setQuery(QStringLiteral("i"));
+        const double keyMs = timer.nsecsElapsed() / 1e6;
+        StallWatch openingWatch;
+        if (!shown)
+            openingWatch.runUntil([&shown] { return shown; }, 10000);
         atOpening.append(timer.nsecsElapsed() / 1e6);
+        atOpeningStall = std::max({ atOpeningStall, keyMs, openingWatch.worstMs });
     }
     const double atOpeningWorst = *std::max_element(atOpening.cbegin(), atOpening.cend());
 
@@ -116,12 +127,18 @@ int main(int argc, char **argv)
         LibraryModel::Environment environment;
         environment.now = [&clock] { return clock; };
         LibraryModel overnight(library, environment);
+        StallWatch settle;
+        settle.runUntil([&overnight] { return !overnight.isPreparingSearch(); }, 60000);
         overnight.setQuery(QStringLiteral("t"));
         const qsizetype before = overnight.searchIndex().builtInPlace();
         clock = QDateTime(clock.date().addDays(1), QTime(0, 0, 30));
+        bool shown = false;
+        QObject::connect(&overnight, &LibraryModel::contentChanged, [&shown] { shown = true; });
         QElapsedTimer timer;
         timer.start();
         overnight.setQuery(QStringLiteral("today"));
+        if (!shown)
+            settle.runUntil([&shown] { return shown; }, 10000);
         afterMidnightMs = timer.nsecsElapsed() / 1e6;
         builtAtMidnight = overnight.searchIndex().builtInPlace() - before;
     }
@@ -186,8 +203,12 @@ int main(int argc, char **argv)
     row("each later key, median", median(later));
     row("each later key, worst", laterWorst);
     row("last key -> results (\"invoice café\")", last);
-    row("first key the moment the library opens, median of 7", median(atOpening));
-    row("first key the moment the library opens, worst of 7", atOpeningWorst);
+    std::printf("%-56s %9.1f %7.0f  %-8s %7s  %s\n", "first key the moment the library opens, median of 7",
+        median(atOpening), targetMs, verdict(median(atOpening)), "-", "-");
+    std::printf("%-56s %9.1f %7.0f  %-8s %7.0f  %s\n", "first key the moment the library opens, worst of 7",
+        atOpeningWorst, targetMs, verdict(atOpeningWorst), stallMs, verdict(atOpeningStall, stallMs));
+    std::printf("%-56s %9.1f %7s  %-8s %7.0f  %s\n", "  longest GUI stall from those keys to their results",
+        atOpeningStall, "-", "-", stallMs, verdict(atOpeningStall, stallMs));
     row("first key after midnight (day titles move)", afterMidnightMs);
     std::printf("%-56s %9.1f %7.0f  %s\n", "every text built on the GUI thread alone (pool starved)", aloneMs, targetMs,
         verdict(aloneMs));

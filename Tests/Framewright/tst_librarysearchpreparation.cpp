@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -202,6 +203,40 @@ private Q_SLOTS:
         QCOMPARE(ended.size(), 1);
     }
 
+    // A query that would wait for many texts hurries the pass instead: this thread builds the parts
+    // the pool has not begun, one a turn of its event loop, and goes on with its other work between.
+    void aHurriedPassIsBuiltHereBetweenOtherWork()
+    {
+        const QList<LibraryItem> items = manyRecords(800);
+        LibrarySearchIndex index(LibraryCalendar(berlin, english));
+        index.update(items);
+        index.setNow(friday);
+        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
+        QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
+        QSemaphore hold;
+        preparation.pool().setMaxThreadCount(1);
+        preparation.pool().start([&hold] { hold.acquire(); });
+        preparation.start();
+        QCOMPARE(preparation.unbegun(), items.size());
+        preparation.hurry();
+        QCOMPARE(index.builtCount(), 0);
+        int turns = 0;
+        QTimer other;
+        other.setInterval(0);
+        connect(&other, &QTimer::timeout, [&turns] { ++turns; });
+        other.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        other.stop();
+        hold.release();
+        QCOMPARE(index.unbuiltCount(), 0);
+        QCOMPARE(index.builtInPlace(), 0);
+        QCOMPARE(preparation.unbegun(), 0);
+        // Seven parts, and the other work's turns between them.
+        QVERIFY2(turns >= 6, qPrintable(QString::number(turns)));
+        for (const LibraryItem &item : items.mid(700))
+            QCOMPARE(index.foldedText(item), fresh(item));
+    }
+
     // Past midnight the day titles move on: "Today" becomes "Yesterday" in the results, and no text is
     // built again on the GUI thread for it.
     void aNewDayBuildsNoTextOnTheGuiThread()
@@ -260,7 +295,8 @@ private Q_SLOTS:
         if (afterThePass)
             QTRY_VERIFY_WITH_TIMEOUT(!ahead->isPreparingSearch(), 30000);
         ahead->setQuery(query);
-        QCOMPARE(ids(ahead->displayed()), ids(atOnce->displayed()));
+        // While the pass has many texts to build, the results follow when it ends.
+        QTRY_COMPARE_WITH_TIMEOUT(ids(ahead->displayed()), ids(atOnce->displayed()), 30000);
         QCOMPARE(ahead->sections().size(), atOnce->sections().size());
     }
 

@@ -1,6 +1,7 @@
 #include "Framewright/Library/LibrarySearchPreparation.h"
 
 #include <QMutex>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -64,8 +65,10 @@ struct LibrarySearchPreparation::Pass
     // Under the mutex: the texts of the parts that have ended and not yet been taken.
     std::vector<std::optional<LibrarySearchIndex::Built>> built;
     qsizetype ended = 0;
-    // GUI thread only: the parts whose texts the index has been given.
+    // GUI thread only: the parts whose texts the index has been given, and whether this thread builds
+    // parts between its other work.
     qsizetype adopted = 0;
+    bool hurried = false;
 };
 
 LibrarySearchPreparation::LibrarySearchPreparation(LibrarySearchIndex &index, LibraryCalendar calendar, QObject *parent)
@@ -123,6 +126,32 @@ void LibrarySearchPreparation::finish()
     while (pass->buildNext()) { }
     pass->waitForAll();
     adoptEnded(false);
+}
+
+void LibrarySearchPreparation::hurry()
+{
+    if (!m_pass || m_pass->hurried)
+        return;
+    m_pass->hurried = true;
+    buildOnePartLater(m_pass);
+}
+
+void LibrarySearchPreparation::buildOnePartLater(const std::shared_ptr<Pass> &pass)
+{
+    QTimer::singleShot(0, this, [this, pass] {
+        if (pass != m_pass || !pass->buildNext())
+            return;
+        adoptEnded(true);
+        if (pass == m_pass)
+            buildOnePartLater(pass);
+    });
+}
+
+qsizetype LibrarySearchPreparation::unbegun() const
+{
+    if (!m_pass)
+        return 0;
+    return std::max<qsizetype>(m_pass->items.size() - m_pass->next.load() * recordsPerPart, 0);
 }
 
 void LibrarySearchPreparation::adoptEnded(bool continueAfter)

@@ -34,7 +34,12 @@ public:
     // under way and hands every text to the index: a query then builds at most the texts of records
     // that changed during the pass.
     void finish();
+    // Builds the running pass's parts that no thread has begun on this thread, one part a turn of the
+    // event loop: a query that waits for the pass gets it soon without holding the thread for long.
+    void hurry();
     bool isRunning() const { return m_pass != nullptr; }
+    // The records of the running pass that no thread has begun.
+    qsizetype unbegun() const;
     // The threads that build the texts; a test holds them to change records while a pass waits.
     QThreadPool &pool() { return m_pool; }
 
@@ -47,6 +52,7 @@ private:
     // Hands the texts of the parts that have ended to the index, each part's once; ends the pass when
     // every part is in.
     void adoptEnded(bool continueAfter);
+    void buildOnePartLater(const std::shared_ptr<Pass> &pass);
 
     LibrarySearchIndex &m_index;
     LibraryCalendar m_calendar;
