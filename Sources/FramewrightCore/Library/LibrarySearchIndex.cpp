@@ -102,9 +102,14 @@ QString LibrarySearchIndex::foldedText(const LibraryItem &item)
 bool LibrarySearchIndex::matches(const LibraryItem &item, const QStringList &foldedWords)
 {
     const Text &text = entry(item).text;
-    const QString &dayTitle = title(text);
+    // The title is worked out only for a word the rest of the text lacks, which is seldom.
+    const QString *dayTitle = nullptr;
     for (const QString &word : foldedWords) {
-        if (!text.undated.contains(word) && !dayTitle.contains(word))
+        if (text.undated.contains(word))
+            continue;
+        if (!dayTitle)
+            dayTitle = &title(text);
+        if (!dayTitle->contains(word))
             return false;
     }
     return true;
