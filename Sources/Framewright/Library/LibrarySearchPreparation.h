@@ -11,8 +11,9 @@
 // Builds the search texts of a library's records on the thread pool once the records are loaded, so the
 // first key typed into the search field finds them ready instead of building ten thousand texts on the
 // GUI thread. A pass cuts the records without a text into parts that the pool's threads take one after
-// the other; a query that comes while the pass runs takes the parts nobody has begun itself, beside
-// them, so it waits at most for the parts under way even when the pool's threads get no processor.
+// the other. A query that comes while the pass runs builds the parts nobody has begun on the GUI thread
+// beside them, so it never waits on threads that get no processor: all at once when they are few
+// (finish()), else one part a turn of the event loop until the pass ends (hurry()).
 // The workers build from copies of the records and hand the texts back to the GUI thread, where the
 // index keeps those of records that did not change meanwhile; a pass that leaves records unbuilt (they
 // changed) is followed by another. The threads are the preparation's own, so a pass never waits behind
