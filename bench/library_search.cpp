@@ -2,7 +2,9 @@
 // query to the model's new day sections, on the GUI thread, as the window sees it. Every record's search
 // text is built on worker threads once the library is loaded; the keys only fold the query and test
 // substrings. Also: how long the workers take and the longest the GUI thread stalls meanwhile (handing
-// their texts over), and a first key typed the moment the library opens, which waits for the workers.
+// their texts over); a first key typed the moment the library opens, whose results wait for the
+// workers while the GUI thread builds the texts nobody has begun between its other work; and a key
+// after midnight, when the day titles move on.
 // Beside them, what one key cost when every record's text was built again for each key. Targets: at
 // most 100 ms from any key to its results, and no stall of the GUI thread over 16 ms while typing (a
 // key's time is all GUI thread, so each key is held to 16 ms as well).
@@ -94,14 +96,51 @@ int main(int argc, char **argv)
     PreferencesStore preferences(folder.filePath(QStringLiteral("preferences.json")));
     CaptureLibrary library(CaptureLibrary::Environment(), preferences, root);
 
-    // A key the moment the library opens: the query waits for the workers' texts.
-    double atOpeningMs = 0;
-    {
-        LibraryModel opening(library);
+    // A key the moment the library opens, before the workers have built the texts: the GUI thread
+    // builds the parts nobody has begun, one a turn of its event loop, and the results follow when the
+    // pass ends. Timed from the key to the results, with the longest GUI stall meanwhile (the key's own
+    // turn included). Several openings, as the moment varies with the machine.
+    QList<double> atOpening;
+    double atOpeningStall = 0;
+    for (int opening = 0; opening < 7; ++opening) {
+        LibraryModel opened(library);
+        bool shown = false;
+        QObject::connect(&opened, &LibraryModel::contentChanged, [&shown] { shown = true; });
         QElapsedTimer timer;
         timer.start();
-        opening.setQuery(QStringLiteral("i"));
-        atOpeningMs = timer.nsecsElapsed() / 1e6;
+        opened.setQuery(QStringLiteral("i"));
+        const double keyMs = timer.nsecsElapsed() / 1e6;
+        StallWatch openingWatch;
+        if (!shown)
+            openingWatch.runUntil([&shown] { return shown; }, 10000);
+        atOpening.append(timer.nsecsElapsed() / 1e6);
+        atOpeningStall = std::max({ atOpeningStall, keyMs, openingWatch.worstMs });
+    }
+    const double atOpeningWorst = *std::max_element(atOpening.cbegin(), atOpening.cend());
+
+    // A key after midnight: the day titles ("Today", "Yesterday", the weekdays) move on, and no text is
+    // built again for it.
+    QDateTime clock = QDateTime::currentDateTime();
+    double afterMidnightMs = 0;
+    qsizetype builtAtMidnight = 0;
+    {
+        LibraryModel::Environment environment;
+        environment.now = [&clock] { return clock; };
+        LibraryModel overnight(library, environment);
+        StallWatch settle;
+        settle.runUntil([&overnight] { return !overnight.isPreparingSearch(); }, 60000);
+        overnight.setQuery(QStringLiteral("t"));
+        const qsizetype before = overnight.searchIndex().builtInPlace();
+        clock = QDateTime(clock.date().addDays(1), QTime(0, 0, 30));
+        bool shown = false;
+        QObject::connect(&overnight, &LibraryModel::contentChanged, [&shown] { shown = true; });
+        QElapsedTimer timer;
+        timer.start();
+        overnight.setQuery(QStringLiteral("today"));
+        if (!shown)
+            settle.runUntil([&shown] { return shown; }, 10000);
+        afterMidnightMs = timer.nsecsElapsed() / 1e6;
+        builtAtMidnight = overnight.searchIndex().builtInPlace() - before;
     }
 
     LibraryModel model(library);
@@ -138,6 +177,13 @@ int main(int argc, char **argv)
         if (query == QStringLiteral("invoice café"))
             shown = model.visibleCount();
     }
+    // Every text built on this thread alone: what a key at opening costs when the pool's threads get no
+    // processor and the key builds every part itself.
+    QElapsedTimer aloneTimer;
+    aloneTimer.start();
+    const LibrarySearchIndex::Built alone = LibrarySearchIndex::build({ records }, calendar);
+    const double aloneMs = aloneTimer.nsecsElapsed() / 1e6;
+
     const double first = keys.first();
     const QList<double> later = keys.mid(1);
     const double laterWorst = *std::max_element(later.cbegin(), later.cend());
@@ -157,10 +203,19 @@ int main(int argc, char **argv)
     row("each later key, median", median(later));
     row("each later key, worst", laterWorst);
     row("last key -> results (\"invoice café\")", last);
-    row("first key the moment the library opens (waits)", atOpeningMs);
+    std::printf("%-56s %9.1f %7.0f  %-8s %7s  %s\n", "first key the moment the library opens, median of 7",
+        median(atOpening), targetMs, verdict(median(atOpening)), "-", "-");
+    std::printf("%-56s %9.1f %7.0f  %-8s %7.0f  %s\n", "first key the moment the library opens, worst of 7",
+        atOpeningWorst, targetMs, verdict(atOpeningWorst), stallMs, verdict(atOpeningStall, stallMs));
+    std::printf("%-56s %9.1f %7s  %-8s %7.0f  %s\n", "  longest GUI stall from those keys to their results",
+        atOpeningStall, "-", "-", stallMs, verdict(atOpeningStall, stallMs));
+    row("first key after midnight (day titles move)", afterMidnightMs);
+    std::printf("%-56s %9.1f %7.0f  %s\n", "every text built on the GUI thread alone (pool starved)", aloneMs, targetMs,
+        verdict(aloneMs));
     std::printf(
         "%-56s %9.1f %7s  %s\n", "before: every text built again for one key", rebuiltMs, "-", "for comparison");
-    std::printf(
-        "(\"invoice café\" shows %d captures; %lld characters folded in the comparison)\n", shown, qlonglong(folded));
+    std::printf("(\"invoice café\" shows %d captures; %lld characters folded in the comparison; %lld texts built again "
+                "after midnight)\n",
+        shown, qlonglong(folded), qlonglong(builtAtMidnight));
     return 0;
 }

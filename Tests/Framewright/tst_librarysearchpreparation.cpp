@@ -6,9 +6,16 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Support/IsolatedEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -64,11 +71,12 @@ private:
 
     QString root() const { return m_isolated->dataHome() + QStringLiteral("/Framewright"); }
 
-    std::unique_ptr<LibraryModel> model(bool prepareSearch)
+    std::unique_ptr<LibraryModel> model(
+        bool prepareSearch, std::function<QDateTime()> now = [] { return friday; })
     {
         LibraryModel::Environment environment;
         environment.calendar = LibraryCalendar(berlin, english);
-        environment.now = [] { return friday; };
+        environment.now = std::move(now);
         environment.reduceMotion = [] { return true; };
         environment.prepareSearch = prepareSearch;
         return std::make_unique<LibraryModel>(*m_library, environment);
@@ -97,7 +105,8 @@ private Q_SLOTS:
         const QList<LibraryItem> items = manyRecords(1000);
         LibrarySearchIndex index(LibraryCalendar(berlin, english));
         index.update(items);
-        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english), [] { return friday; });
+        index.setNow(friday);
+        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
         QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
         preparation.start();
         QVERIFY(preparation.isRunning());
@@ -117,7 +126,8 @@ private Q_SLOTS:
         QList<LibraryItem> items = manyRecords(600);
         LibrarySearchIndex index(LibraryCalendar(berlin, english));
         index.update(items);
-        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english), [] { return friday; });
+        index.setNow(friday);
+        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
         QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
         // The pass waits behind a task that holds the only thread until the record has changed.
         QSemaphore hold;
@@ -141,11 +151,116 @@ private Q_SLOTS:
         const QList<LibraryItem> items = manyRecords(800);
         LibrarySearchIndex index(LibraryCalendar(berlin, english));
         index.update(items);
-        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english), [] { return friday; });
+        index.setNow(friday);
+        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
         preparation.start();
         preparation.finish();
         QVERIFY(!preparation.isRunning());
         QCOMPARE(index.unbuiltCount(), 0);
+    }
+
+    // A query that comes while the pool's threads get no processor builds the pass's parts itself
+    // instead of waiting for them.
+    void aQueryBuildsThePartsThePoolHasNotBegun()
+    {
+        const QList<LibraryItem> items = manyRecords(800);
+        LibrarySearchIndex index(LibraryCalendar(berlin, english));
+        index.update(items);
+        index.setNow(friday);
+        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
+        QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
+        QSemaphore hold;
+        preparation.pool().setMaxThreadCount(1);
+        preparation.pool().start([&hold] { hold.acquire(); });
+        preparation.start();
+        // Should the query wait for the pool after all, the pool is let go after a while, and the
+        // query is found to have waited.
+        std::atomic_bool finished = false;
+        std::atomic_bool letGo = false;
+        std::thread deadline([&] {
+            QDeadlineTimer timeout(20000);
+            while (!finished.load() && !timeout.hasExpired())
+                QThread::msleep(10);
+            if (!finished.load()) {
+                letGo = true;
+                hold.release();
+            }
+        });
+        preparation.finish();
+        finished = true;
+        deadline.join();
+        QVERIFY(!letGo.load());
+        hold.release();
+        QVERIFY(!preparation.isRunning());
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(index.unbuiltCount(), 0);
+        QCOMPARE(index.builtInPlace(), 0);
+        for (const LibraryItem &item : items.mid(0, 50))
+            QCOMPARE(index.foldedText(item), fresh(item));
+        // The pool's thread, let go, finds nothing left and hands nothing over.
+        preparation.pool().waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(ended.size(), 1);
+    }
+
+    // A query that would wait for many texts hurries the pass instead: this thread builds the parts
+    // the pool has not begun, one a turn of its event loop, and goes on with its other work between.
+    void aHurriedPassIsBuiltHereBetweenOtherWork()
+    {
+        const QList<LibraryItem> items = manyRecords(800);
+        LibrarySearchIndex index(LibraryCalendar(berlin, english));
+        index.update(items);
+        index.setNow(friday);
+        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
+        QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
+        QSemaphore hold;
+        preparation.pool().setMaxThreadCount(1);
+        preparation.pool().start([&hold] { hold.acquire(); });
+        preparation.start();
+        QCOMPARE(preparation.unbegun(), items.size());
+        preparation.hurry();
+        QCOMPARE(index.builtCount(), 0);
+        int turns = 0;
+        QTimer other;
+        other.setInterval(0);
+        connect(&other, &QTimer::timeout, [&turns] { ++turns; });
+        other.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        other.stop();
+        hold.release();
+        QCOMPARE(index.unbuiltCount(), 0);
+        QCOMPARE(index.builtInPlace(), 0);
+        QCOMPARE(preparation.unbegun(), 0);
+        // Seven parts, and the other work's turns between them.
+        QVERIFY2(turns >= 6, qPrintable(QString::number(turns)));
+        for (const LibraryItem &item : items.mid(700))
+            QCOMPARE(index.foldedText(item), fresh(item));
+    }
+
+    // Past midnight the day titles move on: "Today" becomes "Yesterday" in the results, and no text is
+    // built again on the GUI thread for it.
+    void aNewDayBuildsNoTextOnTheGuiThread()
+    {
+        QDateTime clock(QDate(2025, 12, 12), QTime(23, 59, 30), berlin);
+        const std::unique_ptr<LibraryModel> library = model(true, [&clock] { return clock; });
+        QTRY_VERIFY_WITH_TIMEOUT(!library->isPreparingSearch(), 30000);
+        library->setQuery(QStringLiteral("today"));
+        const QList<QUuid> today = ids(library->displayed());
+        QVERIFY(!today.isEmpty());
+        library->setQuery(QStringLiteral("yesterday"));
+        const QList<QUuid> yesterday = ids(library->displayed());
+        QVERIFY(!yesterday.isEmpty());
+
+        clock = QDateTime(QDate(2025, 12, 13), QTime(0, 0, 30), berlin);
+        library->setQuery(QStringLiteral("today"));
+        QCOMPARE(library->visibleCount(), 0);
+        library->setQuery(QStringLiteral("yesterday"));
+        QCOMPARE(ids(library->displayed()), today);
+        library->setQuery(QStringLiteral("thursday"));
+        for (const QUuid &id : yesterday)
+            QVERIFY(ids(library->displayed()).contains(id));
+        QCOMPARE(library->searchIndex().unbuiltCount(), 0);
+        QCOMPARE(library->searchIndex().builtInPlace(), 0);
     }
 
     // Over a whole library, the model that builds its texts ahead shows what one that builds them at
@@ -180,7 +295,8 @@ private Q_SLOTS:
         if (afterThePass)
             QTRY_VERIFY_WITH_TIMEOUT(!ahead->isPreparingSearch(), 30000);
         ahead->setQuery(query);
-        QCOMPARE(ids(ahead->displayed()), ids(atOnce->displayed()));
+        // While the pass has many texts to build, the results follow when it ends.
+        QTRY_COMPARE_WITH_TIMEOUT(ids(ahead->displayed()), ids(atOnce->displayed()), 30000);
         QCOMPARE(ahead->sections().size(), atOnce->sections().size());
     }
 
@@ -200,8 +316,9 @@ private Q_SLOTS:
         const QList<LibraryItem> items = manyRecords(600);
         LibrarySearchIndex index(LibraryCalendar(berlin, english));
         index.update(items);
+        index.setNow(friday);
         {
-            LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english), [] { return friday; });
+            LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
             QSemaphore hold;
             preparation.pool().setMaxThreadCount(1);
             preparation.pool().start([&hold] { hold.acquire(); });

@@ -89,6 +89,47 @@ private Q_SLOTS:
         QVERIFY(!finds(QStringLiteral("recording")));
     }
 
+    // Folding takes ASCII apart from the rest; it folds as the whole rule does: decomposed, marks
+    // dropped (a lone surrogate read as U+FFFD), case folded.
+    void foldFollowsTheRule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QStringLiteral("Invoice TOTAL 12,50 [x] ~/Shot.png");
+        QTest::newRow("precomposed accents") << QStringLiteral("Résumé ÅNGSTRÖM Ölpreis");
+        QTest::newRow("mark after an ascii letter") << QStringLiteral("Re\u0301sume\u0301 e\u0323\u0302!");
+        QTest::newRow("marks in reverse order") << QStringLiteral("a\u0301\u0323 A\u0323\u0301");
+        QTest::newRow("mark at the start") << QStringLiteral("\u0301abc");
+        QTest::newRow("sharp s and signs") << QStringLiteral("Straße \u212A\u212B Kelvin \u2126");
+        QTest::newRow("greek and cyrillic") << QStringLiteral("ΆΈΉ ΣΟΦΙΑ ς Ёлка Й");
+        QTest::newRow("hangul and kana") << QStringLiteral("한국어 ガギグ ﾊﾟ");
+        QTest::newRow("ligatures and fullwidth") << QStringLiteral("ﬁle ＡＢＣ ǅ");
+        QTest::newRow("emoji and flags") << QStringLiteral("👍🏽 café 🇩🇪 x\u20DD");
+        QTest::newRow("lone surrogates") << (QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("B") + QChar(0xDC4D));
+        QTest::newRow("empty") << QString();
+    }
+
+    void foldFollowsTheRule()
+    {
+        QFETCH(QString, text);
+        const QString decomposed = text.normalized(QString::NormalizationForm_D);
+        QString bare;
+        for (qsizetype i = 0; i < decomposed.size(); ++i) {
+            const QChar c = decomposed.at(i);
+            char32_t scalar = c.isSurrogate() ? char32_t(0xFFFD) : char32_t(c.unicode());
+            qsizetype length = 1;
+            if (c.isHighSurrogate() && i + 1 < decomposed.size() && decomposed.at(i + 1).isLowSurrogate()) {
+                scalar = QChar::surrogateToUcs4(c, decomposed.at(i + 1));
+                length = 2;
+            }
+            const QChar::Category category = QChar::category(scalar);
+            if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining
+                && category != QChar::Mark_Enclosing)
+                bare.append(scalar == 0xFFFD ? QString(QChar(0xFFFD)) : decomposed.mid(i, length));
+            i += length - 1;
+        }
+        QCOMPARE(LibrarySearch::fold(text), bare.toCaseFolded());
+    }
+
     void dayTitles_data()
     {
         QTest::addColumn<QDateTime>("date");

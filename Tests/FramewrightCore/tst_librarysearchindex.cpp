@@ -196,23 +196,55 @@ private Q_SLOTS:
         QCOMPARE(index.builtCount(), 1);
     }
 
-    // The text holds "Today" and the weekday of records in the last week: a new day builds every text
-    // again, a later moment of the same day builds none.
-    void aNewDayBuildsTheTextsAgain()
+    // The text reads "Today", "Yesterday" or a weekday for the records of the last week, and the date
+    // with its year for those of another year: a new day changes those titles and builds no text again.
+    void aNewDayMovesTheTitlesWithoutBuilding_data()
     {
-        const LibraryItem item = record(LibraryMediaKind::image, friday.addSecs(-60));
+        QTest::addColumn<QDateTime>("createdAt");
+        QTest::addColumn<QDateTime>("later");
+        QTest::addColumn<QStringList>("foundLater");
+        QTest::addColumn<QStringList>("goneLater");
+        const QDateTime saturday = friday.addDays(1);
+        QTest::newRow("today becomes yesterday")
+            << friday.addSecs(-60) << saturday << QStringList { "yesterday" } << QStringList { "today" };
+        QTest::newRow("just before midnight, just after it")
+            << QDateTime(QDate(2025, 12, 12), QTime(23, 59, 30), berlin)
+            << QDateTime(QDate(2025, 12, 13), QTime(0, 0, 30), berlin) << QStringList { "yesterday" }
+            << QStringList { "today" };
+        QTest::newRow("yesterday becomes a weekday")
+            << friday.addDays(-1) << saturday << QStringList { "thursday" } << QStringList { "yesterday" };
+        QTest::newRow("a weekday becomes the date")
+            << friday.addDays(-4) << friday.addDays(3) << QStringList { "december 8" } << QStringList { "today" };
+        QTest::newRow("a new year adds the year to the title")
+            << friday.addSecs(-3600) << QDateTime(QDate(2026, 1, 2), QTime(9, 0), berlin)
+            << QStringList { "december 12, 2025" } << QStringList { "today", "yesterday" };
+        QTest::newRow("the clock set back: a record ahead of today")
+            << friday << friday.addDays(-2) << QStringList { "friday" } << QStringList { "today" };
+        QTest::newRow("a record of last year seen in its own year")
+            << friday.addYears(-1) << friday.addYears(-1).addDays(1) << QStringList { "yesterday" }
+            << QStringList { "today" };
+    }
+
+    void aNewDayMovesTheTitlesWithoutBuilding()
+    {
+        QFETCH(QDateTime, createdAt);
+        QFETCH(QDateTime, later);
+        QFETCH(QStringList, foundLater);
+        QFETCH(QStringList, goneLater);
+        const LibraryItem item = record(LibraryMediaKind::image, createdAt);
         LibrarySearchIndex index(LibraryCalendar(berlin, english));
         index.update({ item });
         index.setNow(friday);
-        QVERIFY(index.matches(item, { QStringLiteral("today") }));
-        index.setNow(friday.addSecs(3600));
+        QCOMPARE(index.foldedText(item), fresh(item, friday));
+        QCOMPARE(index.builtInPlace(), 1);
+        index.setNow(later);
         QCOMPARE(index.builtCount(), 1);
-        const QDateTime saturday = friday.addDays(1);
-        index.setNow(saturday);
-        QCOMPARE(index.builtCount(), 0);
-        QCOMPARE(index.foldedText(item), fresh(item, saturday));
-        QVERIFY(index.matches(item, { QStringLiteral("yesterday") }));
-        QVERIFY(!index.matches(item, { QStringLiteral("today") }));
+        QCOMPARE(index.foldedText(item), fresh(item, later));
+        for (const QString &words : foundLater)
+            QVERIFY2(index.matches(item, LibrarySearch::words(words)), qPrintable(words));
+        for (const QString &words : goneLater)
+            QVERIFY2(!index.matches(item, LibrarySearch::words(words)), qPrintable(words));
+        QCOMPARE(index.builtInPlace(), 1);
     }
 
     // Texts built ahead from a copy find what texts built at the query find: dates and day titles,
@@ -274,19 +306,27 @@ private Q_SLOTS:
         QVERIFY(index.matches(items.at(1), { QStringLiteral("zeppelin") }));
     }
 
-    // Texts read against a day that is over hold the wrong "Today": none is kept.
-    void textsBuiltOnAnotherDayAreNotKept()
+    // Texts built ahead on a day that is over are kept, and read with the titles of the day now served.
+    void textsBuiltOnAnotherDayReadAsTheNewDay()
     {
         const LibraryCalendar calendar(berlin, english);
-        const QList<LibraryItem> items = itemsOf(labelledRecords());
+        const QList<std::pair<QString, LibraryItem>> records = labelledRecords();
+        const QList<LibraryItem> items = itemsOf(records);
+        const QDateTime saturday = friday.addDays(1);
         LibrarySearchIndex index(calendar);
         index.update(items);
         index.setNow(friday);
         const LibrarySearchIndex::Built built = LibrarySearchIndex::build(index.unbuilt(), calendar);
-        index.setNow(friday.addDays(1));
-        QCOMPARE(index.adopt(built), 0);
-        QCOMPARE(index.builtCount(), 0);
-        QVERIFY(index.matches(items.first(), { QStringLiteral("yesterday") }));
+        index.setNow(saturday);
+        QCOMPARE(index.adopt(built), items.size());
+        QCOMPARE(index.unbuiltCount(), 0);
+        QCOMPARE(found(index, records, QStringLiteral("yesterday")), QStringList { "receipt" });
+        QCOMPARE(found(index, records, QStringLiteral("today")), QStringList {});
+        QCOMPARE(found(index, records, QStringLiteral("thursday")),
+            (QStringList { "movie", "last year", "after midnight" }));
+        for (const LibraryItem &item : items)
+            QCOMPARE(index.foldedText(item), fresh(item, saturday));
+        QCOMPARE(index.builtInPlace(), 0);
     }
 
     void aCancelledBuildStops()

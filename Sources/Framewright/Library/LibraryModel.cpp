@@ -18,6 +18,14 @@
 
 #include <algorithm>
 
+namespace {
+
+// The search texts a query builds at once when the pass building them has not begun them: a few
+// milliseconds' work, under a frame.
+constexpr qsizetype textsBuiltAtOnce = 1000;
+
+} // namespace
+
 LibraryModel::LibraryModel(Library library) : LibraryModel(library, Environment())
 { }
 
@@ -32,9 +40,19 @@ LibraryModel::LibraryModel(Library library, Environment environment, QObject *pa
     , m_presenting(library)
     , m_environment(std::move(environment))
     , m_search(m_environment.calendar)
-    , m_preparation(m_search, m_environment.calendar, [this] { return now(); })
+    , m_preparation(m_search, m_environment.calendar)
 {
     connect(&m_records, &LibraryRecords::FramewrightLibraryDidChange, this, &LibraryModel::reload);
+    // The waiting query's results in a turn of their own, apart from the handing over of the last texts.
+    connect(
+        &m_preparation, &LibrarySearchPreparation::passEnded, this,
+        [this] {
+            if (!m_searchWaiting)
+                return;
+            m_searchWaiting = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
     reload();
 }
 
@@ -79,8 +97,16 @@ void LibraryModel::rebuild()
     QStringList words = LibrarySearch::words(m_query);
     for (QString &word : words)
         word = LibrarySearch::fold(word);
+    m_searchWaiting = false;
     if (!words.isEmpty()) {
-        // Texts being built ahead are waited for: the pool builds them faster than this thread could.
+        // Texts still being built ahead are built here too, beside the pool: the few of a small library
+        // at once; those of a large one a part at a time between the other work of this thread, the
+        // results following when the pass ends.
+        if (m_preparation.unbegun() > textsBuiltAtOnce) {
+            m_searchWaiting = true;
+            m_preparation.hurry();
+            return;
+        }
         m_preparation.finish();
         m_search.setNow(moment);
     }

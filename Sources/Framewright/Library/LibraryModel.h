@@ -185,6 +185,8 @@ private:
     LibrarySearchIndex m_search;
     // Builds those texts ahead on the thread pool; declared after the index, which it uses.
     LibrarySearchPreparation m_preparation;
+    // A query waits for the texts of a large pass, with the event loop running.
+    bool m_searchWaiting = false;
     QList<LibrarySection> m_sections;
     QHash<LibraryFilter, int> m_counts;
     bool m_isEmpty = true;

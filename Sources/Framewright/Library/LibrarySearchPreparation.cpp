@@ -1,24 +1,78 @@
 #include "Framewright/Library/LibrarySearchPreparation.h"
 
-#include <QtConcurrent/QtConcurrentMap>
+#include <QMutex>
+#include <QTimer>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <vector>
 
 namespace {
 
-// Records per task: small enough that the pool's threads share the library between them and that a
-// cancelled pass ends within a few milliseconds, large enough that a task costs more than its handing on.
-constexpr qsizetype recordsPerTask = 256;
+// Records per part: small enough that a query waiting for the parts under way waits a millisecond or
+// two and that a cancelled pass ends at once, large enough that a part costs more than its handing on.
+constexpr qsizetype recordsPerPart = 128;
 
 } // namespace
 
-LibrarySearchPreparation::LibrarySearchPreparation(
-    LibrarySearchIndex &index, LibraryCalendar calendar, std::function<QDateTime()> now, QObject *parent)
-    : QObject(parent)
-    , m_index(index)
-    , m_calendar(std::move(calendar))
-    , m_now(std::move(now))
-    , m_cancelled(std::make_shared<std::atomic_bool>(false))
+// One pass, shared by the GUI thread and the workers: the records to build, which part is next to be
+// taken, and the texts of the parts that have ended.
+struct LibrarySearchPreparation::Pass
+{
+    Pass(QList<LibraryItem> records, LibraryCalendar ownCalendar)
+        : items(std::move(records))
+        , calendar(std::move(ownCalendar))
+        , parts((items.size() + recordsPerPart - 1) / recordsPerPart)
+        , built(size_t(parts))
+    { }
+
+    // Builds the next part no thread has taken; false when none is left.
+    bool buildNext()
+    {
+        const qsizetype part = next.fetch_add(1);
+        if (part >= parts)
+            return false;
+        LibrarySearchIndex::Built texts;
+        if (!cancelled.load()) {
+            texts = LibrarySearchIndex::build(
+                { items.mid(part * recordsPerPart, recordsPerPart) }, calendar, [this] { return cancelled.load(); });
+        }
+        QMutexLocker lock(&mutex);
+        built[size_t(part)] = std::move(texts);
+        ++ended;
+        partEnded.wakeAll();
+        return true;
+    }
+
+    void waitForAll()
+    {
+        QMutexLocker lock(&mutex);
+        while (ended < parts)
+            partEnded.wait(&mutex);
+    }
+
+    const QList<LibraryItem> items;
+    const LibraryCalendar calendar;
+    const qsizetype parts;
+    std::atomic<qsizetype> next = 0;
+    std::atomic_bool cancelled = false;
+    // Set by a worker when it asks the GUI thread to take the ended parts, until the GUI thread does.
+    std::atomic_bool handOverAsked = false;
+    QMutex mutex;
+    QWaitCondition partEnded;
+    // Under the mutex: the texts of the parts that have ended and not yet been taken.
+    std::vector<std::optional<LibrarySearchIndex::Built>> built;
+    qsizetype ended = 0;
+    // GUI thread only: the parts whose texts the index has been given, and whether this thread builds
+    // parts between its other work.
+    qsizetype adopted = 0;
+    bool hurried = false;
+};
+
+LibrarySearchPreparation::LibrarySearchPreparation(LibrarySearchIndex &index, LibraryCalendar calendar, QObject *parent)
+    : QObject(parent), m_index(index), m_calendar(std::move(calendar))
 {
     // One processor is left to the GUI thread, which is painting the window's first tiles meanwhile.
     m_pool.setMaxThreadCount(std::max(QThread::idealThreadCount() - 1, 1));
@@ -26,71 +80,102 @@ LibrarySearchPreparation::LibrarySearchPreparation(
 
 LibrarySearchPreparation::~LibrarySearchPreparation()
 {
-    // The tasks hold copies only: told to stop, they end after their record, the pool waits for that,
-    // and the watcher, a child, goes with this object before it could deliver.
-    m_cancelled->store(true);
-    if (m_running)
-        m_running->future().cancel();
+    // The workers hold copies only and this object while they run: told to stop, they end after their
+    // record and are waited for here; what they asked the GUI thread to take goes with this object.
+    if (m_pass)
+        m_pass->cancelled.store(true);
+    m_pool.waitForDone();
 }
 
 void LibrarySearchPreparation::start()
 {
-    if (m_running)
+    if (m_pass)
         return;
-    m_index.setNow(m_now ? m_now() : QDateTime::currentDateTime());
-    const LibrarySearchIndex::Batch unbuilt = m_index.unbuilt();
+    LibrarySearchIndex::Batch unbuilt = m_index.unbuilt();
     if (unbuilt.items.isEmpty())
         return;
-    QList<LibrarySearchIndex::Batch> tasks;
-    for (qsizetype from = 0; from < unbuilt.items.size(); from += recordsPerTask)
-        tasks.append({ unbuilt.items.mid(from, recordsPerTask), unbuilt.now });
-    m_adopted = QList<bool>(tasks.size(), false);
-    m_kept = 0;
-    auto *watcher = new Watcher(this);
-    // Each task's texts are handed over as it ends: a few hundred at a time keep every turn of the
-    // GUI thread short, where the whole library's at once would hold it for a frame or more.
-    connect(watcher, &Watcher::resultsReadyAt, this, [this, watcher] { adoptReady(watcher); });
-    connect(watcher, &Watcher::finished, this, [this, watcher] { take(watcher, true); });
-    watcher->setFuture(QtConcurrent::mapped(&m_pool, std::move(tasks),
-        [calendar = m_calendar, cancelled = m_cancelled](const LibrarySearchIndex::Batch &task) {
-            return LibrarySearchIndex::build(task, calendar, [&cancelled] { return cancelled->load(); });
-        }));
-    m_running = watcher;
+    auto pass = std::make_shared<Pass>(std::move(unbuilt.items), m_calendar);
+    m_pass = pass;
+    const qsizetype workers = std::min<qsizetype>(m_pool.maxThreadCount(), pass->parts);
+    for (qsizetype i = 0; i < workers; ++i) {
+        m_pool.start([this, pass] {
+            while (pass->buildNext()) {
+                // One request at a time: the GUI thread takes every part ended by then, a few hundred
+                // texts at a time, which keeps each of its turns short.
+                if (!pass->handOverAsked.exchange(true)) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, pass] {
+                            if (pass != m_pass)
+                                return;
+                            pass->handOverAsked.store(false);
+                            adoptEnded(true);
+                        },
+                        Qt::QueuedConnection);
+                }
+            }
+        });
+    }
 }
 
 void LibrarySearchPreparation::finish()
 {
-    if (!m_running)
+    if (!m_pass)
         return;
-    Watcher *watcher = m_running;
-    watcher->future().waitForFinished();
-    take(watcher, false);
+    const std::shared_ptr<Pass> pass = m_pass;
+    while (pass->buildNext()) { }
+    pass->waitForAll();
+    adoptEnded(false);
 }
 
-void LibrarySearchPreparation::adoptReady(Watcher *watcher)
+void LibrarySearchPreparation::hurry()
 {
-    if (watcher != m_running)
+    if (!m_pass || m_pass->hurried)
         return;
-    const QFuture<LibrarySearchIndex::Built> future = watcher->future();
-    for (int i = 0; i < m_adopted.size(); ++i) {
-        if (!m_adopted.at(i) && future.isResultReadyAt(i)) {
-            m_adopted[i] = true;
-            m_kept += m_index.adopt(future.resultAt(i));
+    m_pass->hurried = true;
+    buildOnePartLater(m_pass);
+}
+
+void LibrarySearchPreparation::buildOnePartLater(const std::shared_ptr<Pass> &pass)
+{
+    QTimer::singleShot(0, this, [this, pass] {
+        if (pass != m_pass || !pass->buildNext())
+            return;
+        adoptEnded(true);
+        if (pass == m_pass)
+            buildOnePartLater(pass);
+    });
+}
+
+qsizetype LibrarySearchPreparation::unbegun() const
+{
+    if (!m_pass)
+        return 0;
+    return std::max<qsizetype>(m_pass->items.size() - m_pass->next.load() * recordsPerPart, 0);
+}
+
+void LibrarySearchPreparation::adoptEnded(bool continueAfter)
+{
+    const std::shared_ptr<Pass> pass = m_pass;
+    QList<LibrarySearchIndex::Built> ready;
+    {
+        QMutexLocker lock(&pass->mutex);
+        for (std::optional<LibrarySearchIndex::Built> &part : pass->built) {
+            if (part) {
+                ready.append(std::move(*part));
+                part.reset();
+            }
         }
     }
-}
-
-void LibrarySearchPreparation::take(Watcher *watcher, bool continueAfter)
-{
-    if (watcher != m_running)
+    for (const LibrarySearchIndex::Built &part : std::as_const(ready))
+        m_index.adopt(part);
+    pass->adopted += ready.size();
+    if (pass->adopted < pass->parts)
         return;
-    adoptReady(watcher);
-    m_running = nullptr;
-    watcher->deleteLater();
-    const qsizetype kept = m_kept;
+    m_pass = nullptr;
     Q_EMIT passEnded();
-    // Records that changed during the pass still lack a text. A pass that kept nothing is not repeated:
-    // the day moved on under it, and a query builds what it needs.
-    if (continueAfter && kept > 0 && m_index.unbuiltCount() > 0)
+    // Records that changed during the pass still lack a text; they changed by a reload, which is over,
+    // so the next pass builds them for good.
+    if (continueAfter && m_index.unbuiltCount() > 0)
         start();
 }

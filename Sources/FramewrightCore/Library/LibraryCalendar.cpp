@@ -55,21 +55,47 @@ QString LibraryCalendar::datePattern(bool weekday, bool year) const
 
 QString LibraryCalendar::dayTitle(const QDateTime &date, const QDateTime &now) const
 {
-    const qint64 days = daysBetween(date, now);
-    if (days == 0)
-        return QStringLiteral("Today");
-    if (days == 1)
-        return QStringLiteral("Yesterday");
     const QDate when = day(date);
+    return dayTitle(when, titleForm(when, day(now)));
+}
+
+LibraryCalendar::TitleForm LibraryCalendar::titleForm(QDate day, QDate today)
+{
+    const qint64 days = day.daysTo(today);
+    if (days == 0)
+        return TitleForm::today;
+    if (days == 1)
+        return TitleForm::yesterday;
     if (days >= 2 && days <= 6)
-        return m_locale.dayName(when.dayOfWeek(), QLocale::LongFormat);
-    return m_locale.toString(when, pattern(false, when.year() != day(now).year()));
+        return TitleForm::weekday;
+    return day.year() != today.year() ? TitleForm::dateWithYear : TitleForm::date;
+}
+
+QString LibraryCalendar::dayTitle(QDate day, TitleForm form) const
+{
+    switch (form) {
+    case TitleForm::today:
+        return QStringLiteral("Today");
+    case TitleForm::yesterday:
+        return QStringLiteral("Yesterday");
+    case TitleForm::weekday:
+        return m_locale.dayName(day.dayOfWeek(), QLocale::LongFormat);
+    case TitleForm::date:
+    case TitleForm::dateWithYear:
+        break;
+    }
+    return m_locale.toString(day, pattern(false, form == TitleForm::dateWithYear));
 }
 
 QString LibraryCalendar::dateText(const QDateTime &date, const QDateTime &now, bool alwaysWithYear) const
 {
     const QDate when = day(date);
-    return m_locale.toString(when, pattern(true, alwaysWithYear || when.year() != day(now).year()));
+    return dateText(when, alwaysWithYear || when.year() != day(now).year());
+}
+
+QString LibraryCalendar::dateText(QDate day, bool withYear) const
+{
+    return m_locale.toString(day, pattern(true, withYear));
 }
 
 QString LibraryCalendar::time(const QDateTime &date) const

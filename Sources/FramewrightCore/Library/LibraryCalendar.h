@@ -26,6 +26,9 @@ struct LibrarySection
 class LibraryCalendar
 {
 public:
+    // The forms a day's title takes, by how far the day lies from today.
+    enum class TitleForm { today, yesterday, weekday, date, dateWithYear };
+
     LibraryCalendar() : LibraryCalendar(QTimeZone::systemTimeZone(), QLocale::system()) { }
     LibraryCalendar(const QTimeZone &zone, const QLocale &locale);
 
@@ -33,11 +36,18 @@ public:
     // Whole days from the start of date's day to the start of now's day.
     qint64 daysBetween(const QDateTime &date, const QDateTime &now) const;
 
+    // The day of a moment in the calendar's zone.
+    QDate day(const QDateTime &date) const;
+
     // "Today", "Yesterday", the weekday for 2 to 6 days back, else the day and month, with the year
     // when it is not now's year (also for dates after now).
     QString dayTitle(const QDateTime &date, const QDateTime &now) const;
+    // The form of that title for a day seen from today: days only, no zone or locale.
+    static TitleForm titleForm(QDate day, QDate today);
+    QString dayTitle(QDate day, TitleForm form) const;
     // The weekday, day and month, with the year when it is not now's year.
     QString dateText(const QDateTime &date, const QDateTime &now, bool alwaysWithYear = false) const;
+    QString dateText(QDate day, bool withYear) const;
     // Hour and minute in the locale's short form ("3:45 PM").
     QString time(const QDateTime &date) const;
     // "Today at 3:45 PM".
@@ -53,7 +63,6 @@ public:
     const QLocale &locale() const { return m_locale; }
 
 private:
-    QDate day(const QDateTime &date) const;
     QString datePattern(bool weekday, bool year) const;
     const QString &pattern(bool weekday, bool year) const { return m_patterns[(weekday ? 2 : 0) + (year ? 1 : 0)]; }
 

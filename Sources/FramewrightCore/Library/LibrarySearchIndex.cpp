@@ -4,8 +4,18 @@
 
 #include <algorithm>
 
-LibrarySearchIndex::LibrarySearchIndex(LibraryCalendar calendar) : m_calendar(std::move(calendar))
-{ }
+LibrarySearchIndex::LibrarySearchIndex(LibraryCalendar calendar)
+    : m_calendar(std::move(calendar)), m_today(m_calendar.day(QDateTime::currentDateTime()))
+{
+    // Any Monday: the titles of the week's days are read from seven days in a row.
+    const QDate monday(2024, 1, 1);
+    m_todayTitle = LibrarySearch::fold(m_calendar.dayTitle(monday, LibraryCalendar::TitleForm::today));
+    m_yesterdayTitle = LibrarySearch::fold(m_calendar.dayTitle(monday, LibraryCalendar::TitleForm::yesterday));
+    for (int i = 0; i < 7; ++i) {
+        m_weekdayTitles[i]
+            = LibrarySearch::fold(m_calendar.dayTitle(monday.addDays(i), LibraryCalendar::TitleForm::weekday));
+    }
+}
 
 void LibrarySearchIndex::update(const QList<LibraryItem> &items)
 {
@@ -26,32 +36,83 @@ void LibrarySearchIndex::setNow(const QDateTime &now)
     // One conversion of now per query, into the zone the calendar looked up once: a date in the
     // process's local time is converted through the C library, which looks at the zone file again on
     // every call.
-    const QDateTime zoned = now.toTimeZone(m_calendar.zone());
-    if (zoned.date() != m_day) {
-        m_day = zoned.date();
-        for (Entry &entry : m_entries) {
-            entry.built = false;
-            entry.folded.clear();
-        }
-    }
-    m_now = zoned;
+    m_today = m_calendar.day(now);
 }
 
-const QString &LibrarySearchIndex::foldedText(const LibraryItem &item)
+LibrarySearchIndex::Text LibrarySearchIndex::textOf(
+    const LibraryItem &item, const LibraryCalendar &calendar, DayCache &days)
+{
+    // The fold keeps a space where the text has one and changes nothing across it, so the pieces are
+    // folded apart and the date texts once for each day.
+    const LibrarySearch::UndatedText undated = LibrarySearch::undatedText(item);
+    Text text;
+    text.day = calendar.day(item.createdAt);
+    auto day = days.constFind(text.day);
+    if (day == days.constEnd()) {
+        day = days.insert(text.day,
+            DayTexts { LibrarySearch::fold(calendar.dateText(text.day, true)),
+                LibrarySearch::fold(calendar.dayTitle(text.day, LibraryCalendar::TitleForm::date)),
+                LibrarySearch::fold(calendar.dayTitle(text.day, LibraryCalendar::TitleForm::dateWithYear)) });
+    }
+    const QString before = LibrarySearch::fold(undated.beforeDay);
+    text.undated
+        = before + QLatin1Char(' ') + day->fullDate + QLatin1Char(' ') + LibrarySearch::fold(undated.afterDate);
+    text.titleAt = before.size() + 1;
+    text.date = day->date;
+    text.dateWithYear = day->dateWithYear;
+    return text;
+}
+
+const LibrarySearchIndex::Entry &LibrarySearchIndex::entry(const LibraryItem &item)
 {
     auto found = m_entries.find(item.id);
     if (found == m_entries.end())
         found = m_entries.insert(item.id, Entry { item, {}, false });
     if (!found->built) {
-        found->folded = LibrarySearch::fold(LibrarySearch::searchText(found->item, m_calendar, m_now));
+        found->text = textOf(found->item, m_calendar, m_days);
         found->built = true;
+        ++m_builtInPlace;
     }
-    return found->folded;
+    return *found;
+}
+
+const QString &LibrarySearchIndex::title(const Text &text) const
+{
+    switch (LibraryCalendar::titleForm(text.day, m_today)) {
+    case LibraryCalendar::TitleForm::today:
+        return m_todayTitle;
+    case LibraryCalendar::TitleForm::yesterday:
+        return m_yesterdayTitle;
+    case LibraryCalendar::TitleForm::weekday:
+        return m_weekdayTitles[text.day.dayOfWeek() - 1];
+    case LibraryCalendar::TitleForm::date:
+        return text.date;
+    case LibraryCalendar::TitleForm::dateWithYear:
+        break;
+    }
+    return text.dateWithYear;
+}
+
+QString LibrarySearchIndex::foldedText(const LibraryItem &item)
+{
+    const Text &text = entry(item).text;
+    return text.undated.left(text.titleAt) + title(text) + QLatin1Char(' ') + text.undated.mid(text.titleAt);
 }
 
 bool LibrarySearchIndex::matches(const LibraryItem &item, const QStringList &foldedWords)
 {
-    return LibrarySearch::matches(foldedText(item), foldedWords);
+    const Text &text = entry(item).text;
+    // The title is worked out only for a word the rest of the text lacks, which is seldom.
+    const QString *dayTitle = nullptr;
+    for (const QString &word : foldedWords) {
+        if (text.undated.contains(word))
+            continue;
+        if (!dayTitle)
+            dayTitle = &title(text);
+        if (!dayTitle->contains(word))
+            return false;
+    }
+    return true;
 }
 
 qsizetype LibrarySearchIndex::builtCount() const
@@ -62,8 +123,6 @@ qsizetype LibrarySearchIndex::builtCount() const
 LibrarySearchIndex::Batch LibrarySearchIndex::unbuilt() const
 {
     Batch batch;
-    // In UTC, which carries no zone of the GUI thread's into the worker.
-    batch.now = m_now.toUTC();
     for (const Entry &entry : m_entries) {
         if (!entry.built)
             batch.items.append(entry.item);
@@ -78,28 +137,25 @@ LibrarySearchIndex::Built LibrarySearchIndex::build(
     const QByteArray zoneId = calendar.zone().id();
     const QTimeZone ownZone = zoneId.isEmpty() ? calendar.zone() : QTimeZone(zoneId);
     const LibraryCalendar own(ownZone.isValid() ? ownZone : calendar.zone(), QLocale(calendar.locale()));
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(batch.now.toMSecsSinceEpoch(), own.zone());
+    DayCache days;
     Built built;
-    built.now = batch.now;
     built.texts.reserve(batch.items.size());
     for (const LibraryItem &item : batch.items) {
         if (cancelled && cancelled())
             break;
-        built.texts.append({ item, LibrarySearch::fold(LibrarySearch::searchText(item, own, now)) });
+        built.texts.append({ item, textOf(item, own, days) });
     }
     return built;
 }
 
 qsizetype LibrarySearchIndex::adopt(const Built &built)
 {
-    if (!built.now.isValid() || built.now.toTimeZone(m_calendar.zone()).date() != m_day)
-        return 0;
     qsizetype kept = 0;
-    for (const auto &[item, folded] : built.texts) {
+    for (const auto &[item, text] : built.texts) {
         const auto found = m_entries.find(item.id);
         if (found == m_entries.end() || found->built || !(found->item == item))
             continue;
-        found->folded = folded;
+        found->text = text;
         found->built = true;
         ++kept;
     }
