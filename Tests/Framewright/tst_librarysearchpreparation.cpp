@@ -56,6 +56,25 @@ QList<QUuid> ids(const QList<LibraryItem> &items)
     return result;
 }
 
+// A pass over 800 records whose pool's one thread is held, so that only this thread can build it.
+struct HeldPass
+{
+    QList<LibraryItem> items = manyRecords(800);
+    LibrarySearchIndex index { LibraryCalendar(berlin, english) };
+    LibrarySearchPreparation preparation { index, LibraryCalendar(berlin, english) };
+    QSignalSpy ended { &preparation, &LibrarySearchPreparation::passEnded };
+    QSemaphore hold;
+
+    HeldPass()
+    {
+        index.update(items);
+        index.setNow(friday);
+        preparation.pool().setMaxThreadCount(1);
+        preparation.pool().start([this] { hold.acquire(); });
+        preparation.start();
+    }
+};
+
 } // namespace
 
 // The search texts built on the preparation's threads: the texts a query would build itself, fresh texts
@@ -163,16 +182,8 @@ private Q_SLOTS:
     // instead of waiting for them.
     void aQueryBuildsThePartsThePoolHasNotBegun()
     {
-        const QList<LibraryItem> items = manyRecords(800);
-        LibrarySearchIndex index(LibraryCalendar(berlin, english));
-        index.update(items);
-        index.setNow(friday);
-        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
-        QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
-        QSemaphore hold;
-        preparation.pool().setMaxThreadCount(1);
-        preparation.pool().start([&hold] { hold.acquire(); });
-        preparation.start();
+        HeldPass pass;
+        auto &[items, index, preparation, ended, hold] = pass;
         // Should the query wait for the pool after all, the pool is let go after a while, and the
         // query is found to have waited.
         std::atomic_bool finished = false;
@@ -207,16 +218,8 @@ private Q_SLOTS:
     // the pool has not begun, one a turn of its event loop, and goes on with its other work between.
     void aHurriedPassIsBuiltHereBetweenOtherWork()
     {
-        const QList<LibraryItem> items = manyRecords(800);
-        LibrarySearchIndex index(LibraryCalendar(berlin, english));
-        index.update(items);
-        index.setNow(friday);
-        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
-        QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
-        QSemaphore hold;
-        preparation.pool().setMaxThreadCount(1);
-        preparation.pool().start([&hold] { hold.acquire(); });
-        preparation.start();
+        HeldPass pass;
+        auto &[items, index, preparation, ended, hold] = pass;
         QCOMPARE(preparation.unbegun(), items.size());
         preparation.hurry();
         QCOMPARE(index.builtCount(), 0);
