@@ -888,11 +888,6 @@ bool CaptureLibrary::searchScreenshot(const LibraryItem &item, std::function<voi
 
 // The parts the library hands its work to.
 
-QString CaptureLibrary::describe(const LibraryStoreError &error)
-{
-    return LibraryAlerts::describe(error);
-}
-
 void CaptureLibrary::showSavedFiles(const QString &title, const QString &message, const QStringList &paths)
 {
     m_alerts.showSavedFiles(title, message, paths);

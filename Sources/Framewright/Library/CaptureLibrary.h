@@ -208,8 +208,6 @@ public:
     void copyFiles(const QStringList &paths, const QImage &image = {}) override { m_transfers.copyFiles(paths, image); }
     void copyImage(const QImage &image, const QByteArray &png = {}) override { m_transfers.copyImage(image, png); }
     void showInFolder(const QList<LibraryItem> &items) override;
-    // Drops what earlier runs left in the transfer folder.
-    void clearTransfers() { m_transfers.clearTransfers(); }
     const PreferencesStore &preferences() const { return m_preferences; }
     // The notice of saved files, whose "Show" button reveals them all.
     void showSavedFiles(const QString &title, const QString &message, const QStringList &paths) override;
@@ -240,9 +238,6 @@ public:
     bool setNote(const std::optional<QString> &note, const QUuid &id) override;
     bool searchScreenshot(
         const LibraryItem &item, std::function<void()> onFinish = {}, QWidget *presenting = nullptr) override;
-
-    // The words of a store failure for the user.
-    static QString describe(const LibraryStoreError &error);
 
     // The folder that keeps pictures the library could not take.
     static QString unsavedFolder();
