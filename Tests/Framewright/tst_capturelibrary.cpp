@@ -617,7 +617,8 @@ private Q_SLOTS:
             m_library->openEditor(PatternWindow::pattern(QSize(8, 8)), item);
         else
             m_library->open(*item);
-        QCOMPARE(m_events, QStringList { event });
+        // A picture opens once it is read, away from this thread.
+        QTRY_COMPARE(m_events, QStringList { event });
         QCOMPARE(m_editors.size(), editors);
         QCOMPARE(m_library->isEditing(item->id), editors > 0);
     }

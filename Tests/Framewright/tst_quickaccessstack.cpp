@@ -299,19 +299,18 @@ private Q_SLOTS:
         environment.showSaved = [this](const QString &path) { m_saved << path; };
         environment.alert = [this](const QString &message, const QString &text) { m_alerts << message + "|" + text; };
         environment.playDeleteSound = [this] { ++m_deleteSounds; };
-        const auto encode = environment.encode;
-        environment.encode = [this, encode](const QImage &image, ImageFormat format) -> std::optional<QByteArray> {
+        ExportBatch::Io &io = m_library->batchIo;
+        const auto encode = io.encode;
+        io.encode = [this, encode](const QImage &image, ImageFormat format) -> std::optional<QByteArray> {
             if (m_encoderFails && image.width() == 13)
                 return std::nullopt;
             return encode(image, format);
         };
-        const auto write = environment.writeFile;
-        environment.writeFile = [this, write](const QString &path, const QByteArray &data, QString *error) {
-            if (m_failingWrites.contains(QFileInfo(path).completeBaseName())) {
-                *error = QStringLiteral("The disk is full.");
-                return false;
-            }
-            return write(path, data, error);
+        const auto write = io.writeFile;
+        io.writeFile = [this, write](const QString &path, const QByteArray &data) {
+            if (m_failingWrites.contains(QFileInfo(path).completeBaseName()))
+                return AtomicFile::Result { false, QStringLiteral("The disk is full."), false };
+            return write(path, data);
         };
         m_readsOnGuiThread = 0;
         m_readsElsewhere = 0;

@@ -185,16 +185,16 @@ struct Fixture
         e.titleLines = [](const QString &) {
             return QtFuture::makeReadyFuture(QStringList { QStringLiteral("Quarterly Report") });
         };
-        e.exportFile
-            = [this](const QString &path, const QDateTime &, const CaptureFileName &name) -> std::optional<QString> {
+        e.exportFile = [this](const QString &path, const QDateTime &, const CaptureFileName &name,
+                           std::function<void(std::optional<QString>)> done) {
             exportNames.append(name);
-            if (exportFails)
-                return std::nullopt;
             const QString target = folder.filePath(QStringLiteral("exported-") + QFileInfo(path).fileName());
-            if (!QFile::copy(path, target))
-                return std::nullopt;
+            if (exportFails || !QFile::copy(path, target)) {
+                done(std::nullopt);
+                return;
+            }
             exported.append(target);
-            return target;
+            done(target);
         };
         e.showSaved
             = [this](const QString &path) { log.append(QStringLiteral("saved ") + QFileInfo(path).fileName()); };

@@ -469,6 +469,14 @@ QImage CaptureLibrary::image(const LibraryItem &item) const
     return MediaReader::readImage(m_queue.filePath(item));
 }
 
+void CaptureLibrary::imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done)
+{
+    // On the writer, so that a revision queued before is the one read. The context is the queue's
+    // owner, which goes last.
+    whenReady(
+        m_queue.run([this, item] { return MediaReader::readImage(m_queue.filePath(item)); }), this, std::move(done));
+}
+
 CaptureFileName CaptureLibrary::name(const std::optional<LibraryItem> &item, const QDateTime &date) const
 {
     return m_queue.name(item, date);
@@ -480,12 +488,14 @@ void CaptureLibrary::open(const LibraryItem &item)
         openMediaPreview(item);
         return;
     }
-    const QImage picture = image(item);
-    if (picture.isNull()) {
-        m_alerts.fail(QStringLiteral("Lumatrope could not open this image."));
-        return;
-    }
-    openEditor(picture, item);
+    // A 4K picture takes the decoder a tenth of a second: the editor opens once it is read.
+    imageInBackground(item, [this, item](const QImage &picture) {
+        if (picture.isNull()) {
+            m_alerts.fail(QStringLiteral("Lumatrope could not open this image."));
+            return;
+        }
+        openEditor(picture, item);
+    });
 }
 
 void CaptureLibrary::openMediaPreview(const LibraryItem &item)

@@ -100,6 +100,7 @@ public:
     void setOnCapture(std::function<void(CaptureAction)> onCapture) override { m_onCapture = std::move(onCapture); }
     const std::function<void(CaptureAction)> &onCapture() const { return m_onCapture; }
     const LibraryHistoryStore &store() const override { return m_queue.store(); }
+    void imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done) override;
     QImage image(const LibraryItem &item) const override;
     void openClipboard() override;
     void openEditor(const QImage &image, const std::optional<LibraryItem> &item) override;
@@ -186,6 +187,10 @@ public:
     {
         m_export.exportFileInBackground(item, announce, std::move(done));
     }
+    void exportBatchInBackground(QList<ExportJob> jobs, std::function<void(const ExportResults &)> done) override
+    {
+        m_export.exportBatchInBackground(std::move(jobs), std::move(done));
+    }
     void askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
         const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done = {}) override
     {
@@ -205,6 +210,7 @@ public:
         return m_transfers.namedFileForTransfer(item);
     }
     void copy(const LibraryItem &item) override { m_transfers.copy(item); }
+    void copyItems(const QList<LibraryItem> &items) override { m_transfers.copyItems(items); }
     void copyFiles(const QStringList &paths, const QImage &image = {}) override { m_transfers.copyFiles(paths, image); }
     void copyImage(const QImage &image, const QByteArray &png = {}) override { m_transfers.copyImage(image, png); }
     void showInFolder(const QList<LibraryItem> &items) override;

@@ -1,5 +1,6 @@
 #include "Framewright/Library/LibraryExport.h"
 
+#include "Framewright/Library/ExportBatch.h"
 #include "Framewright/Library/LibraryAlerts.h"
 #include "Framewright/Library/LibraryFileCopy.h"
 #include "Framewright/Library/LibraryStoreQueue.h"
@@ -113,6 +114,18 @@ void LibraryExport::exportImageInBackground(const QImage &image, const QByteArra
         return writeExport(image, png, format, folder, fileName);
     });
     answerWhenWritten(this, m_alerts, writing, std::move(done));
+}
+
+void LibraryExport::exportBatchInBackground(QList<ExportJob> jobs, std::function<void(const ExportResults &)> done)
+{
+    const QString folder = exportDirectory();
+    const ImageFormat format = screenshotFormat();
+    // On the writer thread, which the destructor waits for: a stored file named by a change queued
+    // before is written by then.
+    whenReady(m_queue.run([jobs = std::move(jobs), folder, format] {
+        return ExportBatch::write(jobs, folder, format, ExportBatch::Io::standard());
+    }),
+        this, std::move(done));
 }
 
 std::optional<QString> LibraryExport::exportFile(const QString &path, const QDateTime &createdAt,

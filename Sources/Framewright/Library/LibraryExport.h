@@ -48,6 +48,7 @@ public:
     std::optional<QString> saveToExportFolder(const LibraryItem &item) override;
     void exportFileInBackground(
         const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done) override;
+    void exportBatchInBackground(QList<ExportJob> jobs, std::function<void(const ExportResults &)> done) override;
     void askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
         const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done = {}) override;
     // The target is replaced only by a complete copy; choosing the stored file itself changes nothing.

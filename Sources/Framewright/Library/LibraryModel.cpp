@@ -1,11 +1,7 @@
 #include "Framewright/Library/LibraryModel.h"
 
 #include "Framewright/Library/LibraryAlerts.h"
-#include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Library/LibrarySearch.h"
-#include "FramewrightCore/Storage/AtomicFile.h"
-#include "FramewrightCore/Storage/FreeFileName.h"
-#include "Platform/Media/MediaReader.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -14,7 +10,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -413,121 +408,64 @@ void LibraryModel::copy(const QList<LibraryItem> &items)
         m_copying.copy(items.first());
         return;
     }
-    QStringList files;
-    for (const LibraryItem &one : items) {
-        const LibraryResult<QString> named = m_copying.namedFileForTransfer(one);
-        if (named)
-            files.append(named.value());
-    }
-    m_copying.copyFiles(files);
+    m_copying.copyItems(items);
 }
-
-namespace {
-
-// One copy to write into the export folder, planned on the GUI thread.
-struct SaveJob
-{
-    QString source;
-    bool image = false;
-    QString fileName;
-};
-
-struct SaveOutcome
-{
-    QStringList saved;
-    QStringList failures; // informative texts of the alerts, in order
-};
-
-// Runs away from the GUI thread: decodes, encodes and writes one file after the other, so that each
-// free name is taken before the next is chosen.
-SaveOutcome runSaveJobs(const QList<SaveJob> &jobs, const QString &folder, ImageFormat format)
-{
-    SaveOutcome outcome;
-    const QString folderName = QFileInfo(folder).fileName();
-    const auto failed = [&](const QString &error) {
-        outcome.failures.append(QStringLiteral("Lumatrope could not save to %1.\n\n%2").arg(folderName, error));
-    };
-    for (const SaveJob &job : jobs) {
-        if (job.source.isEmpty() || !QFileInfo(job.source).isFile()) {
-            if (job.image)
-                outcome.failures.append(QStringLiteral("Lumatrope could not open this image."));
-            else
-                failed(QStringLiteral("The capture’s file is missing."));
-            continue;
-        }
-        const QString target = FreeFileName::in(folder, job.fileName);
-        AtomicFile::Result written;
-        if (job.image) {
-            const QImage picture = MediaReader::readImage(job.source);
-            if (picture.isNull()) {
-                outcome.failures.append(QStringLiteral("Lumatrope could not open this image."));
-                continue;
-            }
-            const std::optional<QByteArray> data = ImageEncoder::data(picture, format, ImageEncoder::saveAsQuality);
-            if (!data) {
-                failed(QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format)));
-                continue;
-            }
-            written = QFileInfo(folder).isDir()
-                ? AtomicFile::write(target, *data)
-                : AtomicFile::Result { false, QStringLiteral("The folder “%1” doesn’t exist.").arg(folder), false };
-        } else {
-            written = QFileInfo(folder).isDir()
-                ? AtomicFile::createCopy(job.source, target)
-                : AtomicFile::Result { false, QStringLiteral("The folder “%1” doesn’t exist.").arg(folder), false };
-        }
-        if (!written.ok && !written.replaced) {
-            failed(written.error);
-            continue;
-        }
-        outcome.saved.append(target);
-    }
-    return outcome;
-}
-
-} // namespace
 
 void LibraryModel::save(const QList<LibraryItem> &items, std::function<void()> done)
 {
     const ImageFormat format = m_exporting.screenshotFormat();
-    const QString folder = m_exporting.exportDirectory();
-    QList<SaveJob> jobs;
+    QList<ExportJob> jobs;
     for (const LibraryItem &one : items) {
         const LibraryItem stored = m_records.current(one).value_or(one);
-        const QString source = m_records.store().filePath(stored);
         const bool image = one.kind == LibraryMediaKind::image;
         const QString extension
             = image ? ImageFormats::fileExtension(format) : QFileInfo(stored.fileName).suffix().toLower();
-        jobs.append({ source, image, m_records.name(one, one.createdAt).fileName(extension) });
+        jobs.append({ QImage(), m_records.store().filePath(stored), image,
+            m_records.name(one, one.createdAt).fileName(extension) });
     }
-    // The watcher goes with the model, so a model closed mid-save hears nothing back.
-    auto *watcher = new QFutureWatcher<SaveOutcome>(this);
-    connect(watcher, &QFutureWatcher<SaveOutcome>::finished, this, [this, watcher, done] {
-        watcher->deleteLater();
-        const SaveOutcome outcome = watcher->result();
-        for (const QString &failure : outcome.failures)
-            m_presenting.reportFailure(failure);
-        if (!outcome.saved.isEmpty()) {
-            const QString title
-                = QStringLiteral("Saved to ") + QFileInfo(QFileInfo(outcome.saved.first()).absolutePath()).fileName();
-            const QString message = outcome.saved.size() == 1 ? QFileInfo(outcome.saved.first()).fileName()
-                                                              : QStringLiteral("%1 captures").arg(outcome.saved.size());
-            m_presenting.showSavedFiles(title, message, outcome.saved);
-        }
-        if (done)
-            done();
-    });
-    watcher->setFuture(QtConcurrent::run([jobs, folder, format] { return runSaveJobs(jobs, folder, format); }));
+    const QString folderName = QFileInfo(m_exporting.exportDirectory()).fileName();
+    // A model closed mid-save hears nothing back.
+    m_exporting.exportBatchInBackground(
+        jobs, [self = QPointer(this), jobs, folderName, done](const ExportResults &results) {
+            if (!self)
+                return;
+            QStringList saved;
+            for (qsizetype i = 0; i < results.size(); ++i) {
+                const ExportResult &result = results.at(i);
+                if (result.path) {
+                    saved.append(*result.path);
+                    continue;
+                }
+                // A picture that cannot be opened is its own alert; anything else failed to save.
+                const bool unopened = result.failure == ExportResult::Failure::unreadable
+                    || (result.failure == ExportResult::Failure::missing && jobs.at(i).encodeSource);
+                self->m_presenting.reportFailure(unopened
+                        ? QStringLiteral("Lumatrope could not open this image.")
+                        : QStringLiteral("Lumatrope could not save to %1.\n\n%2").arg(folderName, result.error));
+            }
+            if (!saved.isEmpty()) {
+                const QString title
+                    = QStringLiteral("Saved to ") + QFileInfo(QFileInfo(saved.first()).absolutePath()).fileName();
+                const QString message = saved.size() == 1 ? QFileInfo(saved.first()).fileName()
+                                                          : QStringLiteral("%1 captures").arg(saved.size());
+                self->m_presenting.showSavedFiles(title, message, saved);
+            }
+            if (done)
+                done();
+        });
 }
 
 void LibraryModel::pin(const LibraryItem &item, const std::optional<QRect> &frame)
 {
-    const QImage picture = m_records.image(item);
-    if (picture.isNull()) {
-        m_presenting.reportFailure(QStringLiteral("Lumatrope could not open this image."));
-        return;
-    }
-    m_presenting.pin(picture, frame);
+    m_records.imageInBackground(item, [self = QPointer(this), frame](const QImage &picture) {
+        if (!self)
+            return;
+        if (picture.isNull()) {
+            self->m_presenting.reportFailure(QStringLiteral("Lumatrope could not open this image."));
+            return;
+        }
+        self->m_presenting.pin(picture, frame);
+    });
 }
 
 void LibraryModel::showInFolder(const QList<LibraryItem> &items)

@@ -92,6 +92,21 @@ void LibraryTransfers::copy(const LibraryItem &item)
     });
 }
 
+void LibraryTransfers::copyItems(const QList<LibraryItem> &items)
+{
+    // Each named file may be a copy: all are made on the writer, and the clipboard takes those made.
+    whenReady(m_queue.run([this, items] {
+        QStringList files;
+        for (const LibraryItem &item : items) {
+            const LibraryResult<QString> file = namedFileForTransfer(item);
+            if (file)
+                files.append(file.value());
+        }
+        return files;
+    }),
+        this, [this](const QStringList &files) { copyFiles(files); });
+}
+
 void LibraryTransfers::copyFiles(const QStringList &paths, const QImage &image)
 {
     auto *data = new QMimeData;

@@ -26,6 +26,7 @@ public:
     // rename queued before; only the clipboard is set on this thread. Nothing when no named file can be
     // made.
     void copy(const LibraryItem &item) override;
+    void copyItems(const QList<LibraryItem> &items) override;
     // Replaces what the clipboard held.
     void copyFiles(const QStringList &paths, const QImage &image = {}) override;
     // With the PNG bytes, other programs get those as they are instead of a new encoding on this thread

@@ -14,10 +14,8 @@
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Concurrency/WhenReady.h"
-#include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
-#include "FramewrightCore/Storage/AtomicFile.h"
 #include "FramewrightCore/Storage/FreeFileName.h"
 #include "Platform/HotKeys/GlobalHotKeyGrabber.h"
 #include "Platform/Media/MediaReader.h"
@@ -59,21 +57,6 @@ QuickAccessStackController::Environment QuickAccessStackController::Environment:
     Environment environment;
     environment.clock = clock;
     environment.heldModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
-    environment.encode = [](const QImage &image, ImageFormat format) {
-        return ImageEncoder::data(image, format, ImageEncoder::saveAsQuality);
-    };
-    environment.writeFile = [](const QString &path, const QByteArray &data, QString *error) {
-        const AtomicFile::Result result = AtomicFile::write(path, data);
-        if (!result.ok && error)
-            *error = result.error;
-        return result.ok;
-    };
-    environment.copyFile = [](const QString &from, const QString &to, QString *error) {
-        const AtomicFile::Result result = AtomicFile::createCopy(from, to);
-        if (!result.ok && error)
-            *error = result.error;
-        return result.ok;
-    };
     environment.readImage = [](const QString &path) { return MediaReader::readImage(path); };
     return environment;
 }
@@ -91,7 +74,6 @@ QuickAccessStackController::QuickAccessStackController(
     , m_environment(std::move(environment))
 {
     Q_ASSERT(m_environment.clock);
-    m_saving.setMaxThreadCount(1);
     connect(&m_records, &LibraryRecords::FramewrightLibraryImageDidChange, this,
         [this](const LibraryImageChange &change) { captureChanged(change.item, change.image); });
     connect(&m_records, &LibraryRecords::FramewrightCaptureEditorsDidChange, this,
@@ -1052,77 +1034,63 @@ void QuickAccessStackController::saveAll(std::function<void(const std::optional<
     }
     const QString folder = m_exporting.exportDirectory();
     const ImageFormat format = m_exporting.screenshotFormat();
-    // What each card asks is taken here; the encoding, the copies and the writes run on a worker.
-    struct Export
-    {
-        QImage image; // a screenshot's; null for a recording
-        QString source; // a recording's stored file
-        QString name;
-        bool recording = false;
-    };
-    QList<Export> exports;
+    // What each card holds is taken here; the library encodes, copies and writes on its writer.
+    QList<ExportJob> jobs;
     QList<QPointer<QuickAccessCard>> owners;
     for (QuickAccessCard *card : cards) {
-        Export one;
-        one.recording = card->isRecording();
-        if (one.recording) {
+        ExportJob job;
+        if (card->isRecording()) {
             if (!card->item())
                 continue;
-            one.source = recordingPath(*card->item());
-            const QString extension = QFileInfo(one.source).suffix().toLower();
-            one.name = m_records.name(card->item(), card->item()->createdAt).fileName(extension);
+            job.source = recordingPath(*card->item());
+            const QString extension = QFileInfo(job.source).suffix().toLower();
+            job.fileName = m_records.name(card->item(), card->item()->createdAt).fileName(extension);
         } else {
-            one.image = card->image();
-            one.name = m_records.name(card->item(), card->createdAt()).fileName(ImageFormats::fileExtension(format));
+            job.image = card->image();
+            job.fileName
+                = m_records.name(card->item(), card->createdAt()).fileName(ImageFormats::fileExtension(format));
         }
-        exports.append(one);
+        jobs.append(job);
         owners.append(card);
     }
-    struct Outcome
-    {
-        QList<bool> written;
-        QStringList failures;
-    };
-    const auto write = [exports, folder, format, encode = m_environment.encode, writeFile = m_environment.writeFile,
-                           copyFile = m_environment.copyFile] {
-        Outcome outcome;
-        for (const Export &one : exports) {
-            QString error;
-            bool written = false;
-            if (one.recording) {
-                // The name is taken just before the write, so that no two files take one.
-                const QString target = FreeFileName::in(folder, one.name);
-                written = !one.source.isEmpty() && copyFile && copyFile(one.source, target, &error);
-                if (!written)
-                    outcome.failures.append(
-                        error.isEmpty() ? QStringLiteral("The recording could not be read.") : error);
-            } else if (const std::optional<QByteArray> data = encode ? encode(one.image, format) : std::nullopt) {
-                written = writeFile && writeFile(FreeFileName::in(folder, one.name), *data, &error);
-                if (!written)
-                    outcome.failures.append(error);
-            } else {
-                outcome.failures.append(QStringLiteral("A capture could not be encoded."));
+    m_exporting.exportBatchInBackground(
+        jobs, [this, self = QPointer(this), owners, folder, done](const ExportResults &results) {
+            if (!self)
+                return;
+            QStringList failures;
+            for (const ExportResult &result : results) {
+                switch (result.failure) {
+                case ExportResult::Failure::none:
+                    break;
+                case ExportResult::Failure::missing:
+                    failures.append(QStringLiteral("The recording could not be read."));
+                    break;
+                case ExportResult::Failure::unreadable:
+                case ExportResult::Failure::encoding:
+                    failures.append(QStringLiteral("A capture could not be encoded."));
+                    break;
+                case ExportResult::Failure::writing:
+                    failures.append(result.error);
+                    break;
+                }
             }
-            outcome.written.append(written);
-        }
-        return outcome;
-    };
-    // The watcher goes with this controller: what it answers comes while the controller is there.
-    whenReady(QtConcurrent::run(&m_saving, write), this, [this, owners, folder, done](const Outcome &outcome) {
-        if (!outcome.failures.isEmpty() && m_environment.alert) {
-            m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
-                QStringLiteral("Lumatrope could not save to ") + QDir(folder).dirName() + QStringLiteral(".\n\n")
-                    + outcome.failures.join(QLatin1Char('\n')));
-        }
-        // Cards whose capture did not reach the folder stay, so that nothing is lost; a card closed
-        // meanwhile stays closed.
-        const int written = int(outcome.written.count(true));
-        for (qsizetype i = 0; i < outcome.written.size() && i < owners.size(); ++i) {
-            if (outcome.written.at(i) && owners.at(i))
-                dismiss(owners.at(i), true);
-        }
-        done(written == 0 ? std::nullopt : std::optional<Saved>(Saved { written, folder }));
-    });
+            if (!failures.isEmpty() && m_environment.alert) {
+                m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
+                    QStringLiteral("Lumatrope could not save to ") + QDir(folder).dirName() + QStringLiteral(".\n\n")
+                        + failures.join(QLatin1Char('\n')));
+            }
+            // Cards whose capture did not reach the folder stay, so that nothing is lost; a card closed
+            // meanwhile stays closed.
+            int written = 0;
+            for (qsizetype i = 0; i < results.size() && i < owners.size(); ++i) {
+                if (!results.at(i).path)
+                    continue;
+                ++written;
+                if (owners.at(i))
+                    dismiss(owners.at(i), true);
+            }
+            done(written == 0 ? std::nullopt : std::optional<Saved>(Saved { written, folder }));
+        });
 }
 
 bool QuickAccessStackController::restoreLast()

@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -66,12 +65,6 @@ public:
         // A warning alert: the message and its informative text.
         std::function<void(const QString &message, const QString &informative)> alert;
         std::function<void()> playDeleteSound;
-        // The bytes of a screenshot in the format; nothing when encoding fails. This and the two
-        // below are called away from the GUI thread.
-        std::function<std::optional<QByteArray>(const QImage &, ImageFormat)> encode;
-        // Writes the file whole or not at all; false with the error's text when it failed.
-        std::function<bool(const QString &path, const QByteArray &data, QString *error)> writeFile;
-        std::function<bool(const QString &from, const QString &to, QString *error)> copyFile;
         // Decodes a capture's stored file for a card that comes back; null when it cannot be read.
         // Called away from the GUI thread.
         std::function<QImage(const QString &path)> readImage;
@@ -88,7 +81,7 @@ public:
         bool grabKeys = false;
         // The shutter flight's window; off in tests, where the flight still keeps its timeline.
         bool flightWindow = true;
-        // Writes the environment's file operations and encoder with the real ones where unset.
+        // With the real picture reader and the modifiers read from the keyboard.
         static Environment standard(NoticeClock *clock);
     };
 
@@ -230,5 +223,4 @@ private:
     QList<QPointer<ShutterFlight>> m_spareFlights;
     quint64 m_spareRemoval = 0;
     // Save All's encoding and writing, one run at a time so that two never choose one name.
-    QThreadPool m_saving;
 };

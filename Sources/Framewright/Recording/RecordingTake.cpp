@@ -417,41 +417,51 @@ void RecordingTake::keep(const QString &path, std::function<void()> done)
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const bool byContent = m_environment.namingByContent && m_environment.namingByContent();
     if (!byContent) {
-        keepNamed(path, CaptureFileName::dated(m_startedAt, std::nullopt, zone));
-        done();
+        keepNamed(path, CaptureFileName::dated(m_startedAt, std::nullopt, zone), std::move(done));
         return;
     }
     const std::optional<CaptureApp> app = capturedApp();
     if (CaptureFileName::windowTitle(app) || !m_environment.titleLines) {
-        keepNamed(path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(app, {}), zone));
-        done();
+        keepNamed(
+            path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(app, {}), zone), std::move(done));
         return;
     }
     // The recogniser answers within its own bound, with no lines when it runs out of time.
     whenReady(m_environment.titleLines(path), this, [this, path, zone, done, app](const QStringList &lines) {
-        keepNamed(path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(app, lines), zone));
-        done();
+        keepNamed(path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(app, lines), zone), done);
     });
 }
 
-void RecordingTake::keepNamed(const QString &path, const CaptureFileName &name)
+void RecordingTake::keepNamed(const QString &path, const CaptureFileName &name, std::function<void()> done)
 {
-    const std::optional<QString> exported
-        = m_environment.exportFile ? m_environment.exportFile(path, m_startedAt, name) : std::nullopt;
-    if (exported) {
-        QFile::remove(path);
-        if (m_environment.showSaved)
-            m_environment.showSaved(*exported);
+    const auto kept = [self = QPointer<RecordingTake>(this), path, done](const std::optional<QString> &exported) {
+        if (!self)
+            return;
+        if (exported) {
+            // The copy is whole: the take's own file goes, away from this thread, before the take ends.
+            whenReady(
+                QtConcurrent::run([path] { return QFile::remove(path); }), self.data(), [self, exported, done](bool) {
+                    if (self->m_environment.showSaved)
+                        self->m_environment.showSaved(*exported);
+                    done();
+                });
+            return;
+        }
+        if (self->m_environment.notice) {
+            const auto reveal = self->m_environment.reveal;
+            self->m_environment.notice(QStringLiteral("Recording kept"), QFileInfo(path).fileName(),
+                QStringLiteral("film"), QStringLiteral("Show"), [reveal, path] {
+                    if (reveal)
+                        reveal(path);
+                });
+        }
+        done();
+    };
+    if (!m_environment.exportFile) {
+        kept(std::nullopt);
         return;
     }
-    if (m_environment.notice) {
-        const auto reveal = m_environment.reveal;
-        m_environment.notice(QStringLiteral("Recording kept"), QFileInfo(path).fileName(), QStringLiteral("film"),
-            QStringLiteral("Show"), [reveal, path] {
-                if (reveal)
-                    reveal(path);
-            });
-    }
+    m_environment.exportFile(path, m_startedAt, name, kept);
 }
 
 void RecordingTake::restartAction()

@@ -85,7 +85,10 @@ public:
         // Keeping a file nobody took.
         std::function<bool()> namingByContent;
         std::function<QFuture<QStringList>(const QString &path)> titleLines;
-        std::function<std::optional<QString>(const QString &path, const QDateTime &createdAt, const CaptureFileName &)>
+        // Copies the file into the export folder away from this thread; done runs on this thread with
+        // the path written, or nothing after the failure was reported.
+        std::function<void(const QString &path, const QDateTime &createdAt, const CaptureFileName &,
+            std::function<void(std::optional<QString>)> done)>
             exportFile;
         std::function<void(const QString &path)> showSaved;
         std::function<void(const QString &title, const QString &message, const QString &symbol,
@@ -155,7 +158,7 @@ private:
     void keep(const QString &path, std::function<void()> done);
     // Found long before a take ends; a take stopped at once may wait a moment for it.
     std::optional<CaptureApp> capturedApp() const;
-    void keepNamed(const QString &path, const CaptureFileName &name);
+    void keepNamed(const QString &path, const CaptureFileName &name, std::function<void()> done);
     void cleanup();
     void fail(const QString &description);
     void setActive(bool active);

@@ -16,6 +16,8 @@ public:
     virtual LibraryResult<QString> namedFileForTransfer(const LibraryItem &item) = 0;
     // Puts the item's named file (and, for a picture, the picture) on the clipboard.
     virtual void copy(const LibraryItem &item) = 0;
+    // Puts the named files of several items on the clipboard, made on the library's writer.
+    virtual void copyItems(const QList<LibraryItem> &items) = 0;
     // Puts the files (and a picture, when given) on the clipboard.
     virtual void copyFiles(const QStringList &paths, const QImage &image = {}) = 0;
     virtual void copyImage(const QImage &image, const QByteArray &png = {}) = 0;

@@ -2,6 +2,7 @@
 
 #include "FramewrightCore/Imaging/ImageFormat.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "FramewrightCore/Storage/ExportJob.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -40,6 +41,11 @@ public:
     virtual void exportFileInBackground(
         const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done)
         = 0;
+    // Several files into the export folder (read now, with the stored screenshot format) on the
+    // library's writer, after every change queued before them, one after the other. Nothing is
+    // alerted: done runs on this thread with one result per job, in order, and the caller words the
+    // failures for what it was doing.
+    virtual void exportBatchInBackground(QList<ExportJob> jobs, std::function<void(const ExportResults &)> done) = 0;
     // Save As with a format choice: the user chooses here, the file is written on the library's writer,
     // and done runs on this thread with the path written, or nothing (cancelled, or failed and alerted).
     virtual void askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,

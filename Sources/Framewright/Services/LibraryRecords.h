@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
+
 #include <QString>
 #include <QUuid>
+#include <functional>
 
 #include <optional>
 
@@ -27,8 +29,11 @@ public:
     virtual std::optional<LibraryItem> current(const LibraryItem &item) const = 0;
     // The stored file of the item's current record; empty when it has none.
     virtual QString filePath(const LibraryItem &item) const = 0;
-    // The decoded image of a record; a null image when it cannot be read.
+    // The decoded image of a record; a null image when it cannot be read. It reads the file here:
+    // the GUI thread asks imageInBackground instead.
     virtual QImage image(const LibraryItem &item) const = 0;
+    // The same, read after every change queued before; done runs on this thread.
+    virtual void imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done) = 0;
     // The human name of an item, or a dated name without one.
     virtual CaptureFileName name(const std::optional<LibraryItem> &item, const QDateTime &date) const = 0;
 

@@ -28,6 +28,7 @@
 #include "Platform/Windows/FloatingWindowHints.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -151,8 +152,19 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
         = [](const QString &movie, const RecordingSettings &settings) { return GIFMaker::make(movie, settings); };
     take.namingByContent = [&preferences] { return namingByContent(preferences); };
     take.titleLines = [titles](const QString &path) { return titles().linesInMedia(path); };
-    take.exportFile = [&library](const QString &path, const QDateTime &createdAt, const CaptureFileName &name) {
-        return library.exportFile(path, createdAt, std::nullopt, name);
+    take.exportFile = [&library](const QString &path, const QDateTime &, const CaptureFileName &name,
+                          std::function<void(std::optional<QString>)> done) {
+        ExportJob job;
+        job.source = path;
+        job.fileName = name.fileName(QFileInfo(path).suffix().toLower());
+        const QString folder = QFileInfo(library.exportDirectory()).fileName();
+        library.exportBatchInBackground({ job }, [&library, folder, done](const ExportResults &results) {
+            const ExportResult result = results.value(0);
+            if (!result.path)
+                library.reportFailure(
+                    QStringLiteral("Lumatrope could not save to %1.\n\n%2").arg(folder, result.error));
+            done(result.path);
+        });
     };
     take.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
     take.notice = [&environment](const QString &title, const QString &message, const QString &symbol,

@@ -46,6 +46,11 @@ QImage StandInLibraryController::image(const LibraryItem &item) const
     return reader.read();
 }
 
+void StandInLibraryController::imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done)
+{
+    whenReady(QtConcurrent::run([this, item] { return image(item); }), this, std::move(done));
+}
+
 void StandInLibraryController::openClipboard()
 {
     m_journal.record(QStringLiteral("library.openClipboard"));
@@ -95,6 +100,14 @@ void StandInLibraryController::addMediaFileInBackground(const QString &path, Lib
                 Q_EMIT FramewrightLibraryDidChange();
             done(result);
         });
+}
+
+void StandInLibraryController::exportBatchInBackground(
+    QList<ExportJob> jobs, std::function<void(const ExportResults &)> done)
+{
+    whenReady(QtConcurrent::run([jobs = std::move(jobs), folder = exportDirectory(), format = screenshotFormat(),
+                                    io = batchIo] { return ExportBatch::write(jobs, folder, format, io); }),
+        this, std::move(done));
 }
 
 void StandInLibraryController::showHistory()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Library/ExportBatch.h"
 #include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
@@ -12,12 +13,15 @@ class StandInLibraryController : public LibraryController
 {
 public:
     std::function<void(CaptureAction)> onCapture;
+    // The file work of batch exports, which write for real into exportDirectory().
+    ExportBatch::Io batchIo = ExportBatch::Io::standard();
 
     StandInLibraryController(StandInJournal &journal, const QString &rootPath);
 
     void setOnCapture(std::function<void(CaptureAction)> callback) override { onCapture = std::move(callback); }
     const LibraryHistoryStore &store() const override { return m_store; }
     QImage image(const LibraryItem &item) const override;
+    void imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done) override;
     void openClipboard() override;
     void openEditor(const QImage &image, const std::optional<LibraryItem> &item) override;
     void openFile() override;
@@ -75,6 +79,8 @@ public:
     {
         done(std::nullopt);
     }
+    // Written away from this thread, as the program's library does.
+    void exportBatchInBackground(QList<ExportJob> jobs, std::function<void(const ExportResults &)> done) override;
     void askToSave(const QImage &, const QDateTime &, qreal, const std::optional<LibraryItem> &,
         std::function<void(std::optional<QString>)> done) override
     {
@@ -91,6 +97,7 @@ public:
         return LibraryStoreError::fileSystem(QStringLiteral("The stand-in hands out no files."));
     }
     void copy(const LibraryItem &) override { }
+    void copyItems(const QList<LibraryItem> &) override { }
     void copyFiles(const QStringList &, const QImage &) override { }
     void copyImage(const QImage &, const QByteArray &) override { }
     void showInFolder(const QList<LibraryItem> &) override { }

@@ -1,0 +1,68 @@
+#include "Framewright/Library/ExportBatch.h"
+
+#include "FramewrightCore/Imaging/ImageEncoder.h"
+#include "FramewrightCore/Storage/FreeFileName.h"
+#include "Platform/Media/MediaReader.h"
+
+#include <QFileInfo>
+
+namespace ExportBatch {
+
+Io Io::standard()
+{
+    return {
+        [](const QImage &image, ImageFormat format) {
+            return ImageEncoder::data(image, format, ImageEncoder::saveAsQuality);
+        },
+        [](const QString &path, const QByteArray &data) { return AtomicFile::write(path, data); },
+        [](const QString &from, const QString &to) { return AtomicFile::createCopy(from, to); },
+        [](const QString &path) { return MediaReader::readImage(path); },
+    };
+}
+
+namespace {
+
+ExportResult failed(ExportResult::Failure failure, const QString &error)
+{
+    return { std::nullopt, failure, error };
+}
+
+ExportResult writeOne(const ExportJob &job, const QString &folder, ImageFormat format, const Io &io)
+{
+    using Failure = ExportResult::Failure;
+    const bool fromSource = job.image.isNull();
+    if (fromSource && (job.source.isEmpty() || !QFileInfo(job.source).isFile()))
+        return failed(Failure::missing, QStringLiteral("The capture’s file is missing."));
+    std::optional<QByteArray> data;
+    if (!fromSource || job.encodeSource) {
+        const QImage picture = fromSource ? io.readImage(job.source) : job.image;
+        if (picture.isNull())
+            return failed(Failure::unreadable, QStringLiteral("Lumatrope could not open this image."));
+        data = io.encode(picture, format);
+        if (!data)
+            return failed(Failure::encoding,
+                QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format)));
+    }
+    // The export folder is not made: a folder that went away is reported.
+    if (!QFileInfo(folder).isDir())
+        return failed(Failure::writing, QStringLiteral("The folder “%1” doesn’t exist.").arg(folder));
+    const QString target = FreeFileName::in(folder, job.fileName);
+    const AtomicFile::Result written = data ? io.writeFile(target, *data) : io.copyFile(job.source, target);
+    // Replaced but not flushed is still a file the user can open.
+    if (!written.ok && !written.replaced)
+        return failed(Failure::writing, written.error);
+    return { target, Failure::none, {} };
+}
+
+} // namespace
+
+ExportResults write(const QList<ExportJob> &jobs, const QString &folder, ImageFormat format, const Io &io)
+{
+    ExportResults results;
+    results.reserve(jobs.size());
+    for (const ExportJob &job : jobs)
+        results.append(writeOne(job, folder, format, io));
+    return results;
+}
+
+} // namespace ExportBatch

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "FramewrightCore/Imaging/ImageFormat.h"
+#include "FramewrightCore/Storage/AtomicFile.h"
+#include "FramewrightCore/Storage/ExportJob.h"
+
+#include <QByteArray>
+
+#include <functional>
+
+// Writes a batch of exports one after the other, so that each free name is taken before the next is
+// chosen. Runs on any thread; the caller keeps it off the GUI thread.
+namespace ExportBatch {
+
+// The file work, replaceable in tests.
+struct Io
+{
+    std::function<std::optional<QByteArray>(const QImage &, ImageFormat)> encode;
+    std::function<AtomicFile::Result(const QString &path, const QByteArray &data)> writeFile;
+    std::function<AtomicFile::Result(const QString &from, const QString &to)> copyFile;
+    std::function<QImage(const QString &path)> readImage;
+
+    static Io standard();
+};
+
+ExportResults write(const QList<ExportJob> &jobs, const QString &folder, ImageFormat format, const Io &io);
+
+} // namespace ExportBatch
