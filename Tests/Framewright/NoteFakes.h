@@ -49,9 +49,9 @@ public:
         return true;
     }
 
-    std::optional<QImage> currentPixels(const LibraryItem &) const override
+    void currentPixels(const LibraryItem &, std::function<void(const std::optional<QImage> &)> done) override
     {
-        return pixels.isNull() ? std::nullopt : std::optional(pixels);
+        done(pixels.isNull() ? std::nullopt : std::optional(pixels));
     }
 
     // A note stored by someone else (another window), announced as the library does.

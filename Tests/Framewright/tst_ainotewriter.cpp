@@ -17,6 +17,9 @@ class AINoteWriterTest : public QObject
 
     FakeWriterBackend m_backend;
     std::optional<QImage> m_picture;
+    // A picture read from its file comes later: the reads wait here while held.
+    bool m_holdPictures = false;
+    QList<AINoteWriter::PixelsRead> m_heldPictures;
     std::unique_ptr<AINoteWriter> m_writer;
     QStringList m_written;
     bool m_changes = true;
@@ -31,7 +34,14 @@ class AINoteWriterTest : public QObject
     void make(std::chrono::milliseconds messageTime = AINoteWriter::messageDuration)
     {
         m_writer = std::make_unique<AINoteWriter>(
-            m_backend, [this] { return m_picture; }, nullptr, messageTime);
+            m_backend,
+            [this](AINoteWriter::PixelsRead done) {
+                if (m_holdPictures)
+                    m_heldPictures.append(std::move(done));
+                else
+                    done(m_picture);
+            },
+            nullptr, messageTime);
         m_writer->setOnWritten([this](const QString &text) {
             m_written << text;
             return m_changes;
@@ -50,6 +60,8 @@ private Q_SLOTS:
     {
         m_backend = FakeWriterBackend();
         m_picture = picture();
+        m_holdPictures = false;
+        m_heldPictures.clear();
         m_written.clear();
         m_changes = true;
         make();
@@ -107,6 +119,29 @@ private Q_SLOTS:
         prepared(0, true);
         written(0, result);
         QCOMPARE(m_writer->state(), message.isEmpty() ? State::idle() : State::said(message));
+    }
+
+    // While the picture is read nothing has begun: a second start asks no second read, a stop drops
+    // the picture when it comes, and the run begins only once it is there.
+    void aRunBeginsOnceItsPictureIsRead()
+    {
+        m_holdPictures = true;
+        QSignalSpy starting(m_writer.get(), &AINoteWriter::runStarting);
+        m_writer->start();
+        m_writer->start();
+        QCOMPARE(m_heldPictures.size(), 1);
+        QCOMPARE(m_writer->state(), State::idle());
+        m_writer->toggle();
+        m_heldPictures.takeFirst()(picture());
+        QCOMPARE(starting.count(), 0);
+        QVERIFY(m_backend.preparations.isEmpty());
+
+        m_writer->start();
+        QCOMPARE(m_heldPictures.size(), 1);
+        m_heldPictures.takeFirst()(picture());
+        QCOMPARE(starting.count(), 1);
+        QCOMPARE(m_writer->state(), State::preparing());
+        QCOMPARE(m_backend.preparations.size(), 1);
     }
 
     void withoutAPictureOrAReadyModel()

@@ -198,6 +198,16 @@ private:
         return added;
     }
 
+    // The pixels the library answers for the item, however soon it answers.
+    std::optional<QImage> pixelsNow(const LibraryItem &item)
+    {
+        std::optional<std::optional<QImage>> answer;
+        m_library->currentPixels(item, [&answer](const std::optional<QImage> &pixels) { answer = pixels; });
+        if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 10000))
+            return std::nullopt;
+        return *answer;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -683,7 +693,7 @@ private Q_SLOTS:
         // Without an editor the stored picture is searched, from the window that asked.
         QWidget libraryWindow;
         QVERIFY(m_library->searchScreenshot(*item, {}, &libraryWindow));
-        QCOMPARE(m_searches.size(), 1);
+        QTRY_COMPARE(m_searches.size(), 1);
         QCOMPARE(m_searches.last(), std::make_pair(QSize(8, 8), item->id));
         QCOMPARE(m_presenters.last(), &libraryWindow);
         // With one, the picture as edited (cropped here) under the capture's own source, from the
@@ -712,7 +722,7 @@ private Q_SLOTS:
         for (int width : { 10, 11, 12 })
             saver(EditorEdits { PatternWindow::pattern(QSize(width, 8)), false });
         QCOMPARE(m_encodings.size(), 3);
-        QCOMPARE(m_library->currentPixels(*item)->width(), 12); // the pending pixels, before any write
+        QCOMPARE(pixelsNow(*item)->width(), 12); // the pending pixels, before any write
         // The encodings answer out of order; only the newest is written.
         for (int i : { 2, 0, 1 }) {
             const auto &[image, promise] = m_encodings.at(i);
@@ -725,7 +735,7 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 1);
         QCOMPARE(m_library->current(*item)->pixelWidth, 12);
         QCOMPARE(images.first().first().value<LibraryImageChange>().item.pixelWidth, 12);
-        QCOMPARE(m_library->currentPixels(*item)->width(), 12); // now the stored file
+        QCOMPARE(pixelsNow(*item)->width(), 12); // now the stored file
     }
 
     void anImmediateSaveSupersedesPendingOnes()
@@ -736,7 +746,7 @@ private Q_SLOTS:
         saver(EditorEdits { PatternWindow::pattern(QSize(10, 8)), false });
         saver(EditorEdits { PatternWindow::pattern(QSize(20, 8)), true });
         QVERIFY(!m_library->hasPendingSave(item->id));
-        QCOMPARE(m_library->currentPixels(*item)->width(), 20);
+        QCOMPARE(pixelsNow(*item)->width(), 20);
         QTRY_COMPARE(m_library->current(*item)->pixelWidth, 20);
         QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
         m_encodings.first().second->addResult(ImageEncoder::data(m_encodings.first().first, ImageFormat::png, 1));

@@ -250,7 +250,8 @@ private Q_SLOTS:
         QVERIFY(!grid->searchGlow()->isActive());
 
         button()->click();
-        QCOMPARE(search.running, std::optional(id));
+        // The stored picture is read away from the GUI thread first.
+        QTRY_COMPARE(search.running, std::optional(id));
         QCOMPARE(search.presenting.data(), static_cast<QWidget *>(m_window.get()));
         QCOMPARE(button()->text(), QStringLiteral("Searching…"));
         QCOMPARE(button()->toolTip(), QStringLiteral("Searching. Click to stop."));
@@ -270,7 +271,7 @@ private Q_SLOTS:
 
         // A press during a search of this capture stops it.
         button()->click();
-        QVERIFY(search.running);
+        QTRY_VERIFY(search.running);
         button()->click();
         QVERIFY(!search.running);
     }
@@ -341,7 +342,7 @@ private Q_SLOTS:
             QCOMPARE(kept->dictation()->state(), NoteDictation::State::listening());
         } else {
             kept->writer()->start();
-            QCOMPARE(writing.preparations.size(), 1);
+            QTRY_COMPARE(writing.preparations.size(), 1);
             QVERIFY(kept->writer()->isActive());
         }
 

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstring>
@@ -591,16 +592,15 @@ bool CaptureLibrary::isEditing(const QUuid &id) const
     return editorFor(id) != nullptr;
 }
 
-std::optional<QImage> CaptureLibrary::currentPixels(const LibraryItem &item) const
+void CaptureLibrary::currentPixels(const LibraryItem &item, std::function<void(const std::optional<QImage> &)> done)
 {
     if (const std::shared_ptr<CaptureEditor> editor = editorFor(item.id))
-        return editor->currentPixels();
+        return done(editor->currentPixels());
     if (const auto pending = m_pendingSearchImages.constFind(item.id); pending != m_pendingSearchImages.constEnd())
-        return *pending;
-    const QImage stored = image(item);
-    if (stored.isNull())
-        return std::nullopt;
-    return stored;
+        return done(*pending);
+    imageInBackground(item, [done = std::move(done)](const QImage &stored) {
+        done(stored.isNull() ? std::nullopt : std::optional<QImage>(stored));
+    });
 }
 
 std::function<void(const EditorSave &)> CaptureLibrary::editsSaver(const std::optional<LibraryItem> &item)
@@ -886,14 +886,20 @@ bool CaptureLibrary::searchScreenshot(const LibraryItem &item, std::function<voi
         return false;
     if (const std::shared_ptr<CaptureEditor> editor = editorFor(item.id))
         return editor->searchScreenshot(std::move(onFinish));
-    const QImage picture = m_pendingSearchImages.contains(item.id) ? m_pendingSearchImages.value(item.id) : image(item);
-    if (picture.isNull()) {
-        m_alerts.fail(QStringLiteral("This screenshot could not be opened."));
-        return false;
-    }
     if (!m_environment.search)
         return false;
-    return m_environment.search(picture, item.id, presenting, std::move(onFinish));
+    if (m_pendingSearchImages.contains(item.id))
+        return m_environment.search(m_pendingSearchImages.value(item.id), item.id, presenting, std::move(onFinish));
+    // The stored picture is read away from this thread; the search starts once it is there.
+    imageInBackground(
+        item, [this, id = item.id, window = QPointer<QWidget>(presenting), onFinish](const QImage &picture) {
+            const bool started = !picture.isNull() && m_environment.search(picture, id, window.data(), onFinish);
+            if (picture.isNull())
+                m_alerts.fail(QStringLiteral("This screenshot could not be opened."));
+            if (!started && onFinish)
+                onFinish();
+        });
+    return true;
 }
 
 // The parts the library hands its work to.

@@ -152,7 +152,7 @@ public:
     bool isEditing(const QUuid &id) const override;
     // The newest pixels of an item: its open editor's (none while it is busy), else a pending edited
     // image, else the stored file.
-    std::optional<QImage> currentPixels(const LibraryItem &item) const override;
+    void currentPixels(const LibraryItem &item, std::function<void(const std::optional<QImage> &)> done) override;
     std::function<void(const EditorSave &)> editsSaver(const std::optional<LibraryItem> &item) override;
     // Replaces an item's stored picture, at once or in the background; of several background saves of
     // one item only the newest lands, and an immediate one supersedes them all.

@@ -70,7 +70,7 @@ QString AINoteWriter::message(const SearchFailure &failure, const QString &runti
 
 void AINoteWriter::toggle()
 {
-    if (isActive())
+    if (isActive() || m_opening)
         stop();
     else
         start();
@@ -78,9 +78,25 @@ void AINoteWriter::toggle()
 
 void AINoteWriter::start()
 {
-    if (isActive())
+    if (isActive() || m_opening)
         return;
-    const std::optional<QImage> picture = m_pixels ? m_pixels() : std::nullopt;
+    // The picture may have to be read from its file: the run begins once it is there, unless it was
+    // stopped meanwhile.
+    m_opening = true;
+    const qint64 serial = ++m_serial;
+    const PixelsRead opened = [guard = QPointer<AINoteWriter>(this), serial](const std::optional<QImage> &picture) {
+        if (guard && guard->m_opening && guard->m_serial == serial)
+            guard->begin(picture);
+    };
+    if (m_pixels)
+        m_pixels(opened);
+    else
+        opened(std::nullopt);
+}
+
+void AINoteWriter::begin(const std::optional<QImage> &picture)
+{
+    m_opening = false;
     if (!picture || picture->isNull()) {
         say(QStringLiteral("This screenshot could not be opened."));
         return;
@@ -88,7 +104,7 @@ void AINoteWriter::start()
     emit runStarting();
     setState(State::preparing());
     auto run = std::make_shared<Run>();
-    run->serial = ++m_serial;
+    run->serial = m_serial;
     run->picture = *picture;
     m_run = run;
     QPointer<QWidget> window = QApplication::activeWindow();
@@ -145,6 +161,7 @@ void AINoteWriter::end(const std::shared_ptr<Run> &run)
 
 void AINoteWriter::stop()
 {
+    m_opening = false;
     if (!isActive())
         return;
     setState(State::idle());

@@ -45,8 +45,10 @@ public:
         QString m_text;
     };
 
-    // Gives the picture at the start of each run; nothing when it cannot be had.
-    using Pixels = std::function<std::optional<QImage>()>;
+    // Gives the picture at the start of each run, at once or later on this thread; nothing when it
+    // cannot be had.
+    using PixelsRead = std::function<void(const std::optional<QImage> &)>;
+    using Pixels = std::function<void(PixelsRead done)>;
     // Receives the written text; true when the note changed, false when it already held the text.
     using Written = std::function<bool(const QString &)>;
 
@@ -84,6 +86,7 @@ Q_SIGNALS:
 private:
     struct Run;
 
+    void begin(const std::optional<QImage> &picture);
     void prepared(const std::shared_ptr<Run> &run, const std::variant<bool, SearchFailure> &readiness);
     void written(const std::shared_ptr<Run> &run, const std::variant<std::optional<QString>, SearchFailure> &result);
     void end(const std::shared_ptr<Run> &run);
@@ -97,5 +100,6 @@ private:
     QUuid m_id = QUuid::createUuid();
     State m_state;
     qint64 m_serial = 0;
+    bool m_opening = false; // the picture of a run asked for has not come yet
     std::shared_ptr<Run> m_run;
 };

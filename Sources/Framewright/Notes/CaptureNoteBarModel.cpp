@@ -18,8 +18,11 @@ CaptureNoteBarModel::CaptureNoteBarModel(const LibraryItem &item, const NoteServ
         LibraryEditing *editing = services.editing;
         m_writer = new AINoteWriter(
             *services.writing,
-            [library, editing, item]() -> std::optional<QImage> {
-                return library ? editing->currentPixels(item) : std::nullopt;
+            [library, editing, item](AINoteWriter::PixelsRead done) {
+                if (library)
+                    editing->currentPixels(item, std::move(done));
+                else
+                    done(std::nullopt);
             },
             this);
     }

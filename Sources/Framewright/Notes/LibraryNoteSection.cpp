@@ -23,8 +23,11 @@ LibraryNoteSection::LibraryNoteSection(const LibraryItem &item, const NoteServic
     QPointer<LibraryNoteSection> self(this);
     m_writer = new AINoteWriter(
         *services.writing,
-        [library, editing, self]() -> std::optional<QImage> {
-            return library && self ? editing->currentPixels(self->m_item) : std::nullopt;
+        [library, editing, self](AINoteWriter::PixelsRead done) {
+            if (library && self)
+                editing->currentPixels(self->m_item, std::move(done));
+            else
+                done(std::nullopt);
         },
         this);
     auto *column = new QVBoxLayout(this);

@@ -16,8 +16,9 @@ public:
     virtual void openEditor(const QImage &image, const std::optional<LibraryItem> &item) = 0;
     virtual bool isEditing(const QUuid &id) const = 0;
     // The newest pixels of an item: its open editor's (none while it is busy), else a pending edited
-    // image, else the stored file.
-    virtual std::optional<QImage> currentPixels(const LibraryItem &item) const = 0;
+    // image, both answered at once, else the stored file, read away from this thread. done runs on
+    // this thread.
+    virtual void currentPixels(const LibraryItem &item, std::function<void(const std::optional<QImage> &)> done) = 0;
     // The save closure of an editor opened on the item (or on a loose image).
     virtual std::function<void(const EditorSave &)> editsSaver(const std::optional<LibraryItem> &item) = 0;
 

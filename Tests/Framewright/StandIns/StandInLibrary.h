@@ -52,7 +52,10 @@ public:
     void open(const LibraryItem &) override { }
     void openMediaPreview(const LibraryItem &) override { }
     bool isEditing(const QUuid &) const override { return false; }
-    std::optional<QImage> currentPixels(const LibraryItem &) const override { return {}; }
+    void currentPixels(const LibraryItem &, std::function<void(const std::optional<QImage> &)> done) override
+    {
+        done(std::nullopt);
+    }
     std::function<void(const EditorSave &)> editsSaver(const std::optional<LibraryItem> &) override
     {
         return [](const EditorSave &) {};

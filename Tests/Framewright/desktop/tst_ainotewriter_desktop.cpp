@@ -50,7 +50,7 @@ struct Host
         note = new CaptureNoteModel(item.id, stored, library, &window);
         listener = new NoteDictation(dictation, &window);
         writer = new AINoteWriter(
-            *writing, [this]() -> std::optional<QImage> { return library.currentPixels(item); }, &window);
+            *writing, [this](AINoteWriter::PixelsRead done) { library.currentPixels(item, std::move(done)); }, &window);
         auto *column = new QVBoxLayout(&window);
         field = new CaptureNoteField(
             *note, *listener, writer, QStringLiteral("Add a note…"), 8, [] { return true; }, &window);
