@@ -5,6 +5,7 @@
 #include "Framewright/QuickAccess/Thumbnails.h"
 #include "Framewright/StandIns/StandInJournal.h"
 #include "Framewright/StandIns/StandInLibrary.h"
+#include "FramewrightCore/Library/LibraryFilter.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "Platform/Media/MediaDecoder.h"
 #include "Support/IsolatedEnvironment.h"
@@ -251,8 +252,8 @@ private Q_SLOTS:
         QCOMPARE(tooltip(window), QStringLiteral("From Mail \u00b7 Inbox"));
         LibraryItem text = sized(10, 10);
         text.source = LibraryCaptureSource::text;
-        QCOMPARE(kindWord(text), QStringLiteral("Text capture"));
-        QCOMPARE(kindWord(sized(10, 10)), QStringLiteral("Screenshot"));
+        QCOMPARE(LibraryItems::kindWord(text), QStringLiteral("Text capture"));
+        QCOMPARE(LibraryItems::kindWord(sized(10, 10)), QStringLiteral("Screenshot"));
         QCOMPARE(tooltip(text), QString());
         // An application that cannot be found has no icon, and no badge.
         AppIcons icons;

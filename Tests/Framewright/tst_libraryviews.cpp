@@ -254,7 +254,7 @@ private Q_SLOTS:
         QFETCH(QString, detail);
         QCOMPARE(LibraryViewTexts::detail(item), detail);
         QFETCH(QString, kind);
-        QCOMPARE(LibraryViewTexts::kindTitle(item), kind);
+        QCOMPARE(LibraryItems::kindWord(item), kind);
         QCOMPARE(LibraryViewTexts::accessibleLabel(item, "Today"), kind + ", Today");
         item.note = QStringLiteral("Bug");
         QCOMPARE(LibraryViewTexts::accessibleLabel(item, "Today"), kind + ", Today, note: Bug");

@@ -1,5 +1,7 @@
+#include "Framewright/Design/Theme.h"
 #include "Framewright/Library/StackedDragImage.h"
 #include "Framewright/QuickAccess/CardButtons.h"
+#include "Framewright/QuickAccess/CardPieces.h"
 #include "Framewright/QuickAccess/ClickOrDrag.h"
 #include "Framewright/QuickAccess/HoverTracker.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -362,6 +365,108 @@ private Q_SLOTS:
         QCOMPARE(view.button("Search this: recognise it on your computer and search the web") != nullptr, !recording);
         QCOMPARE(view.showsCaptionPill(), captionPill);
         QCOMPARE(view.cardRect().size(), QSize(int(layout.width), int(layout.height)));
+    }
+
+    // Where the controls of a revealed card stand at each card size, in the card's own points: round
+    // corner buttons 6 points in from the edges, the Copy and Save pill centred between them, the
+    // search field (or a recording's caption) between the bottom two with 6 points to either side.
+    void cardLayout_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QSize>("cardSize");
+        QTest::addColumn<int>("corner");
+        QTest::addColumn<int>("pillGap"); // between the top corner buttons and the pill
+        QTest::addColumn<int>("searchWidth");
+        QTest::addColumn<int>("searchHeight");
+        QTest::addColumn<double>("searchFont");
+        QTest::addColumn<bool>("captionPill");
+        QTest::newRow("smallest") << 0 << QSize(140, 100) << 18 << 12 << 80 << 20 << 11.0 << false;
+        QTest::newRow("small") << 1 << QSize(168, 120) << 20 << 20 << 104 << 22 << 11.0 << false;
+        QTest::newRow("medium") << 2 << QSize(210, 150) << 22 << 33 << 142 << 24 << 12.0 << true;
+        QTest::newRow("large") << 3 << QSize(250, 179) << 24 << 46 << 178 << 26 << 12.0 << true;
+        QTest::newRow("largest") << 4 << QSize(350, 250) << 26 << 79 << 274 << 28 << 12.0 << true;
+    }
+    void cardLayout()
+    {
+        QFETCH(int, size);
+        QFETCH(QSize, cardSize);
+        QFETCH(int, corner);
+        QFETCH(int, pillGap);
+        QFETCH(int, searchWidth);
+        QFETCH(int, searchHeight);
+        QFETCH(double, searchFont);
+        QFETCH(bool, captionPill);
+        const int inset = 6, spacing = 6, pillHeight = 27, captionHeight = 20;
+        const int w = cardSize.width(), h = cardSize.height();
+        const int bottomTop = h - inset - corner;
+        const int middleLeft = inset + corner + spacing;
+        const QuickAccessLayout layout(static_cast<QuickAccessSize>(size));
+
+        QuickAccessCard screenshot(filled(QSize(64, 36), Qt::red), item(LibraryMediaKind::image), QSizeF(64, 36));
+        QuickAccessCardView view(&screenshot, layout);
+        view.setRevealed(true);
+        view.show();
+        QCOMPARE(view.cardRect().size(), cardSize);
+        QCOMPARE(view.button("Close")->geometry(), QRect(inset, inset, corner, corner));
+        QCOMPARE(view.button("Pin to the screen")->geometry(), QRect(w - inset - corner, inset, corner, corner));
+        QCOMPARE(view.button("Open in the editor")->geometry(), QRect(inset, bottomTop, corner, corner));
+        QCOMPARE(view.button("Move to the Trash")->geometry(), QRect(w - inset - corner, bottomTop, corner, corner));
+
+        // The pill: each title 12 points, 9 points of glass to either side of it.
+        auto *copy = qobject_cast<QuickPillButton *>(view.button("Copy to the clipboard"));
+        QVERIFY(copy);
+        QFont pillFont = copy->font();
+        pillFont.setPointSizeF(12);
+        pillFont.setWeight(QFont::Medium);
+        QCOMPARE(copy->width(), int(std::ceil(QFontMetricsF(pillFont).horizontalAdvance(copy->title()) + 2 * 9)));
+        const QRect pill = copy->parentWidget()->geometry();
+        QCOMPARE(pill.height(), pillHeight);
+        QCOMPARE(pill.left(), (w - pill.width()) / 2);
+        QCOMPARE(pill.top() - (inset + corner), pillGap);
+        const int gapBelow = bottomTop - (pill.top() + pill.height());
+        QVERIFY2(gapBelow == pillGap || gapBelow == pillGap + 1, qPrintable(QString::number(gapBelow)));
+
+        auto *search = qobject_cast<QuickSearchButton *>(
+            view.button("Search this: recognise it on your computer and search the web"));
+        QVERIFY(search);
+        QCOMPARE(
+            search->geometry(), QRect(middleLeft, bottomTop + (corner - searchHeight) / 2, searchWidth, searchHeight));
+        QCOMPARE(searchWidth, w - 2 * middleLeft);
+        // The label grows by the width of its text at the search font's size.
+        QFont labelFont = search->font();
+        labelFont.setPointSizeF(searchFont);
+        labelFont.setWeight(QFont::Medium);
+        const QString text("Search this capture");
+        QVERIFY(qAbs(search->labelWidth(text) - search->labelWidth(QString())
+                    - QFontMetricsF(labelFont).horizontalAdvance(text))
+            < 0.01);
+
+        // A recording card: its caption between the bottom buttons where there is room for one, and
+        // its duration badge, in 11-point figures, 6 points in from the bottom-right corner.
+        QuickAccessCard recording(item(LibraryMediaKind::movie), filled(QSize(64, 36), Qt::red), 12);
+        QuickAccessCardView movie(&recording, layout);
+        movie.setRevealed(true);
+        movie.show();
+        QWidget *controls = movie.button("Close")->parentWidget();
+        QWidget *caption = nullptr;
+        for (QWidget *child : controls->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->testAttribute(Qt::WA_TransparentForMouseEvents))
+                caption = child;
+        }
+        QCOMPARE(caption != nullptr, captionPill);
+        if (caption) {
+            QCOMPARE(caption->geometry(),
+                QRect(middleLeft, bottomTop + (corner - captionHeight) / 2, searchWidth, captionHeight));
+        }
+        auto *marks = movie.findChild<RecordingMarks *>();
+        QVERIFY(marks && marks->badge());
+        QCOMPARE(marks->size(), cardSize);
+        QFont badgeFont = Theme::tabular(marks->font());
+        badgeFont.setPointSizeF(11);
+        badgeFont.setWeight(QFont::DemiBold);
+        const qreal badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(*marks->badge()) + 2 * 8;
+        QCOMPARE(
+            marks->badgeRect(), QRectF(w - inset - badgeWidth, h - inset - captionHeight, badgeWidth, captionHeight));
     }
 
     void cardActions()

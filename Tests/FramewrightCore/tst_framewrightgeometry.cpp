@@ -1,4 +1,5 @@
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
+#include "FramewrightCore/Geometry/Rects.h"
 #include "GeometryComparison.h"
 
 #include <QTest>
@@ -320,6 +321,35 @@ private Q_SLOTS:
         QFETCH(QList<QPointF>, line);
         QFETCH(double, distance);
         QCOMPARE(FramewrightGeometry::distance(point, line), distance);
+    }
+
+    void flippedY_data()
+    {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QRectF>("flipped");
+        QTest::newRow("top strip becomes bottom strip") << QRectF(10, 0, 50, 20) << 900.0 << QRectF(10, 880, 50, 20);
+        QTest::newRow("centred stays centred") << QRectF(0, 400, 100, 100) << 900.0 << QRectF(0, 400, 100, 100);
+        QTest::newRow("fractional") << QRectF(1.5, 2.25, 3, 4.5) << 10.0 << QRectF(1.5, 3.25, 3, 4.5);
+        QTest::newRow("beyond the edge") << QRectF(0, -30, 10, 20) << 100.0 << QRectF(0, 110, 10, 20);
+        QTest::newRow("negative extent kept") << QRectF(5, 10, 20, -4) << 100.0 << QRectF(5, 94, 20, -4);
+    }
+
+    void flippedY()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(double, height);
+        QFETCH(QRectF, flipped);
+        COMPARE_RECT(Rects::flippedY(rect, height), flipped);
+        COMPARE_RECT(Rects::flippedY(Rects::flippedY(rect, height), height), rect);
+    }
+
+    void normalizedFlippedY()
+    {
+        // A line of text along the top of a 200 × 100 picture lies at the top of the unit square.
+        COMPARE_RECT(Rects::normalizedFlippedY(QRectF(20, 0, 100, 10), QSizeF(200, 100)), QRectF(0.1, 0.9, 0.5, 0.1));
+        COMPARE_RECT(Rects::normalizedFlippedY(QRectF(0, 75, 50, 25), QSizeF(200, 100)), QRectF(0, 0, 0.25, 0.25));
+        COMPARE_RECT(Rects::normalizedFlippedY(QRectF(0, 0, 200, 100), QSizeF(200, 100)), QRectF(0, 0, 1, 1));
     }
 
     void clampedRegion_data()

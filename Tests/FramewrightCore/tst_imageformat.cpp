@@ -12,11 +12,10 @@ private Q_SLOTS:
         struct Row
         {
             ImageFormat format;
-            const char *raw, *title, *extension, *type;
+            const char *raw, *title, *extension;
         };
-        const Row rows[] = { { ImageFormat::png, "png", "PNG", "png", "public.png" },
-            { ImageFormat::jpeg, "jpeg", "JPEG", "jpg", "public.jpeg" },
-            { ImageFormat::heic, "heic", "HEIC", "heic", "public.heic" } };
+        const Row rows[] = { { ImageFormat::png, "png", "PNG", "png" }, { ImageFormat::jpeg, "jpeg", "JPEG", "jpg" },
+            { ImageFormat::heic, "heic", "HEIC", "heic" } };
         QCOMPARE(ImageFormats::allCases().size(), 3);
         for (int i = 0; i < 3; ++i) {
             const Row &row = rows[i];
@@ -24,7 +23,6 @@ private Q_SLOTS:
             QCOMPARE(ImageFormats::rawValue(row.format), QLatin1String(row.raw));
             QCOMPARE(ImageFormats::title(row.format), QLatin1String(row.title));
             QCOMPARE(ImageFormats::fileExtension(row.format), QLatin1String(row.extension));
-            QCOMPARE(ImageFormats::typeIdentifier(row.format), QLatin1String(row.type));
             QCOMPARE(ImageFormats::fromRawValue(QLatin1String(row.raw)), row.format);
             QCOMPARE(SaveAsFormats::imageFormat(SaveAsFormats::fromImageFormat(row.format)), row.format);
         }
@@ -36,7 +34,6 @@ private Q_SLOTS:
         QCOMPARE(SaveAsFormats::allCases().last(), SaveAsFormat::pdf);
         QCOMPARE(SaveAsFormats::imageFormat(SaveAsFormat::pdf), std::nullopt);
         QCOMPARE(SaveAsFormats::fileExtension(SaveAsFormat::pdf), QStringLiteral("pdf"));
-        QCOMPARE(SaveAsFormats::typeIdentifier(SaveAsFormat::pdf), QStringLiteral("com.adobe.pdf"));
         QCOMPARE(SaveAsFormats::fileExtension(SaveAsFormat::jpeg), QStringLiteral("jpg"));
         QCOMPARE(SaveAsFormats::fromRawValue(QStringLiteral("pdf")), SaveAsFormat::pdf);
     }

@@ -2,56 +2,63 @@
 
 #include <QTest>
 
+namespace {
+
+const QList<QuickAccessSize> sizes { QuickAccessSize::smallest, QuickAccessSize::small, QuickAccessSize::medium,
+    QuickAccessSize::large, QuickAccessSize::largest };
+
+} // namespace
+
 class QuickAccessControlsTest : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void measures_data()
+    // Every card size leaves room for its controls: the pill between the top and the bottom corner
+    // buttons, the search field between the bottom two, and a recording's caption only where its
+    // 120 points fit. Where the controls stand on a laid-out card is checked with the card itself.
+    void everySizeLeavesRoomForItsControls()
     {
-        QTest::addColumn<QuickAccessSize>("size");
-        QTest::addColumn<double>("corner");
-        QTest::addColumn<double>("cardWidth");
-        QTest::addColumn<double>("cardHeight");
-        QTest::addColumn<double>("searchHeight");
-        QTest::addColumn<double>("searchFont");
-        QTest::addColumn<double>("bottomRoom");
-        QTest::addColumn<bool>("showsCaption");
-        QTest::addColumn<double>("roomAroundPills");
-        QTest::newRow("smallest") << QuickAccessSize::smallest << 18.0 << 140.0 << 100.0 << 20.0 << 11.0 << 80.0
-                                  << false << 12.5;
-        QTest::newRow("small") << QuickAccessSize::small << 20.0 << 168.0 << 120.0 << 22.0 << 11.0 << 104.0 << false
-                               << 20.5;
-        QTest::newRow("medium") << QuickAccessSize::medium << 22.0 << 210.0 << 150.0 << 24.0 << 12.0 << 142.0 << true
-                                << 33.5;
-        QTest::newRow("large") << QuickAccessSize::large << 24.0 << 250.0 << 179.0 << 26.0 << 12.0 << 178.0 << true
-                               << 46.0;
-        QTest::newRow("largest") << QuickAccessSize::largest << 26.0 << 350.0 << 250.0 << 28.0 << 12.0 << 274.0 << true
-                                 << 79.5;
+        for (QuickAccessSize size : sizes) {
+            const QuickAccessControls c(size);
+            QVERIFY((c.cardHeight - c.pillHeight) / 2 > c.inset + c.corner);
+            QVERIFY(c.bottomRoom() > 0);
+            QCOMPARE(c.bottomRoom() + 2 * (c.inset + c.corner + c.spacing), c.cardWidth);
+            QVERIFY(c.searchHeight() > c.corner);
+            QVERIFY(c.searchHeight() < c.cardHeight - 2 * c.inset);
+            if (c.showsCaption())
+                QVERIFY(c.bottomRoom() >= 120);
+            else
+                QVERIFY(c.bottomRoom() < 120);
+        }
     }
 
-    void measures()
+    // A larger card has larger round buttons, a larger search field and more room between its bottom
+    // buttons; its search text is never smaller, and a caption once shown stays shown.
+    void controlsGrowWithTheCard()
     {
-        QFETCH(QuickAccessSize, size);
-        const QuickAccessControls controls(size);
-        QTEST(controls.corner, "corner");
-        QTEST(controls.cardWidth, "cardWidth");
-        QTEST(controls.cardHeight, "cardHeight");
-        QTEST(controls.searchHeight(), "searchHeight");
-        QTEST(controls.searchFont(), "searchFont");
-        QTEST(controls.bottomRoom(), "bottomRoom");
-        QTEST(controls.showsCaption(), "showsCaption");
-        QTEST(controls.roomAroundPills(), "roomAroundPills");
-        // The measures that do not depend on the size.
-        QCOMPARE(controls.symbol, 10.0);
-        QCOMPARE(controls.inset, 6.0);
-        QCOMPARE(controls.pillHeight, 27.0);
-        QCOMPARE(controls.pillFont, 12.0);
-        QCOMPARE(controls.pillPadding, 9.0);
-        QCOMPARE(controls.dividerHeight, 13.0);
-        QCOMPARE(controls.spacing, 6.0);
-        QCOMPARE(controls.captionFont, 11.0);
-        QCOMPARE(controls.captionHeight, 20.0);
+        for (qsizetype i = 1; i < sizes.size(); ++i) {
+            const QuickAccessControls smaller(sizes.at(i - 1));
+            const QuickAccessControls larger(sizes.at(i));
+            QVERIFY(larger.cardWidth > smaller.cardWidth);
+            QVERIFY(larger.cardHeight > smaller.cardHeight);
+            QVERIFY(larger.corner > smaller.corner);
+            QVERIFY(larger.searchHeight() > smaller.searchHeight());
+            QVERIFY(larger.bottomRoom() > smaller.bottomRoom());
+            QVERIFY(larger.searchFont() >= smaller.searchFont());
+            QVERIFY(larger.showsCaption() || !smaller.showsCaption());
+        }
+    }
+
+    // The measures that are only painted, never laid out, the same at every size: 10-point corner
+    // symbols and the 13-point hairline between Copy and Save.
+    void paintedMeasures()
+    {
+        for (QuickAccessSize size : sizes) {
+            const QuickAccessControls c(size);
+            QCOMPARE(c.symbol, 10.0);
+            QCOMPARE(c.dividerHeight, 13.0);
+        }
     }
 
     void equality()

@@ -33,7 +33,6 @@ public:
     void setTimer(int seconds);
     void setSelected(std::optional<CaptureAction> action);
     HUDButton *tool(CaptureAction action) const;
-    HUDButton *timerButton() const { return m_timer; }
     HUDButton *optionsButton() const { return m_options; }
     HUDButton *closeButton() const { return m_close; }
     // The glass capsule without the clear margin round it, in Qt's desktop coordinates.

@@ -57,11 +57,6 @@ CoachTipView *CoachTipCallout::view() const
     return m_view;
 }
 
-bool CoachTipCallout::watchesPresses() const
-{
-    return m_presses && m_presses->isActive();
-}
-
 void CoachTipCallout::place(const QRectF &target)
 {
     const QScreen *primary = QGuiApplication::primaryScreen();

@@ -30,8 +30,6 @@ public:
     CoachTip tip() const { return m_tip; }
     HUDPanel *panel() const;
     CoachTipView *view() const;
-    // Whether presses outside are watched (false without X11 or XInput 2).
-    bool watchesPresses() const;
 
     // Stops the timer and the watch and closes the panel; safe to call more than once.
     void close();

@@ -79,7 +79,6 @@ public:
     void toggle() override;
     void waitUntilCovered(std::function<void()> done) override;
 
-    bool shownForCapture() const { return m_shownForCapture; }
     const QHash<quint32, DesktopCover *> &covers() const { return m_covers; }
 
 public Q_SLOTS:

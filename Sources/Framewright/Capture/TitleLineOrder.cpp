@@ -1,5 +1,7 @@
 #include "Framewright/Capture/TitleLineOrder.h"
 
+#include "FramewrightCore/Geometry/Rects.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -10,10 +12,8 @@ QList<TitleObservation> observations(const QList<RecognizedTextLine> &lines, con
     QList<TitleObservation> result;
     if (imageSize.isEmpty())
         return result;
-    const double w = imageSize.width(), h = imageSize.height();
     for (const RecognizedTextLine &line : lines) {
-        const QRectF box(line.box.x() / w, 1.0 - (line.box.y() + line.box.height()) / h, line.box.width() / w,
-            line.box.height() / h);
+        const QRectF box = Rects::normalizedFlippedY(line.box, imageSize);
         if (box.height() < minimumTextHeight)
             continue;
         result.append({ line.text, box, line.confidence });

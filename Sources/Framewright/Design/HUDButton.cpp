@@ -104,16 +104,9 @@ void HUDButton::setFilled(bool filled)
     update();
 }
 
-void HUDButton::setTint(const std::optional<QColor> &tint)
-{
-    m_tint = tint;
-    colourChildren();
-    update();
-}
-
 void HUDButton::colourChildren()
 {
-    const QColor label = HUDButtonStyle::labelColor(state(), m_tint, palette());
+    const QColor label = HUDButtonStyle::labelColor(state(), std::nullopt, palette());
     // A label inside a button draws in ButtonText (it inherits the button's roles), a key cap in
     // WindowText: both take the label colour.
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
@@ -188,7 +181,7 @@ void HUDButton::paintEvent(QPaintEvent *)
     capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
     painter.fillPath(capsule, plate);
 
-    const QColor label = HUDButtonStyle::labelColor(current, m_tint, palette());
+    const QColor label = HUDButtonStyle::labelColor(current, std::nullopt, palette());
     const QFontMetrics metrics(font());
     const int textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
     const bool hasIcon = !icon().isNull();

@@ -42,14 +42,9 @@ public:
 
     bool isOn() const { return m_isOn; }
     void setOn(bool on);
-    bool isProminent() const { return m_prominent; }
     void setProminent(bool prominent);
-    bool isFilled() const { return m_filled; }
     void setFilled(bool filled);
-    std::optional<QColor> tint() const { return m_tint; }
-    void setTint(const std::optional<QColor> &tint);
 
-    bool isHovered() const { return m_hovered; }
     HUDButtonStyle::State state() const;
 
     QSize sizeHint() const override;
@@ -70,7 +65,6 @@ private:
     bool m_isOn = false;
     bool m_prominent = false;
     bool m_filled = false;
-    std::optional<QColor> m_tint;
     bool m_hovered = false;
     qreal m_hoverProgress = 0; // animated 0 → 1 as the pointer enters
     QVariantAnimation *m_hoverAnimation = nullptr;

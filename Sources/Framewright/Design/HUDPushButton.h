@@ -13,7 +13,6 @@ class HUDPushButton : public QAbstractButton
 public:
     explicit HUDPushButton(const QString &text, bool prominent = false, QWidget *parent = nullptr);
 
-    bool isProminent() const { return m_prominent; }
     void setProminent(bool prominent);
 
     // Prominent: the accent, 0.85 while pressed. Plain: the label colour at 0.14 pressed, 0.10

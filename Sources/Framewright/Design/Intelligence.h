@@ -51,7 +51,6 @@ class IntelligenceRing : public QWidget
 public:
     IntelligenceRing(const GlassShape &shape, qreal lineWidth, bool turning, QWidget *parent = nullptr);
 
-    bool isTurning() const { return m_turning; }
     void setTurning(bool turning);
     qreal lineWidth() const { return m_lineWidth; }
     // Whether the ring is redrawn for time now.

@@ -23,13 +23,6 @@ KeyCap::KeyCap(const QString &key, QWidget *parent) : QWidget(parent), m_key(key
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void KeyCap::setKey(const QString &key)
-{
-    m_key = key;
-    updateGeometry();
-    update();
-}
-
 QSize KeyCap::sizeHint() const
 {
     const QFontMetrics metrics(font());

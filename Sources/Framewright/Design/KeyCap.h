@@ -11,7 +11,6 @@ public:
     explicit KeyCap(const QString &key, QWidget *parent = nullptr);
 
     QString key() const { return m_key; }
-    void setKey(const QString &key);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -12,7 +12,6 @@ class OverlayHost : public QWidget
 public:
     explicit OverlayHost(QWidget *content = nullptr, QWidget *parent = nullptr);
 
-    bool passesMouseThrough() const { return m_passesMouseThrough; }
     void setPassesMouseThrough(bool passes);
 
 protected:

@@ -47,8 +47,6 @@ public:
     const QImage &image() const { return m_image; }
     QSizeF imageSize() const { return m_imageSize; }
     double pixelScale() const { return m_pixelScale; }
-    // False only when pasting the covers failed: image() then shows source() and there is no render.
-    bool isImageCurrent() const { return m_isImageCurrent; }
 
     EditorTool tool() const { return m_tool; }
     // Sets the tool and its cursor; an open label stays open (the owner commits it when it wants).
@@ -58,7 +56,6 @@ public:
     EditorRedactionMode redactionMode() const { return m_redactionMode; }
     void setRedactionMode(EditorRedactionMode mode) { m_redactionMode = mode; }
 
-    QUndoStack *undoStack() const { return m_undoStack; }
     void setUndoStack(QUndoStack *stack) { m_undoStack = stack; }
 
     // The committed marks, bottom first. A mark held by the move tool is not among them.
@@ -79,7 +76,7 @@ public:
 
     // The flattened document at the pixel size of source(), every cover and mark in it (a held mark
     // where it is now); image() itself when there is nothing to draw over it. Absent while
-    // isImageCurrent() is false or a picture cannot be made.
+    // pasting the covers has failed (image() then shows source()) or a picture cannot be made.
     std::optional<QImage> renderedImage() const;
 
     // The mark under a point in image points, with 6 screen points of slack.

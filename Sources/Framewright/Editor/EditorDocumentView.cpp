@@ -117,8 +117,6 @@ void EditorDocumentView::relayout()
         origin, QSize(std::max(1, roundedPoint(pageSize.width())), std::max(1, roundedPoint(pageSize.height()))));
     m_page->setPageRect(page);
     m_canvas->setGeometry(page);
-    if (m_imageOverlay)
-        m_imageOverlay->setGeometry(page.adjusted(-14, -14, 14, 14));
     const double screenScale = window() && window()->windowHandle() ? devicePixelRatioF() : 2.0;
     m_page->setShowsPixels(EditorZoom::showsPixels(scale, m_canvas->pixelScale(), screenScale));
     if (m_cropView) {
@@ -154,24 +152,6 @@ void EditorDocumentView::setZoom(std::optional<double> zoom, std::optional<QPoin
     const QPointF moved(after.left() + f.x() * after.width(), after.top() + f.y() * after.height());
     horizontalScrollBar()->setValue(roundedPoint(moved.x() - inViewport.x()));
     verticalScrollBar()->setValue(roundedPoint(moved.y() - inViewport.y()));
-}
-
-void EditorDocumentView::setImageOverlay(QWidget *overlay)
-{
-    if (m_imageOverlay == overlay)
-        return;
-    if (m_imageOverlay)
-        m_imageOverlay->deleteLater();
-    m_imageOverlay = overlay;
-    if (overlay) {
-        overlay->setParent(m_page);
-        if (m_cropView)
-            overlay->stackUnder(m_cropView);
-        else
-            overlay->raise();
-        overlay->show();
-    }
-    relayout();
 }
 
 EditorCropView *EditorDocumentView::beginCrop()

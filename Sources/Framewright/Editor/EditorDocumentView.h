@@ -47,11 +47,6 @@ public:
     // Sizes and places everything for the current zoom and space.
     void relayout();
 
-    // A decoration laid around the page above the canvas (14 points beyond it on every side); the
-    // view takes it over, and drops the one before.
-    void setImageOverlay(QWidget *overlay);
-    QWidget *imageOverlay() const { return m_imageOverlay; }
-
     // Starts cropping: the crop view lies over everything; the caller connects its signals and calls
     // endCrop() when cropping ends.
     EditorCropView *beginCrop();
@@ -82,7 +77,6 @@ private:
     EditorPageView *m_page = nullptr;
     EditorCanvasView *m_canvas = nullptr;
     std::optional<double> m_zoom;
-    QPointer<QWidget> m_imageOverlay;
     QPointer<EditorCropView> m_cropView;
     std::optional<double> m_reportedScale;
     bool m_layingOut = false;

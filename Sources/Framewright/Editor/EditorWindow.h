@@ -63,11 +63,8 @@ public:
     EditorBottomBar *bottomBar() const { return m_bottomBar; }
     EditorTextModel *textModel() const { return m_textModel; }
     EditorTextInspector *inspector() const { return m_inspector; }
-    CaptureNoteBarModel *noteBar() const { return m_noteBar; }
     // Shows or hides the note strip (the Note action).
     Q_INVOKABLE void toggleNote();
-    QToolBar *editorToolbar() const { return m_toolbar; }
-    QToolBar *cropToolbar() const { return m_cropToolbar; }
     // Qt windows have no subtitle: the line under the toolbar takes its place.
     QString subtitle() const;
     bool hasUnsavedEdits() const { return m_hasUnsavedEdits; }

@@ -54,7 +54,6 @@ public:
     MoviePlayerView *movie() const { return m_movie; }
     QMovie *gif() const { return m_gif; }
     QString subtitle() const;
-    CaptureNoteBarModel *noteBar() const { return m_noteBar; }
 
     Q_INVOKABLE void toggleNote();
     Q_INVOKABLE void copy();

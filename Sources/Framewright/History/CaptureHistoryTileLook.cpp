@@ -1,6 +1,7 @@
 #include "Framewright/History/CaptureHistoryTileLook.h"
 
 #include "FramewrightCore/Library/CaptureHistoryFilter.h"
+#include "FramewrightCore/Library/LibraryFilter.h"
 #include "FramewrightCore/Library/LibraryFormat.h"
 
 namespace CaptureHistoryTileLook {
@@ -61,28 +62,10 @@ QString mediaLabel(LibraryMediaKind kind, std::optional<double> duration)
     return QString();
 }
 
-QString kindWord(const LibraryItem &item)
-{
-    switch (item.kind) {
-    case LibraryMediaKind::movie:
-        return QStringLiteral("Recording");
-    case LibraryMediaKind::gif:
-        return QStringLiteral("GIF");
-    case LibraryMediaKind::image:
-        break;
-    }
-    if (item.source == LibraryCaptureSource::text)
-        return QStringLiteral("Text capture");
-    if (item.source == LibraryCaptureSource::scrolling)
-        return QStringLiteral("Scrolling capture");
-    if (item.source == LibraryCaptureSource::window)
-        return QStringLiteral("Window");
-    return QStringLiteral("Screenshot");
-}
-
 QString accessibleLabel(const LibraryItem &item, const QDateTime &now, const QLocale &locale)
 {
-    QString label = kindWord(item) + QStringLiteral(", ") + CaptureHistoryFormat::ago(item.createdAt, now, locale);
+    QString label
+        = LibraryItems::kindWord(item) + QStringLiteral(", ") + CaptureHistoryFormat::ago(item.createdAt, now, locale);
     if (item.app)
         label += QStringLiteral(", from ") + item.app->name;
     return label;

@@ -24,8 +24,6 @@ Anchor anchor(const LibraryItem &item, const QSize &thumbnail);
 QRectF crop(const QSizeF &picture, const QSizeF &tile, Anchor anchor);
 // The caption of a movie or GIF: its duration once known, its kind word until then.
 QString mediaLabel(LibraryMediaKind kind, std::optional<double> duration);
-// "Window", "Text capture", "Recording", "GIF" …
-QString kindWord(const LibraryItem &item);
 // "Window, Just now, from Mail".
 QString accessibleLabel(const LibraryItem &item, const QDateTime &now, const QLocale &locale);
 // "From Mail · Inbox", or nothing without an application.

@@ -53,7 +53,6 @@ public:
         QWidget *parent = nullptr);
 
     CaptureHistoryRow *row() const { return m_row; }
-    QScrollArea *scrollArea() const { return m_scroll; }
     QString emptyTitle() const;
     QString emptyDetail() const;
 

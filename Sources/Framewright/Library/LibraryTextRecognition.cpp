@@ -1,5 +1,6 @@
 #include "Framewright/Library/LibraryTextRecognition.h"
 
+#include "FramewrightCore/Geometry/Rects.h"
 #include "FramewrightCore/Text/RecognizedText.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Process/MemoryTrim.h"
@@ -109,12 +110,8 @@ QString LibraryTextRecognition::text(const QImage &image, TextRecognizer &recogn
     QList<RecognizedText::Piece> pieces;
     const qreal width = image.width(), height = image.height();
     // The layout takes boxes normalised to the image with the origin at the bottom left.
-    for (const RecognizedTextLine &line : recognizer.recognizeLines(image, 96)) {
-        const QRectF box(line.box);
-        pieces.append({ line.text,
-            QRectF(
-                box.x() / width, 1 - (box.y() + box.height()) / height, box.width() / width, box.height() / height) });
-    }
+    for (const RecognizedTextLine &line : recognizer.recognizeLines(image, 96))
+        pieces.append({ line.text, Rects::normalizedFlippedY(line.box, QSizeF(width, height)) });
     return RecognizedText::text(pieces, QSizeF(width, height));
 }
 

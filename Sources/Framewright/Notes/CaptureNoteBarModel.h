@@ -26,7 +26,6 @@ public:
     AINoteWriter *writer() const { return m_writer; }
     const NoteServices &services() const { return m_services; }
     bool isShown() const { return m_isShown; }
-    qint64 focusRequest() const { return m_focusRequest; }
 
     // Shows a hidden strip and asks for the keyboard; hides a shown one after ending its work.
     void toggle();

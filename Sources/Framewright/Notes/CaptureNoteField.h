@@ -35,11 +35,9 @@ public:
     void setFocusRequest(qint64 request);
 
     NoteTextView *textView() const { return m_view; }
-    NoteMicButton *micButton() const { return m_mic; }
     NoteWriteButton *writeButton() const { return m_write; }
     NoteDictationStatus *dictationStatus() const { return m_dictationStatus; }
     NoteWriterStatus *writerStatus() const { return m_writerStatus; }
-    bool isFocused() const { return m_focused; }
 
     // Ends dictation keeping its words, stops the writer and stores the note at once; harmless to repeat.
     void closeNote();

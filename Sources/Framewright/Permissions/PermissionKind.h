@@ -31,11 +31,3 @@ void openPane(PermissionKind kind);
 void request(PermissionKind kind);
 
 } // namespace PermissionKinds
-
-namespace ScreenCapturePermission {
-
-// Whether a capture error means that the screen may not be read: no X server could be reached, or
-// screen capture is not granted at the moment.
-bool isDenial(const CaptureError &error);
-
-} // namespace ScreenCapturePermission

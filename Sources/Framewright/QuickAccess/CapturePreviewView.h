@@ -36,7 +36,6 @@ public:
     QRectF mediaRect() const;
     QWidget *plate() const { return m_plate; }
     QuickCornerButton *closeButton() const { return m_close; }
-    QuickCornerButton *pinButton() const { return m_pin; }
     QMovie *movie() const { return m_movie; }
     // The player of a movie, playing from the moment the movie is shown; none for other captures.
     MoviePlayerView *player() const { return m_player; }

@@ -19,7 +19,6 @@ public:
 
     explicit HoverTracker(QWidget *target);
 
-    bool isInside() const { return m_inside; }
     bool isPolling() const;
 
 Q_SIGNALS:

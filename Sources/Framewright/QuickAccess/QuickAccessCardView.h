@@ -50,12 +50,10 @@ public:
 
     bool isRevealed() const { return m_revealed; }
     void setRevealed(bool revealed);
-    bool isPeeking() const { return m_peeking; }
     void setPeeking(bool peeking);
     // Where the stack keeps the card: scaled about the middle of its top edge, and cut to the strip
     // below that edge that shows above the front card (none: the whole card).
     void setStackPlace(double scale, const std::optional<double> &strip);
-    double stackScale() const { return m_scale; }
     std::optional<double> peekStrip() const { return m_strip; }
     bool saveAsks() const { return m_saveAsks; }
     void setSaveAsks(bool asks);

@@ -136,8 +136,6 @@ public:
     QuickAccessStackView *stackView() const;
     QuickAccessCard *lastClosed() const { return m_lastClosed; }
     bool isHidden() const { return m_hidden; }
-    bool holdsKeys() const { return m_keysHeld; }
-    bool watchesPointer() const { return m_pointerWatch != nullptr; }
     // Pictures being read for cards that come back (tests).
     int picturesBeingRead() const { return m_reads; }
     // The flights under way (tests).
@@ -176,7 +174,6 @@ private:
     void saved(QuickAccessCard *card, const QString &path);
     void search(QuickAccessCard *card);
     void forget(QuickAccessCard *card);
-    void removeFromStack(QuickAccessCard *card);
     bool previewShows(const QuickAccessCard *card) const;
     // Whether a click or a drop asks for the other behaviour: Alt, as on the other platform's Option,
     // or Ctrl where Ctrl means nothing else, since window managers keep Alt with the mouse for

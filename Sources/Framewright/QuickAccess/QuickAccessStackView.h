@@ -30,7 +30,6 @@ public:
     // Where each card's picture stands, front card first (widget coordinates, after animations).
     QList<QRect> cardRects() const;
     QRect hoverRegion() const;
-    bool pointerInside() const { return m_inside; }
 
 protected:
     bool event(QEvent *event) override;

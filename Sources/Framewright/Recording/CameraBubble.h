@@ -41,7 +41,6 @@ public:
     void setLevel(int level) override;
     QWidget *window() const override;
 
-    const QString &deviceID() const { return m_device.id; }
     CameraShape shape() const { return m_shape; }
     CameraSize size() const { return m_size; }
     bool fillsArea() const { return m_fillsArea; }

@@ -177,7 +177,6 @@ private:
     double opacity(const LiveInk::Mark &mark, double at) const;
     QPointF inkPoint(const QPointF &position) const;
     void updateDraft();
-    void repaintPicture(const QRect &rect);
     void regionChanged();
     void expire();
     void animate();

@@ -72,11 +72,6 @@ quint32 LiveDrawingOverlay::windowID() const
     return quint32(m_canvas->winId());
 }
 
-HUDPanel *LiveDrawingOverlay::removeButton() const
-{
-    return m_removeButton && m_removeButton->isVisible() ? m_removeButton.data() : nullptr;
-}
-
 void LiveDrawingOverlay::setClickThrough(bool through)
 {
     // Set on the native window alone: the widget's own flags would re-create and re-map it.

@@ -43,8 +43,6 @@ public:
 
     DrawingCanvas *canvas() const { return m_canvas.get(); }
     QRect area() const { return m_area; }
-    // The remove button's window while it shows, else none.
-    HUDPanel *removeButton() const;
     // The X window of the drawing (recorded into the movie).
     quint32 windowID() const;
 

@@ -29,13 +29,9 @@ public:
     ~RecordBar() override;
 
     RecordToggle *microphoneToggle() const { return m_microphone; }
-    RecordToggle *systemAudioToggle() const { return m_systemAudio; }
-    RecordToggle *cameraToggle() const { return m_camera; }
     RecordToggle *clicksToggle() const { return m_clicks; }
     RecordToggle *keystrokesToggle() const { return m_keystrokes; }
     AreaSizeField *widthField() const { return m_width; }
-    AreaSizeField *heightField() const { return m_height; }
-    HUDButton *settingsButton() const { return m_settings; }
     QFrame *popover() const { return m_popover; }
     void setShowsSettings(bool shows);
     // Closes the popover, then asks the shell for the recording settings.

@@ -30,7 +30,6 @@ public:
     static QString defaultNote(const QString &what, const std::optional<QString> &name);
 
     QComboBox *microphonePicker() const { return m_microphonePicker; }
-    QComboBox *cameraPicker() const { return m_cameraPicker; }
 
 protected:
     bool event(QEvent *event) override;

@@ -108,7 +108,6 @@ public:
     bool isActive() const override { return m_active; }
     Lifecycle lifecycle() const override { return m_lifecycle; }
     DrawingOverlay *drawing() const override { return m_drawing.get(); }
-    LiveDrawingOverlay *liveDrawing() const { return m_drawing.get(); }
     void setOnActiveChange(std::function<void()> onActiveChange) override
     {
         m_onActiveChange = std::move(onActiveChange);

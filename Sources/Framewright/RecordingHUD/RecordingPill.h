@@ -24,8 +24,6 @@ public:
     void setPaused(bool paused);
     bool isStarting() const { return m_starting; }
     void setStarting(bool starting);
-    // The halo's opacity now: 0.22 at rest, breathing down to 0.08.
-    double haloOpacity() const { return m_halo; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -97,9 +97,7 @@ public:
     const ScrollCaptureSession &session() const { return m_capture; }
     bool isAutoScrolling() const { return m_isAutoScrolling; }
     bool isPaused() const { return m_isPaused; }
-    bool isFinishing() const { return m_isFinishing; }
     int autoSteps() const { return m_autoSteps; }
-    quint64 sessionID() const { return m_sessionID; }
     QSet<quint32> excludedWindowIDs() const;
     std::optional<std::pair<qreal, qreal>> viewportFraction() const;
 

@@ -72,9 +72,7 @@ public:
     HUDPushButton *doneButton() const { return m_done; }
     HUDPushButton *cancelButton() const { return m_cancel; }
     HUDPushButton *retryButton() const { return m_retry; }
-    HUDPushButton *settingsButton() const { return m_settings; }
     ScrollingSwitch *autoScrollSwitch() const { return m_switch; }
-    QLabel *statusLabel() const { return m_status; }
     QLabel *sizeLabel() const { return m_size; }
     ScrollingStrip *strip() const { return m_strip; }
     QWidget *autoScrollRow() const { return m_autoRow; }

@@ -11,8 +11,7 @@ QPointF fromWidget(const QPointF &widgetPoint, qreal height)
 
 QRectF fromWidget(const QRectF &widgetRect, qreal height)
 {
-    const QRectF r = Rects::standardized(widgetRect);
-    return QRectF(r.x(), height - (r.y() + r.height()), r.width(), r.height());
+    return Rects::flippedY(Rects::standardized(widgetRect), height);
 }
 
 QPointF toWidget(const QPointF &overlayPoint, qreal height)

@@ -126,7 +126,7 @@ void ConfirmButton::paintEvent(QPaintEvent *event)
     painter.translate(center);
     painter.scale(factor, factor);
     painter.translate(-center);
-    const QColor label = HUDButtonStyle::labelColor(state(), tint(), palette());
+    const QColor label = HUDButtonStyle::labelColor(state(), std::nullopt, palette());
     const QFontMetrics metrics(font());
     const QString arrow = QStringLiteral("↩");
     const int wordWidth = metrics.horizontalAdvance(m_word);

@@ -90,7 +90,6 @@ class TipsButton : public QAbstractButton
 public:
     explicit TipsButton(QWidget *parent = nullptr);
     QSize sizeHint() const override;
-    bool isHovered() const { return m_hovering; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

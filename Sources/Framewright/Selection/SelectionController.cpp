@@ -288,8 +288,7 @@ void OverlaySelectionController::present(const Request &request, const QHash<qui
             SelectionView *view = window->selectionView();
             if (window->displayID() != region.displayID || view->shutterStarted())
                 continue;
-            const QRectF r = region.rect;
-            view->setArea(QRectF(r.x(), view->height() - (r.y() + r.height()), r.width(), r.height()));
+            view->setArea(Rects::flippedY(region.rect, view->height()));
         }
     }
     Q_EMIT presented();
@@ -315,7 +314,7 @@ void OverlaySelectionController::finish(const QRectF &viewRect, SelectionWindow 
 {
     const qreal width = window->selectionView()->width();
     const qreal height = window->selectionView()->height();
-    const QRectF local(viewRect.x(), height - (viewRect.y() + viewRect.height()), viewRect.width(), viewRect.height());
+    const QRectF local = Rects::flippedY(viewRect, height);
     const DisplayGeometry display(window->displayID(), QRectF(0, 0, width, height), window->selectionView()->scale());
     const QRectF clamped
         = FramewrightGeometry::clampedLocalRect(local, display, FramewrightGeometry::minimumSelectionSize);

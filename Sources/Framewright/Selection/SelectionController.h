@@ -75,7 +75,6 @@ public:
 
     const QList<SelectionWindow *> &windows() const { return m_windows; }
     SelectionWindow *keyWindow() const;
-    QWidget *tipsPanel() const { return m_tipsPanel; }
     TipsPanelFactory makeTipsPanel;
 
     // The real X server's stills and Qt's screens.

@@ -46,7 +46,6 @@ public:
     std::optional<QRectF> looseRect() const { return m_loose; }
     std::optional<QPointF> crosshairCentre() const { return m_crosshair; }
     QPainterPath bracketPath() const { return m_bracketPath; }
-    qreal thirdsOpacity() const { return m_thirdsOpacity; }
 
     // Everything that the outline, grid, brackets, loose outline and crosshair may touch.
     QRectF extent() const;

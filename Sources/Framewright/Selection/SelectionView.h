@@ -95,7 +95,6 @@ public:
     void setArea(const QRectF &area);
     // Clears the area and any drag, and renders: another screen took over.
     void clearSelection();
-    DragMode dragMode() const { return m_drag.mode; }
     bool shutterStarted() const { return m_shutterStarted; }
     std::optional<QPointF> pointer() const { return m_pointer; }
     std::optional<QRectF> looseRect() const { return m_looseRect; }
@@ -156,9 +155,6 @@ public:
     HintState hintState() const { return m_hintState.value_or(HintState::start); }
     QString hintTitle() const { return m_hintTitle; }
     QList<SelectionTexts::KeyChip> hintKeys() const { return m_hintKeys; }
-    bool messageFaded() const { return m_messageFaded; }
-    bool commandDown() const { return m_commandDown; }
-    bool commandStale() const { return m_commandStale; }
 
     static QPoint loupePixel(const QPointF &point, const QSizeF &viewSize, const QSize &imageSize);
 

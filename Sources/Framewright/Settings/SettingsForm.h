@@ -18,7 +18,6 @@ public:
 
     void setSubtitle(const QString &subtitle);
     QLabel *titleLabel() const { return m_title; }
-    QLabel *subtitleLabel() const { return m_subtitle; }
 
 private:
     QLabel *m_title = nullptr;

@@ -66,11 +66,6 @@ SettingsWindow::SettingsWindow(SettingsPane pane, PreferencesStore &preferences,
     resize(contentSize);
 }
 
-QWidget *SettingsWindow::paneWidget() const
-{
-    return m_detail->widget();
-}
-
 void SettingsWindow::setPane(SettingsPane pane)
 {
     const bool changed = pane != m_pane || !m_detail->widget();

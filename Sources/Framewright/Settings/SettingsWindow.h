@@ -27,7 +27,6 @@ public:
 
     SettingsPane pane() const { return m_pane; }
     void setPane(SettingsPane pane);
-    QWidget *paneWidget() const;
     QListWidget *sidebar() const { return m_sidebar; }
 
 Q_SIGNALS:

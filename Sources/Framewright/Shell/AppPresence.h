@@ -34,7 +34,6 @@ public:
 
     ActivationPolicy policy() const { return m_policy; }
     int trackedCount() const { return int(m_windows.size()); }
-    bool isTracked(const QWidget *window) const { return m_windows.contains(window); }
 
 Q_SIGNALS:
     void policyChanged(ActivationPolicy policy);

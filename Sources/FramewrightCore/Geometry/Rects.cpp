@@ -68,6 +68,17 @@ QRectF insetBy(const QRectF &rect, double dx, double dy)
     return QRectF(r.x() + dx, r.y() + dy, r.width() - 2 * dx, r.height() - 2 * dy);
 }
 
+QRectF flippedY(const QRectF &rect, qreal height)
+{
+    return QRectF(rect.x(), height - (rect.y() + rect.height()), rect.width(), rect.height());
+}
+
+QRectF normalizedFlippedY(const QRectF &rect, const QSizeF &space)
+{
+    const qreal w = space.width(), h = space.height();
+    return QRectF(rect.x() / w, 1 - (rect.y() + rect.height()) / h, rect.width() / w, rect.height() / h);
+}
+
 double area(const QRectF &rect)
 {
     return std::abs(rect.width() * rect.height());

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 
 #include <optional>
 
@@ -33,6 +34,14 @@ QRectF united(const QRectF &a, const QRectF &b);
 // Moves every edge inward by dx and dy (outward for negative values). The result is not
 // standardised: an inset larger than half the extent leaves maxX below minX, so nothing fits in it.
 QRectF insetBy(const QRectF &rect, double dx, double dy);
+
+// The rectangle mirrored top to bottom in a space of the given height, its y then counted from the
+// other edge: Qt's spaces (y downwards) and the capture model's (y upwards) map to each other so.
+// Mirroring twice gives the rectangle back. Not standardised, as the extents keep their signs.
+QRectF flippedY(const QRectF &rect, qreal height);
+// The same mirror in fractions of a space of the given size: a box in an image's pixels (y
+// downwards) as the text layout takes it, 0…1 on both axes with the origin at the bottom left.
+QRectF normalizedFlippedY(const QRectF &rect, const QSizeF &space);
 
 // The area of the common part, 0 when the rectangles do not overlap.
 double intersectionArea(const QRectF &a, const QRectF &b);

@@ -40,11 +40,6 @@ QString fileExtension(ImageFormat format)
     return format == ImageFormat::jpeg ? QStringLiteral("jpg") : rawValue(format);
 }
 
-QString typeIdentifier(ImageFormat format)
-{
-    return QLatin1String("public.") + rawValue(format);
-}
-
 } // namespace ImageFormats
 
 namespace SaveAsFormats {
@@ -105,13 +100,6 @@ QString fileExtension(SaveAsFormat format)
     if (const auto image = imageFormat(format))
         return ImageFormats::fileExtension(*image);
     return QStringLiteral("pdf");
-}
-
-QString typeIdentifier(SaveAsFormat format)
-{
-    if (const auto image = imageFormat(format))
-        return ImageFormats::typeIdentifier(*image);
-    return QStringLiteral("com.adobe.pdf");
 }
 
 } // namespace SaveAsFormats

@@ -15,7 +15,6 @@ QString rawValue(ImageFormat format);
 std::optional<ImageFormat> fromRawValue(const QString &raw); // exact, case-sensitive
 QString title(ImageFormat format);
 QString fileExtension(ImageFormat format);
-QString typeIdentifier(ImageFormat format);
 
 } // namespace ImageFormats
 
@@ -30,6 +29,5 @@ std::optional<SaveAsFormat> fromRawValue(const QString &raw); // exact, case-sen
 SaveAsFormat fromImageFormat(ImageFormat format);
 std::optional<ImageFormat> imageFormat(SaveAsFormat format); // none for pdf
 QString fileExtension(SaveAsFormat format);
-QString typeIdentifier(SaveAsFormat format);
 
 } // namespace SaveAsFormats

@@ -25,8 +25,6 @@ struct QuickAccessControls
     // The width along the bottom edge between the two bottom corner buttons and their spacing.
     double bottomRoom() const { return cardWidth - 2 * (inset + corner + spacing); }
     bool showsCaption() const { return bottomRoom() >= 120; }
-    // The height above (and below) the centred pills before the corner buttons.
-    double roomAroundPills() const { return (cardHeight - pillHeight) / 2 - inset - corner; }
 
     friend bool operator==(const QuickAccessControls &, const QuickAccessControls &) = default;
 };

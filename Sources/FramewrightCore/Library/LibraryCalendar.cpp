@@ -32,11 +32,6 @@ QDateTime LibraryCalendar::startOfDay(const QDateTime &date) const
     return day(date).startOfDay(m_zone);
 }
 
-qint64 LibraryCalendar::daysBetween(const QDateTime &date, const QDateTime &now) const
-{
-    return day(date).daysTo(day(now));
-}
-
 // The locale's long date pattern with the weekday and the year taken out where they are not
 // wanted, so the order of day and month stays the locale's own.
 QString LibraryCalendar::datePattern(bool weekday, bool year) const

@@ -33,8 +33,6 @@ public:
     LibraryCalendar(const QTimeZone &zone, const QLocale &locale);
 
     QDateTime startOfDay(const QDateTime &date) const;
-    // Whole days from the start of date's day to the start of now's day.
-    qint64 daysBetween(const QDateTime &date, const QDateTime &now) const;
 
     // The day of a moment in the calendar's zone.
     QDate day(const QDateTime &date) const;

@@ -104,6 +104,28 @@ bool hasText(const LibraryItem &item)
     return item.ocrText && !item.ocrText->trimmed().isEmpty();
 }
 
+QString kindWord(const LibraryItem &item)
+{
+    switch (item.kind) {
+    case LibraryMediaKind::movie:
+        return QStringLiteral("Recording");
+    case LibraryMediaKind::gif:
+        return QStringLiteral("GIF");
+    case LibraryMediaKind::image:
+        break;
+    }
+    switch (item.source.value_or(LibraryCaptureSource::area)) {
+    case LibraryCaptureSource::text:
+        return QStringLiteral("Text capture");
+    case LibraryCaptureSource::scrolling:
+        return QStringLiteral("Scrolling capture");
+    case LibraryCaptureSource::window:
+        return QStringLiteral("Window");
+    default:
+        return QStringLiteral("Screenshot");
+    }
+}
+
 std::optional<QString> sourceTitle(const LibraryItem &item)
 {
     if (!item.source)

@@ -29,5 +29,8 @@ namespace LibraryItems {
 bool hasText(const LibraryItem &item);
 // "Capture Area", "Record Screen", …; none for an item without a source.
 std::optional<QString> sourceTitle(const LibraryItem &item);
+// What kind of capture the item is, as the library and the history strip name it: "Recording",
+// "GIF", "Text capture", "Scrolling capture", "Window" or "Screenshot".
+QString kindWord(const LibraryItem &item);
 
 } // namespace LibraryItems

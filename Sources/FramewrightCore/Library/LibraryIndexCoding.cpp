@@ -702,24 +702,6 @@ void sortNewestFirst(QList<LibraryItem> &items)
         items.begin(), items.end(), [](const LibraryItem &a, const LibraryItem &b) { return sortKey(a) > sortKey(b); });
 }
 
-QByteArray formatDate(const QDateTime &date)
-{
-    const std::optional<qint64> seconds = secondsOf(date);
-    if (!seconds)
-        return QByteArray();
-    QByteArray text(20, Qt::Uninitialized);
-    formatSeconds(*seconds, text.data());
-    return text;
-}
-
-std::optional<QDateTime> parseDate(QByteArrayView text)
-{
-    const std::optional<qint64> seconds = parseDateSeconds(text);
-    if (!seconds)
-        return std::nullopt;
-    return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
-}
-
 std::optional<LibraryStoreError> encode(const QList<LibraryItem> &items, const AtomicFile::Sink &sink)
 {
     return writeDocument(items.size(), sink,

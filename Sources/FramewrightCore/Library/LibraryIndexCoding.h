@@ -27,12 +27,6 @@ LibraryResult<QByteArray> encode(const QList<LibraryItem> &items);
 // The records in the order of the document.
 LibraryResult<QList<LibraryItem>> decode(QByteArrayView json);
 
-// "2024-11-05T13:03:09Z"; the fraction of a second is dropped. Empty when the date cannot be written.
-QByteArray formatDate(const QDateTime &date);
-// An ISO 8601 date and time to the second with "Z" or a "+hh:mm" / "+hhmm" offset; no fraction; in
-// the years 1 to 9999 once in UTC.
-std::optional<QDateTime> parseDate(QByteArrayView text);
-
 } // namespace LibraryIndexCoding
 
 // A checked index document whose records stay spans of the text they were read from. Adding a

@@ -74,35 +74,12 @@ QStringList words(const QString &query)
     return query.split(space, Qt::SkipEmptyParts);
 }
 
-namespace {
-
-QString kindWord(const LibraryItem &item)
-{
-    switch (item.kind) {
-    case LibraryMediaKind::image:
-        if (item.source == LibraryCaptureSource::text)
-            return QStringLiteral("Text capture");
-        if (item.source == LibraryCaptureSource::scrolling)
-            return QStringLiteral("Scrolling capture");
-        if (item.source == LibraryCaptureSource::window)
-            return QStringLiteral("Window");
-        return QStringLiteral("Screenshot");
-    case LibraryMediaKind::movie:
-        return QStringLiteral("Recording");
-    case LibraryMediaKind::gif:
-        return QStringLiteral("GIF");
-    }
-    return {};
-}
-
-} // namespace
-
 UndatedText undatedText(const LibraryItem &item)
 {
     const QStringList before {
         item.note.value_or(QString()),
         item.ocrText.value_or(QString()),
-        kindWord(item),
+        LibraryItems::kindWord(item),
         item.kind == LibraryMediaKind::movie ? QStringLiteral("Video Movie Screen recording") : QString(),
         LibraryItems::sourceTitle(item).value_or(QString()),
         item.app ? item.app->name : QString(),

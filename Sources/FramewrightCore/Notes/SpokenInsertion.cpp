@@ -15,22 +15,6 @@ bool isWhitespace(QStringView character)
     return !character.isEmpty() && QChar::isSpace(UnicodeText::firstScalar(character));
 }
 
-bool isLineBreak(char32_t scalar)
-{
-    switch (scalar) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isLetter(QStringView character)
 {
     return !character.isEmpty() && QChar::isLetter(UnicodeText::firstScalar(character));
@@ -84,7 +68,7 @@ SpokenInsertion::SpokenInsertion(QStringView before, QStringView after)
     const QStringView significant = UnicodeText::lastCharacter(before.left(end));
     if (significant.isEmpty())
         startsSentence = true;
-    else if (isLineBreak(UnicodeText::firstScalar(significant)))
+    else if (UnicodeText::isLineBreak(UnicodeText::firstScalar(significant)))
         startsSentence = true;
     else
         startsSentence = isSentenceEnd(significant);

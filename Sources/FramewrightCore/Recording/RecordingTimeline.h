@@ -20,7 +20,6 @@ public:
     bool isPaused() const { return m_pauseStart.has_value(); }
     std::optional<MediaTime> startTime() const { return m_startTime; }
     MediaTime pausedDuration() const { return m_pausedDuration; }
-    std::optional<MediaTime> pauseStart() const { return m_pauseStart; }
 
     // The time less the pauses so far.
     MediaTime adjusted(MediaTime time) const { return time - m_pausedDuration; }

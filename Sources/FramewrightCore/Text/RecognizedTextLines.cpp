@@ -3,32 +3,13 @@
 #include "FramewrightCore/Text/UnicodeText.h"
 
 namespace RecognizedTextLines {
-namespace {
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 QStringList lines(const QString &text)
 {
     QStringList result;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text.at(i)))
+        if (i < text.size() && !UnicodeText::isLineBreak(text.at(i).unicode()))
             continue;
         const QString piece = UnicodeText::trimmedWhiteSpace(QStringView(text).mid(start, i - start));
         if (!piece.isEmpty())

@@ -46,6 +46,8 @@ template<typename F> void forEachScalar(QStringView text, F &&f)
 qsizetype scalarCount(QStringView text);
 // The first scalar; U+0000 for empty text.
 char32_t firstScalar(QStringView text);
+// Whether the scalar ends a line: LF, VT, FF, CR, NEL, LINE SEPARATOR or PARAGRAPH SEPARATOR.
+bool isLineBreak(char32_t scalar);
 
 // Splits at code points with the White_Space property, empty pieces dropped.
 QStringList splitAtWhiteSpace(QStringView text);

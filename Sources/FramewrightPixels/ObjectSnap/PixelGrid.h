@@ -31,7 +31,6 @@ public:
     // The first of the pixel's four bytes; the pixel must lie in the grid.
     const uchar *pixel(int x, int y) const { return m_data + (qsizetype(y) * m_width + x) * 4; }
     const uchar *pixelAt(qsizetype index) const { return m_data + index * 4; }
-    qsizetype bytesPerRow() const { return qsizetype(m_width) * 4; }
 
 private:
     PixelGrid(QImage image); // keeps a tightly packed RGBA8888 premultiplied image as the bytes

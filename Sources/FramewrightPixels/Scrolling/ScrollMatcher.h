@@ -49,10 +49,8 @@ public:
 
     // Rows two frames must share at least; also the room left between fixed bands.
     qint64 minimumOverlapRows() const { return m_minimumOverlapRows; }
-    void setMinimumOverlapRows(qint64 rows) { m_minimumOverlapRows = rows; }
     // Largest pixel count of a stitched image (read by the stitching session, not by align).
     qint64 maximumOutputPixels() const { return m_maximumOutputPixels; }
-    void setMaximumOutputPixels(qint64 pixels) { m_maximumOutputPixels = pixels; }
 
     // Compares the last frame that moved with a new one; `last` is the move found for that frame,
     // absent until the first move of a capture. Throws ScrollMatcherException (noReliableOverlap,

@@ -37,7 +37,6 @@ signals:
 
 private:
     void onRedirected(const QUrl &url);
-    void onMetaData();
     void onReadyRead();
     void onFinished();
     void finish(const std::optional<SearchFailure> &failure);

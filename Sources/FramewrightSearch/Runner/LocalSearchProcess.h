@@ -46,8 +46,6 @@ public:
     // Stops the run (any number of times, at any moment); a run that finished already keeps its result.
     void cancel() { stop(false); }
 
-    qint64 groupId() const { return m_group; }
-
 signals:
     void finished(const LocalSearchProcess::Result &result);
 

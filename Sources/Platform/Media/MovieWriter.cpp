@@ -412,13 +412,6 @@ bool MovieWriter::writeSilence(int track, qint64 frames, QString *error)
     return writeAudio(track, nullptr, frames, error);
 }
 
-qint64 MovieWriter::audioFrames(int track) const
-{
-    if (track < 0 || track >= int(d->audio.size()))
-        return 0;
-    return d->audio[size_t(track)].written;
-}
-
 bool MovieWriter::finish(QString *error)
 {
     QString reason;

@@ -43,8 +43,6 @@ public:
     // Interleaved float frames appended to a track.
     bool writeAudio(int track, const float *samples, qint64 frames, QString *error);
     bool writeSilence(int track, qint64 frames, QString *error);
-    // Frames of audio a track holds so far.
-    qint64 audioFrames(int track) const;
 
     // Drains the encoders and completes the file; the last video frame lasts one slot. A failure
     // leaves the file open: keepWritten() or abandon() then.

@@ -1,5 +1,7 @@
 #include "Platform/Screens/GlobalCoordinates.h"
 
+#include "FramewrightCore/Geometry/Rects.h"
+
 namespace GlobalCoordinates {
 
 namespace {
@@ -14,14 +16,12 @@ QPointF ratio(const ScreenScaling &screen)
 
 QRectF toModel(const QRectF &qtRect, const QRectF &primary)
 {
-    const QRectF r = qtRect.normalized();
-    return QRectF(r.x() - primary.x(), (primary.y() + primary.height()) - (r.y() + r.height()), r.width(), r.height());
+    return Rects::flippedY(qtRect.normalized(), primary.y() + primary.height()).translated(-primary.x(), 0);
 }
 
 QRectF fromModel(const QRectF &modelRect, const QRectF &primary)
 {
-    const QRectF r = modelRect.normalized();
-    return QRectF(r.x() + primary.x(), (primary.y() + primary.height()) - (r.y() + r.height()), r.width(), r.height());
+    return Rects::flippedY(modelRect.normalized(), primary.y() + primary.height()).translated(primary.x(), 0);
 }
 
 QPointF toModel(const QPointF &qtPoint, const QRectF &primary)

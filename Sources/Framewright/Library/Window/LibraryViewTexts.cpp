@@ -72,43 +72,12 @@ QString detail(const LibraryItem &item)
     }
     if (hasPixelSize(item))
         return LibraryFormat::pixels(QSizeF(double(*item.pixelWidth), double(*item.pixelHeight)));
-    switch (item.source.value_or(LibraryCaptureSource::area)) {
-    case LibraryCaptureSource::window:
-        return QStringLiteral("Window");
-    case LibraryCaptureSource::text:
-        return QStringLiteral("Text capture");
-    case LibraryCaptureSource::scrolling:
-        return QStringLiteral("Scrolling capture");
-    default:
-        return QStringLiteral("Screenshot");
-    }
-}
-
-QString kindTitle(const LibraryItem &item)
-{
-    switch (item.kind) {
-    case LibraryMediaKind::movie:
-        return QStringLiteral("Recording");
-    case LibraryMediaKind::gif:
-        return QStringLiteral("GIF");
-    case LibraryMediaKind::image:
-        break;
-    }
-    switch (item.source.value_or(LibraryCaptureSource::area)) {
-    case LibraryCaptureSource::text:
-        return QStringLiteral("Text capture");
-    case LibraryCaptureSource::scrolling:
-        return QStringLiteral("Scrolling capture");
-    case LibraryCaptureSource::window:
-        return QStringLiteral("Window");
-    default:
-        return QStringLiteral("Screenshot");
-    }
+    return LibraryItems::kindWord(item);
 }
 
 QString accessibleLabel(const LibraryItem &item, const QString &when)
 {
-    QString label = kindTitle(item) + QStringLiteral(", ") + when;
+    QString label = LibraryItems::kindWord(item) + QStringLiteral(", ") + when;
     if (item.note)
         label += QStringLiteral(", note: ") + *item.note;
     return label;

@@ -25,8 +25,6 @@ struct Badge
 std::optional<Badge> badge(const LibraryItem &item, const std::optional<LibraryMediaInfo> &info);
 // The text beside a tile's time: the pixel size, else what kind of capture it is.
 QString detail(const LibraryItem &item);
-// "Recording", "GIF", "Text capture", "Scrolling capture", "Window" or "Screenshot".
-QString kindTitle(const LibraryItem &item);
 // The tile as a screen reader says it: kind, when, and the note.
 QString accessibleLabel(const LibraryItem &item, const QString &when);
 
