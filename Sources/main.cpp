@@ -115,8 +115,8 @@ int main(int argc, char *argv[])
     PreviousCaptureArea previousArea(preferences);
     ShortcutStore shortcuts(preferences);
     DesktopEnvironment environment;
-    AppDelegate delegate(previousArea, preferences, shortcuts,
-        makeProgramServices(environment, preferences, previousArea, shortcuts), environment);
+    AppDelegate delegate(
+        preferences, shortcuts, makeProgramServices(environment, preferences, previousArea, shortcuts), environment);
     environment.requestQuit = [&delegate] { delegate.quit(); };
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);

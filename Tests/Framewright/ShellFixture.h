@@ -143,8 +143,8 @@ struct ShellFixture
         setup = static_cast<FakeSetupWindow *>(services.setup.get());
         editors = static_cast<FakeEditorWindows *>(services.editors.get());
         quickAccess = static_cast<FakeQuickAccessController *>(services.quickAccess.get());
-        delegate
-            = std::make_unique<AppDelegate>(previousArea, preferences, shortcuts, std::move(services), environment);
+        captureFlows->previousArea = &previousArea;
+        delegate = std::make_unique<AppDelegate>(preferences, shortcuts, std::move(services), environment);
     }
 
     StandInRecordingController &recorder() { return static_cast<StandInRecordingController &>(delegate->recorder()); }

@@ -3,6 +3,7 @@
 #include "Framewright/App/MainMenu.h"
 #include "Framewright/App/MenuWidgets.h"
 #include "Framewright/Capture/CaptureError.h"
+#include "Framewright/Capture/RecordingStart.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "Platform/Screens/ScreenList.h"
 
@@ -254,7 +255,7 @@ private Q_SLOTS:
         QAction *previous = statusAction(*shell.delegate, CaptureAction::previous);
         QVERIFY(previous);
         QVERIFY(!previous->isEnabled());
-        QVERIFY(!shell.delegate->previousRegion());
+        QVERIFY(!shell.flows().previousRegion());
 
         const QList<DisplayGeometry> displays = ScreenHelpers::displays();
         QVERIFY(!displays.isEmpty());
@@ -262,7 +263,7 @@ private Q_SLOTS:
         shell.preferences.set(QStringLiteral("previousRegion"), *fitting.toJson());
         shell.delegate->refreshPreviousAreaAvailability();
         QVERIFY(previous->isEnabled());
-        QCOMPARE(shell.delegate->previousRegion(), fitting);
+        QCOMPARE(shell.flows().previousRegion(), fitting);
 
         const CaptureRegion elsewhere(displays.first().displayID + 1, QRectF(10, 10, 50, 40));
         shell.preferences.set(QStringLiteral("previousRegion"), *elsewhere.toJson());
@@ -291,23 +292,23 @@ private Q_SLOTS:
     void lastRecordingRegion()
     {
         ShellFixture shell;
-        QVERIFY(!shell.delegate->lastRecordingRegion());
+        QVERIFY(!RecordingStart::storedRegion(shell.preferences));
         const quint32 display = ScreenHelpers::displays().first().displayID;
         // The rectangle is not checked against the display here, only the display.
         const CaptureRegion region(display, QRectF(0, 0, 100000, 5));
-        shell.delegate->setLastRecordingRegion(region);
-        QCOMPARE(shell.delegate->lastRecordingRegion(), region);
+        RecordingStart::storeRegion(shell.preferences, region);
+        QCOMPARE(RecordingStart::storedRegion(shell.preferences), region);
 
-        shell.delegate->setLastRecordingRegion(CaptureRegion(display + 1, QRectF(0, 0, 10, 10)));
+        RecordingStart::storeRegion(shell.preferences, CaptureRegion(display + 1, QRectF(0, 0, 10, 10)));
         QVERIFY(shell.preferences.value(QStringLiteral("lastRecordingRegion")).isValid());
-        QVERIFY(!shell.delegate->lastRecordingRegion());
+        QVERIFY(!RecordingStart::storedRegion(shell.preferences));
 
-        shell.delegate->setLastRecordingRegion(std::nullopt);
+        RecordingStart::storeRegion(shell.preferences, std::nullopt);
         QCOMPARE(shell.preferences.value(QStringLiteral("lastRecordingRegion")).toByteArray(), QByteArray("null"));
-        QVERIFY(!shell.delegate->lastRecordingRegion());
+        QVERIFY(!RecordingStart::storedRegion(shell.preferences));
 
         shell.preferences.set(QStringLiteral("lastRecordingRegion"), QByteArray("{broken"));
-        QVERIFY(!shell.delegate->lastRecordingRegion());
+        QVERIFY(!RecordingStart::storedRegion(shell.preferences));
     }
 };
 

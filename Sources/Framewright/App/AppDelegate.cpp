@@ -3,10 +3,8 @@
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
 #include "Framewright/App/MainMenu.h"
-#include "Framewright/Capture/RecordingStart.h"
 #include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Settings/AppearanceController.h"
-#include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -25,16 +23,9 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-namespace {
-
-const QString &lastRecordingRegionKey = RecordingStart::lastRegionKey;
-
-} // namespace
-
-AppDelegate::AppDelegate(PreviousCaptureArea &previousArea, PreferencesStore &preferences, ShortcutStore &shortcuts,
-    AppServices services, AppEnvironment &environment, QObject *parent)
+AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts, AppServices services,
+    AppEnvironment &environment, QObject *parent)
     : QObject(parent)
-    , m_previousArea(previousArea)
     , m_preferences(preferences)
     , m_shortcuts(shortcuts)
     , m_services(std::move(services))
@@ -260,28 +251,6 @@ void AppDelegate::quit()
 {
     if (applicationShouldTerminate())
         m_environment.quitApplication();
-}
-
-std::optional<CaptureRegion> AppDelegate::previousRegion() const
-{
-    return m_previousArea.availableRegion(ScreenHelpers::displays());
-}
-
-std::optional<CaptureRegion> AppDelegate::lastRecordingRegion() const
-{
-    return RecordingStart::storedRegion(m_preferences);
-}
-
-void AppDelegate::setLastRecordingRegion(const std::optional<CaptureRegion> &region)
-{
-    if (!region) {
-        m_preferences.set(lastRecordingRegionKey, QByteArray("null"));
-        return;
-    }
-    if (const std::optional<QByteArray> json = region->toJson())
-        m_preferences.set(lastRecordingRegionKey, *json);
-    else
-        m_preferences.remove(lastRecordingRegionKey);
 }
 
 std::optional<AppDelegate::Screenshot> AppDelegate::lastScreenshot()

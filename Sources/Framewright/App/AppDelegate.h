@@ -20,7 +20,6 @@ class AppEnvironment;
 class AppearanceController;
 class MainMenu;
 class PreferencesStore;
-class PreviousCaptureArea;
 class QAction;
 
 class QSystemTrayIcon;
@@ -52,8 +51,8 @@ public:
     // The wait before the capture service is warmed up at launch.
     static constexpr std::chrono::milliseconds warmUpDelay { 2000 };
 
-    AppDelegate(PreviousCaptureArea &previousArea, PreferencesStore &preferences, ShortcutStore &shortcuts,
-        AppServices services, AppEnvironment &environment, QObject *parent = nullptr);
+    AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts, AppServices services,
+        AppEnvironment &environment, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // --- Launch, files, quitting
@@ -86,11 +85,7 @@ public:
     AppPresence &presence() { return m_presence; }
     MainMenu &mainMenu() { return *m_mainMenu; }
 
-    // The stored previous area while it still fits a connected display.
-    std::optional<CaptureRegion> previousRegion() const;
     void refreshPreviousAreaAvailability();
-    std::optional<CaptureRegion> lastRecordingRegion() const;
-    void setLastRecordingRegion(const std::optional<CaptureRegion> &region);
 
     struct Screenshot
     {
@@ -164,7 +159,6 @@ private:
     SettingsController &settings() { return *m_services.settings; }
     CaptureFlows &flows() { return *m_services.flows; }
 
-    PreviousCaptureArea &m_previousArea;
     PreferencesStore &m_preferences;
     ShortcutStore &m_shortcuts;
     AppServices m_services;

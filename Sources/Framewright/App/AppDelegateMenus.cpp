@@ -50,7 +50,7 @@ void AppDelegate::createStatusItem()
 void AppDelegate::rebuildMenu()
 {
     StatusMenu::State state;
-    state.previousAreaAvailable = previousRegion().has_value();
+    state.previousAreaAvailable = flows().previousRegion().has_value();
     state.desktopIconsHiddenByUser = desktop().shownByUser();
     state.update = m_services.updates->state();
     state.notes = m_services.updates->notes();
@@ -86,7 +86,7 @@ void AppDelegate::refreshPreviousAreaAvailability()
 {
     if (!m_statusMenu)
         return;
-    const bool available = previousRegion().has_value();
+    const bool available = flows().previousRegion().has_value();
     for (QAction *action : m_statusMenu->actions()) {
         const MenuCommand command = MenuWidgets::command(action);
         if (command == MenuCommand::forAction(CaptureActions::rawValue(CaptureAction::previous)))
@@ -160,7 +160,7 @@ void AppDelegate::validateMenuItem(QAction *action, const MenuCommand &command)
         action->setEnabled(true);
         break;
     case CaptureAction::previous:
-        action->setEnabled(previousRegion().has_value());
+        action->setEnabled(flows().previousRegion().has_value());
         break;
     default:
         action->setEnabled(true);

@@ -6,7 +6,6 @@
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Framewright/StandIns/StandInJournal.h"
 #include "Framewright/StandIns/StandInServices.h"
-#include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/HotKeys/GlobalHotKeyGrabber.h"
 #include "Platform/Process/SingleInstance.h"
@@ -37,11 +36,10 @@ bool xdotool(const QStringList &arguments)
 struct DesktopShell
 {
     PreferencesStore preferences { PreferencesStore::standardFilePath() };
-    PreviousCaptureArea previousArea { preferences };
     ShortcutStore shortcuts { preferences };
     StandInJournal journal;
     DesktopEnvironment environment;
-    AppDelegate delegate { previousArea, preferences, shortcuts,
+    AppDelegate delegate { preferences, shortcuts,
         withFakeUpdates(
             withFakeWindows(makeStandInServices(journal,
                                 qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"), environment),
