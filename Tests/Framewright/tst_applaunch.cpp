@@ -30,7 +30,7 @@ private:
 
     static QAction *statusAction(AppDelegate &delegate, CaptureAction action)
     {
-        for (QAction *item : delegate.statusMenu()->actions()) {
+        for (QAction *item : delegate.tray().menu()->actions()) {
             if (MenuWidgets::title(item) == CaptureActions::title(action))
                 return item;
         }
@@ -45,9 +45,9 @@ private Q_SLOTS:
         shell.delegate->applicationDidFinishLaunching();
 
         QVERIFY(!shell.preferences.registeredDefaults().isEmpty());
-        QVERIFY(!shell.delegate->mainMenu().entries().isEmpty());
-        QVERIFY(shell.delegate->statusItem());
-        QVERIFY(shell.delegate->statusMenu());
+        QVERIFY(!shell.delegate->tray().mainMenu().entries().isEmpty());
+        QVERIFY(shell.delegate->tray().icon());
+        QVERIFY(shell.delegate->tray().menu());
         // Hot keys before the update announcer, which comes before the updater, the library window,
         // the setup window and What's New; the warm-up waits 2 s.
         const QStringList entries = shell.journal.entries();
@@ -80,10 +80,10 @@ private Q_SLOTS:
         shell.holdScreen(false);
         QVERIFY(shell.announcer->holdsWork && !shell.announcer->holdsWork());
 
-        QSignalSpy rebuilt(shell.delegate.get(), &AppDelegate::statusMenuRebuilt);
+        QSignalSpy rebuilt(&shell.delegate->tray(), &TrayController::menuRebuilt);
         shell.updates->setState({ UpdateController::Stage::ready, QStringLiteral("2.4.0"), 0, 0 });
         QCOMPARE(rebuilt.size(), 1);
-        QCOMPARE(MenuWidgets::title(shell.delegate->statusMenu()->actions().first()),
+        QCOMPARE(MenuWidgets::title(shell.delegate->tray().menu()->actions().first()),
             QStringLiteral("Install Update and Relaunch"));
 
         // A recording's start and end register the hot keys anew.
@@ -261,13 +261,13 @@ private Q_SLOTS:
         QVERIFY(!displays.isEmpty());
         const CaptureRegion fitting(displays.first().displayID, QRectF(10, 10, 50, 40));
         shell.preferences.set(QStringLiteral("previousRegion"), *fitting.toJson());
-        shell.delegate->refreshPreviousAreaAvailability();
+        shell.delegate->tray().updatePreviousAreaItem();
         QVERIFY(previous->isEnabled());
         QCOMPARE(shell.flows().previousRegion(), fitting);
 
         const CaptureRegion elsewhere(displays.first().displayID + 1, QRectF(10, 10, 50, 40));
         shell.preferences.set(QStringLiteral("previousRegion"), *elsewhere.toJson());
-        Q_EMIT shell.delegate->statusMenu()->aboutToShow();
+        Q_EMIT shell.delegate->tray().menu()->aboutToShow();
         QVERIFY(!previous->isEnabled());
     }
 

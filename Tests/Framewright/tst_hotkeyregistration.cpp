@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::fullscreen });
 
         auto itemText = [&shell](A action) {
-            for (QAction *item : shell.delegate->statusMenu()->actions()) {
+            for (QAction *item : shell.delegate->tray().menu()->actions()) {
                 if (MenuWidgets::title(item) == CaptureActions::title(action))
                     return item->text();
             }
@@ -126,12 +126,12 @@ private Q_SLOTS:
         QCOMPARE(itemText(A::area), CaptureActions::title(A::area) + QStringLiteral("\tCtrl+Alt+Super+4"));
 
         // Opening the menu while the other program still holds it changes nothing.
-        Q_EMIT shell.delegate->statusMenu()->aboutToShow();
+        Q_EMIT shell.delegate->tray().menu()->aboutToShow();
         QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::fullscreen });
 
         // Once it lets go, the next try (the menu opening, or the minute's timer) takes the key.
         keys.heldElsewhere.clear();
-        Q_EMIT shell.delegate->statusMenu()->aboutToShow();
+        Q_EMIT shell.delegate->tray().menu()->aboutToShow();
         QVERIFY(shell.shortcuts.unavailable().isEmpty());
         QVERIFY(keys.grabbedIds().contains(CaptureActions::rawValue(A::fullscreen)));
         QCOMPARE(

@@ -75,8 +75,8 @@ private Q_SLOTS:
                  << "Quit Lumatrope";
         QCOMPARE(titles(StatusMenu::entries(shell.shortcuts, {})), expected);
 
-        shell.delegate->rebuildMenu();
-        QCOMPARE(titles(shell.delegate->statusMenu()), expected);
+        shell.delegate->tray().rebuildMenu();
+        QCOMPARE(titles(shell.delegate->tray().menu()), expected);
     }
 
     void statusMenuWithAReadyUpdate()
@@ -275,11 +275,11 @@ private Q_SLOTS:
         layout->addWidget(new QLineEdit(&window));
         shell.delegate->adoptWindow(&window);
         QCOMPARE(shell.delegate->presence().trackedCount(), 1);
-        const QList<QMenuBar *> bars = shell.delegate->mainMenu().bars();
+        const QList<QMenuBar *> bars = shell.delegate->tray().mainMenu().bars();
         QCOMPARE(bars.size(), 1);
         QCOMPARE(bars.first()->actions().size(), 8);
         QCOMPARE(bars.first()->actions().at(3)->text(), QStringLiteral("Capture"));
-        QCOMPARE(shell.delegate->mainMenu().attach(&window), bars.first()); // one bar per window
+        QCOMPARE(shell.delegate->tray().mainMenu().attach(&window), bars.first()); // one bar per window
     }
 
     void mainMenuValidation()
@@ -287,23 +287,23 @@ private Q_SLOTS:
         ShellFixture shell;
         shell.delegate->applicationDidFinishLaunching();
         QAction check(QStringLiteral("Check for Updates…"));
-        shell.delegate->validateMenuItem(&check, MenuCommand::delegate(AppCommand::checkForUpdates));
+        shell.delegate->tray().updateMenuState(&check, MenuCommand::delegate(AppCommand::checkForUpdates));
         QVERIFY(check.isEnabled());
         shell.updates->setState({ UpdateController::Stage::checking, {}, 0, 0 });
-        shell.delegate->validateMenuItem(&check, MenuCommand::delegate(AppCommand::checkForUpdates));
+        shell.delegate->tray().updateMenuState(&check, MenuCommand::delegate(AppCommand::checkForUpdates));
         QVERIFY(!check.isEnabled());
 
         QAction desktop(QStringLiteral("Hide Desktop Icons"));
         const MenuCommand desktopCommand = MenuCommand::forAction(CaptureActions::rawValue(CaptureAction::desktop));
         shell.desktop->hiddenByUser = true;
-        shell.delegate->validateMenuItem(&desktop, desktopCommand);
+        shell.delegate->tray().updateMenuState(&desktop, desktopCommand);
         QCOMPARE(MenuWidgets::title(&desktop), QStringLiteral("Show Desktop Icons"));
         shell.desktop->hiddenByUser = false;
-        shell.delegate->validateMenuItem(&desktop, desktopCommand);
+        shell.delegate->tray().updateMenuState(&desktop, desktopCommand);
         QCOMPARE(MenuWidgets::title(&desktop), QStringLiteral("Hide Desktop Icons"));
 
         QAction previous(QStringLiteral("Capture Previous Area"));
-        shell.delegate->validateMenuItem(
+        shell.delegate->tray().updateMenuState(
             &previous, MenuCommand::forAction(CaptureActions::rawValue(CaptureAction::previous)));
         QVERIFY(!previous.isEnabled());
     }
@@ -335,12 +335,12 @@ private Q_SLOTS:
     void responderCommandsReachTheFocusedWindow()
     {
         ShellFixture shell;
-        shell.delegate->installMainMenu();
+        shell.delegate->tray().updateMainMenu();
         Editor editor;
         auto *layout = new QVBoxLayout(&editor);
         auto *field = new QLineEdit(QStringLiteral("typed"), &editor);
         layout->addWidget(field);
-        QMenuBar *bar = shell.delegate->mainMenu().attach(&editor);
+        QMenuBar *bar = shell.delegate->tray().mainMenu().attach(&editor);
         QVERIFY(bar);
         editor.show();
         field->setFocus();

@@ -1,11 +1,11 @@
 #include "Framewright/App/AppDelegate.h"
 
 #include "Framewright/App/AppEnvironment.h"
+#include "Framewright/App/AppMenuState.h"
 #include "Framewright/App/HotKeyBackend.h"
 #include "Framewright/App/MainMenu.h"
 #include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Settings/AppearanceController.h"
-#include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FirstRunSettings.h"
@@ -19,8 +19,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
-#include <QSystemTrayIcon>
 #include <QWidget>
 
 AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts, AppServices services,
@@ -31,8 +29,13 @@ AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts
     , m_services(std::move(services))
     , m_environment(environment)
 {
-    m_mainMenu = new MainMenu([this](const MenuCommand &command) { performMenuCommand(command); },
-        [this](QAction *action, const MenuCommand &command) { validateMenuItem(action, command); }, this);
+    m_menuState = std::make_unique<AppMenuState>(*m_services.flows, *m_services.desktop, *m_services.updates,
+        m_preferences, [this] { return recorder().isActive(); });
+    m_tray = std::make_unique<TrayController>(m_shortcuts, *m_menuState);
+    connect(m_tray.get(), &TrayController::commandChosen, this, &AppDelegate::performMenuCommand);
+    connect(
+        m_menuState.get(), &AppMenuState::previousAreaChanged, m_tray.get(), &TrayController::updatePreviousAreaItem);
+    connect(m_tray.get(), &TrayController::menuAboutToShow, this, &AppDelegate::retryUnavailableHotKeys);
     // The windows the environment makes are small ones (permission windows): they count for the
     // presence but carry no main menu.
     m_environment.setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
@@ -62,8 +65,6 @@ AppDelegate::~AppDelegate()
         m_services.settings->setOnWindowMade({});
     m_services.editors->setOnWindowMade({});
     m_services.libraryWindow->setOnWindowMade({});
-    delete m_statusItem;
-    delete m_statusMenu.data();
 }
 
 RecordingController &AppDelegate::recorder()
@@ -88,27 +89,10 @@ void AppDelegate::applicationDidFinishLaunching()
     m_appearance->apply();
     m_appearance->follow();
 
-    installMainMenu();
-    createStatusItem();
-
-    auto observeScreen = [this](QScreen *screen) {
-        m_screenObservers.append(
-            connect(screen, &QScreen::geometryChanged, this, &AppDelegate::refreshPreviousAreaAvailability));
-    };
-    for (QScreen *screen : QGuiApplication::screens())
-        observeScreen(screen);
-    m_screenObservers.append(
-        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, observeScreen](QScreen *screen) {
-            observeScreen(screen);
-            refreshPreviousAreaAvailability();
-        }));
-    m_screenObservers.append(
-        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &AppDelegate::refreshPreviousAreaAvailability));
-    // A capture that becomes the previous area is stored in the preferences.
-    connect(&m_preferences, &PreferencesStore::valuesChanged, this, [this](const QStringList &keys) {
-        if (keys.contains(PreviousCaptureArea::key()))
-            refreshPreviousAreaAvailability();
-    });
+    m_tray->updateMainMenu();
+    m_tray->showIcon();
+    recorder().setStatusItem(m_tray->icon());
+    m_menuState->watchPreviousArea();
 
     registerShortcuts();
 
@@ -131,7 +115,7 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     m_services.updates->setOnChange([self] {
         if (self)
-            self->rebuildMenu();
+            self->m_tray->rebuildMenu();
     });
     // An installed update leaves through the normal quit, which a running capture refuses.
     m_services.updates->setQuit([self] {
@@ -146,8 +130,8 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::finishLaunching()
 {
     // Its symbols take a while to draw; the icon does not wait for them.
-    if (!m_statusMenu)
-        rebuildMenu();
+    if (!m_tray->menu())
+        m_tray->rebuildMenu();
     m_services.updateAnnouncer->start(isCapturingPredicate(), holdsWorkPredicate());
     m_services.updates->start();
 
@@ -309,7 +293,7 @@ void AppDelegate::adoptWindow(QWidget *window)
 {
     if (!window)
         return;
-    m_mainMenu->attach(window);
+    m_tray->mainMenu().attach(window);
     m_presence.track(window);
 }
 

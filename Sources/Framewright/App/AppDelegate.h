@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/App/TrayController.h"
 #include "Framewright/Services/AppServices.h"
 #include "Framewright/Shell/AppPresence.h"
 #include "Framewright/Shell/CaptureAction.h"
@@ -8,21 +9,16 @@
 #include "FramewrightCore/Library/LibraryItem.h"
 
 #include <QImage>
-#include <QMenu>
 #include <QObject>
-#include <QPointer>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
 class AppEnvironment;
+class AppMenuState;
 class AppearanceController;
-class MainMenu;
 class PreferencesStore;
-class QAction;
-
-class QSystemTrayIcon;
 class QTimer;
 class ShortcutStore;
 class CaptureError;
@@ -34,8 +30,8 @@ struct MenuCommand;
 // collaborators from the composition root, never the delegate. GUI thread only.
 //
 // Its operations live in several files by role: AppDelegate.cpp (launch, quit, files),
-// AppDelegateDispatch.cpp (the action table), AppDelegateMenus.cpp (status menu, main menu),
-// AppDelegateHotKeys.cpp (global hot keys).
+// AppDelegateDispatch.cpp (the action table and the menus' commands), AppDelegateHotKeys.cpp (global
+// hot keys). The menus are the tray controller's.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -83,9 +79,7 @@ public:
     RecordingController &recorder();
     ScrollingController &scrolling();
     AppPresence &presence() { return m_presence; }
-    MainMenu &mainMenu() { return *m_mainMenu; }
-
-    void refreshPreviousAreaAvailability();
+    TrayController &tray() { return *m_tray; }
 
     struct Screenshot
     {
@@ -104,14 +98,8 @@ public:
     std::function<bool()> isCapturingPredicate();
     std::function<bool()> holdsWorkPredicate();
 
-    // --- Menus
-    void rebuildMenu();
-    void installMainMenu();
-    QSystemTrayIcon *statusItem() const { return m_statusItem; }
-    QMenu *statusMenu() const { return m_statusMenu; }
+    // What a menu item asks for.
     void performMenuCommand(const MenuCommand &command);
-    // Enabling and retitling of the main menu's items before it opens.
-    void validateMenuItem(QAction *action, const MenuCommand &command);
 
     // --- Hot keys
     void registerShortcuts();
@@ -124,8 +112,6 @@ public:
     void adoptWindow(QWidget *window);
 
 Q_SIGNALS:
-    // The status menu was rebuilt (tests, and whoever shows it).
-    void statusMenuRebuilt();
     // The launch's windows are open and its work started: files handed to the program can open.
     void launchFinished();
 
@@ -150,9 +136,6 @@ private:
     void saveAllCards();
     void restoreLastCard();
     void showCaptureBarWhenCovered();
-    void createStatusItem();
-    // The key words of the menu's capture items, in place (the menu may be open).
-    void refreshMenuKeys(QMenu *menu);
     int selfTimerSeconds() const;
     LibraryController &library() { return *m_services.library; }
     DesktopController &desktop() { return *m_services.desktop; }
@@ -167,12 +150,10 @@ private:
     std::unique_ptr<ScrollingController> m_scrolling;
     AppPresence m_presence;
     AppearanceController *m_appearance = nullptr;
-    MainMenu *m_mainMenu = nullptr;
-    QSystemTrayIcon *m_statusItem = nullptr;
-    QPointer<QMenu> m_statusMenu;
+    // After the controllers: the menus ask whether a recording runs until they are gone.
+    std::unique_ptr<AppMenuState> m_menuState;
+    std::unique_ptr<TrayController> m_tray;
     bool m_hotKeyHandlerInstalled = false;
     QMetaObject::Connection m_shortcutsObserver;
-    QMetaObject::Connection m_unavailableObserver;
     QTimer *m_regrabTimer = nullptr;
-    QList<QMetaObject::Connection> m_screenObservers;
 };

@@ -2,11 +2,8 @@
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
 #include "Framewright/App/HotKeyRegistration.h"
-#include "Framewright/App/MenuWidgets.h"
-#include "Framewright/App/StatusMenu.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 
-#include <QAction>
 #include <QTimer>
 
 void AppDelegate::registerShortcuts()
@@ -38,18 +35,8 @@ void AppDelegate::registerShortcuts()
     if (!m_shortcutsObserver) {
         m_shortcutsObserver = connect(&m_shortcuts, &ShortcutStore::FramewrightShortcutsDidChange, this, [this] {
             registerHotKeys();
-            rebuildMenu();
-            installMainMenu();
-        });
-    }
-    if (!m_unavailableObserver) {
-        // A combination another program took or let go: the menus show the keys that work.
-        m_unavailableObserver = connect(&m_shortcuts, &ShortcutStore::unavailableChanged, this, [this] {
-            if (m_statusMenu && m_statusMenu->isVisible())
-                refreshMenuKeys(m_statusMenu);
-            else
-                rebuildMenu();
-            installMainMenu();
+            m_tray->rebuildMenu();
+            m_tray->updateMainMenu();
         });
     }
     registerHotKeys();
@@ -62,21 +49,6 @@ void AppDelegate::retryUnavailableHotKeys()
     if (m_regrabTimer)
         m_regrabTimer->setInterval(regrabInterval);
     registerHotKeys();
-}
-
-void AppDelegate::refreshMenuKeys(QMenu *menu)
-{
-    for (QAction *action : menu->actions()) {
-        const MenuCommand command = MenuWidgets::command(action);
-        const std::optional<CaptureAction> captureAction
-            = command.app == AppCommand::menuAction ? CaptureActions::fromRawValue(command.tag) : std::nullopt;
-        if (!captureAction)
-            continue;
-        const MenuEntry entry = StatusMenu::actionEntry(*captureAction, m_shortcuts);
-        const QString title = MenuWidgets::title(action);
-        action->setText(entry.keyText.isEmpty() ? title : title + QLatin1Char('\t') + entry.keyText);
-        action->setShortcut(entry.key);
-    }
 }
 
 void AppDelegate::registerHotKeys()
@@ -117,10 +89,6 @@ void AppDelegate::unregisterShortcuts()
     if (m_shortcutsObserver) {
         disconnect(m_shortcutsObserver);
         m_shortcutsObserver = {};
-    }
-    if (m_unavailableObserver) {
-        disconnect(m_unavailableObserver);
-        m_unavailableObserver = {};
     }
     if (m_regrabTimer)
         m_regrabTimer->stop();

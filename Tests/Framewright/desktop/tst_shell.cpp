@@ -132,11 +132,11 @@ private Q_SLOTS:
         DesktopShell shell;
         QVERIFY(shell.launch());
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
-        QSystemTrayIcon *tray = shell.delegate.statusItem();
+        QSystemTrayIcon *tray = shell.delegate.tray().icon();
         QVERIFY(tray && tray->isVisible());
         QCOMPARE(tray->toolTip(), QStringLiteral("Lumatrope"));
-        QCOMPARE(tray->contextMenu(), shell.delegate.statusMenu());
-        QCOMPARE(titles(shell.delegate.statusMenu()),
+        QCOMPARE(tray->contextMenu(), shell.delegate.tray().menu());
+        QCOMPARE(titles(shell.delegate.tray().menu()),
             (QStringList { "All in One", "Capture Area", "Capture Area with Snapping", "Capture Previous Area",
                 "Capture Window", "Capture Full Screen", "Scrolling Capture", "Self-Timer Capture", "Capture Text", "-",
                 "Record Screen", "-", "Pin to Screen", "Hide Desktop Icons", "-", "Capture History", "Library",
@@ -149,8 +149,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(isInsideTrayer(icon), 10000);
         QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
             QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }));
-        QTRY_VERIFY_WITH_TIMEOUT(shell.delegate.statusMenu()->isVisible(), 10000);
-        shell.delegate.statusMenu()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(shell.delegate.tray().menu()->isVisible(), 10000);
+        shell.delegate.tray().menu()->close();
     }
 
     // The library window opens at launch, but only once the icon is on screen: trayer maps the icon
@@ -203,7 +203,7 @@ private Q_SLOTS:
 
         // The tray menu shows no key for it.
         auto fullScreenItem = [&shell]() -> QAction * {
-            for (QAction *action : shell.delegate.statusMenu()->actions()) {
+            for (QAction *action : shell.delegate.tray().menu()->actions()) {
                 if (MenuWidgets::title(action) == QLatin1String("Capture Full Screen"))
                     return action;
             }
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shell.shortcuts.unavailable().isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(
             fullScreenItem()->text(), QStringLiteral("Capture Full Screen\tCtrl+Alt+Super+3"), 5000);
-        shell.delegate.statusMenu()->close();
+        shell.delegate.tray().menu()->close();
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+3") }));
         QTRY_VERIFY_WITH_TIMEOUT(shell.hasEntry(QStringLiteral("flows.captureFullScreen")), 10000);
     }
