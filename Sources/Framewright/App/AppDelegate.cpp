@@ -2,7 +2,6 @@
 
 #include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/AppMenuState.h"
-#include "Framewright/App/HotKeyBackend.h"
 #include "Framewright/App/MainMenu.h"
 #include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Settings/AppearanceController.h"
@@ -35,7 +34,13 @@ AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts
     connect(m_tray.get(), &TrayController::commandChosen, this, &AppDelegate::performMenuCommand);
     connect(
         m_menuState.get(), &AppMenuState::previousAreaChanged, m_tray.get(), &TrayController::updatePreviousAreaItem);
-    connect(m_tray.get(), &TrayController::menuAboutToShow, this, &AppDelegate::retryUnavailableHotKeys);
+    m_hotKeys = std::make_unique<HotKeyRegistration>(
+        m_environment.hotKeys(), m_shortcuts, [this] { return recorder().isActive(); });
+    connect(m_hotKeys.get(), &HotKeyRegistration::actionPressed, this,
+        [this](CaptureAction action) { perform(action, false); });
+    connect(m_hotKeys.get(), &HotKeyRegistration::shortcutsApplied, m_tray.get(), &TrayController::rebuildMenu);
+    connect(m_hotKeys.get(), &HotKeyRegistration::shortcutsApplied, m_tray.get(), &TrayController::updateMainMenu);
+    connect(m_tray.get(), &TrayController::menuAboutToShow, m_hotKeys.get(), &HotKeyRegistration::retryUnavailable);
     // The windows the environment makes are small ones (permission windows): they count for the
     // presence but carry no main menu.
     m_environment.setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
@@ -94,12 +99,12 @@ void AppDelegate::applicationDidFinishLaunching()
     recorder().setStatusItem(m_tray->icon());
     m_menuState->watchPreviousArea();
 
-    registerShortcuts();
+    m_hotKeys->start();
 
     const QPointer<AppDelegate> self(this);
     recorder().setOnActiveChange([self] {
         if (self)
-            self->registerHotKeys();
+            self->m_hotKeys->update();
     });
     library().setOnCapture([self](CaptureAction action) {
         if (self)
@@ -223,7 +228,7 @@ void AppDelegate::applicationWillTerminate()
     m_services.search->cancel();
     desktop().stopCaptureWatch();
     desktop().removeCovers();
-    unregisterShortcuts();
+    m_hotKeys->stop();
     // The work of the last moments (an edit, a note, a capture being stored) reaches the disk before
     // the event loop's end leaves its continuations unrun; a disk that hangs does not hold the end for ever.
     constexpr std::chrono::seconds writeBound(5);

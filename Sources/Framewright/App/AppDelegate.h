@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/App/HotKeyRegistration.h"
 #include "Framewright/App/TrayController.h"
 #include "Framewright/Services/AppServices.h"
 #include "Framewright/Shell/AppPresence.h"
@@ -19,7 +20,6 @@ class AppEnvironment;
 class AppMenuState;
 class AppearanceController;
 class PreferencesStore;
-class QTimer;
 class ShortcutStore;
 class CaptureError;
 struct MenuCommand;
@@ -30,8 +30,8 @@ struct MenuCommand;
 // collaborators from the composition root, never the delegate. GUI thread only.
 //
 // Its operations live in several files by role: AppDelegate.cpp (launch, quit, files),
-// AppDelegateDispatch.cpp (the action table and the menus' commands), AppDelegateHotKeys.cpp (global
-// hot keys). The menus are the tray controller's.
+// AppDelegateDispatch.cpp (the action table and the menus' commands). The menus are the tray
+// controller's, the global hot keys the hot key registration's.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -39,11 +39,6 @@ class AppDelegate : public QObject
 public:
     // The pause after a menu or the capture bar closed, so that it is off the screen before a capture.
     static constexpr std::chrono::milliseconds menuCloseDelay { 180 };
-    // How often combinations that another program held are tried again.
-    static constexpr std::chrono::milliseconds regrabInterval { 60000 };
-    // A combination may be held only for a moment (another program starting, or checking whether it
-    // is free): the first retry comes soon.
-    static constexpr std::chrono::milliseconds firstRegrabDelay { 2000 };
     // The wait before the capture service is warmed up at launch.
     static constexpr std::chrono::milliseconds warmUpDelay { 2000 };
 
@@ -80,6 +75,7 @@ public:
     ScrollingController &scrolling();
     AppPresence &presence() { return m_presence; }
     TrayController &tray() { return *m_tray; }
+    HotKeyRegistration &hotKeys() { return *m_hotKeys; }
 
     struct Screenshot
     {
@@ -100,13 +96,6 @@ public:
 
     // What a menu item asks for.
     void performMenuCommand(const MenuCommand &command);
-
-    // --- Hot keys
-    void registerShortcuts();
-    void registerHotKeys();
-    void unregisterShortcuts();
-    // Grabs again while some combination is held elsewhere (the status menu does it as it opens).
-    void retryUnavailableHotKeys();
 
     // The windows a launch or an action made, for the main menu and the presence tracker.
     void adoptWindow(QWidget *window);
@@ -150,10 +139,8 @@ private:
     std::unique_ptr<ScrollingController> m_scrolling;
     AppPresence m_presence;
     AppearanceController *m_appearance = nullptr;
-    // After the controllers: the menus ask whether a recording runs until they are gone.
+    // After the controllers: the menus and the hot keys ask whether a recording runs until they are gone.
     std::unique_ptr<AppMenuState> m_menuState;
     std::unique_ptr<TrayController> m_tray;
-    bool m_hotKeyHandlerInstalled = false;
-    QMetaObject::Connection m_shortcutsObserver;
-    QTimer *m_regrabTimer = nullptr;
+    std::unique_ptr<HotKeyRegistration> m_hotKeys;
 };
