@@ -120,8 +120,8 @@ int main(int argc, char *argv[])
     environment.requestQuit = [&delegate] { delegate.quit(); };
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::shutDown);
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.launch(); });
     // After the library window the launch may open.
     QObject::connect(&delegate, &AppDelegate::launchFinished, &delegate, [&delegate, files] {
         MemoryTrim::mergeFreedBlocksAtOnce();

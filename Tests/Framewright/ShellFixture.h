@@ -91,7 +91,7 @@ public:
         QTimer::singleShot(0, context, std::move(work));
     }
     // At once: the launch's steps run in the caller's turn, in their order.
-    void whenStatusItemShows(QObject *, std::function<void()> work) override { work(); }
+    void whenTrayIconShows(QObject *, std::function<void()> work) override { work(); }
     void quitApplication() override { ++quits; }
     HotKeyBackend &hotKeys() override { return keys; }
     void setOnWindowMade(std::function<void(QWidget *)> handler) override { onWindowMade = std::move(handler); }

@@ -42,7 +42,7 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         shell.environment.keys.journal = &shell.journal;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
 
         QVERIFY(!shell.preferences.registeredDefaults().isEmpty());
         QVERIFY(!shell.delegate->tray().mainMenu().entries().isEmpty());
@@ -64,7 +64,7 @@ private Q_SLOTS:
     void launchHandsOverItsCallbacks()
     {
         ShellFixture shell;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         shell.journal.clear();
 
         shell.library->onCapture(CaptureAction::history);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         shell.preferences.set(
             QStringLiteral("UpdateQuietRelaunchAt"), QDateTime::currentDateTimeUtc().addSecs(-secondsAgo));
         shell.preferences.set(QStringLiteral("UpdateQuietRelaunchLibrary"), libraryWasOpen);
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QCOMPARE(shell.journal.entries().contains(QStringLiteral("library.showHistory")), shown);
         QVERIFY(!shell.preferences.persistentValue(QStringLiteral("UpdateQuietRelaunchAt")).isValid());
     }
@@ -169,7 +169,7 @@ private Q_SLOTS:
         ShellFixture shell;
         shell.preferences.set(QStringLiteral("setupShown"), true);
         shell.environment.denied.insert(PermissionKind::screenRecording, true);
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QVERIFY(!shell.journal.entries().contains(QStringLiteral("setup.show")));
         // Without screen access nothing is warmed up and nothing asks for the permission.
         QVERIFY(shell.environment.delays.isEmpty());
@@ -215,10 +215,10 @@ private Q_SLOTS:
     void terminationCleansUp()
     {
         ShellFixture shell;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QVERIFY(!shell.environment.keys.grabs.isEmpty());
         shell.journal.clear();
-        shell.delegate->applicationWillTerminate();
+        shell.delegate->shutDown();
         QCOMPARE(shell.journal.entries(),
             (QStringList { "search.cancel", "desktop.stopCaptureWatch", "desktop.removeCovers" }));
         QVERIFY(shell.environment.keys.grabs.isEmpty());
@@ -244,14 +244,14 @@ private Q_SLOTS:
         shell.delegate->openFiles({});
         QCOMPARE(shell.journal.entries(), QStringList { "libraryWindow.show" });
         shell.journal.clear();
-        shell.delegate->applicationShouldHandleReopen(true);
+        shell.delegate->secondInstanceStarted(true);
         QVERIFY(shell.journal.entries().isEmpty());
     }
 
     void previousAreaItemFollowsTheStoredArea()
     {
         ShellFixture shell;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QAction *previous = statusAction(*shell.delegate, CaptureAction::previous);
         QVERIFY(previous);
         QVERIFY(!previous->isEnabled());

@@ -111,7 +111,7 @@ private Q_SLOTS:
         FakeHotKeys &keys = shell.environment.keys;
         const Shortcut full = *shell.shortcuts.shortcut(A::fullscreen);
         keys.heldElsewhere.insert(full);
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::fullscreen });
 
         auto itemText = [&shell](A action) {
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void drawingKeysOnlyWhileRecording()
     {
         ShellFixture shell;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         const int draw = CaptureActions::rawValue(A::drawOnScreen);
         QVERIFY(!shell.environment.keys.grabbedIds().contains(draw));
         shell.recorder().setLifecycle(RecordingController::Lifecycle::recording);
@@ -154,7 +154,7 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         shell.environment.keys.heldElsewhere.insert(*shell.shortcuts.shortcut(A::area));
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::area });
         QVERIFY(!shell.environment.keys.grabs.isEmpty());
 

@@ -86,7 +86,7 @@ ScrollingController &AppDelegate::scrolling()
     return *m_scrolling;
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::launch()
 {
     FramewrightDefaults::registerDefaults(m_preferences);
 
@@ -124,12 +124,12 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     // An installed update leaves through the normal quit, which a running capture refuses.
     m_services.updates->setQuit([self] {
-        if (!self || !self->applicationShouldTerminate())
+        if (!self || !self->canQuit())
             return false;
         self->m_environment.quitApplication();
         return true;
     });
-    m_environment.whenStatusItemShows(this, [this] { finishLaunching(); });
+    m_environment.whenTrayIconShows(this, [this] { finishLaunching(); });
 }
 
 void AppDelegate::finishLaunching()
@@ -184,7 +184,7 @@ void AppDelegate::showSetup()
     });
 }
 
-void AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+void AppDelegate::secondInstanceStarted(bool hasVisibleWindows)
 {
     if (!hasVisibleWindows)
         m_services.libraryWindow->show(library());
@@ -206,14 +206,14 @@ void AppDelegate::openFiles(const QStringList &paths)
             const Qt::WindowType type = window->windowType();
             visible = visible || (window->isVisible() && (type == Qt::Window || type == Qt::Dialog));
         }
-        applicationShouldHandleReopen(visible);
+        secondInstanceStarted(visible);
         return;
     }
     for (const QString &path : paths)
         openFile(path);
 }
 
-bool AppDelegate::applicationShouldTerminate()
+bool AppDelegate::canQuit()
 {
     if (recorder().isActive() || scrolling().isActive()) {
         m_environment.showAlert(QStringLiteral("Lumatrope couldn't finish"),
@@ -223,7 +223,7 @@ bool AppDelegate::applicationShouldTerminate()
     return true;
 }
 
-void AppDelegate::applicationWillTerminate()
+void AppDelegate::shutDown()
 {
     m_services.search->cancel();
     desktop().stopCaptureWatch();
@@ -238,7 +238,7 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::quit()
 {
-    if (applicationShouldTerminate())
+    if (canQuit())
         m_environment.quitApplication();
 }
 

@@ -5,8 +5,6 @@
 #include "Framewright/Services/AppServices.h"
 #include "Framewright/Shell/AppPresence.h"
 #include "Framewright/Shell/CaptureAction.h"
-#include "FramewrightCore/Geometry/CaptureRegion.h"
-#include "FramewrightCore/Geometry/DisplayGeometry.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
 #include <QImage>
@@ -25,9 +23,9 @@ class CaptureError;
 struct MenuCommand;
 
 // The program's lifecycle: it keeps the services the composition root made, runs the launch
-// sequence, answers the application's events (reopen, open file, quit) and is the target of every
-// menu item and hot key, which it carries out through one action table. The flows get their
-// collaborators from the composition root, never the delegate. GUI thread only.
+// sequence, answers the application's events (a second start, files to open, quit) and carries out
+// every menu item and hot key through one action table. The flows get their collaborators from the
+// composition root, never the delegate. GUI thread only.
 //
 // Its operations live in several files by role: AppDelegate.cpp (launch, quit, files),
 // AppDelegateDispatch.cpp (the action table and the menus' commands). The menus are the tray
@@ -49,20 +47,22 @@ public:
     // --- Launch, files, quitting
     // The icon and the hot keys at once; the icon's menu, the launch's windows and its work once the
     // icon shows, then launchFinished.
-    void applicationDidFinishLaunching();
+    void launch();
     void prepareForCaptures();
     void showSetupIfNeeded();
     void showSetup();
     // A start without files while we run: opens the library window when no window is visible.
-    void applicationShouldHandleReopen(bool hasVisibleWindows);
+    void secondInstanceStarted(bool hasVisibleWindows);
     // Adds the file to the library and opens it; answers whether that worked.
     void openFile(const QString &path);
     // Files from the command line or from a later start; an empty list is a plain later start.
     void openFiles(const QStringList &paths);
     // Refuses (with an alert) while a recording or a scrolling capture runs.
-    bool applicationShouldTerminate();
-    void applicationWillTerminate();
-    // The menus' Quit: asks applicationShouldTerminate, then ends the program.
+    bool canQuit();
+    // On the way out: the hot keys are released, the search and the desktop covers end, and the last
+    // writes reach the disk.
+    void shutDown();
+    // The menus' Quit: asks canQuit, then ends the program.
     void quit();
 
     // --- Actions

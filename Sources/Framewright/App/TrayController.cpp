@@ -4,9 +4,9 @@
 #include "Framewright/App/MainMenuModel.h"
 #include "Framewright/App/MenuState.h"
 #include "Framewright/App/MenuWidgets.h"
-#include "Framewright/App/StatusMenu.h"
+#include "Framewright/App/TrayMenu.h"
 #include "Framewright/Shell/CaptureAction.h"
-#include "Framewright/Shell/StatusGlyph.h"
+#include "Framewright/Shell/TrayGlyph.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Platform/Log/SystemLog.h"
 
@@ -20,8 +20,8 @@ namespace {
 
 QIcon trayIconImage(bool updateReady)
 {
-    const QImage &glyph = updateReady ? StatusGlyph::withDot() : StatusGlyph::plain();
-    return QIcon(StatusGlyph::tinted(glyph, StatusGlyph::inkFor(QGuiApplication::palette())));
+    const QImage &glyph = updateReady ? TrayGlyph::withDot() : TrayGlyph::plain();
+    return QIcon(TrayGlyph::tinted(glyph, TrayGlyph::inkFor(QGuiApplication::palette())));
 }
 
 } // namespace
@@ -65,15 +65,15 @@ void TrayController::showIcon()
 
 void TrayController::rebuildMenu()
 {
-    StatusMenu::State state;
+    TrayMenu::State state;
     state.previousAreaAvailable = m_state.previousAreaAvailable();
     state.desktopIconsHiddenByUser = m_state.desktopIconsHiddenByUser();
     state.update = m_state.update();
     state.notes = m_state.updateNotes();
-    const bool updateShown = StatusMenu::updateItem(state.update, state.notes).has_value();
+    const bool updateShown = TrayMenu::updateItem(state.update, state.notes).has_value();
 
     // The tray menu enables its items itself; only the previous-area item changes while it stays.
-    QMenu *menu = MenuWidgets::buildMenu(StatusMenu::entries(m_shortcuts, state),
+    QMenu *menu = MenuWidgets::buildMenu(TrayMenu::entries(m_shortcuts, state),
         [this](const MenuCommand &command) { Q_EMIT commandChosen(command); }, {});
     connect(menu, &QMenu::aboutToShow, this, &TrayController::updatePreviousAreaItem);
     // Each opening starts with no item chosen. A menu closed by a change of the active window just as
@@ -115,7 +115,7 @@ void TrayController::refreshMenuKeys(QMenu *menu)
             = command.app == AppCommand::menuAction ? CaptureActions::fromRawValue(command.tag) : std::nullopt;
         if (!captureAction)
             continue;
-        const MenuEntry entry = StatusMenu::actionEntry(*captureAction, m_shortcuts);
+        const MenuEntry entry = TrayMenu::actionEntry(*captureAction, m_shortcuts);
         const QString title = MenuWidgets::title(action);
         action->setText(entry.keyText.isEmpty() ? title : title + QLatin1Char('\t') + entry.keyText);
         action->setShortcut(entry.key);

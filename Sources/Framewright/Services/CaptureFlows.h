@@ -35,7 +35,7 @@ public:
     virtual bool countdownActive() const = 0;
     virtual bool captureBarVisible() const = 0;
 
-    // The dispatcher, which runs an action as a status-menu item does (the capture bar's tools); the
+    // The dispatcher, which runs an action as a tray menu item does (the capture bar's tools); the
     // application sets it once at launch.
     virtual void setPerform(std::function<void(CaptureAction)> perform) { (void)perform; }
 };

@@ -47,13 +47,13 @@ struct DesktopShell
             journal),
         environment };
 
-    ~DesktopShell() { delegate.applicationWillTerminate(); }
+    ~DesktopShell() { delegate.shutDown(); }
 
     // The launch to its end: its second half waits for the icon to show.
     bool launch()
     {
         QSignalSpy finished(&delegate, &AppDelegate::launchFinished);
-        delegate.applicationDidFinishLaunching();
+        delegate.launch();
         return !finished.isEmpty() || finished.wait(10000);
     }
 
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
         DesktopShell shell;
         QSignalSpy finished(&shell.delegate, &AppDelegate::launchFinished);
-        shell.delegate.applicationDidFinishLaunching();
+        shell.delegate.launch();
         QVERIFY(!shell.hasEntry(QStringLiteral("library.showHistory")));
 
         QVERIFY(finished.wait(10000));
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        // A start without files is a reopen: the library window comes up.
+        // A second start without files brings the library window up.
         QProcess third;
         third.start(ProgramDriver::executable(), {});
         // This process answers the forwarding: keep its event loop turning while the other waits.
