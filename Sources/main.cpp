@@ -115,13 +115,13 @@ int main(int argc, char *argv[])
     PreviousCaptureArea previousArea(preferences);
     ShortcutStore shortcuts(preferences);
     DesktopEnvironment environment;
-    AppDelegate delegate(previousArea, preferences, shortcuts,
-        makeProgramServices(environment, preferences, previousArea, shortcuts), environment);
+    AppDelegate delegate(
+        preferences, shortcuts, makeProgramServices(environment, preferences, previousArea, shortcuts), environment);
     environment.requestQuit = [&delegate] { delegate.quit(); };
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::shutDown);
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.launch(); });
     // After the library window the launch may open.
     QObject::connect(&delegate, &AppDelegate::launchFinished, &delegate, [&delegate, files] {
         MemoryTrim::mergeFreedBlocksAtOnce();

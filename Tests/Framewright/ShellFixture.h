@@ -91,7 +91,7 @@ public:
         QTimer::singleShot(0, context, std::move(work));
     }
     // At once: the launch's steps run in the caller's turn, in their order.
-    void whenStatusItemShows(QObject *, std::function<void()> work) override { work(); }
+    void whenTrayIconShows(QObject *, std::function<void()> work) override { work(); }
     void quitApplication() override { ++quits; }
     HotKeyBackend &hotKeys() override { return keys; }
     void setOnWindowMade(std::function<void(QWidget *)> handler) override { onWindowMade = std::move(handler); }
@@ -143,8 +143,8 @@ struct ShellFixture
         setup = static_cast<FakeSetupWindow *>(services.setup.get());
         editors = static_cast<FakeEditorWindows *>(services.editors.get());
         quickAccess = static_cast<FakeQuickAccessController *>(services.quickAccess.get());
-        delegate
-            = std::make_unique<AppDelegate>(previousArea, preferences, shortcuts, std::move(services), environment);
+        captureFlows->previousArea = &previousArea;
+        delegate = std::make_unique<AppDelegate>(preferences, shortcuts, std::move(services), environment);
     }
 
     StandInRecordingController &recorder() { return static_cast<StandInRecordingController &>(delegate->recorder()); }

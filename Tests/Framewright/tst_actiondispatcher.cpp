@@ -201,9 +201,9 @@ private Q_SLOTS:
     void desktopActionRetitlesTheMenus()
     {
         ShellFixture shell;
-        shell.delegate->rebuildMenu();
+        shell.delegate->tray().rebuildMenu();
         auto desktopTitle = [&shell] {
-            for (QAction *action : shell.delegate->statusMenu()->actions()) {
+            for (QAction *action : shell.delegate->tray().menu()->actions()) {
                 if (action->data().isNull() && action->text().contains(QLatin1String("Desktop Icons")))
                     return action->text();
             }

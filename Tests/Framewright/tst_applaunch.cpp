@@ -3,6 +3,7 @@
 #include "Framewright/App/MainMenu.h"
 #include "Framewright/App/MenuWidgets.h"
 #include "Framewright/Capture/CaptureError.h"
+#include "Framewright/Capture/RecordingStart.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "Platform/Screens/ScreenList.h"
 
@@ -29,7 +30,7 @@ private:
 
     static QAction *statusAction(AppDelegate &delegate, CaptureAction action)
     {
-        for (QAction *item : delegate.statusMenu()->actions()) {
+        for (QAction *item : delegate.tray().menu()->actions()) {
             if (MenuWidgets::title(item) == CaptureActions::title(action))
                 return item;
         }
@@ -41,12 +42,12 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         shell.environment.keys.journal = &shell.journal;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
 
         QVERIFY(!shell.preferences.registeredDefaults().isEmpty());
-        QVERIFY(!shell.delegate->mainMenu().entries().isEmpty());
-        QVERIFY(shell.delegate->statusItem());
-        QVERIFY(shell.delegate->statusMenu());
+        QVERIFY(!shell.delegate->tray().mainMenu().entries().isEmpty());
+        QVERIFY(shell.delegate->tray().icon());
+        QVERIFY(shell.delegate->tray().menu());
         // Hot keys before the update announcer, which comes before the updater, the library window,
         // the setup window and What's New; the warm-up waits 2 s.
         const QStringList entries = shell.journal.entries();
@@ -63,7 +64,7 @@ private Q_SLOTS:
     void launchHandsOverItsCallbacks()
     {
         ShellFixture shell;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         shell.journal.clear();
 
         shell.library->onCapture(CaptureAction::history);
@@ -79,10 +80,10 @@ private Q_SLOTS:
         shell.holdScreen(false);
         QVERIFY(shell.announcer->holdsWork && !shell.announcer->holdsWork());
 
-        QSignalSpy rebuilt(shell.delegate.get(), &AppDelegate::statusMenuRebuilt);
+        QSignalSpy rebuilt(&shell.delegate->tray(), &TrayController::menuRebuilt);
         shell.updates->setState({ UpdateController::Stage::ready, QStringLiteral("2.4.0"), 0, 0 });
         QCOMPARE(rebuilt.size(), 1);
-        QCOMPARE(MenuWidgets::title(shell.delegate->statusMenu()->actions().first()),
+        QCOMPARE(MenuWidgets::title(shell.delegate->tray().menu()->actions().first()),
             QStringLiteral("Install Update and Relaunch"));
 
         // A recording's start and end register the hot keys anew.
@@ -158,7 +159,7 @@ private Q_SLOTS:
         shell.preferences.set(
             QStringLiteral("UpdateQuietRelaunchAt"), QDateTime::currentDateTimeUtc().addSecs(-secondsAgo));
         shell.preferences.set(QStringLiteral("UpdateQuietRelaunchLibrary"), libraryWasOpen);
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QCOMPARE(shell.journal.entries().contains(QStringLiteral("library.showHistory")), shown);
         QVERIFY(!shell.preferences.persistentValue(QStringLiteral("UpdateQuietRelaunchAt")).isValid());
     }
@@ -168,7 +169,7 @@ private Q_SLOTS:
         ShellFixture shell;
         shell.preferences.set(QStringLiteral("setupShown"), true);
         shell.environment.denied.insert(PermissionKind::screenRecording, true);
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QVERIFY(!shell.journal.entries().contains(QStringLiteral("setup.show")));
         // Without screen access nothing is warmed up and nothing asks for the permission.
         QVERIFY(shell.environment.delays.isEmpty());
@@ -214,10 +215,10 @@ private Q_SLOTS:
     void terminationCleansUp()
     {
         ShellFixture shell;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QVERIFY(!shell.environment.keys.grabs.isEmpty());
         shell.journal.clear();
-        shell.delegate->applicationWillTerminate();
+        shell.delegate->shutDown();
         QCOMPARE(shell.journal.entries(),
             (QStringList { "search.cancel", "desktop.stopCaptureWatch", "desktop.removeCovers" }));
         QVERIFY(shell.environment.keys.grabs.isEmpty());
@@ -243,30 +244,30 @@ private Q_SLOTS:
         shell.delegate->openFiles({});
         QCOMPARE(shell.journal.entries(), QStringList { "libraryWindow.show" });
         shell.journal.clear();
-        shell.delegate->applicationShouldHandleReopen(true);
+        shell.delegate->secondInstanceStarted(true);
         QVERIFY(shell.journal.entries().isEmpty());
     }
 
     void previousAreaItemFollowsTheStoredArea()
     {
         ShellFixture shell;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QAction *previous = statusAction(*shell.delegate, CaptureAction::previous);
         QVERIFY(previous);
         QVERIFY(!previous->isEnabled());
-        QVERIFY(!shell.delegate->previousRegion());
+        QVERIFY(!shell.flows().previousRegion());
 
         const QList<DisplayGeometry> displays = ScreenHelpers::displays();
         QVERIFY(!displays.isEmpty());
         const CaptureRegion fitting(displays.first().displayID, QRectF(10, 10, 50, 40));
         shell.preferences.set(QStringLiteral("previousRegion"), *fitting.toJson());
-        shell.delegate->refreshPreviousAreaAvailability();
+        shell.delegate->tray().updatePreviousAreaItem();
         QVERIFY(previous->isEnabled());
-        QCOMPARE(shell.delegate->previousRegion(), fitting);
+        QCOMPARE(shell.flows().previousRegion(), fitting);
 
         const CaptureRegion elsewhere(displays.first().displayID + 1, QRectF(10, 10, 50, 40));
         shell.preferences.set(QStringLiteral("previousRegion"), *elsewhere.toJson());
-        Q_EMIT shell.delegate->statusMenu()->aboutToShow();
+        Q_EMIT shell.delegate->tray().menu()->aboutToShow();
         QVERIFY(!previous->isEnabled());
     }
 
@@ -291,23 +292,23 @@ private Q_SLOTS:
     void lastRecordingRegion()
     {
         ShellFixture shell;
-        QVERIFY(!shell.delegate->lastRecordingRegion());
+        QVERIFY(!RecordingStart::storedRegion(shell.preferences));
         const quint32 display = ScreenHelpers::displays().first().displayID;
         // The rectangle is not checked against the display here, only the display.
         const CaptureRegion region(display, QRectF(0, 0, 100000, 5));
-        shell.delegate->setLastRecordingRegion(region);
-        QCOMPARE(shell.delegate->lastRecordingRegion(), region);
+        RecordingStart::storeRegion(shell.preferences, region);
+        QCOMPARE(RecordingStart::storedRegion(shell.preferences), region);
 
-        shell.delegate->setLastRecordingRegion(CaptureRegion(display + 1, QRectF(0, 0, 10, 10)));
+        RecordingStart::storeRegion(shell.preferences, CaptureRegion(display + 1, QRectF(0, 0, 10, 10)));
         QVERIFY(shell.preferences.value(QStringLiteral("lastRecordingRegion")).isValid());
-        QVERIFY(!shell.delegate->lastRecordingRegion());
+        QVERIFY(!RecordingStart::storedRegion(shell.preferences));
 
-        shell.delegate->setLastRecordingRegion(std::nullopt);
+        RecordingStart::storeRegion(shell.preferences, std::nullopt);
         QCOMPARE(shell.preferences.value(QStringLiteral("lastRecordingRegion")).toByteArray(), QByteArray("null"));
-        QVERIFY(!shell.delegate->lastRecordingRegion());
+        QVERIFY(!RecordingStart::storedRegion(shell.preferences));
 
         shell.preferences.set(QStringLiteral("lastRecordingRegion"), QByteArray("{broken"));
-        QVERIFY(!shell.delegate->lastRecordingRegion());
+        QVERIFY(!RecordingStart::storedRegion(shell.preferences));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Shell/CaptureAction.h"
-#include "Framewright/Shell/StatusGlyph.h"
+#include "Framewright/Shell/TrayGlyph.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Support/IsolatedEnvironment.h"
@@ -160,24 +160,24 @@ private Q_SLOTS:
     {
         // Kept, not redrawn: a second call hands out the very image of the first, and that image is
         // the glyph drawn at twice the point size.
-        const QImage *plain = &StatusGlyph::plain();
-        const QImage *withDot = &StatusGlyph::withDot();
-        QVERIFY(&StatusGlyph::plain() == plain);
-        QVERIFY(&StatusGlyph::withDot() == withDot);
+        const QImage *plain = &TrayGlyph::plain();
+        const QImage *withDot = &TrayGlyph::withDot();
+        QVERIFY(&TrayGlyph::plain() == plain);
+        QVERIFY(&TrayGlyph::withDot() == withDot);
         QVERIFY(plain != withDot);
-        QCOMPARE(*plain, StatusGlyph::draw(false, 2.0));
-        QCOMPARE(*withDot, StatusGlyph::draw(true, 2.0));
+        QCOMPARE(*plain, TrayGlyph::draw(false, 2.0));
+        QCOMPARE(*withDot, TrayGlyph::draw(true, 2.0));
         QVERIFY(*plain != *withDot);
-        QCOMPARE(StatusGlyph::plain().size(), QSize(36, 36));
-        QCOMPARE(StatusGlyph::plain().devicePixelRatio(), 2.0);
-        QCOMPARE(StatusGlyph::accessibleDescription(false), QStringLiteral("Lumatrope"));
-        QCOMPARE(StatusGlyph::accessibleDescription(true), QStringLiteral("Lumatrope, update ready"));
+        QCOMPARE(TrayGlyph::plain().size(), QSize(36, 36));
+        QCOMPARE(TrayGlyph::plain().devicePixelRatio(), 2.0);
+        QCOMPARE(TrayGlyph::accessibleDescription(false), QStringLiteral("Lumatrope"));
+        QCOMPARE(TrayGlyph::accessibleDescription(true), QStringLiteral("Lumatrope, update ready"));
     }
 
     void statusGlyphsFollowTheirPaths()
     {
-        const QImage plain = StatusGlyph::draw(false, 1.0);
-        const QImage dot = StatusGlyph::draw(true, 1.0);
+        const QImage plain = TrayGlyph::draw(false, 1.0);
+        const QImage dot = TrayGlyph::draw(true, 1.0);
         auto ink = [](const QImage &image, int x, int y) { return qAlpha(image.pixel(x, y)); };
         // Points in image rows (y down). The bracket corners lie 2 points in from each edge: the
         // top-left bracket's arm runs along row 2 from x 4 to 6.
@@ -201,7 +201,7 @@ private Q_SLOTS:
 
     void statusGlyphsTintForTheirPanel()
     {
-        const QPixmap light = StatusGlyph::tinted(StatusGlyph::plain(), Qt::white);
+        const QPixmap light = TrayGlyph::tinted(TrayGlyph::plain(), Qt::white);
         const QImage image = light.toImage();
         QCOMPARE(image.size(), QSize(36, 36));
         const QRgb corner = image.pixel(10, 4); // on the top-left bracket at twice the size

@@ -40,14 +40,14 @@ private Q_SLOTS:
 
         // Not recording: the drawing actions are left out, so history owns Ctrl+Shift+6; previous shares
         // area's combination and is neither registered nor reported.
-        HotKeyRegistration idle = HotKeyRegistration::run(order, shortcuts, whileRecording, false, grab);
+        HotKeyRegistration::Result idle = HotKeyRegistration::run(order, shortcuts, whileRecording, false, grab);
         QCOMPARE(asked, (QList<A> { A::area, A::history }));
         QCOMPARE(idle.registered, (QList<A> { A::area, A::history }));
         QVERIFY(idle.unavailable.isEmpty());
 
         // Recording: the drawing actions come first in the order and win their combinations.
         asked.clear();
-        HotKeyRegistration recording = HotKeyRegistration::run(order, shortcuts, whileRecording, true, grab);
+        HotKeyRegistration::Result recording = HotKeyRegistration::run(order, shortcuts, whileRecording, true, grab);
         QCOMPARE(asked, (QList<A> { A::area, A::drawOnScreen, A::clearDrawings }));
         QCOMPARE(recording.held, (QSet<Shortcut> { ctrlShift4, ctrlShift5, ctrlShift6 }));
     }
@@ -57,7 +57,7 @@ private Q_SLOTS:
         const QList<A> order { A::area, A::fullscreen, A::window };
         const QHash<A, Shortcut> shortcuts { { A::area, ctrlShift4 }, { A::fullscreen, ctrlShift5 },
             { A::window, ctrlShift6 } };
-        const HotKeyRegistration result
+        const HotKeyRegistration::Result result
             = HotKeyRegistration::run(order, shortcuts, {}, false, [](A action, const Shortcut &) {
                   if (action == A::area)
                       return HotKeyBackend::Grab::taken;
@@ -76,7 +76,7 @@ private Q_SLOTS:
         FakeHotKeys &keys = shell.environment.keys;
         keys.heldElsewhere.insert(*shell.shortcuts.shortcut(A::fullscreen));
         QSignalSpy unavailableChanged(&shell.shortcuts, &ShortcutStore::unavailableChanged);
-        shell.delegate->registerShortcuts();
+        shell.delegate->hotKeys().start();
 
         QList<int> expected;
         for (A action : ShortcutStore::actions()) {
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(unavailableChanged.size(), 1);
 
         // The same result again publishes nothing.
-        shell.delegate->registerHotKeys();
+        shell.delegate->hotKeys().update();
         QCOMPARE(unavailableChanged.size(), 1);
         QCOMPARE(keys.grabbedIds(), expected);
 
@@ -111,11 +111,11 @@ private Q_SLOTS:
         FakeHotKeys &keys = shell.environment.keys;
         const Shortcut full = *shell.shortcuts.shortcut(A::fullscreen);
         keys.heldElsewhere.insert(full);
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::fullscreen });
 
         auto itemText = [&shell](A action) {
-            for (QAction *item : shell.delegate->statusMenu()->actions()) {
+            for (QAction *item : shell.delegate->tray().menu()->actions()) {
                 if (MenuWidgets::title(item) == CaptureActions::title(action))
                     return item->text();
             }
@@ -126,12 +126,12 @@ private Q_SLOTS:
         QCOMPARE(itemText(A::area), CaptureActions::title(A::area) + QStringLiteral("\tCtrl+Alt+Super+4"));
 
         // Opening the menu while the other program still holds it changes nothing.
-        Q_EMIT shell.delegate->statusMenu()->aboutToShow();
+        Q_EMIT shell.delegate->tray().menu()->aboutToShow();
         QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::fullscreen });
 
         // Once it lets go, the next try (the menu opening, or the minute's timer) takes the key.
         keys.heldElsewhere.clear();
-        Q_EMIT shell.delegate->statusMenu()->aboutToShow();
+        Q_EMIT shell.delegate->tray().menu()->aboutToShow();
         QVERIFY(shell.shortcuts.unavailable().isEmpty());
         QVERIFY(keys.grabbedIds().contains(CaptureActions::rawValue(A::fullscreen)));
         QCOMPARE(
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void drawingKeysOnlyWhileRecording()
     {
         ShellFixture shell;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         const int draw = CaptureActions::rawValue(A::drawOnScreen);
         QVERIFY(!shell.environment.keys.grabbedIds().contains(draw));
         shell.recorder().setLifecycle(RecordingController::Lifecycle::recording);
@@ -154,7 +154,7 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         shell.environment.keys.heldElsewhere.insert(*shell.shortcuts.shortcut(A::area));
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QCOMPARE(shell.shortcuts.unavailable(), QSet<A> { A::area });
         QVERIFY(!shell.environment.keys.grabs.isEmpty());
 
@@ -169,22 +169,22 @@ private Q_SLOTS:
     void unregisterAndRegisterAgain()
     {
         ShellFixture shell;
-        shell.delegate->registerShortcuts();
-        shell.delegate->registerShortcuts(); // a second time: one observer, grabs made anew
+        shell.delegate->hotKeys().start();
+        shell.delegate->hotKeys().start(); // a second time: one observer, grabs made anew
         const int grabs = int(shell.environment.keys.grabs.size());
         QVERIFY(grabs > 0);
         const int releases = shell.environment.keys.releases;
         Q_EMIT shell.shortcuts.FramewrightShortcutsDidChange();
         QCOMPARE(shell.environment.keys.releases, releases + 1);
 
-        shell.delegate->unregisterShortcuts();
+        shell.delegate->hotKeys().stop();
         QVERIFY(shell.environment.keys.grabs.isEmpty());
         QVERIFY(!shell.environment.keys.onPress);
         const int after = shell.environment.keys.releases;
         Q_EMIT shell.shortcuts.FramewrightShortcutsDidChange();
         QCOMPARE(shell.environment.keys.releases, after); // the observer is gone
 
-        shell.delegate->registerShortcuts();
+        shell.delegate->hotKeys().start();
         QCOMPARE(int(shell.environment.keys.grabs.size()), grabs);
         QVERIFY(shell.environment.keys.onPress);
     }

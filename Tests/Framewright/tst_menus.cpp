@@ -3,7 +3,7 @@
 #include "Framewright/App/MainMenu.h"
 #include "Framewright/App/MainMenuModel.h"
 #include "Framewright/App/MenuWidgets.h"
-#include "Framewright/App/StatusMenu.h"
+#include "Framewright/App/TrayMenu.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -56,7 +56,7 @@ public Q_SLOTS:
 
 } // namespace
 
-// The status menu and the main menu: their items in order, their titles and their state.
+// The tray menu and the main menu: their items in order, their titles and their state.
 class MenusTest : public QObject
 {
     Q_OBJECT
@@ -73,19 +73,19 @@ private Q_SLOTS:
                  << "Settings…"
                  << "-"
                  << "Quit Lumatrope";
-        QCOMPARE(titles(StatusMenu::entries(shell.shortcuts, {})), expected);
+        QCOMPARE(titles(TrayMenu::entries(shell.shortcuts, {})), expected);
 
-        shell.delegate->rebuildMenu();
-        QCOMPARE(titles(shell.delegate->statusMenu()), expected);
+        shell.delegate->tray().rebuildMenu();
+        QCOMPARE(titles(shell.delegate->tray().menu()), expected);
     }
 
     void statusMenuWithAReadyUpdate()
     {
         ShellFixture shell;
-        StatusMenu::State state;
+        TrayMenu::State state;
         state.update = { UpdateController::Stage::ready, QStringLiteral("2.4.0"), 0, 0 };
         state.notes = UpdateController::Notes { QStringLiteral("2.4.0"), 3 };
-        const QList<MenuEntry> menu = StatusMenu::entries(shell.shortcuts, state);
+        const QList<MenuEntry> menu = TrayMenu::entries(shell.shortcuts, state);
         QStringList expected { "Install Update and Relaunch", "-" };
         expected << actionSections << "-"
                  << "About Lumatrope"
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, detail);
         const std::optional<MenuEntry> item
-            = StatusMenu::updateItem({ UpdateController::Stage(stage), QStringLiteral("2.4.0"), 10, 20 }, std::nullopt);
+            = TrayMenu::updateItem({ UpdateController::Stage(stage), QStringLiteral("2.4.0"), 10, 20 }, std::nullopt);
         QCOMPARE(item.has_value(), !title.isEmpty());
         if (item) {
             QCOMPARE(item->title, title);
@@ -155,7 +155,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, version);
         QFETCH(QString, shown);
-        QCOMPARE(StatusMenu::displayVersion(version), shown);
+        QCOMPARE(TrayMenu::displayVersion(version), shown);
     }
 
     void featureCount_data()
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QFETCH(QString, suffix);
         const std::optional<UpdateController::Notes> notes
             = features < 0 ? std::nullopt : std::optional(UpdateController::Notes { notesVersion, features });
-        QCOMPARE(StatusMenu::featureCount(QStringLiteral("2.4.0"), notes), suffix);
+        QCOMPARE(TrayMenu::featureCount(QStringLiteral("2.4.0"), notes), suffix);
     }
 
     void mainMenuItems()
@@ -221,7 +221,7 @@ private Q_SLOTS:
             }
             return QKeySequence();
         };
-        const QList<MenuEntry> status = StatusMenu::entries(shell.shortcuts, {});
+        const QList<MenuEntry> status = TrayMenu::entries(shell.shortcuts, {});
         const QList<MenuEntry> capture = submenu(MainMenuModel::entries(shell.shortcuts), "Capture")->children;
         // Capture Area has a shortcut by default (Ctrl+Alt+Super+4); Capture Window has none.
         const QKeySequence area = shell.shortcuts.shortcut(CaptureAction::area)->keyEquivalent();
@@ -237,7 +237,7 @@ private Q_SLOTS:
     void menusShowKeysInTheDesktopsWords()
     {
         ShellFixture shell;
-        QMenu *tray = MenuWidgets::buildMenu(StatusMenu::entries(shell.shortcuts, {}), {}, {});
+        QMenu *tray = MenuWidgets::buildMenu(TrayMenu::entries(shell.shortcuts, {}), {}, {});
         QMenu *mainMenu = MenuWidgets::buildMenu(MainMenuModel::entries(shell.shortcuts), {}, {});
         auto textOf = [](QMenu *menu, const QString &title) {
             for (QAction *action : menu->actions()) {
@@ -269,41 +269,41 @@ private Q_SLOTS:
     void mainMenuBarsFollowTheDescription()
     {
         ShellFixture shell;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(new QLineEdit(&window));
         shell.delegate->adoptWindow(&window);
         QCOMPARE(shell.delegate->presence().trackedCount(), 1);
-        const QList<QMenuBar *> bars = shell.delegate->mainMenu().bars();
+        const QList<QMenuBar *> bars = shell.delegate->tray().mainMenu().bars();
         QCOMPARE(bars.size(), 1);
         QCOMPARE(bars.first()->actions().size(), 8);
         QCOMPARE(bars.first()->actions().at(3)->text(), QStringLiteral("Capture"));
-        QCOMPARE(shell.delegate->mainMenu().attach(&window), bars.first()); // one bar per window
+        QCOMPARE(shell.delegate->tray().mainMenu().attach(&window), bars.first()); // one bar per window
     }
 
     void mainMenuValidation()
     {
         ShellFixture shell;
-        shell.delegate->applicationDidFinishLaunching();
+        shell.delegate->launch();
         QAction check(QStringLiteral("Check for Updates…"));
-        shell.delegate->validateMenuItem(&check, MenuCommand::delegate(AppCommand::checkForUpdates));
+        shell.delegate->tray().updateMenuState(&check, MenuCommand::delegate(AppCommand::checkForUpdates));
         QVERIFY(check.isEnabled());
         shell.updates->setState({ UpdateController::Stage::checking, {}, 0, 0 });
-        shell.delegate->validateMenuItem(&check, MenuCommand::delegate(AppCommand::checkForUpdates));
+        shell.delegate->tray().updateMenuState(&check, MenuCommand::delegate(AppCommand::checkForUpdates));
         QVERIFY(!check.isEnabled());
 
         QAction desktop(QStringLiteral("Hide Desktop Icons"));
         const MenuCommand desktopCommand = MenuCommand::forAction(CaptureActions::rawValue(CaptureAction::desktop));
         shell.desktop->hiddenByUser = true;
-        shell.delegate->validateMenuItem(&desktop, desktopCommand);
+        shell.delegate->tray().updateMenuState(&desktop, desktopCommand);
         QCOMPARE(MenuWidgets::title(&desktop), QStringLiteral("Show Desktop Icons"));
         shell.desktop->hiddenByUser = false;
-        shell.delegate->validateMenuItem(&desktop, desktopCommand);
+        shell.delegate->tray().updateMenuState(&desktop, desktopCommand);
         QCOMPARE(MenuWidgets::title(&desktop), QStringLiteral("Hide Desktop Icons"));
 
         QAction previous(QStringLiteral("Capture Previous Area"));
-        shell.delegate->validateMenuItem(
+        shell.delegate->tray().updateMenuState(
             &previous, MenuCommand::forAction(CaptureActions::rawValue(CaptureAction::previous)));
         QVERIFY(!previous.isEnabled());
     }
@@ -335,12 +335,12 @@ private Q_SLOTS:
     void responderCommandsReachTheFocusedWindow()
     {
         ShellFixture shell;
-        shell.delegate->installMainMenu();
+        shell.delegate->tray().updateMainMenu();
         Editor editor;
         auto *layout = new QVBoxLayout(&editor);
         auto *field = new QLineEdit(QStringLiteral("typed"), &editor);
         layout->addWidget(field);
-        QMenuBar *bar = shell.delegate->mainMenu().attach(&editor);
+        QMenuBar *bar = shell.delegate->tray().mainMenu().attach(&editor);
         QVERIFY(bar);
         editor.show();
         field->setFocus();

@@ -1,13 +1,10 @@
 #include "Framewright/App/AppDelegate.h"
 
 #include "Framewright/App/AppEnvironment.h"
-#include "Framewright/App/HotKeyBackend.h"
+#include "Framewright/App/AppMenuState.h"
 #include "Framewright/App/MainMenu.h"
-#include "Framewright/Capture/RecordingStart.h"
 #include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Settings/AppearanceController.h"
-#include "Framewright/Shell/ScreenHelpers.h"
-#include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FirstRunSettings.h"
@@ -21,27 +18,29 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
-#include <QSystemTrayIcon>
 #include <QWidget>
 
-namespace {
-
-const QString &lastRecordingRegionKey = RecordingStart::lastRegionKey;
-
-} // namespace
-
-AppDelegate::AppDelegate(PreviousCaptureArea &previousArea, PreferencesStore &preferences, ShortcutStore &shortcuts,
-    AppServices services, AppEnvironment &environment, QObject *parent)
+AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts, AppServices services,
+    AppEnvironment &environment, QObject *parent)
     : QObject(parent)
-    , m_previousArea(previousArea)
     , m_preferences(preferences)
     , m_shortcuts(shortcuts)
     , m_services(std::move(services))
     , m_environment(environment)
 {
-    m_mainMenu = new MainMenu([this](const MenuCommand &command) { performMenuCommand(command); },
-        [this](QAction *action, const MenuCommand &command) { validateMenuItem(action, command); }, this);
+    m_menuState = std::make_unique<AppMenuState>(*m_services.flows, *m_services.desktop, *m_services.updates,
+        m_preferences, [this] { return recorder().isActive(); });
+    m_tray = std::make_unique<TrayController>(m_shortcuts, *m_menuState);
+    connect(m_tray.get(), &TrayController::commandChosen, this, &AppDelegate::performMenuCommand);
+    connect(
+        m_menuState.get(), &AppMenuState::previousAreaChanged, m_tray.get(), &TrayController::updatePreviousAreaItem);
+    m_hotKeys = std::make_unique<HotKeyRegistration>(
+        m_environment.hotKeys(), m_shortcuts, [this] { return recorder().isActive(); });
+    connect(m_hotKeys.get(), &HotKeyRegistration::actionPressed, this,
+        [this](CaptureAction action) { perform(action, false); });
+    connect(m_hotKeys.get(), &HotKeyRegistration::shortcutsApplied, m_tray.get(), &TrayController::rebuildMenu);
+    connect(m_hotKeys.get(), &HotKeyRegistration::shortcutsApplied, m_tray.get(), &TrayController::updateMainMenu);
+    connect(m_tray.get(), &TrayController::menuAboutToShow, m_hotKeys.get(), &HotKeyRegistration::retryUnavailable);
     // The windows the environment makes are small ones (permission windows): they count for the
     // presence but carry no main menu.
     m_environment.setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
@@ -71,8 +70,6 @@ AppDelegate::~AppDelegate()
         m_services.settings->setOnWindowMade({});
     m_services.editors->setOnWindowMade({});
     m_services.libraryWindow->setOnWindowMade({});
-    delete m_statusItem;
-    delete m_statusMenu.data();
 }
 
 RecordingController &AppDelegate::recorder()
@@ -89,7 +86,7 @@ ScrollingController &AppDelegate::scrolling()
     return *m_scrolling;
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::launch()
 {
     FramewrightDefaults::registerDefaults(m_preferences);
 
@@ -97,34 +94,17 @@ void AppDelegate::applicationDidFinishLaunching()
     m_appearance->apply();
     m_appearance->follow();
 
-    installMainMenu();
-    createStatusItem();
+    m_tray->updateMainMenu();
+    m_tray->showIcon();
+    recorder().setStatusItem(m_tray->icon());
+    m_menuState->watchPreviousArea();
 
-    auto observeScreen = [this](QScreen *screen) {
-        m_screenObservers.append(
-            connect(screen, &QScreen::geometryChanged, this, &AppDelegate::refreshPreviousAreaAvailability));
-    };
-    for (QScreen *screen : QGuiApplication::screens())
-        observeScreen(screen);
-    m_screenObservers.append(
-        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, observeScreen](QScreen *screen) {
-            observeScreen(screen);
-            refreshPreviousAreaAvailability();
-        }));
-    m_screenObservers.append(
-        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &AppDelegate::refreshPreviousAreaAvailability));
-    // A capture that becomes the previous area is stored in the preferences.
-    connect(&m_preferences, &PreferencesStore::valuesChanged, this, [this](const QStringList &keys) {
-        if (keys.contains(PreviousCaptureArea::key()))
-            refreshPreviousAreaAvailability();
-    });
-
-    registerShortcuts();
+    m_hotKeys->start();
 
     const QPointer<AppDelegate> self(this);
     recorder().setOnActiveChange([self] {
         if (self)
-            self->registerHotKeys();
+            self->m_hotKeys->update();
     });
     library().setOnCapture([self](CaptureAction action) {
         if (self)
@@ -140,23 +120,23 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     m_services.updates->setOnChange([self] {
         if (self)
-            self->rebuildMenu();
+            self->m_tray->rebuildMenu();
     });
     // An installed update leaves through the normal quit, which a running capture refuses.
     m_services.updates->setQuit([self] {
-        if (!self || !self->applicationShouldTerminate())
+        if (!self || !self->canQuit())
             return false;
         self->m_environment.quitApplication();
         return true;
     });
-    m_environment.whenStatusItemShows(this, [this] { finishLaunching(); });
+    m_environment.whenTrayIconShows(this, [this] { finishLaunching(); });
 }
 
 void AppDelegate::finishLaunching()
 {
     // Its symbols take a while to draw; the icon does not wait for them.
-    if (!m_statusMenu)
-        rebuildMenu();
+    if (!m_tray->menu())
+        m_tray->rebuildMenu();
     m_services.updateAnnouncer->start(isCapturingPredicate(), holdsWorkPredicate());
     m_services.updates->start();
 
@@ -204,7 +184,7 @@ void AppDelegate::showSetup()
     });
 }
 
-void AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+void AppDelegate::secondInstanceStarted(bool hasVisibleWindows)
 {
     if (!hasVisibleWindows)
         m_services.libraryWindow->show(library());
@@ -226,14 +206,14 @@ void AppDelegate::openFiles(const QStringList &paths)
             const Qt::WindowType type = window->windowType();
             visible = visible || (window->isVisible() && (type == Qt::Window || type == Qt::Dialog));
         }
-        applicationShouldHandleReopen(visible);
+        secondInstanceStarted(visible);
         return;
     }
     for (const QString &path : paths)
         openFile(path);
 }
 
-bool AppDelegate::applicationShouldTerminate()
+bool AppDelegate::canQuit()
 {
     if (recorder().isActive() || scrolling().isActive()) {
         m_environment.showAlert(QStringLiteral("Lumatrope couldn't finish"),
@@ -243,12 +223,12 @@ bool AppDelegate::applicationShouldTerminate()
     return true;
 }
 
-void AppDelegate::applicationWillTerminate()
+void AppDelegate::shutDown()
 {
     m_services.search->cancel();
     desktop().stopCaptureWatch();
     desktop().removeCovers();
-    unregisterShortcuts();
+    m_hotKeys->stop();
     // The work of the last moments (an edit, a note, a capture being stored) reaches the disk before
     // the event loop's end leaves its continuations unrun; a disk that hangs does not hold the end for ever.
     constexpr std::chrono::seconds writeBound(5);
@@ -258,30 +238,8 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::quit()
 {
-    if (applicationShouldTerminate())
+    if (canQuit())
         m_environment.quitApplication();
-}
-
-std::optional<CaptureRegion> AppDelegate::previousRegion() const
-{
-    return m_previousArea.availableRegion(ScreenHelpers::displays());
-}
-
-std::optional<CaptureRegion> AppDelegate::lastRecordingRegion() const
-{
-    return RecordingStart::storedRegion(m_preferences);
-}
-
-void AppDelegate::setLastRecordingRegion(const std::optional<CaptureRegion> &region)
-{
-    if (!region) {
-        m_preferences.set(lastRecordingRegionKey, QByteArray("null"));
-        return;
-    }
-    if (const std::optional<QByteArray> json = region->toJson())
-        m_preferences.set(lastRecordingRegionKey, *json);
-    else
-        m_preferences.remove(lastRecordingRegionKey);
 }
 
 std::optional<AppDelegate::Screenshot> AppDelegate::lastScreenshot()
@@ -340,7 +298,7 @@ void AppDelegate::adoptWindow(QWidget *window)
 {
     if (!window)
         return;
-    m_mainMenu->attach(window);
+    m_tray->mainMenu().attach(window);
     m_presence.track(window);
 }
 

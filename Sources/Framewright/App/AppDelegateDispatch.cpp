@@ -1,6 +1,7 @@
 #include "Framewright/App/ActionAdmission.h"
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/AppEnvironment.h"
+#include "Framewright/App/MenuEntry.h"
 #include "Framewright/Services/DrawingOverlay.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
 
@@ -62,7 +63,7 @@ const AppDelegate::ActionRoute &AppDelegate::route(CaptureAction action)
             { Admission::direct,
                 [](D &d) {
                     d.desktop().toggle();
-                    d.rebuildMenu();
+                    d.m_tray->rebuildMenu();
                 } } },
         { A::history, { Admission::direct, [](D &d) { d.m_services.libraryWindow->show(d.library()); } } },
         { A::pauseRecording,
@@ -143,6 +144,52 @@ void AppDelegate::perform(CaptureAction action, bool afterClosing)
         break;
     }
     admitCapture(action, afterClosing);
+}
+
+void AppDelegate::performMenuCommand(const MenuCommand &command)
+{
+    if (command.target != MenuCommand::Target::delegate)
+        return;
+    switch (command.app) {
+    case AppCommand::none:
+        break;
+    case AppCommand::menuAction:
+        menuAction(command.tag);
+        break;
+    case AppCommand::showLibrary:
+        m_services.libraryWindow->show(library());
+        break;
+    case AppCommand::showShortcuts:
+        settings().show(SettingsPane::shortcuts);
+        break;
+    case AppCommand::showSettings:
+        settings().show(std::nullopt);
+        break;
+    case AppCommand::about:
+        settings().show(SettingsPane::about);
+        break;
+    case AppCommand::openFile:
+        library().openFile();
+        break;
+    case AppCommand::openClipboard:
+        library().openClipboard();
+        break;
+    case AppCommand::quit:
+        quit();
+        break;
+    case AppCommand::showWhatsNew:
+        m_services.whatsNew->show();
+        break;
+    case AppCommand::installUpdate:
+        m_services.updates->installNow();
+        break;
+    case AppCommand::checkForUpdates:
+        m_services.updates->checkForUpdates();
+        break;
+    case AppCommand::showSetup:
+        showSetup();
+        break;
+    }
 }
 
 void AppDelegate::admitCapture(CaptureAction action, bool afterClosing)

@@ -28,8 +28,8 @@ public:
     virtual std::optional<QString> chooseImageToPin() = 0;
     // Runs work after the delay on the GUI thread, unless context is gone by then.
     virtual void runLater(std::chrono::milliseconds delay, QObject *context, std::function<void()> work) = 0;
-    // Runs work on the GUI thread once the status icon is on screen, unless context is gone by then.
-    virtual void whenStatusItemShows(QObject *context, std::function<void()> work) = 0;
+    // Runs work on the GUI thread once the tray icon is on screen, unless context is gone by then.
+    virtual void whenTrayIconShows(QObject *context, std::function<void()> work) = 0;
     // Ends the event loop; the termination steps run on the way out.
     virtual void quitApplication() = 0;
     virtual HotKeyBackend &hotKeys() = 0;

@@ -1,6 +1,6 @@
 #include "Framewright/App/DesktopEnvironment.h"
 
-#include "Framewright/App/StatusIconWait.h"
+#include "Framewright/App/TrayIconWait.h"
 #include "Framewright/App/X11HotKeys.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
@@ -87,12 +87,12 @@ void DesktopEnvironment::runLater(std::chrono::milliseconds delay, QObject *cont
     QTimer::singleShot(delay, context, std::move(work));
 }
 
-void DesktopEnvironment::whenStatusItemShows(QObject *context, std::function<void()> work)
+void DesktopEnvironment::whenTrayIconShows(QObject *context, std::function<void()> work)
 {
     // A tray embeds a new icon within a few tens of milliseconds; one that takes longer does not hold
     // the library window back beyond this.
     constexpr std::chrono::milliseconds patience(500);
-    StatusIconWait::start(context, std::move(work), patience);
+    TrayIconWait::start(context, std::move(work), patience);
 }
 
 void DesktopEnvironment::quitApplication()

@@ -22,7 +22,7 @@ public:
     void showAlert(const QString &message, const QString &informativeText) override;
     std::optional<QString> chooseImageToPin() override;
     void runLater(std::chrono::milliseconds delay, QObject *context, std::function<void()> work) override;
-    void whenStatusItemShows(QObject *context, std::function<void()> work) override;
+    void whenTrayIconShows(QObject *context, std::function<void()> work) override;
     void quitApplication() override;
     HotKeyBackend &hotKeys() override;
     void setOnWindowMade(std::function<void(QWidget *)> onWindowMade) override;

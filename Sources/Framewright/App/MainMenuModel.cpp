@@ -1,6 +1,6 @@
 #include "Framewright/App/MainMenuModel.h"
 
-#include "Framewright/App/StatusMenu.h"
+#include "Framewright/App/TrayMenu.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 
 namespace MainMenuModel {
@@ -78,7 +78,7 @@ QList<MenuEntry> captureMenu(const ShortcutStore &shortcuts)
         first = false;
         for (CaptureAction action : group.actions) {
             if (!leftOut.contains(action))
-                menu.append(StatusMenu::actionEntry(action, shortcuts));
+                menu.append(TrayMenu::actionEntry(action, shortcuts));
         }
     }
     return menu;

@@ -92,9 +92,14 @@ void AreaCaptureFlows::captureImage(const CaptureRegion &region, SelectionMode m
     });
 }
 
+std::optional<CaptureRegion> AreaCaptureFlows::previousRegion() const
+{
+    return m_with.previousArea.availableRegion(ScreenHelpers::displays());
+}
+
 void AreaCaptureFlows::capturePreviousArea()
 {
-    if (const std::optional<CaptureRegion> region = m_with.previousArea.availableRegion(ScreenHelpers::displays())) {
+    if (const std::optional<CaptureRegion> region = previousRegion()) {
         captureImage(*region, SelectionMode::capture, std::nullopt, std::nullopt, true);
         return;
     }

@@ -48,6 +48,18 @@ std::optional<CaptureRegion> RecordingStart::storedRegion(const PreferencesStore
     return std::nullopt;
 }
 
+void RecordingStart::storeRegion(PreferencesStore &preferences, const std::optional<CaptureRegion> &region)
+{
+    if (!region) {
+        preferences.set(lastRegionKey, QByteArray("null"));
+        return;
+    }
+    if (const std::optional<QByteArray> json = region->toJson())
+        preferences.set(lastRegionKey, *json);
+    else
+        preferences.remove(lastRegionKey);
+}
+
 void RecordingStart::startRecording()
 {
     const RecordingSettings settings(m_with.preferences.completeView());
@@ -82,8 +94,7 @@ void RecordingStart::startRecording()
         if (!self || !choice)
             return;
         Collaborators &with = self->m_with;
-        if (const std::optional<QByteArray> json = choice->region.toJson())
-            with.preferences.set(lastRegionKey, *json);
+        storeRegion(with.preferences, choice->region);
         if (with.take.isActive())
             return;
         if (bubble && self->m_bars && self->m_bars->handBubbleToTake) {

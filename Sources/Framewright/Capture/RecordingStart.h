@@ -31,6 +31,9 @@ public:
     static inline const QString lastRegionKey = RecordingArea::key();
     // The stored area of the last take, when its display is still connected.
     static std::optional<CaptureRegion> storedRegion(const PreferencesStore &preferences);
+    // Remembers the area of a take; none is kept as JSON null, and an area JSON cannot carry
+    // (a number that is not finite) clears what was kept.
+    static void storeRegion(PreferencesStore &preferences, const std::optional<CaptureRegion> &region);
 
     struct Collaborators
     {

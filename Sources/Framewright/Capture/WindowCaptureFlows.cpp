@@ -271,6 +271,11 @@ void WindowCaptureFlows::capturePreviousArea()
     m_area->capturePreviousArea();
 }
 
+std::optional<CaptureRegion> WindowCaptureFlows::previousRegion() const
+{
+    return m_area->previousRegion();
+}
+
 void WindowCaptureFlows::captureFullScreen()
 {
     m_area->captureFullScreen();

@@ -2,6 +2,7 @@
 
 #include "Framewright/Services/SelectionController.h"
 #include "Framewright/Shell/CaptureAction.h"
+#include "FramewrightCore/Geometry/CaptureRegion.h"
 
 #include <functional>
 #include <optional>
@@ -18,6 +19,9 @@ public:
     // after replaces the stored after-capture settings of screenshots when given.
     virtual void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) = 0;
     virtual void capturePreviousArea() = 0;
+    // The remembered previous area while it still fits a connected display: what Capture Previous
+    // Area would take now.
+    virtual std::optional<CaptureRegion> previousRegion() const = 0;
     virtual void captureFullScreen() = 0;
     // Lets the user pick a window; onEnd (when given) runs once the pick has ended either way.
     virtual void chooseWindow(int timerSeconds, std::function<void()> onEnd) = 0;
@@ -31,7 +35,7 @@ public:
     virtual bool countdownActive() const = 0;
     virtual bool captureBarVisible() const = 0;
 
-    // The dispatcher, which runs an action as a status-menu item does (the capture bar's tools); the
+    // The dispatcher, which runs an action as a tray menu item does (the capture bar's tools); the
     // application sets it once at launch.
     virtual void setPerform(std::function<void(CaptureAction)> perform) { (void)perform; }
 };

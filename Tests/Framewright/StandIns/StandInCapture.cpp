@@ -2,7 +2,9 @@
 
 #include "Framewright/Capture/PanelConcealer.h"
 #include "Framewright/Capture/ScreenContentList.h"
+#include "Framewright/Shell/ScreenHelpers.h"
 #include "Framewright/StandIns/StandInJournal.h"
+#include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "Platform/Capture/ScreenGrabber.h"
 
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
@@ -115,6 +117,11 @@ void StandInCaptureFlows::captureArea(SelectionMode mode, bool snap, const std::
 void StandInCaptureFlows::capturePreviousArea()
 {
     m_journal.record(QStringLiteral("flows.capturePreviousArea"));
+}
+
+std::optional<CaptureRegion> StandInCaptureFlows::previousRegion() const
+{
+    return previousArea ? previousArea->availableRegion(ScreenHelpers::displays()) : std::nullopt;
 }
 
 void StandInCaptureFlows::captureFullScreen()

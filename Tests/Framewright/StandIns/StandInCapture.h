@@ -5,6 +5,7 @@
 #include "Framewright/Services/DesktopController.h"
 #include "Framewright/Services/SelectionController.h"
 
+class PreviousCaptureArea;
 class StandInJournal;
 
 #include <memory>
@@ -32,11 +33,14 @@ public:
     bool windowPicker = false;
     bool countdown = false;
     bool captureBar = false;
+    // The remembered area the previous-area answer reads, when a test gives one.
+    const PreviousCaptureArea *previousArea = nullptr;
 
     explicit StandInCaptureFlows(StandInJournal &journal) : m_journal(journal) { }
 
     void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
     void capturePreviousArea() override;
+    std::optional<CaptureRegion> previousRegion() const override;
     void captureFullScreen() override;
     void chooseWindow(int timerSeconds, std::function<void()> onEnd) override;
     void startTimerCapture(int seconds) override;

@@ -6,7 +6,6 @@
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Framewright/StandIns/StandInJournal.h"
 #include "Framewright/StandIns/StandInServices.h"
-#include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/HotKeys/GlobalHotKeyGrabber.h"
 #include "Platform/Process/SingleInstance.h"
@@ -37,11 +36,10 @@ bool xdotool(const QStringList &arguments)
 struct DesktopShell
 {
     PreferencesStore preferences { PreferencesStore::standardFilePath() };
-    PreviousCaptureArea previousArea { preferences };
     ShortcutStore shortcuts { preferences };
     StandInJournal journal;
     DesktopEnvironment environment;
-    AppDelegate delegate { previousArea, preferences, shortcuts,
+    AppDelegate delegate { preferences, shortcuts,
         withFakeUpdates(
             withFakeWindows(makeStandInServices(journal,
                                 qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Framewright"), environment),
@@ -49,13 +47,13 @@ struct DesktopShell
             journal),
         environment };
 
-    ~DesktopShell() { delegate.applicationWillTerminate(); }
+    ~DesktopShell() { delegate.shutDown(); }
 
     // The launch to its end: its second half waits for the icon to show.
     bool launch()
     {
         QSignalSpy finished(&delegate, &AppDelegate::launchFinished);
-        delegate.applicationDidFinishLaunching();
+        delegate.launch();
         return !finished.isEmpty() || finished.wait(10000);
     }
 
@@ -134,11 +132,11 @@ private Q_SLOTS:
         DesktopShell shell;
         QVERIFY(shell.launch());
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
-        QSystemTrayIcon *tray = shell.delegate.statusItem();
+        QSystemTrayIcon *tray = shell.delegate.tray().icon();
         QVERIFY(tray && tray->isVisible());
         QCOMPARE(tray->toolTip(), QStringLiteral("Lumatrope"));
-        QCOMPARE(tray->contextMenu(), shell.delegate.statusMenu());
-        QCOMPARE(titles(shell.delegate.statusMenu()),
+        QCOMPARE(tray->contextMenu(), shell.delegate.tray().menu());
+        QCOMPARE(titles(shell.delegate.tray().menu()),
             (QStringList { "All in One", "Capture Area", "Capture Area with Snapping", "Capture Previous Area",
                 "Capture Window", "Capture Full Screen", "Scrolling Capture", "Self-Timer Capture", "Capture Text", "-",
                 "Record Screen", "-", "Pin to Screen", "Hide Desktop Icons", "-", "Capture History", "Library",
@@ -151,8 +149,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(isInsideTrayer(icon), 10000);
         QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), icon, QStringLiteral("8"),
             QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1") }));
-        QTRY_VERIFY_WITH_TIMEOUT(shell.delegate.statusMenu()->isVisible(), 10000);
-        shell.delegate.statusMenu()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(shell.delegate.tray().menu()->isVisible(), 10000);
+        shell.delegate.tray().menu()->close();
     }
 
     // The library window opens at launch, but only once the icon is on screen: trayer maps the icon
@@ -162,7 +160,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
         DesktopShell shell;
         QSignalSpy finished(&shell.delegate, &AppDelegate::launchFinished);
-        shell.delegate.applicationDidFinishLaunching();
+        shell.delegate.launch();
         QVERIFY(!shell.hasEntry(QStringLiteral("library.showHistory")));
 
         QVERIFY(finished.wait(10000));
@@ -205,7 +203,7 @@ private Q_SLOTS:
 
         // The tray menu shows no key for it.
         auto fullScreenItem = [&shell]() -> QAction * {
-            for (QAction *action : shell.delegate.statusMenu()->actions()) {
+            for (QAction *action : shell.delegate.tray().menu()->actions()) {
                 if (MenuWidgets::title(action) == QLatin1String("Capture Full Screen"))
                     return action;
             }
@@ -223,7 +221,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shell.shortcuts.unavailable().isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(
             fullScreenItem()->text(), QStringLiteral("Capture Full Screen\tCtrl+Alt+Super+3"), 5000);
-        shell.delegate.statusMenu()->close();
+        shell.delegate.tray().menu()->close();
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+3") }));
         QTRY_VERIFY_WITH_TIMEOUT(shell.hasEntry(QStringLiteral("flows.captureFullScreen")), 10000);
     }
@@ -258,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        // A start without files is a reopen: the library window comes up.
+        // A second start without files brings the library window up.
         QProcess third;
         third.start(ProgramDriver::executable(), {});
         // This process answers the forwarding: keep its event loop turning while the other waits.

@@ -1,9 +1,9 @@
-#include "Framewright/Shell/StatusGlyph.h"
+#include "Framewright/Shell/TrayGlyph.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-namespace StatusGlyph {
+namespace TrayGlyph {
 namespace {
 
 // One corner bracket at (x, y) opening towards (dx, dy).
@@ -108,4 +108,4 @@ QColor inkFor(const QPalette &palette)
     return palette.color(QPalette::Active, QPalette::WindowText);
 }
 
-} // namespace StatusGlyph
+} // namespace TrayGlyph

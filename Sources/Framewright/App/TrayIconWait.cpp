@@ -1,4 +1,4 @@
-#include "Framewright/App/StatusIconWait.h"
+#include "Framewright/App/TrayIconWait.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@ namespace {
 
 // Qt draws the icon in a widget of its own when the tray embeds windows, and names that widget's
 // window after its class.
-QWindow *statusIconWindow()
+QWindow *trayIconWindow()
 {
     for (QWindow *window : QGuiApplication::allWindows()) {
         if (window->objectName() == QLatin1String("QSystemTrayIconSysWindow"))
@@ -21,29 +21,29 @@ QWindow *statusIconWindow()
 } // namespace
 
 // A child of the context: gone with it, and the work with it.
-StatusIconWait::StatusIconWait(QObject *context, std::function<void()> work) : QObject(context), m_work(std::move(work))
+TrayIconWait::TrayIconWait(QObject *context, std::function<void()> work) : QObject(context), m_work(std::move(work))
 { }
 
-void StatusIconWait::start(QObject *context, std::function<void()> work, std::chrono::milliseconds patience)
+void TrayIconWait::start(QObject *context, std::function<void()> work, std::chrono::milliseconds patience)
 {
-    auto *wait = new StatusIconWait(context, std::move(work));
-    QWindow *icon = statusIconWindow();
+    auto *wait = new TrayIconWait(context, std::move(work));
+    QWindow *icon = trayIconWindow();
     if (!icon || icon->isExposed()) {
         wait->finishSoon();
         return;
     }
     icon->installEventFilter(wait);
-    QTimer::singleShot(patience, wait, &StatusIconWait::finishSoon);
+    QTimer::singleShot(patience, wait, &TrayIconWait::finishSoon);
 }
 
-bool StatusIconWait::eventFilter(QObject *watched, QEvent *event)
+bool TrayIconWait::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
         finishSoon();
     return false;
 }
 
-void StatusIconWait::finishSoon()
+void TrayIconWait::finishSoon()
 {
     if (m_finishing)
         return;

@@ -1,8 +1,8 @@
-#include "Framewright/App/StatusMenu.h"
+#include "Framewright/App/TrayMenu.h"
 
 #include "Framewright/Shortcuts/ShortcutStore.h"
 
-namespace StatusMenu {
+namespace TrayMenu {
 
 const QList<QList<CaptureAction>> &sections()
 {
@@ -124,4 +124,4 @@ QList<MenuEntry> entries(const ShortcutStore &shortcuts, const State &state)
     return menu;
 }
 
-} // namespace StatusMenu
+} // namespace TrayMenu

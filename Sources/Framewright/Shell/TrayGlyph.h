@@ -6,10 +6,10 @@
 #include <QPixmap>
 #include <QString>
 
-// The status-area icon: a camera frame of corner brackets with a winking face, 18 × 18 points, and
+// The tray icon: a camera frame of corner brackets with a winking face, 18 × 18 points, and
 // its variant with a dot for a ready update. Both are masks (black on transparent) that are tinted
 // for the panel they sit on.
-namespace StatusGlyph {
+namespace TrayGlyph {
 
 inline constexpr int side = 18;
 
@@ -28,4 +28,4 @@ QPixmap tinted(const QImage &glyph, const QColor &color);
 // The colour that reads on a panel of that palette: its window text colour.
 QColor inkFor(const QPalette &palette);
 
-} // namespace StatusGlyph
+} // namespace TrayGlyph

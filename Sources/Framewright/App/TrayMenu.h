@@ -8,9 +8,9 @@
 
 class ShortcutStore;
 
-// The status menu, as a description: the update item when an update is offered, the capture actions
+// The tray menu, as a description: the update item when an update is offered, the capture actions
 // in four sections, then About, Check for Updates (unless the update item is there), Settings and Quit.
-namespace StatusMenu {
+namespace TrayMenu {
 
 struct State
 {
@@ -39,4 +39,4 @@ void addMenuEnd(QList<MenuEntry> &menu, bool checksForUpdates, bool settings);
 
 QList<MenuEntry> entries(const ShortcutStore &shortcuts, const State &state);
 
-} // namespace StatusMenu
+} // namespace TrayMenu
