@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QRectF>
 
-class GlobalInputWatch;
+class InputWatch;
 class HUDPanel;
 class NoticeClock;
 class CoachTipView;
@@ -30,7 +30,7 @@ public:
     CoachTip tip() const { return m_tip; }
     HUDPanel *panel() const;
     CoachTipView *view() const;
-    // Whether presses outside are watched (false without X11 or XInput 2).
+    // Whether presses outside are watched (false where the platform cannot watch input).
     bool watchesPresses() const;
 
     // Stops the timer and the watch and closes the panel; safe to call more than once.
@@ -48,6 +48,6 @@ private:
     NoticeClock &m_clock;
     QPointer<HUDPanel> m_panel;
     QPointer<CoachTipView> m_view;
-    GlobalInputWatch *m_presses = nullptr;
+    InputWatch *m_presses = nullptr;
     quint64 m_timeout = 0;
 };
