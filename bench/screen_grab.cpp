@@ -12,6 +12,7 @@
 #include "Framewright/Capture/ScreenContentList.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "Measure.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
 #include "Platform/Screens/ScreenList.h"
 #include "SyntheticDesktop.h"
@@ -106,7 +107,7 @@ int main(int argc, char **argv)
             break;
     }
 
-    CaptureService::Environment environment = CaptureService::x11Environment();
+    CaptureService::Environment environment = CaptureService::platformEnvironment(CapturePlatform::session());
     environment.grabber = grabber;
     CaptureService service(environment);
     const ScreenDescription display = ScreenList::current().first();

@@ -10,8 +10,8 @@
 //   Tests/harness/run-desktop build/release/bin/bench_screen_recording
 
 #include "FrameCounter.h"
-#include "Framewright/Recording/ScreenRecordingSession.h"
 #include "Measure.h"
+#include "Platform/Recording/ScreenRecordingSession.h"
 #include "TonePlayer.h"
 
 #include <QApplication>

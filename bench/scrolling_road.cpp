@@ -27,6 +27,7 @@
 #include "FramewrightCore/Keys/KeyCode.h"
 #include "FramewrightCore/Keys/Modifiers.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
 #include "Platform/Screens/ScreenList.h"
 #include "Platform/Windows/FloatingWindowHints.h"
@@ -643,7 +644,7 @@ int main(int argc, char **argv)
     const ScreenDescription &display = displays.first();
     const CaptureRegion region(
         display.displayID, QRectF(QPointF(regionAt - display.geometry.topLeft()), QSizeF(regionWidth, regionHeight)));
-    CaptureService service(CaptureService::x11Environment());
+    CaptureService service(CaptureService::platformEnvironment(CapturePlatform::session()));
 
     // The floor's step: what the controller's steps move this page once it has learnt a notch.
     const int pixelsPerNotch = QApplication::wheelScrollLines() * window.bar()->singleStep();

@@ -1,8 +1,8 @@
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Recording/RecordingInputs.h"
-#include "Framewright/Recording/RecordingOptions.h"
-#include "Framewright/Recording/ScreenRecordingSession.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Recording/RecordingOptions.h"
+#include "Platform/Recording/ScreenRecordingSession.h"
 #include "Platform/Screens/ScreenDescription.h"
 #include "Support/IsolatedEnvironment.h"
 

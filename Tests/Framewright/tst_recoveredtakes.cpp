@@ -1,6 +1,6 @@
 #include "Framewright/Library/RecoveredTakes.h"
-#include "Framewright/Recording/TakeFiles.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Platform/Recording/TakeFiles.h"
 #include "Support/MovieProbe.h"
 
 #include <QDir>

@@ -1,11 +1,12 @@
 #include "Framewright/App/DesktopEnvironment.h"
 
+#include "Framewright/App/PlatformHotKeys.h"
 #include "Framewright/App/TrayIconWait.h"
-#include "Framewright/App/X11HotKeys.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "FramewrightCore/Storage/RegularFile.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Process/Relaunch.h"
 
@@ -19,7 +20,7 @@
 DesktopEnvironment::DesktopEnvironment()
     : m_notices(std::make_unique<Notices>())
     , m_permissionWindows(std::make_unique<PermissionWindows>())
-    , m_hotKeys(std::make_unique<X11HotKeys>())
+    , m_hotKeys(std::make_unique<PlatformHotKeys>(CapturePlatform::session()))
 {
     m_permissionWindows->onReopen = [this] {
         Relaunch::startSuccessor();

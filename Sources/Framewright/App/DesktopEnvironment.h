@@ -6,10 +6,10 @@
 
 class Notices;
 class PermissionWindows;
-class X11HotKeys;
+class PlatformHotKeys;
 
 // The desktop's answers to the application shell: the real permission checks and windows, notices,
-// modal alerts, the file chooser, Qt timers and the X server's hot keys.
+// modal alerts, the file chooser, Qt timers and the capture platform's hot keys.
 class DesktopEnvironment : public AppEnvironment
 {
 public:
@@ -37,5 +37,5 @@ public:
 private:
     std::unique_ptr<Notices> m_notices;
     std::unique_ptr<PermissionWindows> m_permissionWindows;
-    std::unique_ptr<X11HotKeys> m_hotKeys;
+    std::unique_ptr<PlatformHotKeys> m_hotKeys;
 };

@@ -11,24 +11,6 @@ constexpr qreal smallestSide = 40;
 
 } // namespace
 
-bool hasCapturableType(const QList<QByteArray> &types)
-{
-    static const QByteArray prefix("_NET_WM_WINDOW_TYPE_");
-    static const QList<QByteArray> capturable { "NORMAL", "DIALOG", "UTILITY", "SPLASH" };
-    static const QList<QByteArray> others { "DESKTOP", "DOCK", "TOOLBAR", "MENU", "DROPDOWN_MENU", "POPUP_MENU",
-        "TOOLTIP", "NOTIFICATION", "COMBO", "DND" };
-    for (const QByteArray &type : types) {
-        if (!type.startsWith(prefix))
-            continue;
-        const QByteArray name = type.mid(prefix.size());
-        if (capturable.contains(name))
-            return true;
-        if (others.contains(name))
-            return false;
-    }
-    return true;
-}
-
 QList<CapturableWindow> select(const QList<WindowInfo> &windows, const QList<ScreenDescription> &screens, qint32 ownPID,
     const QSet<quint32> &ownOrdinary)
 {
@@ -37,7 +19,7 @@ QList<CapturableWindow> select(const QList<WindowInfo> &windows, const QList<Scr
         return result;
     for (const WindowInfo &info : windows) {
         const bool ownPanel = ownPID != 0 && info.pid == ownPID && !ownOrdinary.contains(info.id);
-        if (!hasCapturableType(info.types) || info.alpha <= 0 || ownPanel)
+        if (!info.isApplicationWindow() || info.alpha <= 0 || ownPanel)
             continue;
         const QRectF frame = CaptureGeometry::logicalWindowFrame(screens, QRectF(info.frame));
         if (frame.width() <= smallestSide || frame.height() <= smallestSide)

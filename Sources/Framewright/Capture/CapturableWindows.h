@@ -18,15 +18,10 @@ struct CapturableWindow
 
 namespace CapturableWindows {
 
-// Whether windows of these _NET_WM_WINDOW_TYPE names are application windows a user captures:
-// normal, dialog, utility and splash windows. The first type the window names that EWMH defines
-// decides; a window that names none is a normal one.
-bool hasCapturableType(const QList<QByteArray> &types);
-
 // The windows the picker offers, front to back as the list gives them. The window list holds only
-// mapped windows that are not hidden. X11 has no window layers: the ordinary layer of application
-// windows is what the window types say, so docks, desktops, menus, tooltips and notifications are
-// left out by type, while a normal window kept above the others stays pickable. Also left out:
+// mapped windows that are not hidden. The ordinary layer of application windows is what the window
+// types say (WindowInfo::isApplicationWindow), so docks, desktops, menus, tooltips and notifications
+// are left out by type, while a normal window kept above the others stays pickable. Also left out:
 // windows of 40 × 40 points or less, fully transparent ones, and windows of this process (`ownPID`)
 // other than its ordinary windows (`ownOrdinary`, by id): our library or editor is a window a user
 // captures like any other, while our panels and overlays never are.

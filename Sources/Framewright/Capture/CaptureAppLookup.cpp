@@ -3,19 +3,19 @@
 #include "Framewright/Capture/CaptureGeometry.h"
 #include "FramewrightCore/Geometry/DisplayGeometry.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Desktop/DesktopApplicationIndex.h"
 #include "Platform/Screens/GlobalCoordinates.h"
-#include "Platform/Screens/ScreenList.h"
-#include "Platform/Windows/EwmhWindowList.h"
+#include "Platform/Windows/WindowList.h"
 
 #include <QCoreApplication>
 
-CaptureAppLookup::Environment CaptureAppLookup::x11Environment(std::shared_ptr<XcbConnection> connection)
+CaptureAppLookup::Environment CaptureAppLookup::platformEnvironment(CapturePlatform &platform)
 {
     Environment e;
-    e.windows = connection ? EwmhWindowList::create(std::move(connection)) : EwmhWindowList::create();
+    e.windows = platform.windowList();
     e.applications = std::make_shared<DesktopApplicationIndex>();
-    e.screens = [] { return ScreenList::current(); };
+    e.screens = [&platform] { return platform.screens(); };
     e.ownPID = qint32(QCoreApplication::applicationPid());
     return e;
 }

@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
+class CapturePlatform;
 class DesktopApplicationIndex;
 class WindowList;
-class XcbConnection;
 
 // A lookup readied on the GUI thread, where the displays are read, to be run on any thread: it reads the
 // window list from the X server, which answers late while it is busy.
@@ -35,9 +35,8 @@ public:
         std::function<QList<ScreenDescription>()> screens; // the primary first
         qint32 ownPID = 0;
     };
-    // The X server's window list, the installed .desktop files, Qt's screens and this process. The window
-    // list reads on the given connection (shared with the grabber), or on one of its own without one.
-    static Environment x11Environment(std::shared_ptr<XcbConnection> connection = {});
+    // The platform's window list and screens, the installed .desktop files and this process.
+    static Environment platformEnvironment(CapturePlatform &platform);
 
     explicit CaptureAppLookup(Environment environment);
 

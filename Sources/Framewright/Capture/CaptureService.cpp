@@ -13,9 +13,9 @@
 #include "Framewright/Capture/WindowShadow.h"
 #include "FramewrightCore/Geometry/DisplayGeometry.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
-#include "Platform/Screens/ScreenList.h"
+#include "Platform/Capture/CapturePlatform.h"
 
+#include <QPointer>
 #include <QPromise>
 
 namespace {
@@ -40,13 +40,14 @@ template<typename T> void fulfil(QPromise<T> &promise, T value)
 
 } // namespace
 
-CaptureService::Environment CaptureService::x11Environment(
-    std::function<QSet<quint32>()> visiblePanels, std::shared_ptr<XcbConnection> connection)
+CaptureService::Environment CaptureService::platformEnvironment(
+    CapturePlatform &platform, std::function<QSet<quint32>()> visiblePanels)
 {
     Environment e;
-    e.grabber = connection ? XcbScreenGrabber::create(std::move(connection)) : XcbScreenGrabber::create();
-    e.contents = ScreenContentList::shared();
-    e.liveScreen = [](quint32 id) { return ScreenList::find(id); };
+    e.grabber = platform.grabber();
+    e.contents = ScreenContentList::over(platform);
+    e.liveScreen = [platform = QPointer<CapturePlatform>(&platform)](
+                       quint32 id) { return platform ? platform->screen(id) : std::nullopt; };
     e.visiblePanels = std::move(visiblePanels);
     e.concealer = std::make_shared<PanelConcealer>(e.grabber);
     return e;
@@ -110,6 +111,9 @@ QFuture<CaptureResult<QImage>> CaptureService::capture(const CaptureRegion &regi
     std::shared_ptr<ScreenGrabber> grabber = m_environment.grabber;
     const AreaPlan area = plan.value();
     m_environment.concealer->whileConcealed(exclusion, { area.native }, [grabber, area, showCursor, promise, life] {
+        // A capture given up before its turn (the future cancelled) grabs nothing.
+        if (promise->isCanceled())
+            return promise->finish();
         const GrabResult grab = grabber->grabArea(area.native, showCursor);
         if (!grab.ok())
             return fulfil(*promise, Result(CaptureError::fromGrab(grab.error)));
@@ -273,7 +277,7 @@ QFuture<CaptureResult<WindowCapture>> CaptureService::captureWindow(quint32 wind
             WindowCapture capture = base;
             capture.image = GrabbedImage::owned(grab.image, grab.image.size());
             if (shadow) {
-                // X11 keeps no shadow with a window: every "shadowed picture" is the plain one at the size
+                // The display keeps no shadow with a window: every "shadowed picture" is the plain one at the size
                 // the measuring asks for.
                 const QImage plain = capture.image;
                 const auto picture = [&plain](const QSize &size) -> std::optional<QImage> {

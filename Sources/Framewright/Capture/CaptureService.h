@@ -14,12 +14,12 @@
 #include <memory>
 #include <optional>
 
+class CapturePlatform;
 class PanelConcealer;
 class ScreenContentList;
 class ScreenGrabber;
-class XcbConnection;
 
-// Every still of the program, straight from the X server: an area of one display, frozen stills of
+// Every still of the program, straight from the display: an area of one display, frozen stills of
 // several displays at one moment, the desktop picture of a display, one window, and a tiny warm-up
 // grab. Our own visible floating panels never appear: those that would be caught are taken off the
 // screen for the grab (see PanelConcealer). The service keeps no state of its own; any number of
@@ -30,7 +30,7 @@ class CaptureService
 public:
     struct Environment
     {
-        std::shared_ptr<ScreenGrabber> grabber; // none: no X server, every capture fails
+        std::shared_ptr<ScreenGrabber> grabber; // none: no display, every capture fails
         ScreenContentList *contents = nullptr;
         // The display as Qt reports it at this moment; an exact region must fit it too.
         std::function<std::optional<ScreenDescription>(quint32 displayID)> liveScreen;
@@ -39,11 +39,11 @@ public:
         std::shared_ptr<PanelConcealer> concealer;
     };
 
-    // The X server's grabber, the shared content list and Qt's screens; `visiblePanels` names the
-    // panels to keep out of every still. The grabber works on `connection` where one is given (shared
-    // with the window list and the app lookup), else on a connection of its own.
-    static Environment x11Environment(
-        std::function<QSet<quint32>()> visiblePanels = {}, std::shared_ptr<XcbConnection> connection = {});
+    // The platform's grabber and screens, and a content list over its screens and windows (the
+    // application's one list for the session's platform); `visiblePanels` names the panels to keep
+    // out of every still.
+    static Environment platformEnvironment(
+        CapturePlatform &platform, std::function<QSet<quint32>()> visiblePanels = {});
 
     explicit CaptureService(Environment environment);
 
@@ -56,6 +56,7 @@ public:
     // The region's rectangle at the display's pixel density. A region that is not exact is grown to
     // 8 × 8 points and moved onto its display; an exact one (the previous area) must fit the display
     // as it is now, else regionUnavailable. `excludingWindowIDs`: further windows of ours to keep out.
+    // Cancelling the future before the grab's turn leaves the screen ungrabbed.
     QFuture<CaptureResult<QImage>> capture(const CaptureRegion &region, bool showCursor,
         const QSet<quint32> &excludingWindowIDs, bool requireExactRegion, PictureLife life = PictureLife::kept);
 
@@ -79,9 +80,9 @@ public:
     // time on the grab thread; kept while keepFrameBuffers asks for more than one.
     void prepareSpareFrameBuffer();
 
-    // One window by its X window id (the window manager's frame included), read from a fresh window
+    // One window by its window id (the window manager's frame included), read from a fresh window
     // list. `showCursor`: the "captureCursor" preference. With `shadow` the picture goes through the
-    // shadow measuring of WindowShadow; X11 windows carry no shadow of their own, so the measured
+    // shadow measuring of WindowShadow; the display's windows carry no shadow of their own, so the measured
     // picture is the plain one unless the window is translucent at its edges. Without a compositor a
     // window that others cover is brought to the front for the grab and put back after it, so the
     // picture holds the window's own pixels, not those of the windows over it.

@@ -4,7 +4,7 @@
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/NoticeClock.h"
 #include "FramewrightCore/Layout/CoachTipLayout.h"
-#include "Platform/Input/GlobalInputWatch.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Screens/GlobalCoordinates.h"
 
 #include <QCursor>
@@ -28,9 +28,9 @@ CoachTipCallout::CoachTipCallout(
 
     // Raw presses reach the watch from every window, ours included, so one watch serves presses in
     // other programs and in our own other windows alike; presses on the callout itself are its own.
-    m_presses = new GlobalInputWatch(this);
-    connect(m_presses, &GlobalInputWatch::buttonPressed, this, &CoachTipCallout::pressed);
-    m_presses->start(GlobalInputWatch::Events::buttons);
+    m_presses = CapturePlatform::session().watchInput(this);
+    connect(m_presses, &InputWatch::buttonPressed, this, &CoachTipCallout::pressed);
+    m_presses->start(InputWatch::Events::buttons);
 
     const QPointer<CoachTipCallout> self(this);
     m_timeout = m_clock.callAfter(timeoutSeconds, [self] {

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QRectF>
 
-class GlobalInputWatch;
+class InputWatch;
 class HUDPanel;
 class NoticeClock;
 class CoachTipView;
@@ -46,6 +46,6 @@ private:
     NoticeClock &m_clock;
     QPointer<HUDPanel> m_panel;
     QPointer<CoachTipView> m_view;
-    GlobalInputWatch *m_presses = nullptr;
+    InputWatch *m_presses = nullptr;
     quint64 m_timeout = 0;
 };

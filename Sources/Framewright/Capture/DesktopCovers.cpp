@@ -215,7 +215,7 @@ void DesktopCovers::waitUntilCovered(std::function<void()> done)
             done();
         return;
     }
-    // On X11 a cover is in a still once it is mapped and has drawn itself, and 16 ms have passed.
+    // A cover is in the display's stills once it is mapped and has drawn itself, and 16 ms have passed.
     auto remaining = std::make_shared<int>(0);
     auto finished = std::make_shared<bool>(false);
     auto once = std::make_shared<std::function<void()>>(std::move(done));

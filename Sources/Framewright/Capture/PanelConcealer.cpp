@@ -1,9 +1,9 @@
 #include "Framewright/Capture/PanelConcealer.h"
 
 #include "Framewright/Design/HUDPanel.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Capture/ScreenGrabber.h"
 #include "Platform/Windows/WindowStacking.h"
-#include "Platform/X11/QtConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -125,7 +125,7 @@ public:
                 h.hide();
             if (m_raise)
                 m_restack(m_raise->window, std::nullopt);
-            QtConnection::flush();
+            CapturePlatform::session().flush();
             m_clock.start();
             lookSoon();
         });
@@ -162,7 +162,7 @@ private:
                 h.show();
             if (m_raise)
                 m_restack(m_raise->window, m_raise->below);
-            QtConnection::flush();
+            CapturePlatform::session().flush();
             deleteLater();
         });
     }

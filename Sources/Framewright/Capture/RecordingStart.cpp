@@ -3,8 +3,8 @@
 #include "Framewright/App/CaptureGate.h"
 #include "Framewright/Capture/RecordingDelivery.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Permissions/AllowedMicrophone.h"
 #include "Framewright/Recording/RecordBarModel.h"
-#include "Framewright/Recording/RecordingOptions.h"
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Selection/SelectionWindow.h"
@@ -12,6 +12,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/RecordingArea.h"
 #include "FramewrightCore/Settings/RecordingSettings.h"
+#include "Platform/Recording/RecordingOptions.h"
 
 #include <QPointer>
 
@@ -103,7 +104,8 @@ void RecordingStart::startRecording()
         }
         // The pill unfolds from where the bar stood.
         with.take.setFoldFrom(foldFrom);
-        const RecordingOptions options(RecordingSettings(with.preferences.completeView()), choice->format);
+        const RecordingOptions options(
+            RecordingSettings(with.preferences.completeView()), choice->format, &AllowedMicrophone::find);
         const QPointer<RecordingDelivery> delivery(&with.delivery);
         const CaptureRegion region = choice->region;
         with.take.begin(region, options,

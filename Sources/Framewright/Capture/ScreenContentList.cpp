@@ -1,6 +1,6 @@
 #include "Framewright/Capture/ScreenContentList.h"
 
-#include "Platform/Windows/EwmhWindowList.h"
+#include "Platform/Capture/CapturePlatform.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -27,15 +27,13 @@ ScreenContentList::ScreenContentList(
     }
 }
 
-ScreenContentList *ScreenContentList::shared()
+ScreenContentList *ScreenContentList::over(CapturePlatform &platform)
 {
-    static QPointer<ScreenContentList> instance;
-    if (!instance) {
-        std::shared_ptr<WindowList> windows = EwmhWindowList::create();
-        instance = new ScreenContentList(
-            std::make_shared<X11ShareableContentSource>(std::move(windows)), {}, QCoreApplication::instance());
-    }
-    return instance;
+    if (auto *list = platform.findChild<ScreenContentList *>(QString(), Qt::FindDirectChildrenOnly))
+        return list;
+    // Its windows are read on a connection of their own, so that the GUI thread's reads never wait
+    // behind a grab.
+    return new ScreenContentList(std::make_shared<PlatformShareableContentSource>(platform), {}, &platform);
 }
 
 void ScreenContentList::watchScreen(QScreen *screen)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class CapturePlatform;
 class QScreen;
 
 // Keeps the last answer about what can be captured, so that a capture does not ask the X server again
@@ -21,13 +22,14 @@ class ScreenContentList : public QObject
 public:
     static constexpr int refreshDelayMs = 300;
 
-    // `permissionGranted` decides whether a scheduled refresh may ask at all; X11 has no capture
-    // permission, so by default it always may.
+    // `permissionGranted` decides whether a scheduled refresh may ask at all; without it (no capture
+    // permission to ask for) it always may.
     explicit ScreenContentList(std::shared_ptr<ShareableContentSource> source,
         std::function<bool()> permissionGranted = {}, QObject *parent = nullptr);
 
-    // The application's one list, over the X server's content; made on first use.
-    static ScreenContentList *shared();
+    // The list over the platform's content, owned by the platform: the application's one list for the
+    // session's platform; made on first use.
+    static ScreenContentList *over(CapturePlatform &platform);
 
     // The cached answer when it lists every display and every window asked for (empty requests are
     // always covered), else a fresh answer, which is cached. A failed request leaves the cache as it was.

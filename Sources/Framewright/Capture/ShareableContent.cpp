@@ -1,6 +1,6 @@
 #include "Framewright/Capture/ShareableContent.h"
 
-#include "Platform/Screens/ScreenList.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Windows/WindowList.h"
 
 QSet<quint32> ShareableContent::displayIDs() const
@@ -37,16 +37,16 @@ const WindowInfo *ShareableContent::window(quint32 windowID) const
     return nullptr;
 }
 
-X11ShareableContentSource::X11ShareableContentSource(std::shared_ptr<WindowList> windows)
-    : m_windows(std::move(windows))
+PlatformShareableContentSource::PlatformShareableContentSource(CapturePlatform &platform)
+    : m_platform(platform), m_windows(platform.separateWindowList())
 { }
 
-CaptureResult<ShareableContent> X11ShareableContentSource::fetch()
+CaptureResult<ShareableContent> PlatformShareableContentSource::fetch()
 {
     if (!m_windows)
         return CaptureError::fromGrab(GrabError::NoDisplay);
     ShareableContent content;
-    content.displays = ScreenList::current();
+    content.displays = m_platform.screens();
     if (content.displays.isEmpty())
         return CaptureError::fromGrab(GrabError::NoDisplay);
     content.windows = m_windows->windows();

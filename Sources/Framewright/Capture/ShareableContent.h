@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class CapturePlatform;
 class WindowList;
 
 // What can be captured: the connected displays and the windows on screen, front to back.
@@ -31,14 +32,15 @@ public:
     virtual CaptureResult<ShareableContent> fetch() = 0;
 };
 
-// The screens as Qt and RandR report them, and the window manager's window list.
-class X11ShareableContentSource final : public ShareableContentSource
+// The platform's screens and its window list.
+class PlatformShareableContentSource final : public ShareableContentSource
 {
 public:
-    // Without a window list (no X server) every fetch fails.
-    explicit X11ShareableContentSource(std::shared_ptr<WindowList> windows);
+    // Without a window list (no display) every fetch fails.
+    explicit PlatformShareableContentSource(CapturePlatform &platform);
     CaptureResult<ShareableContent> fetch() override;
 
 private:
+    CapturePlatform &m_platform;
     std::shared_ptr<WindowList> m_windows;
 };

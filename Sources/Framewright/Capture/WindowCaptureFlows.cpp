@@ -17,10 +17,11 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Screens/GlobalCoordinates.h"
 #include "Platform/Screens/ScreenList.h"
-#include "Platform/Windows/EwmhWindowList.h"
+#include "Platform/Windows/WindowList.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -36,15 +37,15 @@ constexpr int iconSide = 28;
 
 } // namespace
 
-WindowCaptureFlows::Environment WindowCaptureFlows::x11Environment(CaptureService &capture,
-    const PreferencesStore &preferences, std::shared_ptr<XcbConnection> connection,
+WindowCaptureFlows::Environment WindowCaptureFlows::platformEnvironment(CaptureService &capture,
+    const PreferencesStore &preferences, CapturePlatform &platform,
     std::function<std::optional<CaptureApp>(quint32)> appForWindow)
 {
     Environment e;
-    std::shared_ptr<EwmhWindowList> list = EwmhWindowList::create(std::move(connection));
+    std::shared_ptr<WindowList> list = platform.windowList();
     e.windows = [list] { return list ? list->windows() : QList<WindowInfo>(); };
-    e.icon = [list](const WindowInfo &window) { return list ? list->icon(window.id, iconSide) : QImage(); };
-    e.screens = [] { return ScreenList::current(); };
+    e.icon = [&platform](const WindowInfo &window) { return platform.windowIcon(window.id, iconSide); };
+    e.screens = [&platform] { return platform.screens(); };
     e.appForWindow = std::move(appForWindow);
     e.wallpaper = [&capture, &preferences](std::optional<quint32> displayID) {
         return Wallpaper::current(

@@ -17,7 +17,7 @@
 #include <optional>
 
 class CaptureBarController;
-class XcbConnection;
+class CapturePlatform;
 
 // The capture flows that point at what they take or wait for it: Capture Window (the window picker,
 // then one window on its own, set on the wallpaper as the settings say), a display picked in the
@@ -57,9 +57,9 @@ public:
         QObject *parent = nullptr);
     ~WindowCaptureFlows() override;
 
-    // The program's window list, screens, application names and icons, and wallpaper.
-    static Environment x11Environment(CaptureService &capture, const PreferencesStore &preferences,
-        std::shared_ptr<XcbConnection> connection, std::function<std::optional<CaptureApp>(quint32)> appForWindow);
+    // The platform's window list, screens and icons, the application names, and the wallpaper.
+    static Environment platformEnvironment(CaptureService &capture, const PreferencesStore &preferences,
+        CapturePlatform &platform, std::function<std::optional<CaptureApp>(quint32)> appForWindow);
 
     AreaCaptureFlows &area() const { return *m_area; }
     // All in One shows this bar (it outlives the flows) when one is given, else goes to `area`.

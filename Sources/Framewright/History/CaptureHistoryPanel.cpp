@@ -7,8 +7,8 @@
 #include "Framewright/History/CaptureHistoryView.h"
 #include "Framewright/Services/LibraryController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Keys/KeySymbols.h"
-#include "Platform/Keys/X11Keyboard.h"
 #include "Platform/Windows/FloatingWindowHints.h"
 
 #include <QEasingCurve>
@@ -25,12 +25,12 @@ namespace {
 // types "2" picks the second filter whatever Qt makes of the key with Ctrl held.
 std::optional<QChar> unmodifiedCharacter(const QKeyEvent &event)
 {
-    if (const std::optional<quint32> keysym = X11Keyboard::baseKeysym(event.nativeScanCode())) {
+    if (const std::optional<quint32> keysym = CapturePlatform::session().baseKeysym(event.nativeScanCode())) {
         if (const std::optional<char16_t> character = KeySymbols::latinCharacter(*keysym))
             return QChar(*character);
         return std::nullopt;
     }
-    // Without X11 (tests offscreen) the event's own key stands in.
+    // Where the platform cannot say (tests offscreen), the event's own key stands in.
     if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9)
         return QChar(u'0' + (event.key() - Qt::Key_0));
     return std::nullopt;

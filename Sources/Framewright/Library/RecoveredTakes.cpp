@@ -1,8 +1,8 @@
 #include "Framewright/Library/RecoveredTakes.h"
 
-#include "Framewright/Recording/TakeFiles.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "Platform/Media/FragmentedMovie.h"
+#include "Platform/Recording/TakeFiles.h"
 
 #include <QDir>
 #include <QFile>

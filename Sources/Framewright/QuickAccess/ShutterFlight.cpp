@@ -4,7 +4,7 @@
 #include "Framewright/Design/HUDPanel.h"
 
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
-#include "Platform/X11/QtConnection.h"
+#include "Platform/Capture/CapturePlatform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -118,7 +118,7 @@ ShutterFlight::ShutterFlight(const QImage &image, const QRectF &from, const QRec
 
 ShutterFlight::~ShutterFlight()
 {
-    QtConnection::dropFence(m_fence);
+    CapturePlatform::session().dropFence(m_fence);
 }
 
 QSet<quint32> ShutterFlight::visibleWindowIDs()
@@ -225,7 +225,7 @@ void ShutterFlight::step()
     m_frame = frame(m_elapsed->nsecsElapsed() / 1e9, m_from, m_to, m_reduceMotion);
     // Painting over a frame the server still reads from shared memory would wait for the server; a
     // frame it has not taken yet (the first at 4K takes it a while) makes way for a later one instead.
-    if (!QtConnection::fencePassed(m_fence))
+    if (!CapturePlatform::session().fencePassed(m_fence))
         return;
     m_fence = 0;
     const QRect card = cardRect(m_frame.rect, m_origin);
@@ -270,7 +270,7 @@ void ShutterFlight::paintEvent(QPaintEvent *)
         this,
         [this] {
             if (m_fence == 0)
-                m_fence = QtConnection::sendFence();
+                m_fence = CapturePlatform::session().sendFence();
         },
         Qt::QueuedConnection);
 }

@@ -6,8 +6,7 @@
 #include "Framewright/Recording/CameraBubbleView.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Recording/CameraBubbleLayout.h"
-
-#include <QGuiApplication>
+#include "Platform/Capture/CapturePlatform.h"
 
 namespace {
 
@@ -28,8 +27,8 @@ CameraBubble::CameraBubble(const CaptureDevice &device, const CameraInput &input
     : QObject(parent)
     , m_device(device)
     , m_notices(notices)
-    // Pictures are written to the window directly only where it is an X window.
-    , m_finish(QGuiApplication::platformName() == QLatin1String("xcb"))
+    // Pictures are written to the window directly only where it is on the display.
+    , m_finish(CapturePlatform::session().windowsOnDisplay())
     , m_shape(settings.cameraShape)
     , m_size(settings.cameraSize)
     , m_area(area)

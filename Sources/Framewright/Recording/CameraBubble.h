@@ -3,9 +3,9 @@
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Recording/CameraBubbleFinish.h"
-#include "Framewright/Recording/CaptureDevices.h"
 #include "Framewright/Recording/RecordBarPreviews.h"
 #include "Platform/Capture/CameraReader.h"
+#include "Platform/Recording/CaptureDevices.h"
 
 #include <QObject>
 #include <QPointer>

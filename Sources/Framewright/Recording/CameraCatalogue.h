@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Framewright/Recording/CaptureDevices.h"
 #include "Platform/Capture/CameraReader.h"
 #include "Platform/Capture/VideoDevices.h"
+#include "Platform/Recording/CaptureDevices.h"
 
 #include <QList>
 

@@ -2,7 +2,7 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Motion.h"
-#include "Platform/Input/GlobalInputWatch.h"
+#include "Platform/Input/InputWatch.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -88,8 +88,7 @@ void ClickRingsView::paintEvent(QPaintEvent *)
         [&](const Ring &ring, const ClickRingStyle::Frame &frame) { m_style.paint(painter, ring.centre, frame); });
 }
 
-ClickOverlay::ClickOverlay(
-    const QRect &area, const RecordingSettings &settings, GlobalInputWatch &input, QObject *parent)
+ClickOverlay::ClickOverlay(const QRect &area, const RecordingSettings &settings, InputWatch &input, QObject *parent)
     : QObject(parent)
 {
     m_area = area;
@@ -111,7 +110,7 @@ ClickOverlay::ClickOverlay(
     connect(&m_frames, &QTimer::timeout, this, &ClickOverlay::tick);
     reshape();
     m_panel->orderFrontRegardless();
-    connect(&input, &GlobalInputWatch::buttonPressed, this, [this](int, QPoint) { click(QCursor::pos()); });
+    connect(&input, &InputWatch::buttonPressed, this, [this](int, QPoint) { click(QCursor::pos()); });
 }
 
 ClickOverlay::~ClickOverlay()

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-class GlobalInputWatch;
+class InputWatch;
 
 // Draws the rings of a click overlay; the overlay feeds it presses and the time.
 class ClickRingsView : public QWidget
@@ -62,8 +62,7 @@ class ClickOverlay : public QObject
 
 public:
     // `area` in Qt desktop coordinates. Shown and listening at once when `input` can start.
-    ClickOverlay(
-        const QRect &area, const RecordingSettings &settings, GlobalInputWatch &input, QObject *parent = nullptr);
+    ClickOverlay(const QRect &area, const RecordingSettings &settings, InputWatch &input, QObject *parent = nullptr);
     ~ClickOverlay() override;
 
     std::function<bool()> isMuted = [] { return false; };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Framewright/Recording/RecordingSession.h"
 #include "FramewrightCore/Ink/InkShape.h"
+#include "Platform/Recording/RecordingSession.h"
 
 #include <QImage>
 #include <QRectF>

@@ -2,17 +2,17 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "FramewrightCore/Recording/KeystrokeFormatter.h"
-#include "Platform/Input/GlobalInputWatch.h"
+#include "Platform/Input/InputWatch.h"
 
 #include <QElapsedTimer>
 
 std::unique_ptr<KeystrokeOverlay> KeystrokeOverlay::make(
-    const QRect &area, const RecordingSettings &settings, GlobalInputWatch &input, Clock clock, QObject *parent)
+    const QRect &area, const RecordingSettings &settings, InputWatch &input, Clock clock, QObject *parent)
 {
     if (!input.isActive() && !input.start())
         return nullptr;
     auto overlay = std::make_unique<KeystrokeOverlay>(area, settings, std::move(clock), parent);
-    connect(&input, &GlobalInputWatch::keyPressed, overlay.get(), &KeystrokeOverlay::handle);
+    connect(&input, &InputWatch::keyPressed, overlay.get(), &KeystrokeOverlay::handle);
     return overlay;
 }
 

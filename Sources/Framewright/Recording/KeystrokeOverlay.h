@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class GlobalInputWatch;
+class InputWatch;
 
 // The key caps of a take: a click-through window exactly over the recorded area, which lies in the
 // recording, showing the keys pressed anywhere on the screen that the settings want shown. The caps
@@ -27,7 +27,7 @@ public:
 
     // Nothing when the session does not let the program watch the keys.
     static std::unique_ptr<KeystrokeOverlay> make(const QRect &area, const RecordingSettings &settings,
-        GlobalInputWatch &input, Clock clock = {}, QObject *parent = nullptr);
+        InputWatch &input, Clock clock = {}, QObject *parent = nullptr);
     KeystrokeOverlay(const QRect &area, const RecordingSettings &settings, Clock clock, QObject *parent = nullptr);
     ~KeystrokeOverlay() override;
 

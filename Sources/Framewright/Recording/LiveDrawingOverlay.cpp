@@ -47,7 +47,7 @@ LiveDrawingOverlay::LiveDrawingOverlay(const QRect &area, const DrawingCanvas::S
     connect(canvas, &DrawingCanvas::escapePressed, this, &LiveDrawingOverlay::endDrawing);
     connect(canvas, &DrawingCanvas::paintedRegionChanged, this, &LiveDrawingOverlay::applyShape);
 
-    // X11 tells no client about pointer moves over other clients' windows: the pointer is looked at
+    // The display tells no client about pointer moves over other clients' windows: the pointer is looked at
     // a few dozen times a second while there is a cover to offer the button for.
     m_pointerWatch.setInterval(40);
     connect(&m_pointerWatch, &QTimer::timeout, this, &LiveDrawingOverlay::pointerMoved);

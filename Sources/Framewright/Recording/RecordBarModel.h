@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Framewright/Recording/CaptureDevices.h"
 #include "Framewright/Recording/RecordBarPreviews.h"
 #include "Framewright/Recording/RecordingControlsParts.h"
 #include "Framewright/Selection/SelectionRecordBar.h"
+#include "Platform/Recording/CaptureDevices.h"
 
 #include <QList>
 #include <QObject>

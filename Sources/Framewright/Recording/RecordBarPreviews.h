@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Framewright/Recording/CaptureDevices.h"
 #include "FramewrightCore/Settings/RecordingSettings.h"
+#include "Platform/Recording/CaptureDevices.h"
 
 #include <QRectF>
 

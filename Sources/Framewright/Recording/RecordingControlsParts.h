@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Framewright/Permissions/PermissionKind.h"
-#include "Framewright/Recording/CaptureDevices.h"
+#include "Platform/Recording/CaptureDevices.h"
 
 #include <QList>
 

@@ -2,19 +2,19 @@
 
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Permissions/PermissionKind.h"
-#include "Framewright/Recording/AudioMixdown.h"
 #include "Framewright/Recording/GIFMaker.h"
 #include "Framewright/Recording/LiveDrawingOverlay.h"
 #include "Framewright/Recording/RecordBarPreviews.h"
 #include "Framewright/Recording/RecordingCountdown.h"
-#include "Framewright/Recording/RecordingOptions.h"
-#include "Framewright/Recording/RecordingSession.h"
 #include "Framewright/RecordingHUD/RecordingPillModel.h"
 #include "Framewright/Services/RecordingController.h"
 #include "Framewright/Shell/InterfaceSound.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Naming/CaptureFileName.h"
+#include "Platform/Recording/AudioMixdown.h"
+#include "Platform/Recording/RecordingOptions.h"
+#include "Platform/Recording/RecordingSession.h"
 
 #include <QDateTime>
 #include <QFuture>

@@ -6,7 +6,7 @@
 #include <optional>
 
 // Where a take's floating controls go, in Qt desktop coordinates (y grows downwards). They keep out
-// of the recorded area, because an X11 recording of the area would catch them: below it, else above
+// of the recorded area, because a recording of the area would catch them: below it, else above
 // it, else on another screen, and only when there is none, inside the area near its lower edge.
 namespace PillPlacement {
 

@@ -46,8 +46,8 @@ public:
     RegionOutline(const RegionOutline &) = delete;
     RegionOutline &operator=(const RegionOutline &) = delete;
 
-    // The X window ids of the outline's sides once they are all shown; empty where nothing shows
-    // (not on X11).
+    // The window ids of the outline's sides once they are all shown; empty where nothing shows
+    // (offscreen).
     QFuture<QList<quint32>> shown() const { return m_windows.shown(); }
 
 private:

@@ -13,7 +13,7 @@
 #include "Framewright/RecordingHUD/RecordingStatusItem.h"
 #include "Framewright/RecordingHUD/RegionOutline.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
-#include "Platform/Input/GlobalInputWatch.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Windows/FloatingWindowHints.h"
 
 #include <QEvent>
@@ -58,7 +58,7 @@ TakeControls::TakeControls(const QRect &area, const RecordingOptions &options, P
     const RecordingSettings &settings = options.settings;
     const auto muted = [isDrawing = parts.isDrawing] { return isDrawing && isDrawing(); };
     if (settings.highlightClicks || settings.showKeystrokes) {
-        m_input = std::make_unique<GlobalInputWatch>();
+        m_input.reset(CapturePlatform::session().watchInput(nullptr));
         if (!m_input->start())
             m_input.reset();
     }

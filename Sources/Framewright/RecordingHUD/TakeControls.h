@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/Recording/RecordingOptions.h"
+#include "Platform/Recording/RecordingOptions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +12,7 @@
 
 class ClickOverlay;
 class GlassFrame;
-class GlobalInputWatch;
+class InputWatch;
 class HUDPanel;
 class KeystrokeOverlay;
 class QSystemTrayIcon;
@@ -77,7 +77,7 @@ private:
 
     std::unique_ptr<RecordingDim> m_dim;
     std::unique_ptr<RegionOutline> m_outline;
-    std::unique_ptr<GlobalInputWatch> m_input;
+    std::unique_ptr<InputWatch> m_input;
     std::unique_ptr<ClickOverlay> m_clicks;
     std::unique_ptr<KeystrokeOverlay> m_keystrokes;
     QPointer<HUDPanel> m_pill;

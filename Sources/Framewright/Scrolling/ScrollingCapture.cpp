@@ -7,7 +7,7 @@
 #include "Framewright/Scrolling/ScrollingHUDModel.h"
 #include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightPixels/Scrolling/ScrollMatcherError.h"
-#include "Platform/X11/ServerCatchUp.h"
+#include "Platform/Capture/CapturePlatform.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -730,7 +730,7 @@ void ScrollingCapture::showPanel()
     // the outline on the turn after: building the panel, mapping its window and the selection's going
     // away together would keep the GUI thread from its events for longer than a frame, and so would
     // mapping a window while the server repaints what the selection uncovered.
-    ServerCatchUp::then(this, [this, id = m_sessionID] {
+    CapturePlatform::session().whenCaughtUp(this, [this, id = m_sessionID] {
         if (current(id) && m_panel)
             m_panel->makeKeyAndOrderFront();
     });

@@ -1,6 +1,7 @@
 #include "Framewright/Selection/KeyboardHold.h"
 
-#include <QGuiApplication>
+#include "Platform/Capture/CapturePlatform.h"
+
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -10,9 +11,9 @@ namespace {
 constexpr int retryMilliseconds = 50;
 constexpr int tries = 100; // 5 s: long enough for a shortcut to be let go
 
-bool onX11()
+bool onDisplay()
 {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+    return CapturePlatform::session().windowsOnDisplay();
 }
 
 } // namespace
@@ -39,7 +40,7 @@ bool KeyboardHold::tryGrab()
     QWindow *window = m_receiver->window()->windowHandle();
     if (!window)
         return false;
-    if (!onX11())
+    if (!onDisplay())
         return m_holds = true;
     m_receiver->grabKeyboard();
     m_holds = window->setKeyboardGrabEnabled(true);
@@ -60,7 +61,7 @@ void KeyboardHold::release()
     m_retry->stop();
     if (m_receiver && QWidget::keyboardGrabber() == m_receiver)
         m_receiver->releaseKeyboard();
-    if (m_holds && m_receiver && onX11()) {
+    if (m_holds && m_receiver && onDisplay()) {
         if (QWindow *window = m_receiver->window()->windowHandle())
             window->setKeyboardGrabEnabled(false);
     }

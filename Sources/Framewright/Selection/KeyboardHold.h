@@ -8,8 +8,9 @@ class QWidget;
 
 // Holds the keyboard for one widget of an overlay or panel, so that Escape, the arrows and Return
 // reach it while another application keeps the focus (our overlays never take the focus). A grab
-// that another client holds (a hot key still down) is tried again every 50 ms for 5 s. Elsewhere than
-// on X11 (the offscreen platform of the tests) keys reach the widget directly and nothing is grabbed.
+// that another client holds (a hot key still down) is tried again every 50 ms for 5 s. Where our
+// windows are not on the display (the offscreen platform of the tests) keys reach the widget directly
+// and nothing is grabbed.
 class KeyboardHold : public QObject
 {
     Q_OBJECT

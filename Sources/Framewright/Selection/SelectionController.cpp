@@ -29,7 +29,7 @@ constexpr int reportDelayMilliseconds = 60;
 
 } // namespace
 
-OverlaySelectionController::Environment OverlaySelectionController::x11Environment(CaptureService &capture)
+OverlaySelectionController::Environment OverlaySelectionController::serviceEnvironment(CaptureService &capture)
 {
     Environment environment;
     environment.stills = [&capture](const QList<quint32> &displayIDs) { return capture.stills(displayIDs); };
@@ -101,7 +101,7 @@ void OverlaySelectionController::begin(
     m_barFrame.reset();
     m_stills.clear();
 
-    // Our windows cannot be left out of what X11 shows, so every selection shows stills taken before
+    // Our windows cannot be left out of what the display shows, so every selection shows stills taken before
     // its windows map; only the freezing modes with the freeze setting on keep them as the capture.
     const bool freezing
         = SelectionModes::freezes(request.mode) && ScreenshotSettings(m_preferences.completeView()).freezeScreen;
@@ -303,7 +303,7 @@ void OverlaySelectionController::makeKey(SelectionWindow *window)
 {
     if (!window || m_keyWindow == window)
         return;
-    // X11 grabs belong to the client: the old grab is let go before the new one is taken.
+    // Keyboard grabs belong to the client: the old grab is let go before the new one is taken.
     if (m_keyWindow)
         m_keyWindow->releaseKeyboardGrab();
     m_keyWindow = window;

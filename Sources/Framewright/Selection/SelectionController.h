@@ -77,9 +77,9 @@ public:
     SelectionWindow *keyWindow() const;
     TipsPanelFactory makeTipsPanel;
 
-    // The real X server's stills and Qt's screens.
-    // Stills from the program's capture service, which outlives the controller.
-    static Environment x11Environment(CaptureService &capture);
+    // Stills from the program's capture service, which outlives the controller, and the display's
+    // screens.
+    static Environment serviceEnvironment(CaptureService &capture);
 
 Q_SIGNALS:
     // The windows of a selection are on screen.

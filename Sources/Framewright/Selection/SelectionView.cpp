@@ -51,8 +51,8 @@ constexpr int trimTolerance = 13;
 // Ahead of the hover searches, trims and grids waiting in the pool.
 constexpr int clickPriority = 1;
 
-// The modifiers once a modifier key's press or release has taken effect (X11 reports the state from
-// before the event).
+// The modifiers once a modifier key's press or release has taken effect (the display reports the state
+// from before the event).
 Qt::KeyboardModifiers modifiersAfter(const QKeyEvent *event)
 {
     Qt::KeyboardModifiers mods = event->modifiers();

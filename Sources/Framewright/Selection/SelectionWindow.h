@@ -6,8 +6,8 @@ class KeyboardHold;
 class QScreen;
 class SelectionView;
 
-// The window that covers one display while an area is being chosen. X11 cannot leave our windows out
-// of a screen grab and has no translucency without a compositor, so the window is opaque and shows
+// The window that covers one display while an area is being chosen. The display cannot leave our windows
+// out of a screen grab and has no translucency without a compositor, so the window is opaque and shows
 // the display's still taken before it was mapped. It bypasses the window manager (which would
 // otherwise place and size it, or give it 640 × 480 when none runs) and takes its geometry from the
 // screen. The keyboard is grabbed for the window that has the pointer, so that Escape, the arrows and

@@ -8,7 +8,7 @@
 class KeyboardHold;
 
 // The window picker's cover of one display. Like the area overlay it is opaque and shows the
-// display's still taken before it mapped (X11 cannot leave our windows out of a grab and has no
+// display's still taken before it mapped (the display cannot leave our windows out of a grab and has no
 // translucency without a compositor), dimmed everywhere but the highlighted target. It bypasses the
 // window manager and takes its geometry from the screen.
 class WindowPickerOverlay : public QWidget

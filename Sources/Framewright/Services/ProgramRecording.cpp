@@ -14,7 +14,6 @@
 #include "Framewright/Recording/InkShapeAnnotation.h"
 #include "Framewright/Recording/PanelRecordingCountdown.h"
 #include "Framewright/Recording/RecordingTake.h"
-#include "Framewright/Recording/ScreenRecordingSession.h"
 #include "Framewright/RecordingHUD/TakeControls.h"
 #include "Framewright/Services/DrawingOverlay.h"
 #include "Framewright/Services/LibraryController.h"
@@ -24,6 +23,7 @@
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Media/MediaReader.h"
+#include "Platform/Recording/ScreenRecordingSession.h"
 #include "Platform/Screens/ScreenList.h"
 #include "Platform/Windows/FloatingWindowHints.h"
 

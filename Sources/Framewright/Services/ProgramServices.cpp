@@ -66,7 +66,7 @@
 #include "Platform/Power/LowPowerMode.h"
 #include "Platform/Process/MemoryTrim.h"
 #include "Platform/Screens/ScreenList.h"
-#include "Platform/X11/DisplayConnection.h"
+#include "Platform/X11/X11CapturePlatform.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -273,15 +273,17 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     AppServices services;
     services.gate = std::make_unique<CaptureGate>();
     services.errors = std::make_unique<CaptureErrorPresenter>(environment);
-    // One connection serves the grabber, the window list and the app lookup (the hot keys keep their own).
-    const std::shared_ptr<XcbConnection> display = DisplayConnection::open();
+    // The display system's platform, chosen once at start. On X11 one connection serves the grabber, the
+    // window list, the app lookup, the wheel and the idle time (the hot keys keep their own).
+    CapturePlatform &platform = CapturePlatform::session();
+    const std::shared_ptr<XcbConnection> display = X11CapturePlatform::connectionOf(platform);
     // Grabs leave out the panels and the pictures still flying to their cards.
     const auto visiblePanels = [] { return HUDPanel::visibleWindowIDs() | ShutterFlight::visibleWindowIDs(); };
-    services.capture = std::make_unique<CaptureService>(CaptureService::x11Environment(visiblePanels, display));
+    services.capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(platform, visiblePanels));
     CaptureService *capture = services.capture.get();
 
     auto selection = std::make_unique<OverlaySelectionController>(
-        OverlaySelectionController::x11Environment(*capture), preferences);
+        OverlaySelectionController::serviceEnvironment(*capture), preferences);
     OverlaySelectionController *selectionController = selection.get();
     services.selection = std::move(selection);
 
@@ -412,7 +414,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.desktop = DesktopCovers::make(*capture, preferences);
 
     auto sound = std::make_shared<InterfaceSound>(preferences);
-    auto lookup = std::make_shared<CaptureAppLookup>(CaptureAppLookup::x11Environment(display));
+    auto lookup = std::make_shared<CaptureAppLookup>(CaptureAppLookup::platformEnvironment(platform));
     ScreenshotDelivery::Environment deliveryEnvironment;
     deliveryEnvironment.playShutter = [sound] { sound->play(InterfaceSound::Sound::shutter); };
     deliveryEnvironment.appForArea = [lookup](const CaptureRegion &region) { return lookup->areaQuery(region); };
@@ -509,8 +511,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     const WindowCaptureFlows::Collaborators windowCollaborators { *services.gate, *capture, preferences,
         *services.errors, environment };
     auto windowFlows = std::make_unique<WindowCaptureFlows>(windowCollaborators,
-        WindowCaptureFlows::x11Environment(
-            *capture, preferences, display, [lookup](quint32 windowID) { return lookup->appForWindow(windowID); }),
+        WindowCaptureFlows::platformEnvironment(
+            *capture, preferences, platform, [lookup](quint32 windowID) { return lookup->appForWindow(windowID); }),
         std::move(areaFlows));
     auto *captureBar = new CaptureBarController(
         { preferences, shortcuts, *services.gate, [take] { return take && take->isActive(); },

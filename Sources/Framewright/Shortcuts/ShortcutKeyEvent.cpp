@@ -1,8 +1,8 @@
 #include "Framewright/Shortcuts/ShortcutKeyEvent.h"
 
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Keys/KeyPresses.h"
 #include "Platform/Keys/KeySymbols.h"
-#include "Platform/Keys/X11Keyboard.h"
 
 #include <QKeyEvent>
 
@@ -35,7 +35,7 @@ std::optional<int> keyCodeOf(const QKeyEvent &event)
     // The key's own keysym, not the one Shift or Num Lock turned it into, so that Shift+4 is the "4"
     // key and not "$".
     if (event.nativeScanCode() != 0) {
-        if (const auto keysym = X11Keyboard::baseKeysym(event.nativeScanCode())) {
+        if (const auto keysym = CapturePlatform::session().baseKeysym(event.nativeScanCode())) {
             if (const auto code = KeySymbols::keyCodeForKeysym(*keysym))
                 return code;
         }

@@ -1,7 +1,7 @@
 #include "Framewright/Shortcuts/SystemScreenshotKeys.h"
 
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Keys/KeySymbols.h"
-#include "Platform/Keys/X11Keyboard.h"
 
 namespace SystemScreenshotKeys {
 
@@ -34,16 +34,17 @@ const QList<Shortcut> &candidates()
 
 QSet<Shortcut> detect()
 {
-    QList<X11Keyboard::Combination> combinations;
+    using Combination = CapturePlatform::KeyCombination;
+    QList<Combination> combinations;
     for (const Shortcut &shortcut : candidates()) {
         if (const auto keysym = KeySymbols::keysymForKeyCode(shortcut.keyCode))
-            combinations.append({ *keysym, shortcut.x11Modifiers() });
+            combinations.append({ *keysym, shortcut.modifiers });
     }
-    const QList<X11Keyboard::Combination> held = X11Keyboard::grabbedCombinations(combinations);
+    const QList<Combination> held = CapturePlatform::session().heldCombinations(combinations);
     QSet<Shortcut> result;
     for (const Shortcut &shortcut : candidates()) {
         const auto keysym = KeySymbols::keysymForKeyCode(shortcut.keyCode);
-        if (keysym && held.contains(X11Keyboard::Combination { *keysym, shortcut.x11Modifiers() }))
+        if (keysym && held.contains(Combination { *keysym, shortcut.modifiers }))
             result.insert(shortcut);
     }
     return result;

@@ -52,7 +52,7 @@ bool isLockKey(quint32 keysym)
 
 } // namespace
 
-GlobalInputWatch::GlobalInputWatch(QObject *parent) : QObject(parent)
+GlobalInputWatch::GlobalInputWatch(QObject *parent) : InputWatch(parent)
 { }
 
 GlobalInputWatch::~GlobalInputWatch()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FramewrightCore/Recording/KeyStroke.h"
+#include "Platform/Input/InputWatch.h"
 
 #include <QHash>
 #include <QObject>
@@ -16,7 +17,7 @@ class XcbConnection;
 // so nothing is grabbed and the selections of the program's other watches stay as they are. A
 // press's position comes from a pointer query; keys are mapped into the model's key codes with the
 // modifiers held at the time. Nothing is kept or logged. Without X11 or XInput 2 it stays inactive.
-class GlobalInputWatch : public QObject
+class GlobalInputWatch : public InputWatch
 {
     Q_OBJECT
 
@@ -27,19 +28,10 @@ public:
     // Whether the session lets the program watch input at all (an X server with XInput 2).
     static bool available();
 
-    enum class Events { buttonsAndKeys, buttons };
-
     // False when the display or XInput 2 is missing.
-    bool start(Events events = Events::buttonsAndKeys);
-    void stop();
-    bool isActive() const { return m_notifier != nullptr; }
-
-Q_SIGNALS:
-    // A button press (1 left, 2 middle, 3 right, 8 and up the side buttons; never the wheel), at the
-    // pointer's position in X root coordinates (device pixels).
-    void buttonPressed(int button, QPoint position);
-    // A key press; a second press without a release in between is a repeat.
-    void keyPressed(const KeyStroke &stroke, bool repeat);
+    bool start(Events events = Events::buttonsAndKeys) override;
+    void stop() override;
+    bool isActive() const override { return m_notifier != nullptr; }
 
 private:
     void readEvents();

@@ -2,6 +2,24 @@
 
 namespace EwmhRules {
 
+bool isApplicationWindow(const QList<QByteArray> &types)
+{
+    static const QByteArray prefix("_NET_WM_WINDOW_TYPE_");
+    static const QList<QByteArray> capturable { "NORMAL", "DIALOG", "UTILITY", "SPLASH" };
+    static const QList<QByteArray> others { "DESKTOP", "DOCK", "TOOLBAR", "MENU", "DROPDOWN_MENU", "POPUP_MENU",
+        "TOOLTIP", "NOTIFICATION", "COMBO", "DND" };
+    for (const QByteArray &type : types) {
+        if (!type.startsWith(prefix))
+            continue;
+        const QByteArray name = type.mid(prefix.size());
+        if (capturable.contains(name))
+            return true;
+        if (others.contains(name))
+            return false;
+    }
+    return true;
+}
+
 std::optional<int> layer(const QList<QByteArray> &types, const QList<QByteArray> &states)
 {
     // The first type the window names that we know decides, as the hint lists them by preference.

@@ -17,6 +17,11 @@ namespace EwmhRules {
 // notifications, -1 for windows kept below. Nothing for desktop windows, which the list leaves out.
 std::optional<int> layer(const QList<QByteArray> &types, const QList<QByteArray> &states);
 
+// Whether windows of these _NET_WM_WINDOW_TYPE names are application windows: normal, dialog,
+// utility and splash windows. The first type the window names that EWMH defines decides; a window
+// that names none is a normal one.
+bool isApplicationWindow(const QList<QByteArray> &types);
+
 // The frame around a client of these _NET_FRAME_EXTENTS (left, right, top, bottom); the client alone
 // when the extents are missing or malformed.
 QRect frame(const QRect &client, const QList<quint32> &extents);

@@ -19,5 +19,10 @@ struct WindowInfo
     QString className;
     QList<QByteArray> types; // _NET_WM_WINDOW_TYPE atom names, by the window's preference
 
+    // Whether the window is one a user works in and captures, as its types say: a normal, dialog,
+    // utility or splash window, or one that names no type; not a dock, desktop, menu, tooltip or
+    // notification.
+    bool isApplicationWindow() const;
+
     friend bool operator==(const WindowInfo &, const WindowInfo &) = default;
 };

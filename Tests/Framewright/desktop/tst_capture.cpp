@@ -1,6 +1,7 @@
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/ScreenContentList.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Capture/ScreenGrabber.h"
 #include "Platform/Screens/DisplayIdentifier.h"
 #include "Platform/Windows/EwmhWindowList.h"
@@ -118,7 +119,8 @@ private Q_SLOTS:
         QTRY_COMPARE(QGuiApplication::screens().size(), 2);
         QTRY_COMPARE(QGuiApplication::screens().at(1)->devicePixelRatio(), 2.0);
 
-        m_service = std::make_unique<CaptureService>(CaptureService::x11Environment([this] { return m_panels; }));
+        m_service = std::make_unique<CaptureService>(
+            CaptureService::platformEnvironment(CapturePlatform::session(), [this] { return m_panels; }));
         QVERIFY(m_service->environment().grabber);
 
         m_left = std::make_unique<PatternWindow>(PatternWindow::pattern(QSize(300, 200)));
@@ -270,7 +272,7 @@ private Q_SLOTS:
             return window.has_value();
         }());
 
-        CaptureAppLookup lookup(CaptureAppLookup::x11Environment());
+        CaptureAppLookup lookup(CaptureAppLookup::platformEnvironment(CapturePlatform::session()));
         const auto app = lookup.appForArea(CaptureRegion(m_leftID, QRectF(window->client)));
         QVERIFY(app);
         QCOMPARE(app->name, QStringLiteral("Message Viewer"));

@@ -5,6 +5,7 @@
 #include "Framewright/Selection/SelectionWindow.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Screens/DisplayIdentifier.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/VirtualMonitors.h"
@@ -71,9 +72,9 @@ private Q_SLOTS:
         QTRY_COMPARE(QGuiApplication::screens().size(), 2);
         m_preferences = std::make_unique<PreferencesStore>(m_isolated.configHome() + QStringLiteral("/p.json"));
         FramewrightDefaults::registerDefaults(*m_preferences);
-        m_capture = std::make_unique<CaptureService>(CaptureService::x11Environment({}));
+        m_capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(CapturePlatform::session()));
         m_controller = std::make_unique<OverlaySelectionController>(
-            OverlaySelectionController::x11Environment(*m_capture), *m_preferences);
+            OverlaySelectionController::serviceEnvironment(*m_capture), *m_preferences);
     }
 
     void cleanup() { m_controller->finish(std::nullopt); }

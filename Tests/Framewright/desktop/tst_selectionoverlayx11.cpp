@@ -4,6 +4,7 @@
 #include "Framewright/Selection/SelectionWindow.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
 #include "Platform/Screens/ScreenList.h"
 #include "Support/IsolatedEnvironment.h"
@@ -83,9 +84,9 @@ private Q_SLOTS:
             PatternWindow::pattern(m_patternFrame.size()), m_patternFrame.topLeft(), Qt::X11BypassWindowManagerHint);
         QVERIFY(m_pattern);
         QTRY_VERIFY(samePixels(m_grabber->grabArea(m_patternFrame, false).image, m_pattern->picture()));
-        m_capture = std::make_unique<CaptureService>(CaptureService::x11Environment({}));
+        m_capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(CapturePlatform::session()));
         m_controller = std::make_unique<OverlaySelectionController>(
-            OverlaySelectionController::x11Environment(*m_capture), *m_preferences);
+            OverlaySelectionController::serviceEnvironment(*m_capture), *m_preferences);
     }
 
     void cleanup() { m_controller->finish(std::nullopt); }

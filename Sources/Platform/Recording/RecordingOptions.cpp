@@ -1,10 +1,4 @@
-#include "Framewright/Recording/RecordingOptions.h"
-
-#include "Framewright/Permissions/PermissionKind.h"
-
-RecordingOptions::RecordingOptions(const RecordingSettings &settings, RecordingFormat format)
-    : RecordingOptions(settings, format, &RecordingOptions::allowedMicrophone)
-{ }
+#include "Platform/Recording/RecordingOptions.h"
 
 RecordingOptions::RecordingOptions(
     const RecordingSettings &settings_, RecordingFormat format_, const MicrophoneFinder &findMicrophone)
@@ -24,11 +18,4 @@ RecordingOptions::RecordingOptions(
         microphone = findMicrophone(settings.microphoneID);
     audioChannels = settings.mono ? 1 : 2;
     mixToOneTrack = settings.tracks == AudioTracks::one && microphone.has_value() && captureSystemAudio;
-}
-
-std::optional<CaptureDevice> RecordingOptions::allowedMicrophone(const std::optional<QString> &id)
-{
-    if (!PermissionKinds::isGranted(PermissionKind::microphone))
-        return std::nullopt;
-    return CaptureDevices::microphone(id);
 }

@@ -1,25 +1,21 @@
 #pragma once
 
-#include "Framewright/Recording/CaptureDevices.h"
 #include "FramewrightCore/Settings/RecordingSettings.h"
+#include "Platform/Recording/CaptureDevices.h"
 
 #include <functional>
 #include <optional>
 
 // How one take is recorded, fixed for the whole take and carried into a restart. A GIF take never
-// records sound, never mixes and is never scaled; a microphone is used only when the user allowed it.
+// records sound, never mixes and is never scaled; a microphone is used only when the finder gives one,
+// which is where whoever builds the options decides whether the user allowed it.
 struct RecordingOptions
 {
     // The microphone a video take with the microphone on would record from: none when it may not be
     // used or none is present. Asked only when needed.
     using MicrophoneFinder = std::function<std::optional<CaptureDevice>(const std::optional<QString> &id)>;
 
-    RecordingOptions(const RecordingSettings &settings, RecordingFormat format);
     RecordingOptions(const RecordingSettings &settings, RecordingFormat format, const MicrophoneFinder &findMicrophone);
-
-    // The system's answer: the microphone permission holds and the stored choice, the default or the
-    // first microphone is there.
-    static std::optional<CaptureDevice> allowedMicrophone(const std::optional<QString> &id);
 
     RecordingSettings settings;
     RecordingFormat format = RecordingFormat::video;

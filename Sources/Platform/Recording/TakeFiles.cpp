@@ -1,4 +1,4 @@
-#include "Framewright/Recording/TakeFiles.h"
+#include "Platform/Recording/TakeFiles.h"
 
 #include <QRegularExpression>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "Framewright/Recording/CaptureDevices.h"
+#include "Platform/Recording/CaptureDevices.h"
 
 #include "Platform/Audio/PulseContext.h"
 #include "Platform/Capture/VideoDevices.h"

@@ -1,4 +1,4 @@
-#include "Framewright/Recording/RecordingError.h"
+#include "Platform/Recording/RecordingError.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Framewright/Recording/RecordingOptions.h"
-#include "Framewright/Recording/RecordingSession.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "Platform/Capture/ScreenChangeWatch.h"
+#include "Platform/Recording/RecordingOptions.h"
+#include "Platform/Recording/RecordingSession.h"
 
 #include <QRect>
 #include <QSize>

@@ -1,5 +1,5 @@
-#include "Framewright/Recording/ScreenRecordingSession.h"
-#include "Framewright/Recording/TakeFiles.h"
+#include "Platform/Recording/ScreenRecordingSession.h"
+#include "Platform/Recording/TakeFiles.h"
 
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Recording/AudioTrackClock.h"

@@ -1,7 +1,7 @@
-#include "Framewright/Recording/ScreenRecordingSession.h"
 #include "Platform/Capture/ScreenChangeWatch.h"
 #include "Platform/Capture/ScreenGrabber.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Platform/Recording/ScreenRecordingSession.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/MovieProbe.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Framewright/Recording/RecordingError.h"
 #include "FramewrightCore/Recording/MediaTime.h"
+#include "Platform/Recording/RecordingError.h"
 
 #include <QImage>
 #include <QList>

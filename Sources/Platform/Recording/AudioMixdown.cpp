@@ -1,4 +1,4 @@
-#include "Framewright/Recording/AudioMixdown.h"
+#include "Platform/Recording/AudioMixdown.h"
 
 #include "Platform/Media/MovieMixdown.h"
 
