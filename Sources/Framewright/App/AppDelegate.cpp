@@ -1,10 +1,10 @@
 #include "Framewright/App/AppDelegate.h"
 
-#include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
 #include "Framewright/App/MainMenu.h"
 #include "Framewright/Capture/RecordingStart.h"
 #include "Framewright/Permissions/PermissionKind.h"
+#include "Framewright/Services/AppEnvironment.h"
 #include "Framewright/Settings/AppearanceController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/Services/AppServices.h"
+#include "Framewright/App/AppServices.h"
 #include "Framewright/Shell/AppPresence.h"
 #include "Framewright/Shell/CaptureAction.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"

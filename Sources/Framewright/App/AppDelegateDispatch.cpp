@@ -1,6 +1,6 @@
 #include "Framewright/App/ActionAdmission.h"
 #include "Framewright/App/AppDelegate.h"
-#include "Framewright/App/AppEnvironment.h"
+#include "Framewright/Services/AppEnvironment.h"
 #include "Framewright/Services/DrawingOverlay.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
 

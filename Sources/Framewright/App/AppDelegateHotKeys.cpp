@@ -1,9 +1,9 @@
 #include "Framewright/App/AppDelegate.h"
-#include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/HotKeyBackend.h"
 #include "Framewright/App/HotKeyRegistration.h"
 #include "Framewright/App/MenuWidgets.h"
 #include "Framewright/App/StatusMenu.h"
+#include "Framewright/Services/AppEnvironment.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "Framewright/Capture/ScrollingStart.h"
 
-#include "Framewright/App/AppEnvironment.h"
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
+#include "Framewright/Services/AppEnvironment.h"
 
 #include <QPointer>
 

@@ -1,6 +1,5 @@
 #include "Framewright/Permissions/PermissionKind.h"
 
-#include "Framewright/Capture/CaptureError.h"
 #include "Platform/Permissions/DesktopSettings.h"
 #include "Platform/Permissions/PermissionProbes.h"
 
@@ -49,12 +48,3 @@ void request(PermissionKind kind)
 }
 
 } // namespace PermissionKinds
-
-namespace ScreenCapturePermission {
-
-bool isDenial(const CaptureError &error)
-{
-    return error.isAccessDenial() || !PermissionKinds::isGranted(PermissionKind::screenRecording);
-}
-
-} // namespace ScreenCapturePermission

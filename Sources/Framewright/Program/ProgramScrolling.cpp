@@ -1,4 +1,4 @@
-#include "Framewright/Services/ProgramScrolling.h"
+#include "Framewright/Program/ProgramScrolling.h"
 
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/Capture/AreaCaptureFlows.h"

@@ -1,4 +1,4 @@
-#include "Framewright/Services/ProgramRecording.h"
+#include "Framewright/Program/ProgramRecording.h"
 
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/Capture/CaptureAppLookup.h"

@@ -1,4 +1,4 @@
-#include "Framewright/Services/ProgramServices.h"
+#include "Framewright/Program/ProgramServices.h"
 
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/Capture/AreaCaptureFlows.h"
@@ -29,6 +29,8 @@
 #include "Framewright/Notes/NoteWriterBackend.h"
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Pins/PinBoard.h"
+#include "Framewright/Program/ProgramRecording.h"
+#include "Framewright/Program/ProgramScrolling.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
 #include "Framewright/QuickAccess/ShutterFlight.h"
@@ -42,8 +44,6 @@
 #include "Framewright/Search/LocalScreenshotSearchController.h"
 #include "Framewright/Search/SearchSetup.h"
 #include "Framewright/Selection/SelectionController.h"
-#include "Framewright/Services/ProgramRecording.h"
-#include "Framewright/Services/ProgramScrolling.h"
 #include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Setup/SetupWindows.h"
 #include "Framewright/Shell/CaptureAction.h"
