@@ -1,4 +1,4 @@
-#include "Framewright/Library/StackedDragImage.h"
+#include "Framewright/Design/StackedDragImage.h"
 #include "Framewright/QuickAccess/CardButtons.h"
 #include "Framewright/QuickAccess/ClickOrDrag.h"
 #include "Framewright/QuickAccess/HoverTracker.h"

@@ -2,7 +2,7 @@
 
 #include "Framewright/App/AppServices.h"
 #include "Framewright/Shell/AppPresence.h"
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Geometry/DisplayGeometry.h"
 #include "FramewrightCore/Library/LibraryItem.h"
