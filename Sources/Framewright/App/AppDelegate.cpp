@@ -2,8 +2,8 @@
 
 #include "Framewright/App/HotKeyBackend.h"
 #include "Framewright/App/MainMenu.h"
-#include "Framewright/Capture/RecordingStart.h"
 #include "Framewright/Permissions/PermissionKind.h"
+#include "Framewright/Recording/RecordingStart.h"
 #include "Framewright/Services/AppEnvironment.h"
 #include "Framewright/Settings/AppearanceController.h"
 #include "Framewright/Shell/ScreenHelpers.h"

@@ -131,7 +131,7 @@ void AreaCaptureFlows::startTimerCapture(int seconds)
 void AreaCaptureFlows::startRecording()
 {
     if (m_recordingStart) {
-        m_recordingStart->startRecording();
+        m_recordingStart->start();
         return;
     }
     if (m_others)
@@ -141,7 +141,7 @@ void AreaCaptureFlows::startRecording()
 void AreaCaptureFlows::startScrolling()
 {
     if (m_scrollingStart) {
-        m_scrollingStart->startScrolling();
+        m_scrollingStart->start();
         return;
     }
     if (m_others)

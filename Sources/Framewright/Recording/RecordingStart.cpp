@@ -1,4 +1,4 @@
-#include "Framewright/Capture/RecordingStart.h"
+#include "Framewright/Recording/RecordingStart.h"
 
 #include "Framewright/Capture/RecordingDelivery.h"
 #include "Framewright/Design/HUDPanel.h"
@@ -15,7 +15,8 @@
 
 #include <QPointer>
 
-RecordingStart::RecordingStart(Collaborators collaborators, QObject *parent) : QObject(parent), m_with(collaborators)
+RecordingStart::RecordingStart(Collaborators collaborators, QObject *parent)
+    : CaptureStart(parent), m_with(collaborators)
 { }
 
 RecordingStart::~RecordingStart() = default;

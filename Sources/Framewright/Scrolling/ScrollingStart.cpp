@@ -1,4 +1,4 @@
-#include "Framewright/Capture/ScrollingStart.h"
+#include "Framewright/Scrolling/ScrollingStart.h"
 
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
@@ -8,7 +8,7 @@
 
 ScrollingStart::ScrollingStart(
     AreaCaptureFlows &flows, ScrollingCapture &controller, AppEnvironment &environment, QObject *parent)
-    : QObject(parent), m_flows(flows), m_controller(&controller), m_environment(environment)
+    : CaptureStart(parent), m_flows(flows), m_controller(&controller), m_environment(environment)
 { }
 
 void ScrollingStart::startScrolling()
