@@ -4,7 +4,7 @@
 #include "Framewright/App/ProgramArguments.h"
 #include "Framewright/App/WritePauses.h"
 #include "Framewright/Design/AppIcon.h"
-#include "Framewright/Services/ProgramServices.h"
+#include "Framewright/Program/ProgramServices.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Library/LibraryLocation.h"

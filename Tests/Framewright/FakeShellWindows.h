@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/Services/AppServices.h"
+#include "Framewright/App/AppServices.h"
 #include "Framewright/Services/CaptureHistoryController.h"
 #include "Framewright/Services/EditorWindows.h"
 #include "Framewright/Services/LibraryWindowController.h"

@@ -3,7 +3,7 @@
 // Fakes of the update services for the shell's tests: they record each call in the journal, and no
 // update is ever found unless a test sets the state. Header only.
 
-#include "Framewright/Services/AppServices.h"
+#include "Framewright/App/AppServices.h"
 #include "Framewright/Services/UpdateAnnouncer.h"
 #include "Framewright/Services/UpdateController.h"
 #include "Framewright/Services/WhatsNewWindow.h"

@@ -3,7 +3,7 @@
 #include "Framewright/App/MainMenu.h"
 #include "Framewright/App/MenuWidgets.h"
 #include "Framewright/Capture/CaptureError.h"
-#include "Framewright/Capture/RecordingStart.h"
+#include "Framewright/Recording/RecordingStart.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "Platform/Screens/ScreenList.h"
 

@@ -1,6 +1,6 @@
 #include "Framewright/Design/SymbolIcons.h"
-#include "Framewright/Shell/CaptureAction.h"
 #include "Framewright/Shell/TrayGlyph.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Support/IsolatedEnvironment.h"

@@ -1,4 +1,4 @@
-#include "Framewright/App/CaptureGate.h"
+#include "Framewright/Services/CaptureGate.h"
 
 #include <QTest>
 

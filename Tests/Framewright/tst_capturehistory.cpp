@@ -2,7 +2,7 @@
 #include "Framewright/History/CaptureHistoryModel.h"
 #include "Framewright/History/CaptureHistoryTileLook.h"
 #include "Framewright/History/CaptureHistoryView.h"
-#include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Media/Thumbnails.h"
 #include "Framewright/StandIns/StandInJournal.h"
 #include "Framewright/StandIns/StandInLibrary.h"
 #include "FramewrightCore/Library/LibraryFilter.h"

@@ -1,6 +1,6 @@
 #include "CaptureFakes.h"
-#include "Framewright/App/CaptureErrorPresenter.h"
 #include "Framewright/App/PlatformHotKeys.h"
+#include "Framewright/Capture/CaptureErrorPresenter.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Shortcuts/Shortcut.h"
 #include "Platform/Keys/KeySymbols.h"

@@ -1,9 +1,9 @@
 #include "Framewright/Design/HUDPanel.h"
-#include "Framewright/Editor/MoviePlayerView.h"
+#include "Framewright/Media/MoviePlayerView.h"
+#include "Framewright/Media/Thumbnails.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/CapturePreviewView.h"
 #include "Framewright/QuickAccess/CardButtons.h"
-#include "Framewright/QuickAccess/Thumbnails.h"
 #include "FramewrightCore/Layout/CapturePreviewLayout.h"
 #include "Platform/Media/MediaDecoder.h"
 

@@ -1,6 +1,6 @@
 #include "Framewright/Design/HUDButton.h"
 #include "Framewright/Recording/DrawingToolRow.h"
-#include "Framewright/RecordingHUD/RecordingPillModel.h"
+#include "Framewright/Recording/RecordingPillModel.h"
 
 #include <QSignalSpy>
 #include <QStackedWidget>

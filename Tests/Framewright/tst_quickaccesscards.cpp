@@ -1,5 +1,5 @@
+#include "Framewright/Design/StackedDragImage.h"
 #include "Framewright/Design/Theme.h"
-#include "Framewright/Library/StackedDragImage.h"
 #include "Framewright/QuickAccess/CardButtons.h"
 #include "Framewright/QuickAccess/CardPieces.h"
 #include "Framewright/QuickAccess/ClickOrDrag.h"

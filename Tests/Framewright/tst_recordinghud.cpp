@@ -1,4 +1,4 @@
-#include "Framewright/Recording/CornerBrackets.h"
+#include "Framewright/Design/CornerBrackets.h"
 #include "Framewright/Recording/FoldTransition.h"
 #include "Framewright/Recording/RecordingDim.h"
 #include "Framewright/RecordingHUD/RegionOutline.h"

@@ -1,4 +1,4 @@
-#include "Framewright/Recording/CornerBrackets.h"
+#include "Framewright/Design/CornerBrackets.h"
 #include "Framewright/Setup/SetupModel.h"
 #include "Framewright/Setup/SetupPieces.h"
 #include "Framewright/Setup/SetupPracticePicture.h"

@@ -2,7 +2,7 @@
 #include "Framewright/Editor/EditorTool.h"
 #include "Framewright/Recording/DrawingToolRow.h"
 #include "Framewright/Settings/SettingsPanes.h"
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
 
 #include <QApplication>

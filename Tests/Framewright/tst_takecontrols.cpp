@@ -4,9 +4,9 @@
 #include "Framewright/Recording/DrawingToolRow.h"
 #include "Framewright/Recording/KeyStrip.h"
 #include "Framewright/Recording/KeystrokeOverlay.h"
+#include "Framewright/Recording/RecordingPillModel.h"
 #include "Framewright/RecordingHUD/PillPlacement.h"
 #include "Framewright/RecordingHUD/RecordingPill.h"
-#include "Framewright/RecordingHUD/RecordingPillModel.h"
 #include "Framewright/RecordingHUD/RecordingStatusItem.h"
 #include "FramewrightCore/Keys/KeyCode.h"
 

@@ -1,7 +1,7 @@
 #include "Framewright/App/MenuState.h"
 #include "Framewright/App/MenuWidgets.h"
 #include "Framewright/App/TrayController.h"
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Support/IsolatedEnvironment.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 
 // The admission of a capture action.
 namespace ActionAdmission {

@@ -1,9 +1,10 @@
 #include "Framewright/App/AppDelegate.h"
 
-#include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/AppMenuState.h"
 #include "Framewright/App/MainMenu.h"
 #include "Framewright/Permissions/PermissionKind.h"
+#include "Framewright/Recording/RecordingStart.h"
+#include "Framewright/Services/AppEnvironment.h"
 #include "Framewright/Settings/AppearanceController.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Framewright/App/AppServices.h"
 #include "Framewright/App/HotKeyRegistration.h"
 #include "Framewright/App/TrayController.h"
-#include "Framewright/Services/AppServices.h"
 #include "Framewright/Shell/AppPresence.h"
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
+#include "FramewrightCore/Geometry/CaptureRegion.h"
+#include "FramewrightCore/Geometry/DisplayGeometry.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "Framewright/App/ActionAdmission.h"
 #include "Framewright/App/AppDelegate.h"
-#include "Framewright/App/AppEnvironment.h"
 #include "Framewright/App/MenuEntry.h"
+#include "Framewright/Services/AppEnvironment.h"
 #include "Framewright/Services/DrawingOverlay.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
 

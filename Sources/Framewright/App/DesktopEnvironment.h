@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/App/AppEnvironment.h"
+#include "Framewright/Services/AppEnvironment.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Framewright/App/HotKeyBackend.h"
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 #include "Framewright/Shortcuts/Shortcut.h"
 
 #include <QHash>

@@ -5,8 +5,8 @@
 #include "Framewright/App/MenuState.h"
 #include "Framewright/App/MenuWidgets.h"
 #include "Framewright/App/TrayMenu.h"
-#include "Framewright/Shell/CaptureAction.h"
 #include "Framewright/Shell/TrayGlyph.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Platform/Log/SystemLog.h"
 

@@ -2,7 +2,7 @@
 
 #include "Framewright/App/MenuEntry.h"
 #include "Framewright/Services/UpdateController.h"
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 
 #include <optional>
 

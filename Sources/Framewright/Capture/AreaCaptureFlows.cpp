@@ -1,11 +1,11 @@
 #include "Framewright/Capture/AreaCaptureFlows.h"
 
-#include "Framewright/App/AppEnvironment.h"
-#include "Framewright/App/CaptureErrorPresenter.h"
-#include "Framewright/App/CaptureGate.h"
+#include "Framewright/Capture/CaptureErrorPresenter.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Selection/SelectionController.h"
+#include "Framewright/Services/AppEnvironment.h"
+#include "Framewright/Services/CaptureGate.h"
 #include "Framewright/Services/DesktopController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
@@ -136,7 +136,7 @@ void AreaCaptureFlows::startTimerCapture(int seconds)
 void AreaCaptureFlows::startRecording()
 {
     if (m_recordingStart) {
-        m_recordingStart->startRecording();
+        m_recordingStart->start();
         return;
     }
     if (m_others)
@@ -146,7 +146,7 @@ void AreaCaptureFlows::startRecording()
 void AreaCaptureFlows::startScrolling()
 {
     if (m_scrollingStart) {
-        m_scrollingStart->startScrolling();
+        m_scrollingStart->start();
         return;
     }
     if (m_others)

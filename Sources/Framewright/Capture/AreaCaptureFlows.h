@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Framewright/Capture/RecordingStart.h"
-#include "Framewright/Capture/ScrollingStart.h"
 #include "Framewright/Services/CaptureFlows.h"
+#include "Framewright/Services/CaptureStart.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
@@ -54,9 +53,9 @@ public:
 
     ScreenshotDelivery &delivery() const { return *m_delivery; }
     // Record Screen goes to the start when one is given (it outlives the flows), else to `others`.
-    void setRecordingStart(RecordingStart *start) { m_recordingStart = start; }
+    void setRecordingStart(CaptureStart *start) { m_recordingStart = start; }
     // Scrolling Capture likewise goes to its start when one is given.
-    void setScrollingStart(ScrollingStart *start) { m_scrollingStart = start; }
+    void setScrollingStart(CaptureStart *start) { m_scrollingStart = start; }
 
     void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
     void capturePreviousArea() override;
@@ -86,6 +85,6 @@ private:
     Collaborators m_with;
     std::unique_ptr<ScreenshotDelivery> m_delivery;
     std::unique_ptr<CaptureFlows> m_others;
-    QPointer<RecordingStart> m_recordingStart;
-    QPointer<ScrollingStart> m_scrollingStart;
+    QPointer<CaptureStart> m_recordingStart;
+    QPointer<CaptureStart> m_scrollingStart;
 };

@@ -1,12 +1,12 @@
 #include "Framewright/Capture/CaptureBar.h"
 
-#include "Framewright/App/CaptureGate.h"
 #include "Framewright/Capture/CoachTips.h"
 #include "Framewright/Capture/WindowCaptureFlows.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDButton.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/SymbolIcons.h"
+#include "Framewright/Services/CaptureGate.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Framewright/Design/HUDPanel.h"
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 #include "FramewrightCore/Settings/GeneralSettings.h"
 
 #include <QList>

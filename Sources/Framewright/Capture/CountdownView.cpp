@@ -1,10 +1,10 @@
 #include "Framewright/Capture/CountdownView.h"
 
+#include "Framewright/Design/CornerBrackets.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDButton.h"
 #include "Framewright/Design/KeyCap.h"
 #include "Framewright/Design/Theme.h"
-#include "Framewright/Recording/CornerBrackets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

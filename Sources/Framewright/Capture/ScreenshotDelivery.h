@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Framewright/Capture/CaptureAppLookup.h"
-#include "Framewright/Selection/SelectionMode.h"
 #include "Framewright/Services/LibraryCopying.h"
 #include "Framewright/Services/LibraryEditing.h"
 #include "Framewright/Services/LibraryExporting.h"
@@ -9,6 +8,7 @@
 #include "Framewright/Services/LibraryPresenting.h"
 #include "Framewright/Services/LibraryStoring.h"
 #include "Framewright/Services/LibraryText.h"
+#include "Framewright/Services/SelectionMode.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"

@@ -1,8 +1,7 @@
 #include "Framewright/Capture/WindowCaptureFlows.h"
 
-#include "Framewright/App/AppEnvironment.h"
-#include "Framewright/App/CaptureErrorPresenter.h"
 #include "Framewright/Capture/CaptureBar.h"
+#include "Framewright/Capture/CaptureErrorPresenter.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/CountdownController.h"
 #include "Framewright/Capture/OwnWindows.h"
@@ -11,6 +10,7 @@
 #include "Framewright/Capture/WindowBackdropChoice.h"
 #include "Framewright/Selection/WindowPickerController.h"
 #include "Framewright/Selection/WindowPickerOverlay.h"
+#include "Framewright/Services/AppEnvironment.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Geometry/DisplayGeometry.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"

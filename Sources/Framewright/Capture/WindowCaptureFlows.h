@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Framewright/App/CaptureGate.h"
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CapturableWindows.h"
 #include "Framewright/Capture/CountdownController.h"
 #include "Framewright/Capture/WallpaperFill.h"
 #include "Framewright/Selection/WindowPickerController.h"
+#include "Framewright/Services/CaptureGate.h"
 #include "FramewrightCore/Library/CaptureApp.h"
 #include "Platform/Screens/ScreenDescription.h"
 

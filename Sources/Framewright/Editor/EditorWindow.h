@@ -4,7 +4,7 @@
 #include "Framewright/Editor/EditorBottomBar.h"
 #include "Framewright/Editor/EditorMenuValidation.h"
 #include "Framewright/Editor/EditorTool.h"
-#include "Framewright/Library/CaptureEditor.h"
+#include "Framewright/Services/CaptureEditor.h"
 
 #include "Framewright/Notes/NoteServices.h"
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Framewright/Library/CaptureEditor.h"
 #include "Framewright/Notes/NoteServices.h"
+#include "Framewright/Services/CaptureEditor.h"
 #include "Framewright/Services/EditorWindows.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "Framewright/Editor/MediaViewerSet.h"
 
 #include "Framewright/Editor/MediaViewerWindow.h"
-#include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Media/Thumbnails.h"
 #include "Platform/Media/MediaReader.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "Framewright/Design/ToolbarLookSetting.h"
 #include "Framewright/Editor/MediaStageView.h"
 #include "Framewright/Editor/MediaViewerLayout.h"
-#include "Framewright/Editor/MoviePlayerView.h"
+#include "Framewright/Media/MoviePlayerView.h"
 #include "Framewright/Notes/CaptureNoteBar.h"
 #include "Framewright/Notes/CaptureNoteBarModel.h"
 #include "FramewrightCore/Storage/RegularFile.h"

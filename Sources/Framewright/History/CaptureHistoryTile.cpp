@@ -8,9 +8,9 @@
 #include "Framewright/History/CaptureHistoryModel.h"
 #include "Framewright/History/CaptureHistoryTileLook.h"
 #include "Framewright/Library/LibraryModel.h"
+#include "Framewright/Media/Thumbnails.h"
 #include "Framewright/QuickAccess/ClickOrDrag.h"
 #include "Framewright/QuickAccess/HoverTracker.h"
-#include "Framewright/QuickAccess/Thumbnails.h"
 #include "FramewrightCore/Library/CaptureHistoryFilter.h"
 
 #include <QContextMenuEvent>

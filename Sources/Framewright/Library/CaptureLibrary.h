@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Framewright/Library/CaptureEditor.h"
 #include "Framewright/Library/LibraryAlerts.h"
 #include "Framewright/Library/LibraryExport.h"
-#include "Framewright/Library/LibraryImageChange.h"
 #include "Framewright/Library/LibraryStoreQueue.h"
 #include "Framewright/Library/LibraryTextStore.h"
 #include "Framewright/Library/LibraryTransfers.h"
+#include "Framewright/Services/CaptureEditor.h"
 #include "Framewright/Services/LibraryController.h"
+#include "Framewright/Services/LibraryImageChange.h"
 #include "FramewrightCore/Imaging/ImageFormat.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 

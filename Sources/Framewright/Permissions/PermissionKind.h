@@ -3,8 +3,6 @@
 #include <QHashFunctions>
 #include <QString>
 
-class CaptureError;
-
 // The permissions that features need, each with its check and the desktop settings that belong to it.
 // On X11 they are what the session offers rather than switches the user flips: screen capture needs an
 // X server, Auto Scroll and the keystroke overlay need the XTEST and XInput 2 extensions, the

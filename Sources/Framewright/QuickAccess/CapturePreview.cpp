@@ -2,8 +2,8 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Motion.h"
+#include "Framewright/Media/Thumbnails.h"
 #include "Framewright/QuickAccess/CapturePreviewView.h"
-#include "Framewright/QuickAccess/Thumbnails.h"
 #include "FramewrightCore/Layout/CapturePreviewLayout.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "Platform/Desktop/OutsideClickWatch.h"

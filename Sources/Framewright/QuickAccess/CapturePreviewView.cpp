@@ -2,7 +2,7 @@
 
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Design/Theme.h"
-#include "Framewright/Editor/MoviePlayerView.h"
+#include "Framewright/Media/MoviePlayerView.h"
 #include "Framewright/QuickAccess/CardButtons.h"
 #include "Framewright/QuickAccess/CardPieces.h"
 #include "Framewright/QuickAccess/HoverTracker.h"

@@ -1,6 +1,6 @@
 #include "Framewright/QuickAccess/QuickAccessThumbnail.h"
 
-#include "Framewright/Library/StackedDragImage.h"
+#include "Framewright/Design/StackedDragImage.h"
 #include "Framewright/QuickAccess/ClickOrDrag.h"
 #include "FramewrightCore/Imaging/LayerImage.h"
 #include "FramewrightPixels/Blur/GaussianBlur.h"

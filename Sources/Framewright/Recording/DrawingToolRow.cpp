@@ -5,7 +5,7 @@
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Editor/EditorTool.h"
 #include "Framewright/Recording/InkShapeAnnotation.h"
-#include "Framewright/RecordingHUD/RecordingPillModel.h"
+#include "Framewright/Recording/RecordingPillModel.h"
 #include "FramewrightPixels/Redaction/EditorRedactionMode.h"
 
 #include <QAbstractButton>

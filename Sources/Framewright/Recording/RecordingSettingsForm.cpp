@@ -7,7 +7,7 @@
 #include "Framewright/Settings/PreferenceBinding.h"
 #include "Framewright/Settings/SettingsControls.h"
 #include "Framewright/Settings/SettingsForm.h"
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 #include "Framewright/Shortcuts/Shortcut.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"

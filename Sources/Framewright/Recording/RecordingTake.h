@@ -6,7 +6,7 @@
 #include "Framewright/Recording/LiveDrawingOverlay.h"
 #include "Framewright/Recording/RecordBarPreviews.h"
 #include "Framewright/Recording/RecordingCountdown.h"
-#include "Framewright/RecordingHUD/RecordingPillModel.h"
+#include "Framewright/Recording/RecordingPillModel.h"
 #include "Framewright/Services/RecordingController.h"
 #include "Framewright/Shell/InterfaceSound.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"

@@ -5,7 +5,7 @@
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Recording/DrawingToolRow.h"
-#include "Framewright/RecordingHUD/RecordingPillModel.h"
+#include "Framewright/Recording/RecordingPillModel.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,7 +1,7 @@
 #include "Framewright/RecordingHUD/RegionOutlineInk.h"
 
+#include "Framewright/Design/CornerBrackets.h"
 #include "Framewright/Design/Theme.h"
-#include "Framewright/Recording/CornerBrackets.h"
 
 #include <QPainter>
 #include <QPen>

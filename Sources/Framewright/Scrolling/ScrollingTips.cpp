@@ -1,10 +1,10 @@
 #include "Framewright/Scrolling/ScrollingTips.h"
 
 #include "Framewright/Design/CentredRow.h"
+#include "Framewright/Design/CornerBrackets.h"
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Permissions/InkButton.h"
-#include "Framewright/Recording/CornerBrackets.h"
 
 #include <QCloseEvent>
 #include <QGraphicsBlurEffect>

@@ -2,7 +2,7 @@
 
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDButton.h"
-#include "Framewright/Selection/SelectionMode.h"
+#include "Framewright/Services/SelectionMode.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Framewright/Selection/SelectionMode.h"
 #include "Framewright/Services/SelectionController.h"
+#include "Framewright/Services/SelectionMode.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Settings/RecordingOptions.h"
 #include "Platform/Screens/ScreenDescription.h"

@@ -2,8 +2,8 @@
 
 #include "Framewright/Selection/SelectionEditing.h"
 #include "Framewright/Selection/SelectionLayers.h"
-#include "Framewright/Selection/SelectionMode.h"
 #include "Framewright/Selection/SelectionTexts.h"
+#include "Framewright/Services/SelectionMode.h"
 #include "FramewrightCore/Concurrency/SerialRequests.h"
 #include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/RecordingOptions.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Framewright/Services/SelectionController.h"
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/Library/CaptureEditor.h"
+#include "Framewright/Services/CaptureEditor.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
 #include <QImage>

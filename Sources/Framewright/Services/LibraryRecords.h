@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/Library/LibraryImageChange.h"
+#include "Framewright/Services/LibraryImageChange.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/Selection/SelectionMode.h"
+#include "Framewright/Services/SelectionMode.h"
 
 #include <functional>
 

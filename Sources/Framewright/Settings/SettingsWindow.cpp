@@ -7,9 +7,9 @@
 #include "Framewright/Settings/ScreenshotsPane.h"
 #include "Framewright/Settings/SettingsEnvironment.h"
 #include "Framewright/Settings/SettingsPanes.h"
+#include "Framewright/Settings/ShortcutsPane.h"
+#include "Framewright/Settings/SystemKeysSheet.h"
 #include "Framewright/Settings/WheelNeedsFocus.h"
-#include "Framewright/Shortcuts/ShortcutsPane.h"
-#include "Framewright/Shortcuts/SystemKeysSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "Framewright/Setup/SetupPracticeCard.h"
 
+#include "Framewright/Design/CornerBrackets.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/SizeUnit.h"
 #include "Framewright/Design/Theme.h"
-#include "Framewright/Recording/CornerBrackets.h"
 #include "Framewright/Setup/SetupPracticePicture.h"
 
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 #include "Framewright/Shortcuts/Shortcut.h"
 #include "Framewright/Shortcuts/ShortcutKeyEvent.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Services/CaptureFlows.h"
-#include "Framewright/Services/CaptureService.h"
 #include "Framewright/Services/DesktopController.h"
 #include "Framewright/Services/SelectionController.h"
 

@@ -1,10 +1,10 @@
 #include "QuickAccessHelpers.h"
 
 #include "Framewright/Design/HUDPanel.h"
-#include "Framewright/Editor/MoviePlayerView.h"
+#include "Framewright/Media/MoviePlayerView.h"
+#include "Framewright/Media/Thumbnails.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/CapturePreviewView.h"
-#include "Framewright/QuickAccess/Thumbnails.h"
 #include "FramewrightCore/Gif/GIFEncoder.h"
 #include "Platform/Media/MediaReader.h"
 

@@ -1,7 +1,7 @@
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Recording/RecordingPillModel.h"
 #include "Framewright/RecordingHUD/RecordingPill.h"
-#include "Framewright/RecordingHUD/RecordingPillModel.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Support/MovieProbe.h"

@@ -2,12 +2,12 @@
 
 #include "FramewrightCore/Concurrency/LaterTurn.h"
 
+#include "Framewright/Design/StackedDragImage.h"
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Library/LibraryModel.h"
-#include "Framewright/Library/StackedDragImage.h"
 #include "Framewright/Library/Window/LibraryViewTexts.h"
-#include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Media/Thumbnails.h"
 #include "Framewright/Search/SearchGlow.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "Platform/Keys/KeyPresses.h"

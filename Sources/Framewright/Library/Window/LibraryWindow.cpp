@@ -8,8 +8,8 @@
 #include "Framewright/Library/Window/LibraryGridView.h"
 #include "Framewright/Library/Window/LibrarySidebar.h"
 #include "Framewright/Library/Window/LibraryViewTexts.h"
-#include "Framewright/QuickAccess/Thumbnails.h"
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Media/Thumbnails.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
 

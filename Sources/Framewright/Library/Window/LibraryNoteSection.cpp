@@ -1,4 +1,4 @@
-#include "Framewright/Notes/LibraryNoteSection.h"
+#include "Framewright/Library/Window/LibraryNoteSection.h"
 
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Notes/AINoteWriter.h"

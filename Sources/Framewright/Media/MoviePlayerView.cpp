@@ -1,4 +1,4 @@
-#include "Framewright/Editor/MoviePlayerView.h"
+#include "Framewright/Media/MoviePlayerView.h"
 
 #include "Framewright/Design/SymbolIcons.h"
 #include "FramewrightCore/Library/LibraryFormat.h"

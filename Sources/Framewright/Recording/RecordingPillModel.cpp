@@ -1,4 +1,4 @@
-#include "Framewright/RecordingHUD/RecordingPillModel.h"
+#include "Framewright/Recording/RecordingPillModel.h"
 
 QString RecordingPillModel::clock(qint64 seconds)
 {

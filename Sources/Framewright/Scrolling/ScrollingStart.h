@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Framewright/Scrolling/ScrollingCapture.h"
+#include "Framewright/Services/CaptureStart.h"
 
-#include <QObject>
 #include <QPointer>
 
 class AppEnvironment;
@@ -10,7 +10,7 @@ class AreaCaptureFlows;
 
 // The Scrolling Capture action: the area selection in its scroll mode, then a scrolling capture of
 // the chosen area, whose tall image is delivered like any still (source "scrolling"). GUI thread.
-class ScrollingStart : public QObject
+class ScrollingStart : public CaptureStart
 {
     Q_OBJECT
 
@@ -20,6 +20,7 @@ public:
         AreaCaptureFlows &flows, ScrollingCapture &controller, AppEnvironment &environment, QObject *parent = nullptr);
 
     void startScrolling();
+    void start() override { startScrolling(); }
 
 private:
     AreaCaptureFlows &m_flows;

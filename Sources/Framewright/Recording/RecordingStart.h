@@ -5,7 +5,7 @@
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Settings/RecordingArea.h"
 
-#include <QObject>
+#include "Framewright/Services/CaptureStart.h"
 
 #include <functional>
 #include <memory>
@@ -22,7 +22,7 @@ class RecordingTake;
 // recorded area when the user asks for it), then a take of the chosen area in the chosen format,
 // whose finished file goes to the recording delivery. Holds the capture gate while the selection is
 // up; from then on the take's isActive marks the capture as running. GUI thread.
-class RecordingStart : public QObject
+class RecordingStart : public CaptureStart
 {
     Q_OBJECT
 
@@ -63,6 +63,7 @@ public:
     void setRecordBars(std::unique_ptr<RecordBars> bars);
 
     void startRecording();
+    void start() override { startRecording(); }
 
 private:
     std::optional<CaptureRegion> lastRegion() const;

@@ -1,4 +1,4 @@
-#include "Framewright/QuickAccess/Thumbnails.h"
+#include "Framewright/Media/Thumbnails.h"
 
 #include "Platform/Media/MediaDecoder.h"
 

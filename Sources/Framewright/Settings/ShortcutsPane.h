@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Framewright/Settings/SettingsForm.h"
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 
 #include <QHash>
 #include <QList>

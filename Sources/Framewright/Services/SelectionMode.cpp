@@ -1,4 +1,4 @@
-#include "Framewright/Selection/SelectionMode.h"
+#include "Framewright/Services/SelectionMode.h"
 
 namespace SelectionModes {
 

@@ -1,4 +1,4 @@
-#include "Framewright/Shortcuts/ShortcutsPane.h"
+#include "Framewright/Settings/ShortcutsPane.h"
 
 #include "Framewright/Shortcuts/ShortcutRecorder.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"

@@ -1,6 +1,5 @@
-#include "Framewright/Capture/RecordingStart.h"
+#include "Framewright/Recording/RecordingStart.h"
 
-#include "Framewright/App/CaptureGate.h"
 #include "Framewright/Capture/RecordingDelivery.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Permissions/AllowedMicrophone.h"
@@ -8,6 +7,7 @@
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Selection/SelectionWindow.h"
+#include "Framewright/Services/CaptureGate.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/RecordingArea.h"
@@ -16,7 +16,8 @@
 
 #include <QPointer>
 
-RecordingStart::RecordingStart(Collaborators collaborators, QObject *parent) : QObject(parent), m_with(collaborators)
+RecordingStart::RecordingStart(Collaborators collaborators, QObject *parent)
+    : CaptureStart(parent), m_with(collaborators)
 { }
 
 RecordingStart::~RecordingStart() = default;

@@ -1,4 +1,4 @@
-#include "Framewright/Shortcuts/SystemKeysSheet.h"
+#include "Framewright/Settings/SystemKeysSheet.h"
 
 #include "Framewright/Settings/SettingsEnvironment.h"
 #include "Framewright/Shortcuts/ShortcutRecorder.h"

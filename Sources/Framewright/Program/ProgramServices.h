@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/Services/AppServices.h"
+#include "Framewright/App/AppServices.h"
 
 class DesktopEnvironment;
 class PreferencesStore;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Framewright/App/CaptureErrorPresenter.h"
-#include "Framewright/App/CaptureGate.h"
+#include "Framewright/Capture/CaptureErrorPresenter.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/QuickAccessPresenter.h"
 #include "Framewright/Services/CaptureFlows.h"
+#include "Framewright/Services/CaptureGate.h"
 #include "Framewright/Services/CaptureHistoryController.h"
 #include "Framewright/Services/DesktopController.h"
 #include "Framewright/Services/EditorWindows.h"

@@ -1,4 +1,4 @@
-#include "Framewright/Recording/CornerBrackets.h"
+#include "Framewright/Design/CornerBrackets.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "Framewright/App/CaptureErrorPresenter.h"
+#include "Framewright/Capture/CaptureErrorPresenter.h"
 
-#include "Framewright/App/AppEnvironment.h"
 #include "Framewright/Capture/CaptureError.h"
+#include "Framewright/Services/AppEnvironment.h"
 
 void CaptureErrorPresenter::present(const CaptureError &error)
 {

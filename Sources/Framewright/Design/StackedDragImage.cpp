@@ -1,4 +1,4 @@
-#include "Framewright/Library/StackedDragImage.h"
+#include "Framewright/Design/StackedDragImage.h"
 
 #include "FramewrightPixels/Blur/GaussianBlur.h"
 

@@ -1,4 +1,4 @@
-#include "Framewright/App/CaptureGate.h"
+#include "Framewright/Services/CaptureGate.h"
 
 CaptureGate::Session::Session(const std::shared_ptr<int> &holders) : m_holders(holders)
 {

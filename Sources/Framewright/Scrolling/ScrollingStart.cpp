@@ -1,14 +1,14 @@
-#include "Framewright/Capture/ScrollingStart.h"
+#include "Framewright/Scrolling/ScrollingStart.h"
 
-#include "Framewright/App/AppEnvironment.h"
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
+#include "Framewright/Services/AppEnvironment.h"
 
 #include <QPointer>
 
 ScrollingStart::ScrollingStart(
     AreaCaptureFlows &flows, ScrollingCapture &controller, AppEnvironment &environment, QObject *parent)
-    : QObject(parent), m_flows(flows), m_controller(&controller), m_environment(environment)
+    : CaptureStart(parent), m_flows(flows), m_controller(&controller), m_environment(environment)
 { }
 
 void ScrollingStart::startScrolling()

@@ -1,4 +1,4 @@
-#include "Framewright/Shell/CaptureAction.h"
+#include "Framewright/Shortcuts/CaptureAction.h"
 
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
