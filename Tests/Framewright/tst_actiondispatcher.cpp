@@ -340,7 +340,9 @@ private Q_SLOTS:
         const QString expected = action == CaptureAction::pinLast
             ? QStringLiteral("library.pin 4x3 frame=none")
             : QStringLiteral("library.openEditor %1").arg(image.value().fileName);
-        QCOMPARE(shell.entries(QStringLiteral("library.")), QStringList { expected });
+        // The picture is read away from the GUI thread.
+        QTRY_COMPARE(shell.entries(QStringLiteral("library.")), QStringList { expected });
+        QVERIFY(shell.environment.events.isEmpty());
     }
 
     void pinFilePinsOnlyAnImage()
@@ -356,7 +358,8 @@ private Q_SLOTS:
         shell.delegate->perform(CaptureAction::pinFile, false);
         shell.environment.imageToPin = picture;
         shell.delegate->perform(CaptureAction::pinFile, false);
-        QCOMPARE(shell.journal.entries(), QStringList { QStringLiteral("library.pin 5x2 frame=none") });
+        // The file is read away from the GUI thread.
+        QTRY_COMPARE(shell.journal.entries(), QStringList { QStringLiteral("library.pin 5x2 frame=none") });
         QVERIFY(shell.environment.events.isEmpty());
     }
 

@@ -9,6 +9,7 @@
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Selection/SelectionView.h"
 #include "Framewright/Selection/SelectionWindow.h"
+#include "Framewright/StandIns/LibraryAnswers.h"
 #include "Platform/Screens/ScreenList.h"
 #include "ShellFixture.h"
 #include "Support/PatternWindow.h"
@@ -170,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(m_screen->grabs, stillGrabs + 1); // the fresh capture
         QVERIFY(!m_shell->gate->busy());
         QCOMPARE(records().size(), 1);
-        QVERIFY(samePixels(m_library->image(records().first()), m_screen->root.copy(40, 30, 100, 50)));
+        QVERIFY(samePixels(storedImage(*m_library, records().first()), m_screen->root.copy(40, 30, 100, 50)));
         QCOMPARE(*records().first().source, LibraryCaptureSource::area);
         QCOMPARE(m_shell->previousArea.storedRegion()->rect, QRectF(40, 30, 100, 50));
     }
@@ -187,7 +188,7 @@ private Q_SLOTS:
         drag(QPoint(10, 10), QPoint(70, 50));
         QVERIFY(waitForDelivery());
         QCOMPARE(m_screen->grabs, grabs);
-        QVERIFY(samePixels(m_library->image(records().first()), still));
+        QVERIFY(samePixels(storedImage(*m_library, records().first()), still));
         QVERIFY(!m_shell->gate->busy());
     }
 
@@ -233,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(!m_shell->gate->busy());
         QCOMPARE(records().size(), 1);
         QCOMPARE(*records().first().source, LibraryCaptureSource::timer);
-        QVERIFY(samePixels(m_library->image(records().first()), m_screen->root.copy(40, 30, 100, 50)));
+        QVERIFY(samePixels(storedImage(*m_library, records().first()), m_screen->root.copy(40, 30, 100, 50)));
     }
 
     void aNewerCountdownCancelsTheOlder()
@@ -317,7 +318,7 @@ private Q_SLOTS:
             region));
         m_flows->capturePreviousArea();
         QVERIFY(waitForDelivery());
-        QVERIFY(samePixels(m_library->image(records().first()), m_screen->root.copy(300, 200, 120, 90)));
+        QVERIFY(samePixels(storedImage(*m_library, records().first()), m_screen->root.copy(300, 200, 120, 90)));
         QVERIFY(!m_shell->gate->busy());
     }
 
@@ -352,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(waitForDelivery());
         const LibraryItem item = records().first();
         QCOMPARE(*item.source, LibraryCaptureSource::fullscreen);
-        QVERIFY(samePixels(m_library->image(item), m_screen->root));
+        QVERIFY(samePixels(storedImage(*m_library, item), m_screen->root));
         QVERIFY(!m_shell->previousArea.storedRegion());
     }
 

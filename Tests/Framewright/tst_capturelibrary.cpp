@@ -250,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(*item->source, LibraryCaptureSource::area);
         QVERIFY(samePixels(QImage(m_library->store().filePath(*item)), picture));
         QCOMPARE(m_library->current(*item), item);
-        QVERIFY(samePixels(m_library->image(*item), picture));
+        QVERIFY(samePixels(storedImage(*m_library, *item), picture));
     }
 
     void namesFromTheWindowTitleWithoutReadingText()
@@ -948,13 +948,13 @@ private Q_SLOTS:
         makeLibrary(root());
 
         QCOMPARE(trashAndWait(*m_library, item), false);
-        const LibraryResult<QString> named = m_library->namedFileForTransfer(item);
+        const LibraryResult<QString> named = namedFileAndWait(*m_library, item);
         QVERIFY(!named.ok());
         QVERIFY(!m_library->saveToExportFolder(item));
         const SaveAsAnswer answer = saveAsAndWait(*m_library, item);
         QVERIFY(answer.came);
         QVERIFY(!answer.path);
-        QVERIFY(m_library->image(item).isNull());
+        QVERIFY(storedImage(*m_library, item).isNull());
 
         QCOMPARE(store.load().value(), QList<LibraryItem> { item });
         QVERIFY(taxes.open(QIODevice::ReadOnly));
@@ -974,7 +974,7 @@ private Q_SLOTS:
         const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
         const QString stored = m_library->store().filePath(*item);
         // The stored file already bears the name: no copy.
-        QCOMPARE(m_library->namedFileForTransfer(*item).value(), stored);
+        QCOMPARE(namedFileAndWait(*m_library, *item).value(), stored);
 
         LibraryHistoryStore store(root());
         const LibraryItem renamed
@@ -986,7 +986,7 @@ private Q_SLOTS:
         QList<LibraryItem> items = store.load().value();
         items.first().captureFileName = CaptureFileName(QStringLiteral("Invoice"), CaptureFileName::Origin::manual);
         QVERIFY(store.save(items).ok());
-        const LibraryResult<QString> named = m_library->namedFileForTransfer(renamed);
+        const LibraryResult<QString> named = namedFileAndWait(*m_library, renamed);
         QVERIFY(named.ok());
         QCOMPARE(QFileInfo(named.value()).fileName(), QStringLiteral("Invoice.png"));
         QVERIFY(named.value().startsWith(m_isolated->tempDir() + QStringLiteral("/Lumatrope Transfers/")));

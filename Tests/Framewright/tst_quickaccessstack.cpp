@@ -1092,11 +1092,19 @@ private Q_SLOTS:
 
     void aDragOfAllCardsClosesThemUnlessAltIsHeld()
     {
+        // The files come from the library's writer: the drag is answered, maybe later.
+        const auto dragOfAllCards = [this] {
+            std::optional<std::optional<QuickAccessGroupDrag>> answer;
+            m_stack->prepareDragOfAllCards(
+                [&answer](const std::optional<QuickAccessGroupDrag> &drag) { answer = drag; });
+            (void)QTest::qWaitFor([&answer] { return answer.has_value(); }, 10000);
+            return answer.value_or(std::nullopt);
+        };
         screenshot();
-        QVERIFY(!m_stack->dragOfAllCards());
+        QVERIFY(!dragOfAllCards());
         screenshot();
         screenshot();
-        std::optional<QuickAccessGroupDrag> drag = m_stack->dragOfAllCards();
+        std::optional<QuickAccessGroupDrag> drag = dragOfAllCards();
         QVERIFY(drag);
         QCOMPARE(drag->images.size(), 3);
         m_modifiers = Qt::AltModifier;

@@ -6,6 +6,7 @@
 #include "Framewright/Recording/RecordingStart.h"
 #include "Framewright/Services/AppEnvironment.h"
 #include "Framewright/Settings/AppearanceController.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FirstRunSettings.h"
@@ -20,6 +21,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QtConcurrent>
+
+#include <algorithm>
 
 AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts, AppServices services,
     AppEnvironment &environment, QObject *parent)
@@ -243,22 +247,33 @@ void AppDelegate::quit()
         m_environment.quitApplication();
 }
 
-std::optional<AppDelegate::Screenshot> AppDelegate::lastScreenshot()
+void AppDelegate::withLastScreenshot(std::function<void(const Screenshot &)> use)
 {
+    QPointer<AppDelegate> self(this);
+    const auto none = [self] {
+        if (self)
+            self->m_environment.showNotice(QStringLiteral("No screenshot yet"),
+                QStringLiteral("Take one, then try again."), QStringLiteral("photo"));
+    };
     const LibraryResult<QList<LibraryItem>> loaded = library().store().load();
     const QList<LibraryItem> items = loaded.ok() ? loaded.value() : QList<LibraryItem>();
-    for (const LibraryItem &item : items) {
-        if (item.kind != LibraryMediaKind::image)
-            continue;
-        // Only the newest picture is tried: an older one would not be "the last screenshot".
-        const QImage image = library().image(item);
-        if (image.isNull())
-            break;
-        return Screenshot { image, item };
+    const auto newest = std::find_if(
+        items.cbegin(), items.cend(), [](const LibraryItem &item) { return item.kind == LibraryMediaKind::image; });
+    if (newest == items.cend()) {
+        none();
+        return;
     }
-    m_environment.showNotice(
-        QStringLiteral("No screenshot yet"), QStringLiteral("Take one, then try again."), QStringLiteral("photo"));
-    return std::nullopt;
+    // Only the newest picture is tried: an older one would not be "the last screenshot".
+    const LibraryItem item = *newest;
+    library().imageInBackground(item, [self, item, none, use = std::move(use)](const QImage &image) {
+        if (!self)
+            return;
+        if (image.isNull()) {
+            none();
+            return;
+        }
+        use(Screenshot { image, item });
+    });
 }
 
 void AppDelegate::pinImageFile()
@@ -266,11 +281,17 @@ void AppDelegate::pinImageFile()
     const std::optional<QString> path = m_environment.chooseImageToPin();
     if (!path)
         return;
-    // A file from anywhere: read through the one reader that bounds what a header may ask for.
-    const QImage image = MediaReader::readImage(*path);
-    if (image.isNull())
-        return;
-    library().pin(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), std::nullopt);
+    // A file from anywhere, read away from this thread through the one reader that bounds what a
+    // header may ask for.
+    QPointer<AppDelegate> self(this);
+    whenReady(QtConcurrent::run([file = *path] {
+        const QImage image = MediaReader::readImage(file);
+        return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }),
+        this, [self](const QImage &image) {
+            if (self && !image.isNull())
+                self->library().pin(image, std::nullopt);
+        });
 }
 
 bool AppDelegate::isCapturing()

@@ -84,8 +84,9 @@ public:
         QImage image;
         LibraryItem item;
     };
-    // The newest image of the library, or nothing after a notice.
-    std::optional<Screenshot> lastScreenshot();
+    // Runs use with the newest image of the library once the library's writer has read it; without
+    // one, a notice instead.
+    void withLastScreenshot(std::function<void(const Screenshot &)> use);
     // Lets the user pick an image file and pins it.
     void pinImageFile();
 

@@ -85,8 +85,7 @@ const AppDelegate::ActionRoute &AppDelegate::route(CaptureAction action)
         { A::pinLast,
             { Admission::direct,
                 [](D &d) {
-                    if (const std::optional<Screenshot> last = d.lastScreenshot())
-                        d.library().pin(last->image, std::nullopt);
+                    d.withLastScreenshot([&d](const Screenshot &last) { d.library().pin(last.image, std::nullopt); });
                 } } },
         { A::pinFile, { Admission::direct, [](D &d) { d.pinImageFile(); } } },
         { A::togglePins,
@@ -95,8 +94,8 @@ const AppDelegate::ActionRoute &AppDelegate::route(CaptureAction action)
         { A::editLast,
             { Admission::direct,
                 [](D &d) {
-                    if (const std::optional<Screenshot> last = d.lastScreenshot())
-                        d.library().openEditor(last->image, last->item);
+                    d.withLastScreenshot(
+                        [&d](const Screenshot &last) { d.library().openEditor(last.image, last.item); });
                 } } },
         { A::openFile, { Admission::direct, [](D &d) { d.library().openFile(); } } },
         { A::openClipboard, { Admission::direct, [](D &d) { d.library().openClipboard(); } } },

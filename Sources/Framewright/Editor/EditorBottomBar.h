@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FramewrightCore/Concurrency/PreparedValue.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QString>
@@ -18,17 +20,21 @@ struct EditorDragFile
     QImage image;
 };
 
-// "Drag Me": a press that moves more than 3 points asks for the file once and drags its URL out,
-// offering only a copy. No file: a beep, and the press is used up.
+// "Drag Me": a press asks for the file, which is made away from the GUI thread while the pointer moves;
+// once it has moved more than 3 points and the file is there, its URL is dragged out, offering only a
+// copy. No file: a beep and dragFailed, and the press is used up.
 class EditorDragSource : public QWidget
 {
     Q_OBJECT
 
 public:
-    using MakeFile = std::function<std::optional<EditorDragFile>()>;
+    using MakeFile = PreparedValue<std::optional<EditorDragFile>>::Prepare;
 
     EditorDragSource(MakeFile makeFile, QWidget *parent = nullptr);
     void setActive(bool active);
+
+Q_SIGNALS:
+    void dragFailed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,7 +46,11 @@ protected:
     QSize sizeHint() const override;
 
 private:
+    void drag(const std::optional<EditorDragFile> &file);
+
     MakeFile m_makeFile;
+    PreparedValue<std::optional<EditorDragFile>> m_file;
+    bool m_dragWaiting = false;
     bool m_active = true;
     bool m_hovering = false;
     std::optional<QPointF> m_pressedAt;

@@ -111,15 +111,16 @@ EditorWindow::EditorWindow(const QImage &image, const std::optional<LibraryItem>
     QPointer<EditorWindow> self(this);
     m_bottomBar
         = new EditorBottomBar([self](QWidget *owner) { return self ? self->zoomMenu(owner) : new QMenu(owner); },
-            [self]() -> std::optional<EditorDragFile> {
-                if (!self)
-                    return std::nullopt;
-                return self->dragFile();
+            [self](std::function<void(std::optional<EditorDragFile>)> done) {
+                if (self)
+                    self->prepareDragFile(std::move(done));
             },
             column);
     columnLayout->addWidget(m_bottomBar);
     column->setMinimumWidth(360);
     connect(m_bottomBar, &EditorBottomBar::copyRequested, this, &EditorWindow::copy);
+    connect(m_bottomBar->dragSource(), &EditorDragSource::dragFailed, this,
+        [this] { flash(QStringLiteral("Couldn't make the file to drag")); });
     connect(m_bottomBar, &EditorBottomBar::searchRequested, this, &EditorWindow::toggleSearch);
     connect(m_bottomBar, &EditorBottomBar::pinRequested, this, [this] {
         if (const std::optional<QImage> rendered = canvas()->renderedImage(); rendered && m_hooks.onPin)
@@ -730,23 +731,25 @@ void EditorWindow::saveDocumentAs()
     });
 }
 
-std::optional<EditorDragFile> EditorWindow::dragFile()
+void EditorWindow::prepareDragFile(std::function<void(std::optional<EditorDragFile>)> done)
 {
-    const QString folder = EditorDragFolder::path();
-    EditorDragFolder::sweep(folder, QDateTime::currentDateTime());
     const ImageFormat format = ScreenshotSettings(m_preferences.completeView()).format;
     const std::optional<QImage> rendered = canvas()->renderedImage();
-    if (!rendered)
-        return std::nullopt;
-    const std::optional<QByteArray> data = ImageEncoder::data(*rendered, format, ImageEncoder::saveAsQuality);
-    const std::optional<QString> path = data
-        ? EditorDragFolder::write(folder, resolvedExportName(ImageFormats::fileExtension(format)), *data)
-        : std::nullopt;
-    if (!path) {
-        flash(QStringLiteral("Couldn't make the file to drag"));
-        return std::nullopt;
+    if (!rendered) {
+        done(std::nullopt);
+        return;
     }
-    return EditorDragFile { *path, *rendered };
+    const QString name = resolvedExportName(ImageFormats::fileExtension(format));
+    whenReady(QtConcurrent::run([image = *rendered, format, name]() -> std::optional<EditorDragFile> {
+        const QString folder = EditorDragFolder::path();
+        EditorDragFolder::sweep(folder, QDateTime::currentDateTime());
+        const std::optional<QByteArray> data = ImageEncoder::data(image, format, ImageEncoder::saveAsQuality);
+        const std::optional<QString> path = data ? EditorDragFolder::write(folder, name, *data) : std::nullopt;
+        if (!path)
+            return std::nullopt;
+        return EditorDragFile { *path, image };
+    }),
+        this, std::move(done));
 }
 
 // --- Text recognition

@@ -83,7 +83,8 @@ public:
     // Writes pending edits through onSave now (now: before returning).
     void saveEdits(bool now);
     // The file a drag carries out, in the private drag folder.
-    std::optional<EditorDragFile> dragFile();
+    // The rendered picture is encoded and written away from the GUI thread.
+    void prepareDragFile(std::function<void(std::optional<EditorDragFile>)> done);
     QMenu *zoomMenu(QWidget *parent);
     void recognizeText();
     void showTextInspector();

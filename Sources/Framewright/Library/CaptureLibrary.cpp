@@ -465,11 +465,6 @@ std::optional<LibraryItem> CaptureLibrary::current(const LibraryItem &item) cons
     return m_queue.current(item.id);
 }
 
-QImage CaptureLibrary::image(const LibraryItem &item) const
-{
-    return MediaReader::readImage(m_queue.filePath(item));
-}
-
 void CaptureLibrary::imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done)
 {
     // On the writer, so that a revision queued before is the one read. The context is the queue's

@@ -101,7 +101,6 @@ public:
     const std::function<void(CaptureAction)> &onCapture() const { return m_onCapture; }
     const LibraryHistoryStore &store() const override { return m_queue.store(); }
     void imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done) override;
-    QImage image(const LibraryItem &item) const override;
     void openClipboard() override;
     void openEditor(const QImage &image, const std::optional<LibraryItem> &item) override;
     void openFile() override;
@@ -205,9 +204,10 @@ public:
     {
         m_export.exportImageInBackground(image, png, createdAt, item, std::move(done));
     }
-    LibraryResult<QString> namedFileForTransfer(const LibraryItem &item) override
+    void namedFilesForTransfer(
+        const QList<LibraryItem> &items, std::function<void(const QList<LibraryResult<QString>> &)> done) override
     {
-        return m_transfers.namedFileForTransfer(item);
+        m_transfers.namedFilesForTransfer(items, std::move(done));
     }
     void copy(const LibraryItem &item) override { m_transfers.copy(item); }
     void copyItems(const QList<LibraryItem> &items) override { m_transfers.copyItems(items); }

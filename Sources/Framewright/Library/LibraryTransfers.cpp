@@ -70,6 +70,20 @@ LibraryResult<QString> LibraryTransfers::namedFileForTransfer(const LibraryItem 
     return target;
 }
 
+void LibraryTransfers::namedFilesForTransfer(
+    const QList<LibraryItem> &items, std::function<void(const QList<LibraryResult<QString>> &)> done)
+{
+    // A copy across file systems may be a long movie: the files are made on the writer, after every
+    // rename queued before, so that a drag starts without waiting on the disk.
+    whenReady(m_queue.run([this, items] {
+        QList<LibraryResult<QString>> files;
+        for (const LibraryItem &item : items)
+            files.append(namedFileForTransfer(item));
+        return files;
+    }),
+        this, std::move(done));
+}
+
 void LibraryTransfers::copy(const LibraryItem &item)
 {
     struct Copied
@@ -94,17 +108,15 @@ void LibraryTransfers::copy(const LibraryItem &item)
 
 void LibraryTransfers::copyItems(const QList<LibraryItem> &items)
 {
-    // Each named file may be a copy: all are made on the writer, and the clipboard takes those made.
-    whenReady(m_queue.run([this, items] {
-        QStringList files;
-        for (const LibraryItem &item : items) {
-            const LibraryResult<QString> file = namedFileForTransfer(item);
+    // The clipboard takes the files that could be made.
+    namedFilesForTransfer(items, [this](const QList<LibraryResult<QString>> &files) {
+        QStringList made;
+        for (const LibraryResult<QString> &file : files) {
             if (file)
-                files.append(file.value());
+                made.append(file.value());
         }
-        return files;
-    }),
-        this, [this](const QStringList &files) { copyFiles(files); });
+        copyFiles(made);
+    });
 }
 
 void LibraryTransfers::copyFiles(const QStringList &paths, const QImage &image)

@@ -20,8 +20,10 @@ public:
     LibraryTransfers(LibraryStoreQueue &queue, std::function<QString()> transferFolder, QObject *parent = nullptr);
 
     // The stored file when it already bears the item's human name, else a copy in the transfer folder.
-    // The error's words when none can be made. Any thread.
-    LibraryResult<QString> namedFileForTransfer(const LibraryItem &item) override;
+    // The error's words when none can be made. The library's writer only.
+    LibraryResult<QString> namedFileForTransfer(const LibraryItem &item);
+    void namedFilesForTransfer(
+        const QList<LibraryItem> &items, std::function<void(const QList<LibraryResult<QString>> &)> done) override;
     // The named file and, for a picture, the picture are prepared on the library's writer, after every
     // rename queued before; only the clipboard is set on this thread. Nothing when no named file can be
     // made.

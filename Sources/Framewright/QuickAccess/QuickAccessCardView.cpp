@@ -457,14 +457,14 @@ void QuickAccessCardView::setFileURL(const QUrl &url)
         m_thumbnail->setFileURL(url);
 }
 
-void QuickAccessCardView::setFileSource(std::function<QUrl()> source)
+void QuickAccessCardView::setFileSource(QuickAccessFileSource source)
 {
     m_fileSource = std::move(source);
     if (m_thumbnail)
         m_thumbnail->setFileSource(m_fileSource);
 }
 
-void QuickAccessCardView::setGroupDragSource(std::function<std::optional<QuickAccessGroupDrag>()> source)
+void QuickAccessCardView::setGroupDragSource(QuickAccessGroupSource source)
 {
     m_groupSource = std::move(source);
     if (m_thumbnail)

@@ -59,8 +59,8 @@ public:
     void setSaveAsks(bool asks);
     void setFileURL(const QUrl &url);
     // The file a drag of the card carries, made when the drag starts.
-    void setFileSource(std::function<QUrl()> source);
-    void setGroupDragSource(std::function<std::optional<QuickAccessGroupDrag>()> source);
+    void setFileSource(QuickAccessFileSource source);
+    void setGroupDragSource(QuickAccessGroupSource source);
     void setSearchOutcome(const std::optional<QuickSearchButton::Outcome> &outcome);
 
     // What the card shows at the moment (for the stack and for tests).
@@ -103,8 +103,8 @@ private:
     std::optional<double> m_strip;
     bool m_saveAsks = false;
     QUrl m_fileURL;
-    std::function<QUrl()> m_fileSource;
-    std::function<std::optional<QuickAccessGroupDrag>()> m_groupSource;
+    QuickAccessFileSource m_fileSource;
+    QuickAccessGroupSource m_groupSource;
     std::optional<QuickSearchButton::Outcome> m_outcome;
     std::optional<QString> m_notice;
 

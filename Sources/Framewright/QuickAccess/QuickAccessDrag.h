@@ -1,10 +1,13 @@
 #pragma once
 
+#include "FramewrightCore/Concurrency/PreparedValue.h"
+
 #include <QImage>
 #include <QList>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QMimeData;
 
@@ -15,6 +18,11 @@ struct QuickAccessGroupDrag
     QList<QImage> images; // the cards' pictures, in stack order
     std::function<void()> dropped; // run once when a receiver accepted the drop
 };
+
+// What a drag carries is asked for when the button goes down and made on the library's writer; these
+// answer once it is made, on the GUI thread.
+using QuickAccessFileSource = PreparedValue<QUrl>::Prepare;
+using QuickAccessGroupSource = PreparedValue<std::optional<QuickAccessGroupDrag>>::Prepare;
 
 namespace QuickAccessDragData {
 

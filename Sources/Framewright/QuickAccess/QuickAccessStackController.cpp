@@ -547,10 +547,10 @@ void QuickAccessStackController::preview(QuickAccessCard *card)
     }
     const QScreen *screen = stackScreen();
     const qreal scale = screen ? screen->devicePixelRatio() : 2;
-    const QUrl url = fileURL(card);
     CapturePreview::Content content;
     content.id = card->id();
-    content.path = url.toLocalFile();
+    // The preview reads the stored file; only a file handed to another program needs the human name.
+    content.path = card->item() ? m_records.filePath(*card->item()) : QString();
     content.kind = card->item() ? card->item()->kind : LibraryMediaKind::image;
     if (!card->isRecording()) {
         content.size = card->pointSize();
@@ -594,25 +594,32 @@ std::optional<QRectF> QuickAccessStackController::screenFrame(const QuickAccessC
     return QRectF(frame.left() + l.margin, frame.top() + tops.at(index), l.width, l.height);
 }
 
-QUrl QuickAccessStackController::fileURL(const QuickAccessCard *card) const
+void QuickAccessStackController::prepareDragFile(const QuickAccessCard *card, std::function<void(const QUrl &)> done)
 {
-    if (!card || !card->item())
-        return {};
-    const LibraryResult<QString> file = m_copying.namedFileForTransfer(*card->item());
-    return file ? QUrl::fromLocalFile(file.value()) : QUrl();
+    if (!card || !card->item()) {
+        done(QUrl());
+        return;
+    }
+    m_copying.namedFilesForTransfer({ *card->item() }, [done = std::move(done)](const auto &files) {
+        const bool made = !files.isEmpty() && files.constFirst().ok();
+        done(made ? QUrl::fromLocalFile(files.constFirst().value()) : QUrl());
+    });
 }
 
-std::optional<QuickAccessGroupDrag> QuickAccessStackController::dragOfAllCards()
+void QuickAccessStackController::prepareDragOfAllCards(
+    std::function<void(const std::optional<QuickAccessGroupDrag> &)> done)
 {
     const QList<QuickAccessCard *> cards = m_model.cards();
-    if (cards.size() < 2)
-        return std::nullopt;
+    if (cards.size() < 2) {
+        done(std::nullopt);
+        return;
+    }
     QuickAccessGroupDrag drag;
     QList<QPointer<QuickAccessCard>> kept;
+    QList<LibraryItem> items;
     for (QuickAccessCard *card : cards) {
-        const QUrl file = fileURL(card);
-        if (!file.isEmpty())
-            drag.files.append(file);
+        if (card->item())
+            items.append(*card->item());
         drag.images.append(card->image());
         kept.append(card);
     }
@@ -627,7 +634,14 @@ std::optional<QuickAccessGroupDrag> QuickAccessStackController::dragOfAllCards()
                 self->dismiss(card, true);
         }
     };
-    return drag;
+    // A card whose file cannot be made is left out of the files, as its picture is not.
+    m_copying.namedFilesForTransfer(items, [drag, done = std::move(done)](const auto &files) mutable {
+        for (const LibraryResult<QString> &file : files) {
+            if (file)
+                drag.files.append(QUrl::fromLocalFile(file.value()));
+        }
+        done(drag);
+    });
 }
 
 // Actions

@@ -121,9 +121,12 @@ public:
 
     // The card's place on screen as drawn now, in Qt's desktop coordinates.
     std::optional<QRectF> screenFrame(const QuickAccessCard *card) const;
-    // The file a drag of the card carries, made now; empty when there is none.
-    QUrl fileURL(const QuickAccessCard *card) const;
-    std::optional<QuickAccessGroupDrag> dragOfAllCards();
+    // The file a drag of the card carries, made on the library's writer: done gets an empty URL when
+    // there is none.
+    void prepareDragFile(const QuickAccessCard *card, std::function<void(const QUrl &)> done);
+    // A drag of every card, their files made on the library's writer; nothing when there are fewer
+    // than two cards.
+    void prepareDragOfAllCards(std::function<void(const std::optional<QuickAccessGroupDrag> &)> done);
     // The identifier a card's web search runs under: its library item's, else the card's own.
     static QUuid searchID(const QuickAccessCard *card);
     // How the last web search of the card's capture ended, while that is still shown.

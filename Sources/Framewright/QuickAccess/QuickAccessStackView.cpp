@@ -145,8 +145,15 @@ void QuickAccessStackView::syncCards()
         view->setSaveAsks(m_model.saveAsks());
         view->setSearchOutcome(m_controller.searchOutcome(card));
         QPointer<QuickAccessCard> weak(card);
-        view->setFileSource([this, weak] { return weak ? m_controller.fileURL(weak) : QUrl(); });
-        view->setGroupDragSource([this] { return m_controller.dragOfAllCards(); });
+        view->setFileSource([this, weak](std::function<void(QUrl)> done) {
+            if (weak)
+                m_controller.prepareDragFile(weak, std::move(done));
+            else
+                done(QUrl());
+        });
+        view->setGroupDragSource([this](std::function<void(std::optional<QuickAccessGroupDrag>)> done) {
+            m_controller.prepareDragOfAllCards(std::move(done));
+        });
         connect(view, &QuickAccessCardView::actionTriggered, this, [this, weak](QuickAccessAction action) {
             if (weak)
                 m_controller.perform(action, weak);

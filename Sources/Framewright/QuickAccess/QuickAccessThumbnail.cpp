@@ -118,6 +118,11 @@ void QuickAccessThumbnail::mousePressEvent(QMouseEvent *event)
     m_pressPoint = event->scenePosition();
     m_pressInWidget = event->position().toPoint();
     m_isDragging = false;
+    m_waitingForPayload = false;
+    // Made afresh at each press: a rename since the last one changes the file's name.
+    m_file.reset();
+    m_group.reset();
+    prepareDrag(event->modifiers().testFlag(Qt::ControlModifier) && m_groupSource);
 }
 
 void QuickAccessThumbnail::mouseMoveEvent(QMouseEvent *event)
@@ -135,6 +140,10 @@ void QuickAccessThumbnail::mouseReleaseEvent(QMouseEvent *event)
     // A release anywhere clicks, as long as no drag started.
     const bool click = m_pressPoint && !m_isDragging;
     m_pressPoint.reset();
+    if (m_waitingForPayload) {
+        abandonDrag();
+        return;
+    }
     if (click)
         Q_EMIT clicked();
 }
@@ -168,19 +177,69 @@ QPixmap QuickAccessThumbnail::liftedPixmap() const
     return pixmap;
 }
 
+void QuickAccessThumbnail::prepareDrag(bool group)
+{
+    if (group && !m_group.started())
+        m_group.start(m_groupSource);
+    else if (!group && !m_file.started())
+        m_file.start(m_fileSource);
+}
+
 void QuickAccessThumbnail::beginDrag(const QPoint &globalPosition, Qt::KeyboardModifiers modifiers)
 {
     m_isDragging = true;
-    if ((modifiers & Qt::ControlModifier) && m_groupSource) {
-        if (const std::optional<QuickAccessGroupDrag> group = m_groupSource()) {
-            beginGroupDrag(*group);
-            return;
-        }
-    }
+    m_waitingForPayload = true;
     QPointer<QuickAccessThumbnail> self(this);
-    const QUrl file = m_fileSource ? m_fileSource() : QUrl();
-    if (!self)
+    // Ready at once unless the library's writer is still busy with what came before.
+    const auto single = [self, globalPosition] {
+        self->prepareDrag(false);
+        self->m_file.whenReady([self, globalPosition](const QUrl &file) {
+            if (self && self->mayStartLateDrag())
+                self->beginSingleDrag(globalPosition, file);
+        });
+    };
+    if ((modifiers & Qt::ControlModifier) && m_groupSource) {
+        prepareDrag(true);
+        m_group.whenReady([self, single](const std::optional<QuickAccessGroupDrag> &group) {
+            if (!self || !self->mayStartLateDrag())
+                return;
+            if (group)
+                self->beginGroupDrag(*group);
+            else
+                single();
+        });
         return;
+    }
+    single();
+}
+
+bool QuickAccessThumbnail::mayStartLateDrag()
+{
+    if (!m_waitingForPayload)
+        return false;
+    // A drag started once the button is up would hang on the pointer until the next click.
+    if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+        abandonDrag();
+        return false;
+    }
+    return true;
+}
+
+void QuickAccessThumbnail::abandonDrag()
+{
+    m_waitingForPayload = false;
+    m_isDragging = false;
+    m_pressPoint.reset();
+    m_file.reset();
+    m_group.reset();
+    Q_EMIT dragFinished(Qt::IgnoreAction);
+}
+
+void QuickAccessThumbnail::beginSingleDrag(const QPoint &globalPosition, const QUrl &file)
+{
+    m_waitingForPayload = false;
+    m_file.reset();
+    QPointer<QuickAccessThumbnail> self(this);
     auto *drag = keptDrag(this);
     drag->setMimeData(QuickAccessDragData::single(file.isEmpty() ? m_fileURL : file, m_image));
     drag->setPixmap(liftedPixmap());
@@ -199,6 +258,8 @@ void QuickAccessThumbnail::beginDrag(const QPoint &globalPosition, Qt::KeyboardM
 
 void QuickAccessThumbnail::beginGroupDrag(const QuickAccessGroupDrag &group)
 {
+    m_waitingForPayload = false;
+    m_group.reset();
     QPointer<QuickAccessThumbnail> self(this);
     auto *drag = keptDrag(this);
     drag->setMimeData(QuickAccessDragData::group(group));

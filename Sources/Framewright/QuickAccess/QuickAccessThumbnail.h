@@ -35,16 +35,15 @@ public:
 
     QUrl fileURL() const { return m_fileURL; }
     void setFileURL(const QUrl &url) { m_fileURL = url; }
-    // Asked when a single drag starts, for a file made just then; its answer wins over fileURL.
-    void setFileSource(std::function<QUrl()> source) { m_fileSource = std::move(source); }
-    // Asked when a drag starts with Ctrl held; nothing drags the single card.
-    void setGroupDragSource(std::function<std::optional<QuickAccessGroupDrag>()> source)
-    {
-        m_groupSource = std::move(source);
-    }
+    // Asked at each press, for the file a drag of this card carries; a non-empty answer wins over
+    // fileURL.
+    void setFileSource(QuickAccessFileSource source) { m_fileSource = std::move(source); }
+    // Asked for a drag with Ctrl held; when it answers nothing, the single card is dragged.
+    void setGroupDragSource(QuickAccessGroupSource source) { m_groupSource = std::move(source); }
     void setSummary(const QString &summary) { setAccessibleDescription(summary); }
 
-    // Starts the drag-out (also from the card's buttons); answers once the drag is over.
+    // Starts the drag-out (also from the card's buttons) once what it carries is made; dragFinished
+    // tells when it is over, also when the button was let go before that.
     void beginDrag(const QPoint &globalPosition, Qt::KeyboardModifiers modifiers);
     bool isDragging() const { return m_isDragging; }
 
@@ -62,7 +61,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Starts making what a drag carries, at the press, so that the drag need not wait for it.
+    void prepareDrag(bool group);
+    void beginSingleDrag(const QPoint &globalPosition, const QUrl &file);
     void beginGroupDrag(const QuickAccessGroupDrag &group);
+    // Whether a drag whose payload came late may still start; ends it when the button is up.
+    bool mayStartLateDrag();
+    void abandonDrag();
     QPixmap liftedPixmap() const;
     // The shown picture at the size the card draws it.
     QImage drawnPicture() const;
@@ -73,8 +78,11 @@ private:
     QImage m_curtainImage;
     qreal m_radius;
     QUrl m_fileURL;
-    std::function<QUrl()> m_fileSource;
-    std::function<std::optional<QuickAccessGroupDrag>()> m_groupSource;
+    QuickAccessFileSource m_fileSource;
+    QuickAccessGroupSource m_groupSource;
+    PreparedValue<QUrl> m_file;
+    PreparedValue<std::optional<QuickAccessGroupDrag>> m_group;
+    bool m_waitingForPayload = false;
     std::optional<QPointF> m_pressPoint; // window coordinates, while a press is pending
     QPoint m_pressInWidget;
     bool m_isDragging = false;

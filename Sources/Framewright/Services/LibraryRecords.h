@@ -14,8 +14,8 @@
 #include <optional>
 
 // The library's records as the rest of the program reads them, and the signals that tell it when they
-// change. Reads come from the store's cached index, which the library's writer keeps current; only
-// image() decodes a file. GUI thread only.
+// change. Reads come from the store's cached index, which the library's writer keeps current; files are
+// read on the writer. GUI thread only.
 class LibraryRecords : public QObject
 {
     Q_OBJECT
@@ -29,10 +29,8 @@ public:
     virtual std::optional<LibraryItem> current(const LibraryItem &item) const = 0;
     // The stored file of the item's current record; empty when it has none.
     virtual QString filePath(const LibraryItem &item) const = 0;
-    // The decoded image of a record; a null image when it cannot be read. It reads the file here:
-    // the GUI thread asks imageInBackground instead.
-    virtual QImage image(const LibraryItem &item) const = 0;
-    // The same, read after every change queued before; done runs on this thread.
+    // The decoded image of a record, read on the library's writer after every change queued before;
+    // done runs on this thread, with a null image when it cannot be read.
     virtual void imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done) = 0;
     // The human name of an item, or a dated name without one.
     virtual CaptureFileName name(const std::optional<LibraryItem> &item, const QDateTime &date) const = 0;

@@ -2,6 +2,8 @@
 
 #include "Framewright/Services/LibraryController.h"
 
+#include "Platform/Media/MediaReader.h"
+
 #include <QTest>
 
 #include <optional>
@@ -45,4 +47,23 @@ inline SaveAsAnswer saveImageAsAndWait(LibraryController &library, const QImage 
         });
     (void)QTest::qWaitFor([&answer] { return answer.came; }, timeout);
     return answer;
+}
+
+// The named file the library makes for a drag or a paste of the item; an error when none came within
+// the deadline.
+inline LibraryResult<QString> namedFileAndWait(LibraryController &library, const LibraryItem &item, int timeout = 10000)
+{
+    std::optional<LibraryResult<QString>> named;
+    library.namedFilesForTransfer({ item }, [&named](const QList<LibraryResult<QString>> &files) {
+        if (!files.isEmpty())
+            named = files.constFirst();
+    });
+    (void)QTest::qWaitFor([&named] { return named.has_value(); }, timeout);
+    return named.value_or(LibraryResult<QString>(LibraryStoreError::fileSystem(QStringLiteral("No answer came."))));
+}
+
+// A stored picture as it is on disk, read here: tests may wait on the disk.
+inline QImage storedImage(const LibraryRecords &library, const LibraryItem &item)
+{
+    return MediaReader::readImage(library.filePath(item));
 }

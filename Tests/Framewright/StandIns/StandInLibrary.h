@@ -20,7 +20,6 @@ public:
 
     void setOnCapture(std::function<void(CaptureAction)> callback) override { onCapture = std::move(callback); }
     const LibraryHistoryStore &store() const override { return m_store; }
-    QImage image(const LibraryItem &item) const override;
     void imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done) override;
     void openClipboard() override;
     void openEditor(const QImage &image, const std::optional<LibraryItem> &item) override;
@@ -95,9 +94,13 @@ public:
         if (done)
             done(std::nullopt);
     }
-    LibraryResult<QString> namedFileForTransfer(const LibraryItem &) override
+    void namedFilesForTransfer(
+        const QList<LibraryItem> &items, std::function<void(const QList<LibraryResult<QString>> &)> done) override
     {
-        return LibraryStoreError::fileSystem(QStringLiteral("The stand-in hands out no files."));
+        QList<LibraryResult<QString>> files;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            files.append(LibraryStoreError::fileSystem(QStringLiteral("The stand-in hands out no files.")));
+        done(files);
     }
     void copy(const LibraryItem &) override { }
     void copyItems(const QList<LibraryItem> &) override { }
@@ -128,6 +131,7 @@ public:
     bool searchScreenshot(const LibraryItem &, std::function<void()>, QWidget *) override { return false; }
 
 private:
+    QImage image(const LibraryItem &item) const;
     StandInJournal &m_journal;
     LibraryHistoryStore m_store;
 };

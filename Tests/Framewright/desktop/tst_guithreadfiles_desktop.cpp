@@ -1,6 +1,7 @@
 // The GUI thread never waits on the disk for the library: the real program runs under strace from its
-// start to its end while a user takes a full-screen screenshot by hot key, copies and saves it from
-// its card, and copies, annotates, renames and trashes it in the library window. Afterwards no call
+// start to its end while a user takes a full-screen screenshot by hot key, copies, saves and drags it
+// from its card into another program, copies it, drags it out, annotates, renames and trashes it in the
+// library window, and pins the last screenshot by hot key. Afterwards no call
 // of the program's main thread may have opened, read, written, created, renamed, removed or flushed a
 // file of the library (its root, with the index and the media), the export folder, the transfer
 // folder or the folder of unsaved captures. Every thread's calls are kept apart; with FW_TRACE_STACKS=1
@@ -13,6 +14,7 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
+#include "QuickAccessHelpers.h"
 #include "Support/ProgramDriver.h"
 #include "Support/ThreadFileCalls.h"
 
@@ -20,12 +22,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+#include <QUrl>
 
 #include <csignal>
 #include <unistd.h>
@@ -179,6 +184,37 @@ private:
             patience(10000));
     }
 
+    // Presses at a point, moves in steps as a hand does and lets go over another program that takes file
+    // drops; the files it received.
+    QStringList dropOnOtherProgram(const QPoint &from) const
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect target(screen.right() - 400, screen.bottom() - 400, 300, 300);
+        std::unique_ptr<QProcess> other = QuickAccessDesktop::startOtherClient(target);
+        if (!other)
+            return {};
+        const auto at = [](const QPoint &p) { return QStringList { QString::number(p.x()), QString::number(p.y()) }; };
+        QStringList script { QStringLiteral("mousemove") };
+        script << at(from) << QStringLiteral("mousedown") << QStringLiteral("1");
+        for (int step = 1; step <= 6; ++step) {
+            script << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
+                   << at(from + (target.center() - from) * step / 6);
+        }
+        script << QStringLiteral("sleep") << QStringLiteral("0.4") << QStringLiteral("mouseup") << QStringLiteral("1");
+        QStringList files;
+        if (xdotool(script)) {
+            QByteArray output;
+            (void)QTest::qWaitFor(
+                [&] { return (output += other->readAllStandardOutput()).contains("dropped"); }, patience(20000));
+            for (const QByteArray &line : output.split('\n')) {
+                if (line.startsWith("dropped "))
+                    files.append(QUrl(QString::fromUtf8(line.mid(8).trimmed())).toLocalFile());
+            }
+        }
+        QuickAccessDesktop::stopOtherClient(other);
+        return files;
+    }
+
     // The library window's hero tile, with the sidebar collapsed, below the menu bar and toolbar.
     QPoint tile() const
     {
@@ -262,6 +298,11 @@ private Q_SLOTS:
             QHash<CaptureAction, Shortcut> shortcuts = ShortcutStore::defaults();
             shortcuts.insert(
                 CaptureAction::history, Shortcut(KeyCode::l, Modifier::ctrl | Modifier::alt | Modifier::super));
+            // A card stays after its drop, to be saved after.
+            QVERIFY(preferences.set(QStringLiteral("quickAccessCloseAfterDrag"), false));
+            // And "Pin the Last Screenshot" one.
+            shortcuts.insert(
+                CaptureAction::pinLast, Shortcut(KeyCode::p, Modifier::ctrl | Modifier::alt | Modifier::super));
             QVERIFY(preferences.set(ShortcutStore::storedKey, ShortcutStore::storedForm(shortcuts)));
         }
         QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("100") }));
@@ -331,9 +372,20 @@ private Q_SLOTS:
         QVERIFY(clickAt(card.center() - QPoint(20, 0)));
         QVERIFY(QTest::qWaitFor([] { return !clipboardImage().isNull(); }, patience(10000)));
 
+        // Dragged from its picture, above the buttons, into another program: it gets the stored capture.
+        const LibraryItem item = stored().value();
+        const QStringList dropped = dropOnOtherProgram(QPoint(card.center().x(), card.top() + 20));
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(fileBytes(dropped.first()), fileBytes(LibraryHistoryStore(libraryRoot()).filePath(item)));
+        // Back over the card, whose buttons show again.
+        QVERIFY(xdotool(
+            { QStringLiteral("mousemove"), QString::number(card.center().x()), QString::number(card.top() + 20) }));
+        QVERIFY(settles(pills));
+
         const QDir exports(exportFolder());
         QVERIFY(clickAt(card.center() + QPoint(20, 0)));
         QVERIFY(QTest::qWaitFor([&] { return exports.entryList(QDir::Files).size() == 1; }, patience(20000)));
+
         QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("100") }));
     }
 
@@ -361,6 +413,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor(
             [&] { return clipboardFiles().size() == 1 && fileBytes(clipboardFiles().first()) == bytes; },
             patience(10000)));
+
+        // Dragged out of the window into another program, under its human name too.
+        const QStringList dropped = dropOnOtherProgram(tile());
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(fileBytes(dropped.first()), bytes);
+        QVERIFY(activate(m_library));
 
         // Open, Copy, Annotate, Search this, Pin to Screen, Rename…, Add Note.
         // The keyboard moves into the note a moment after the menu closes, unseen from outside: what
@@ -391,6 +449,14 @@ private Q_SLOTS:
         QVERIFY(clickAt(tile()));
         QVERIFY(pressKeys(QStringLiteral("ctrl+BackSpace")));
         QVERIFY(QTest::qWaitFor([] { return records().size() == 1; }, patience(10000)));
+    }
+
+    // The picture is read for the pin away from the main thread: the one left, from the day before.
+    void theLastScreenshotIsPinned()
+    {
+        QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+p")));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !windowsTitled(m_pid, QStringLiteral("Pin")).isEmpty(); }, patience(15000)));
     }
 
     // Last: the program ends as a session's end ends it, and its calls are read back.
@@ -440,5 +506,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(GuiThreadFilesDesktopTest)
+int main(int argc, char **argv)
+{
+    if (const int other = QuickAccessDesktop::runOtherClient(argc, argv); other >= 0)
+        return other;
+    QApplication app(argc, argv);
+    GuiThreadFilesDesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_guithreadfiles_desktop.moc"

@@ -16,6 +16,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -599,6 +600,11 @@ void LibraryGridView::mousePressEvent(QMouseEvent *event)
         m_clickOnRelease = event->modifiers() == Qt::NoModifier && m_model.selection().contains(place.id);
         if (!m_clickOnRelease)
             m_model.click(place.id, event->modifiers());
+        // What a drag from here would carry: the selection when the tile is in it, else the tile.
+        if (m_model.selection().contains(place.id))
+            prepareTransfer(m_model.selectedItems());
+        else if (const std::optional<LibraryItem> item = m_model.item(place.id))
+            prepareTransfer({ *item });
     }
 }
 
@@ -622,6 +628,8 @@ void LibraryGridView::mouseMoveEvent(QMouseEvent *event)
 
 void LibraryGridView::mouseReleaseEvent(QMouseEvent *)
 {
+    if (m_dragWaiting)
+        abandonDrag();
     if (m_pressed && m_clickOnRelease && !m_dragStarted)
         m_model.click(*m_pressed, Qt::NoModifier);
     m_clickOnRelease = false;
@@ -736,32 +744,79 @@ void LibraryGridView::keyPressEvent(QKeyEvent *event)
     QAbstractScrollArea::keyPressEvent(event);
 }
 
+void LibraryGridView::prepareTransfer(const QList<LibraryItem> &items)
+{
+    QList<QUuid> ids;
+    for (const LibraryItem &item : items)
+        ids.append(item.id);
+    m_transferIDs = ids;
+    QPointer<LibraryGridView> self(this);
+    m_transfer.start([self, items](std::function<void(QList<QUrl>)> done) {
+        if (!self)
+            return;
+        // Each capture travels as one file under its human name; one that cannot be made is left out.
+        self->m_model.copying().namedFilesForTransfer(items, [done = std::move(done)](const auto &files) {
+            QList<QUrl> urls;
+            for (const LibraryResult<QString> &file : files) {
+                if (file)
+                    urls.append(QUrl::fromLocalFile(file.value()));
+            }
+            done(urls);
+        });
+    });
+}
+
 void LibraryGridView::startDrag(const QList<LibraryItem> &items)
 {
-    QList<QImage> pictures;
-    QList<QUrl> urls;
-    for (const LibraryItem &item : items) {
-        if (pictures.size() < 3) {
-            const QString path = locationOf(item).path;
-            QImage picture = m_thumbnails ? m_thumbnails->cachedImage(path) : QImage();
-            if (picture.isNull()) {
-                // Without a cached picture the file type's icon stands in.
-                const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-                picture = QIcon::fromTheme(type.iconName(), QFileIconProvider().icon(QFileInfo(path)))
-                              .pixmap(128)
-                              .toImage();
-            }
-            if (!picture.isNull())
-                pictures.append(picture);
-        }
-        // Each capture travels as one file under its human name; one that cannot be copied is left out.
-        const LibraryResult<QString> file = m_model.copying().namedFileForTransfer(item);
-        if (file)
-            urls.append(QUrl::fromLocalFile(file.value()));
-    }
-    if (urls.isEmpty()) {
-        m_model.endDrag();
+    QList<QUuid> ids;
+    for (const LibraryItem &item : items)
+        ids.append(item.id);
+    if (ids != m_transferIDs || !m_transfer.started())
+        prepareTransfer(items);
+    m_dragWaiting = true;
+    QPointer<LibraryGridView> self(this);
+    // At once when the files were made while the pointer moved, as they mostly are.
+    m_transfer.whenReady([self, items](const QList<QUrl> &urls) {
+        if (self)
+            self->execDrag(items, urls);
+    });
+}
+
+void LibraryGridView::abandonDrag()
+{
+    m_dragWaiting = false;
+    m_transfer.reset();
+    m_transferIDs.clear();
+    m_model.endDrag();
+}
+
+void LibraryGridView::execDrag(const QList<LibraryItem> &items, const QList<QUrl> &urls)
+{
+    if (!m_dragWaiting)
         return;
+    // A drag started once the button is up would hang on the pointer until the next click.
+    if (urls.isEmpty() || !QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+        abandonDrag();
+        return;
+    }
+    m_dragWaiting = false;
+    m_transfer.reset();
+    m_transferIDs.clear();
+    QList<QImage> pictures;
+    for (const LibraryItem &item : items) {
+        if (pictures.size() >= 3)
+            break;
+        const QString path = locationOf(item).path;
+        QImage picture = m_thumbnails ? m_thumbnails->cachedImage(path) : QImage();
+        if (picture.isNull()) {
+            // Without a cached picture the file type's icon stands in, known from the name alone.
+            const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+            picture = QIcon::fromTheme(type.iconName(), QFileIconProvider().icon(QAbstractFileIconProvider::File))
+                          .pixmap(128)
+                          .toImage();
+        }
+        if (!picture.isNull())
+            pictures.append(picture);
     }
     auto *data = new QMimeData;
     data->setUrls(urls);

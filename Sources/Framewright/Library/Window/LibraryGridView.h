@@ -2,6 +2,7 @@
 
 #include "Framewright/Library/Window/LibraryGridLayout.h"
 #include "Framewright/Library/Window/LibraryTileSprites.h"
+#include "FramewrightCore/Concurrency/PreparedValue.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include <QAbstractScrollArea>
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QSet>
+#include <QUrl>
 
 #include <optional>
 
@@ -77,6 +79,10 @@ private:
     void updateTiles(const QSet<QUuid> &ids);
     void requestInfo(const LibraryItem &item, const QString &path);
     void startDrag(const QList<LibraryItem> &items);
+    // Asks the library's writer for the named files a drag of the items carries, ahead of the drag.
+    void prepareTransfer(const QList<LibraryItem> &items);
+    void execDrag(const QList<LibraryItem> &items, const QList<QUrl> &urls);
+    void abandonDrag();
     // Where the record's file lies, looked up once per layout: a damaged record (its file reached
     // through a link, or outside the library) is drawn as such and nothing of it is read.
     const LibraryFileLocation &locationOf(const LibraryItem &item);
@@ -107,5 +113,8 @@ private:
     QPoint m_pressPoint;
     bool m_dragStarted = false;
     bool m_clickOnRelease = false;
+    PreparedValue<QList<QUrl>> m_transfer;
+    QList<QUuid> m_transferIDs; // the items m_transfer is made for
+    bool m_dragWaiting = false; // a drag waits for its files
     int m_columns = 0;
 };
