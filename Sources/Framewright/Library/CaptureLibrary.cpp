@@ -128,14 +128,15 @@ QFuture<QString> CaptureLibrary::safekeep(const QImage &image)
     });
 }
 
-void CaptureLibrary::sweepLeftovers(std::function<void(const QStringList &recovered)> announce)
+QFuture<void> CaptureLibrary::sweepLeftovers(std::function<void(const QStringList &recovered)> announce)
 {
-    const QString root = m_queue.store().rootPath();
-    m_swept = m_queue.run([root] { return RecoveredCaptures::collect(root); });
+    // A copy of the store shares the records it reads with the library's own.
+    m_swept = m_queue.run([store = m_queue.store()] { return RecoveredCaptures::collect(store); });
     whenReady(m_swept, this, [announce = std::move(announce)](const QStringList &recovered) {
         if (announce)
             announce(recovered);
     });
+    return m_swept.then([](const QStringList &) {});
 }
 
 void CaptureLibrary::finishPendingWrites(QDeadlineTimer deadline)

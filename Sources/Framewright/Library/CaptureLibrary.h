@@ -128,7 +128,9 @@ public:
     QFuture<QString> safekeep(const QImage &image) override;
     // Tidies what an interrupted run left (RecoveredCaptures) as the writer's next job, so that it ends
     // before any save asked after it starts; announce hears on this thread what was kept in "Recovered".
-    void sweepLeftovers(std::function<void(const QStringList &recovered)> announce);
+    // The sweep reads the index into the store's memory: once the answer has come, no read of the
+    // records waits on the disk.
+    QFuture<void> sweepLeftovers(std::function<void(const QStringList &recovered)> announce);
     // Has the open editors save what waits for their autosave and signals finishingWrites (notes write
     // what their timers hold back), writes the edited pictures still being encoded at once, then waits
     // for the writer's queue until the deadline.

@@ -11,9 +11,10 @@
 
 namespace RecoveredCaptures {
 
-QStringList collect(const QString &libraryRoot)
+QStringList collect(LibraryHistoryStore store)
 {
-    LibraryLeftovers leftovers = LibraryHistoryStore(libraryRoot).sweepLeftovers();
+    const QString libraryRoot = store.rootPath();
+    LibraryLeftovers leftovers = store.sweepLeftovers();
     // Captures whose shutter had sounded when the program ended, before the library held them.
     const SafekeptCaptures::Recovery kept
         = SafekeptCaptures::recover(SafekeptCaptures::folder(), leftovers.recoveredFolder, leftovers.recovered);
@@ -54,11 +55,6 @@ void announce(const QStringList &recovered, Notices &notices)
     const QString shown = recovered.first();
     notices.show(QStringLiteral("Captures recovered"), message, QStringLiteral("folder"),
         QStringLiteral("Show in Folder"), [shown] { FileManagerReveal::reveal(shown); });
-}
-
-void sweep(const QString &libraryRoot, Notices &notices)
-{
-    announce(collect(libraryRoot), notices);
 }
 
 } // namespace RecoveredCaptures

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FramewrightCore/Library/LibraryHistoryStore.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,12 +15,10 @@ class Notices;
 namespace RecoveredCaptures {
 
 // The files' part: tidies the library and the private temporary folder, logs what it did, and answers
-// the paths it kept in "Recovered". Any thread; at start the library runs it on its writer, before
-// any save of this run.
-QStringList collect(const QString &libraryRoot);
+// the paths it kept in "Recovered". Any thread; at start the library runs it on its writer, before any
+// save of this run, with a copy of its store, which then holds the index in memory.
+QStringList collect(LibraryHistoryStore store);
 // Tells the user once, with a way to the folder. GUI thread.
 void announce(const QStringList &recovered, Notices &notices);
-// Both at once, on this thread.
-void sweep(const QString &libraryRoot, Notices &notices);
 
 } // namespace RecoveredCaptures

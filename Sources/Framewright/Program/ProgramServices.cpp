@@ -79,7 +79,6 @@
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -382,11 +381,10 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     CaptureLibrary *libraryController = library.get();
     *made = libraryController;
     // What an interrupted run left is tidied before any save of this run.
-    libraryController->sweepLeftovers([&environment](const QStringList &recovered) {
+    // The sweep reads the index into memory for the window's first list.
+    *indexRead = libraryController->sweepLeftovers([&environment](const QStringList &recovered) {
         RecoveredCaptures::announce(recovered, environment.notices());
     });
-    // A copy of the store shares the records it reads with the library's own.
-    *indexRead = QtConcurrent::run([store = libraryController->store()] { (void)store.load(); });
     toasts->setParent(libraryController);
     thumbnails->setParent(libraryController);
     // The background text reader lives as long as the library; the system bus is opened when it

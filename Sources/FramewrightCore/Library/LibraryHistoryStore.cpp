@@ -765,7 +765,8 @@ LibraryLeftovers LibraryHistoryStore::sweepLeftovers()
     if (leftovers.temporaryIndexFilesRemoved > 0)
         AtomicFile::syncFolder(m_rootPath);
 
-    const LibraryResult<QList<LibraryItem>> items = readIndex();
+    // Read through the records kept in memory, which the program's first reads then find ready.
+    const LibraryResult<QList<LibraryItem>> items = load();
     if (!items) {
         leftovers.error = items.error().message;
         return leftovers;

@@ -481,6 +481,19 @@ private Q_SLOTS:
         }
         QVERIFY2(othersWrote, "no thread of the program touched the library: the trace saw nothing");
 
+        // As it starts, the program reads its index once, for the sweep of what an earlier run left and
+        // for its first lists alike.
+        QStringList indexReads;
+        const QString index = QDir::cleanPath(libraryRoot() + QStringLiteral("/history.json"));
+        for (const QString &name : traces.entryList({ QStringLiteral("calls.*") }, QDir::Files)) {
+            for (const ThreadFileCalls::Call &call : ThreadFileCalls::read(traces.filePath(name))) {
+                if (call.name == QLatin1String("openat") && timeOf(call) < m_startedBy && call.paths.contains(index)
+                    && !call.line.contains(QLatin1String("O_WRONLY")))
+                    indexReads.append(call.line);
+            }
+        }
+        QVERIFY2(indexReads.size() == 1, qPrintable(indexReads.join(QLatin1Char('\n'))));
+
         const QList<ThreadFileCalls::Call> calls = ThreadFileCalls::read(traces.filePath(mainThread));
         QVERIFY2(!calls.isEmpty(), "the trace holds no call of the main thread");
         QStringList touches;
