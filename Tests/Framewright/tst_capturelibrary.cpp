@@ -472,7 +472,7 @@ private Q_SLOTS:
         QStringList written;
         for (int i = 0; i < 3; ++i) {
             const std::optional<QString> path
-                = m_library->exportImage(PatternWindow::pattern(QSize(30, 20)), item->createdAt, item);
+                = exportImageAndWait(*m_library, PatternWindow::pattern(QSize(30, 20)), item->createdAt, item);
             QVERIFY(path);
             written << QFileInfo(*path).fileName();
         }
@@ -482,7 +482,7 @@ private Q_SLOTS:
         QVERIFY(samePixels(QImage(folder + QLatin1Char('/') + written.first()), PatternWindow::pattern(QSize(30, 20))));
 
         m_preferences->set(QStringLiteral("screenshotFormat"), QStringLiteral("jpeg"));
-        QVERIFY(m_library->exportImage(PatternWindow::pattern(QSize(30, 20)), item->createdAt, item)
+        QVERIFY(exportImageAndWait(*m_library, PatternWindow::pattern(QSize(30, 20)), item->createdAt, item)
                     ->endsWith(QStringLiteral(".jpg")));
         QVERIFY(m_events.isEmpty());
     }
@@ -497,8 +497,8 @@ private Q_SLOTS:
         QCOMPARE(m_library->exportDirectory(), desktop);
         QVERIFY(QFileInfo(desktop).isDir());
         m_preferences->set(QStringLiteral("exportDirectory"), m_isolated->root() + QStringLiteral("/Gone"));
-        QVERIFY(
-            !m_library->exportImage(PatternWindow::pattern(QSize(4, 4)), QDateTime::currentDateTime(), std::nullopt));
+        QVERIFY(!exportImageAndWait(
+            *m_library, PatternWindow::pattern(QSize(4, 4)), QDateTime::currentDateTime(), std::nullopt));
         QCOMPARE(m_events.size(), 1);
         QVERIFY2(m_events.first().startsWith(QStringLiteral("alert Lumatrope could not save to Gone.\n\n")),
             qPrintable(m_events.first()));
@@ -872,7 +872,7 @@ private Q_SLOTS:
         const QString folder = m_isolated->root() + QStringLiteral("/Exports");
         QVERIFY(QDir().mkpath(folder));
         m_preferences->set(QStringLiteral("exportDirectory"), folder);
-        QVERIFY(!m_library->exportImage(QImage(), QDateTime::currentDateTime(), std::nullopt));
+        QVERIFY(!exportImageAndWait(*m_library, QImage(), QDateTime::currentDateTime(), std::nullopt));
         QCOMPARE(m_events.size(), 1);
         QVERIFY2(m_events.first().startsWith(QStringLiteral("alert Lumatrope could not save to Exports.\n\n")),
             qPrintable(m_events.first()));
@@ -950,7 +950,7 @@ private Q_SLOTS:
         QCOMPARE(trashAndWait(*m_library, item), false);
         const LibraryResult<QString> named = namedFileAndWait(*m_library, item);
         QVERIFY(!named.ok());
-        QVERIFY(!m_library->saveToExportFolder(item));
+        QVERIFY(!saveToExportFolderAndWait(*m_library, item));
         const SaveAsAnswer answer = saveAsAndWait(*m_library, item);
         QVERIFY(answer.came);
         QVERIFY(!answer.path);

@@ -72,12 +72,6 @@ public:
     void openMediaPreview(const LibraryItem &) override { calls << "openMedia"; }
     void copy(const LibraryItem &) override { calls << "copyFile"; }
     void copyImage(const QImage &, const QByteArray &) override { calls << "copyImage"; }
-    // A card never waits on the synchronous export.
-    std::optional<QString> exportImage(const QImage &, const QDateTime &, const std::optional<LibraryItem> &) override
-    {
-        calls << "exportNow";
-        return exportAnswer;
-    }
     // Exports in the background answer only when the test finishes them.
     void exportImageInBackground(const QImage &, const QByteArray &, const QDateTime &,
         const std::optional<LibraryItem> &, std::function<void(std::optional<QString>)> done) override
@@ -97,12 +91,6 @@ public:
             done(exportAnswer);
     }
     QList<std::function<void(std::optional<QString>)>> pendingExports;
-    std::optional<QString> exportFile(const QString &, const QDateTime &, const std::optional<LibraryItem> &,
-        const std::optional<CaptureFileName> &) override
-    {
-        calls << "exportFileNow";
-        return exportAnswer;
-    }
     void askToSave(const QImage &, const QDateTime &, qreal pixelsPerPoint, const std::optional<LibraryItem> &,
         std::function<void(std::optional<QString>)> done) override
     {
@@ -116,12 +104,6 @@ public:
         calls << "askToSaveFile";
         if (done)
             done(askAnswer);
-    }
-    // A card never waits on the synchronous copies.
-    std::optional<QString> saveToExportFolder(const LibraryItem &) override
-    {
-        calls << "saveToExportFolderNow";
-        return exportAnswer;
     }
     void pin(const QImage &, const std::optional<QRect> &) override { calls << "pin"; }
     void moveToTrash(const LibraryItem &, std::function<void(bool)> done) override

@@ -168,21 +168,6 @@ public:
     QString exportDirectory() const override { return m_export.exportDirectory(); }
     ImageFormat screenshotFormat() const override { return m_export.screenshotFormat(); }
     QString filePath(const LibraryItem &item) const override { return m_queue.filePath(item); }
-    std::optional<QString> exportImage(
-        const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item) override
-    {
-        return m_export.exportImage(image, createdAt, item);
-    }
-    std::optional<QString> exportFile(const QString &path, const QDateTime &createdAt,
-        const std::optional<LibraryItem> &item,
-        const std::optional<CaptureFileName> &captureName = std::nullopt) override
-    {
-        return m_export.exportFile(path, createdAt, item, captureName);
-    }
-    std::optional<QString> saveToExportFolder(const LibraryItem &item) override
-    {
-        return m_export.saveToExportFolder(item);
-    }
     void exportFileInBackground(
         const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done) override
     {

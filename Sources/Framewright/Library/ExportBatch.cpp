@@ -20,6 +20,13 @@ Io Io::standard()
     };
 }
 
+std::optional<QString> missingFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return std::nullopt;
+    return QStringLiteral("The folder “%1” doesn’t exist.").arg(folder);
+}
+
 namespace {
 
 ExportResult failed(ExportResult::Failure failure, const QString &error)
@@ -43,9 +50,8 @@ ExportResult writeOne(const ExportJob &job, const QString &folder, ImageFormat f
             return failed(Failure::encoding,
                 QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format)));
     }
-    // The export folder is not made: a folder that went away is reported.
-    if (!QFileInfo(folder).isDir())
-        return failed(Failure::writing, QStringLiteral("The folder “%1” doesn’t exist.").arg(folder));
+    if (const std::optional<QString> missing = missingFolder(folder))
+        return failed(Failure::writing, *missing);
     const QString target = FreeFileName::in(folder, job.fileName);
     const AtomicFile::Result written = data ? io.writeFile(target, *data) : io.copyFile(job.source, target);
     // Replaced but not flushed is still a file the user can open.

@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <optional>
 
 // Writes a batch of exports one after the other, so that each free name is taken before the next is
 // chosen. Runs on any thread; the caller keeps it off the GUI thread.
@@ -22,6 +23,10 @@ struct Io
 
     static Io standard();
 };
+
+// Why nothing can be written into the export folder, which is never made: a folder that went away
+// is reported. Nothing when it is there.
+std::optional<QString> missingFolder(const QString &folder);
 
 ExportResults write(const QList<ExportJob> &jobs, const QString &folder, ImageFormat format, const Io &io);
 

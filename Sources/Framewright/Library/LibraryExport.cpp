@@ -63,10 +63,9 @@ ExportOutcome writeExport(
                 QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format))) };
     // The name is taken here, just before the write, so that two exports never pick the same one.
     const QString destination = FreeFileName::in(folder, fileName);
-    // The export folder is not created: a folder that went away is reported.
-    const AtomicFile::Result written = QFileInfo(folder).isDir()
-        ? AtomicFile::write(destination, *data)
-        : AtomicFile::Result { false, QStringLiteral("The folder “%1” doesn’t exist.").arg(folder), false };
+    const std::optional<QString> missing = ExportBatch::missingFolder(folder);
+    const AtomicFile::Result written
+        = missing ? AtomicFile::Result { false, *missing, false } : AtomicFile::write(destination, *data);
     if (!written.ok && !written.replaced)
         return { std::nullopt, saveFailure(QFileInfo(folder).fileName(), written.error) };
     return { destination, {} };
@@ -91,17 +90,6 @@ void cancelled(const std::function<void(std::optional<QString>)> &done)
 }
 
 } // namespace
-
-std::optional<QString> LibraryExport::exportImage(
-    const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item)
-{
-    const ImageFormat format = ScreenshotSettings(m_preferences.completeView()).format;
-    const ExportOutcome outcome = writeExport(image, {}, format, exportDirectory(),
-        m_queue.name(item, createdAt).fileName(ImageFormats::fileExtension(format)));
-    if (!outcome.error.isEmpty())
-        m_alerts.fail(outcome.error);
-    return outcome.path;
-}
 
 void LibraryExport::exportImageInBackground(const QImage &image, const QByteArray &png, const QDateTime &createdAt,
     const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done)
@@ -128,36 +116,6 @@ void LibraryExport::exportBatchInBackground(QList<ExportJob> jobs, std::function
         this, std::move(done));
 }
 
-std::optional<QString> LibraryExport::exportFile(const QString &path, const QDateTime &createdAt,
-    const std::optional<LibraryItem> &item, const std::optional<CaptureFileName> &captureName)
-{
-    const CaptureFileName human = captureName ? *captureName : m_queue.name(item, createdAt);
-    const QString folder = exportDirectory();
-    const QString destination = FreeFileName::in(folder, human.fileName(QFileInfo(path).suffix().toLower()));
-    const QString source = item ? m_queue.filePath(*item) : path;
-    AtomicFile::Result written;
-    if (source.isEmpty())
-        written.error = item ? m_queue.unavailableFile(m_queue.current(*item).value_or(*item))
-                             : QStringLiteral("The capture’s file is missing.");
-    else if (!QFileInfo(folder).isDir())
-        written.error = QStringLiteral("The folder “%1” doesn’t exist.").arg(folder);
-    else
-        written = copyReplacing(source, destination);
-    if (!written.ok && !written.replaced) {
-        m_alerts.fail(saveFailure(QFileInfo(folder).fileName(), written.error));
-        return std::nullopt;
-    }
-    return destination;
-}
-
-std::optional<QString> LibraryExport::saveToExportFolder(const LibraryItem &item)
-{
-    const std::optional<QString> saved = exportFile(m_queue.filePath(item), item.createdAt, item);
-    if (saved)
-        m_alerts.showSaved(*saved);
-    return saved;
-}
-
 void LibraryExport::exportFileInBackground(
     const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done)
 {
@@ -171,8 +129,8 @@ void LibraryExport::exportFileInBackground(
         AtomicFile::Result written;
         if (source.isEmpty())
             written.error = m_queue.unavailableFile(stored);
-        else if (!QFileInfo(folder).isDir())
-            written.error = QStringLiteral("The folder “%1” doesn’t exist.").arg(folder);
+        else if (const std::optional<QString> missing = ExportBatch::missingFolder(folder))
+            written.error = *missing;
         else
             written = copyReplacing(source, destination);
         if (!written.ok && !written.replaced)

@@ -15,8 +15,7 @@ class PreferencesStore;
 // Writes captures out of the library: into the export folder under their human names, or where the
 // user chooses. Encoding and copying run on the library's writer, after every change queued before
 // them, so that the record read names the file that is copied; only the choice and the answer are
-// on the GUI thread. exportImage and exportFile are the synchronous forms for callers that need the
-// path at once.
+// on the GUI thread.
 class LibraryExport : public QObject, public LibraryExporting
 {
     Q_OBJECT
@@ -38,14 +37,8 @@ public:
     QString exportDirectory() const override;
     ImageFormat screenshotFormat() const override;
     QString exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const override;
-    std::optional<QString> exportImage(
-        const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item) override;
     void exportImageInBackground(const QImage &image, const QByteArray &png, const QDateTime &createdAt,
         const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done) override;
-    std::optional<QString> exportFile(const QString &path, const QDateTime &createdAt,
-        const std::optional<LibraryItem> &item,
-        const std::optional<CaptureFileName> &captureName = std::nullopt) override;
-    std::optional<QString> saveToExportFolder(const LibraryItem &item) override;
     void exportFileInBackground(
         const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done) override;
     void exportBatchInBackground(QList<ExportJob> jobs, std::function<void(const ExportResults &)> done) override;

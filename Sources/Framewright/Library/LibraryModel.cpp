@@ -1,5 +1,7 @@
 #include "Framewright/Library/LibraryModel.h"
 
+#include "Framewright/Library/LibraryFileCopy.h"
+
 #include "Framewright/Library/LibraryAlerts.h"
 #include "FramewrightCore/Library/LibrarySearch.h"
 
@@ -439,9 +441,8 @@ void LibraryModel::save(const QList<LibraryItem> &items, std::function<void()> d
                 // A picture that cannot be opened is its own alert; anything else failed to save.
                 const bool unopened = result.failure == ExportResult::Failure::unreadable
                     || (result.failure == ExportResult::Failure::missing && jobs.at(i).encodeSource);
-                self->m_presenting.reportFailure(unopened
-                        ? QStringLiteral("Lumatrope could not open this image.")
-                        : QStringLiteral("Lumatrope could not save to %1.\n\n%2").arg(folderName, result.error));
+                self->m_presenting.reportFailure(unopened ? QStringLiteral("Lumatrope could not open this image.")
+                                                          : LibraryFileCopy::saveFailure(folderName, result.error));
             }
             if (!saved.isEmpty()) {
                 const QString title

@@ -1,5 +1,7 @@
 #include "Framewright/Program/ProgramRecording.h"
 
+#include "Framewright/Library/LibraryFileCopy.h"
+
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
@@ -161,8 +163,7 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
         library.exportBatchInBackground({ job }, [&library, folder, done](const ExportResults &results) {
             const ExportResult result = results.value(0);
             if (!result.path)
-                library.reportFailure(
-                    QStringLiteral("Lumatrope could not save to %1.\n\n%2").arg(folder, result.error));
+                library.reportFailure(LibraryFileCopy::saveFailure(folder, result.error));
             done(result.path);
         });
     };

@@ -24,19 +24,12 @@ public:
     virtual ImageFormat screenshotFormat() const = 0;
     // The file name an export of the item (or of a loose picture) takes, with the extension.
     virtual QString exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const = 0;
-    virtual std::optional<QString> exportImage(
-        const QImage &image, const QDateTime &createdAt, const std::optional<LibraryItem> &item)
-        = 0;
-    // The same with encoding and writing away from this thread; done runs on this thread.
+    // A picture encoded in the stored format and written into the export folder away from this
+    // thread; done runs on this thread with the path written, or nothing after the alert.
     virtual void exportImageInBackground(const QImage &image, const QByteArray &png, const QDateTime &createdAt,
         const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done)
         = 0;
-    virtual std::optional<QString> exportFile(const QString &path, const QDateTime &createdAt,
-        const std::optional<LibraryItem> &item, const std::optional<CaptureFileName> &captureName = std::nullopt)
-        = 0;
-    // A stored item copied into the export folder and announced.
-    virtual std::optional<QString> saveToExportFolder(const LibraryItem &item) = 0;
-    // The same, or without the notice exportFile of the item's stored file, away from this thread;
+    // A stored item's file copied into the export folder, announced or not, away from this thread;
     // done runs on this thread with the path written, or nothing after the alert.
     virtual void exportFileInBackground(
         const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done)

@@ -67,3 +67,30 @@ inline QImage storedImage(const LibraryRecords &library, const LibraryItem &item
 {
     return MediaReader::readImage(library.filePath(item));
 }
+
+// A picture exported into the export folder by the library's writer; the path written, or nothing
+// after the alert (or when no answer came within the deadline).
+inline std::optional<QString> exportImageAndWait(LibraryExporting &library, const QImage &image,
+    const QDateTime &createdAt, const std::optional<LibraryItem> &item, int timeout = 10000)
+{
+    SaveAsAnswer answer;
+    library.exportImageInBackground(image, {}, createdAt, item, [&answer](const std::optional<QString> &path) {
+        answer.came = true;
+        answer.path = path;
+    });
+    (void)QTest::qWaitFor([&answer] { return answer.came; }, timeout);
+    return answer.path;
+}
+
+// A stored item copied into the export folder and announced, by the library's writer.
+inline std::optional<QString> saveToExportFolderAndWait(
+    LibraryExporting &library, const LibraryItem &item, int timeout = 10000)
+{
+    SaveAsAnswer answer;
+    library.exportFileInBackground(item, true, [&answer](const std::optional<QString> &path) {
+        answer.came = true;
+        answer.path = path;
+    });
+    (void)QTest::qWaitFor([&answer] { return answer.came; }, timeout);
+    return answer.path;
+}

@@ -62,21 +62,11 @@ public:
     QString exportName(const std::optional<LibraryItem> &, const QString &, bool) const override { return {}; }
     QString exportDirectory() const override { return {}; }
     ImageFormat screenshotFormat() const override { return ImageFormat::png; }
-    std::optional<QString> exportImage(const QImage &, const QDateTime &, const std::optional<LibraryItem> &) override
-    {
-        return {};
-    }
     void exportImageInBackground(const QImage &, const QByteArray &, const QDateTime &,
         const std::optional<LibraryItem> &, std::function<void(std::optional<QString>)> done) override
     {
         done(std::nullopt);
     }
-    std::optional<QString> exportFile(const QString &, const QDateTime &, const std::optional<LibraryItem> &,
-        const std::optional<CaptureFileName> &) override
-    {
-        return {};
-    }
-    std::optional<QString> saveToExportFolder(const LibraryItem &) override { return {}; }
     void exportFileInBackground(const LibraryItem &, bool, std::function<void(std::optional<QString>)> done) override
     {
         done(std::nullopt);
