@@ -104,6 +104,7 @@ private:
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<CaptureLibrary> m_library;
     QStringList m_events; // "alert …", "notice …", "editor …", "media …", "saved …"
+    LibraryController *m_mediaLibrary = nullptr; // the library a media viewer was asked to play from
     int m_titleRequests = 0;
     QStringList m_titleLines;
     std::shared_ptr<QPromise<QStringList>> m_pendingTitles;
@@ -133,7 +134,8 @@ private:
                             .arg(image.height())
                             .arg(item ? LibraryCaptureSources::rawValue(*item->source) : QStringLiteral("none"));
         };
-        environment.openMedia = [this](const LibraryItem &item) {
+        environment.openMedia = [this](const LibraryItem &item, LibraryController &library) {
+            m_mediaLibrary = &library;
             m_events << QStringLiteral("media %1").arg(LibraryMediaKinds::rawValue(item.kind));
         };
         environment.titleLines = [this](const QImage &) {
@@ -215,6 +217,7 @@ private Q_SLOTS:
         m_preferences = std::make_unique<PreferencesStore>(m_isolated->configHome() + QStringLiteral("/p.json"));
         FramewrightDefaults::registerDefaults(*m_preferences);
         m_events.clear();
+        m_mediaLibrary = nullptr;
         m_titleRequests = 0;
         m_titleLines.clear();
         m_pendingTitles.reset();
@@ -631,6 +634,30 @@ private Q_SLOTS:
         QTRY_COMPARE(m_events, QStringList { event });
         QCOMPARE(m_editors.size(), editors);
         QCOMPARE(m_library->isEditing(item->id), editors > 0);
+    }
+
+    // The viewer and the library window are made after the library: the viewer is handed the library
+    // that plays, and the window is asked for by a signal, once per request.
+    void asksForItsViewerAndWindow()
+    {
+        const QString path = m_isolated->tempDir() + QStringLiteral("/take.mp4");
+        QDir().mkpath(m_isolated->tempDir());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("recording");
+        file.close();
+        const std::optional<LibraryItem> item
+            = m_library->addMediaFile(path, LibraryCaptureSource::recording, std::nullopt, QDateTime::currentDateTime())
+                  .value();
+        QVERIFY(item);
+        m_library->openMediaPreview(*item);
+        QCOMPARE(m_mediaLibrary, static_cast<LibraryController *>(m_library.get()));
+
+        QSignalSpy wanted(m_library.get(), &CaptureLibrary::libraryWindowWanted);
+        m_library->showHistory();
+        QCOMPARE(wanted.size(), 1);
+        m_library->showHistory();
+        QCOMPARE(wanted.size(), 2);
     }
 
     // However an editor came to hold a movie or a GIF, none of its saves reaches the recording: the

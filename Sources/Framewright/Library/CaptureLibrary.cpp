@@ -498,7 +498,7 @@ void CaptureLibrary::open(const LibraryItem &item)
 void CaptureLibrary::openMediaPreview(const LibraryItem &item)
 {
     if (m_environment.openMedia)
-        m_environment.openMedia(item);
+        m_environment.openMedia(item, *this);
 }
 
 void CaptureLibrary::openEditor(const QImage &image, const std::optional<LibraryItem> &item)
@@ -763,8 +763,7 @@ void CaptureLibrary::pin(const QImage &image, const std::optional<QRect> &frame)
 
 void CaptureLibrary::showHistory()
 {
-    if (m_environment.showLibraryWindow)
-        m_environment.showLibraryWindow();
+    Q_EMIT libraryWindowWanted();
 }
 
 // Rename, trash, notes and web search.

@@ -40,7 +40,7 @@ class CaptureLibrary : public LibraryController
 
 public:
     // What the library asks of the rest of the program; missing entries do nothing. The editor, the
-    // pins, the media viewer and the library window arrive with later parts of the program.
+    // pins and the media viewer arrive with later parts of the program.
     struct Environment
     {
         // A modal warning "Lumatrope couldn't finish" with the informative text.
@@ -56,8 +56,8 @@ public:
         std::function<void(const QString &text)> showRecognizedText;
         std::function<void(const QImage &, const std::optional<LibraryItem> &)> openEditor;
         std::function<void(const QImage &, const std::optional<QRect> &frame)> pin;
-        std::function<void(const LibraryItem &)> openMedia;
-        std::function<void()> showLibraryWindow;
+        // Plays a movie or GIF of this library in the media viewer.
+        std::function<void(const LibraryItem &, LibraryController &library)> openMedia;
         // Asks for an image or movie file; empty when the user cancels.
         std::function<QString()> chooseFile;
 
@@ -234,6 +234,10 @@ public:
 
     // The folder that keeps pictures the library could not take.
     static QString unsavedFolder();
+
+Q_SIGNALS:
+    // showHistory: the program opens the library window, which is made after the library.
+    void libraryWindowWanted();
 
 private:
     // Replaces the item's picture on the writer; an empty png is encoded there.

@@ -11,9 +11,11 @@
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Design/QuestionDialog.h"
 #include "Framewright/Editor/EditorRedactionChoice.h"
+#include "Framewright/Recording/DesktopRecordBarPreviews.h"
 #include "Framewright/Recording/DrawingToolRow.h"
 #include "Framewright/Recording/InkShapeAnnotation.h"
 #include "Framewright/Recording/PanelRecordingCountdown.h"
+#include "Framewright/Recording/RecordingInputs.h"
 #include "Framewright/Recording/RecordingStart.h"
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/RecordingHUD/TakeControls.h"
@@ -202,4 +204,28 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
     recording.start = new RecordingStart(
         RecordingStart::Collaborators { parts.gate, parts.selection, preferences, *deliver, *recording.take }, owner);
     return recording;
+}
+
+ProgramRecordingControls makeProgramRecordingControls(
+    DesktopEnvironment &environment, PreferencesStore &preferences, const ShortcutStore &shortcuts)
+{
+    auto inputs = std::make_shared<RecordingInputs>(preferences, environment.permissionWindows());
+    RecordingControlsParts parts { preferences, *inputs, shortcuts, RecordingControlsParts::Devices::system(),
+        [] { return PermissionKinds::isGranted(PermissionKind::keystrokes); },
+        [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); }, &environment.notices() };
+    return { std::move(inputs), std::move(parts) };
+}
+
+void giveRecordBars(const ProgramRecording &recording, const ProgramRecordingControls &controls,
+    DesktopEnvironment &environment, std::function<void()> openRecordingSettings)
+{
+    auto bars
+        = std::make_unique<RecordingStart::RecordBars>(RecordingStart::RecordBars { controls.parts, controls.inputs,
+            std::make_shared<DesktopRecordBarPreviews>(DesktopRecordBarPreviews::system(&environment.notices())),
+            std::move(openRecordingSettings),
+            [take = QPointer<RecordingTake>(recording.take.get())](std::unique_ptr<LiveCameraBubble> bubble) {
+                if (take)
+                    take->adoptCameraBubble(std::move(bubble));
+            } });
+    recording.start->setRecordBars(std::move(bars));
 }

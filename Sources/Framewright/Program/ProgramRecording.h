@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Framewright/Recording/RecordingControlsParts.h"
+
 #include <functional>
 #include <memory>
 
@@ -13,6 +15,7 @@ class OverlaySelectionController;
 class PreferencesStore;
 class QObject;
 class QuickAccessPresenter;
+class RecordingInputs;
 class RecordingStart;
 class RecordingTake;
 class ShortcutStore;
@@ -41,3 +44,19 @@ struct ProgramRecordingParts
 };
 
 ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObject *owner);
+
+// The microphone, camera and sound choices that the record bar and the recording settings form share,
+// with what their controls ask of the desktop.
+struct ProgramRecordingControls
+{
+    std::shared_ptr<RecordingInputs> inputs;
+    RecordingControlsParts parts;
+};
+
+ProgramRecordingControls makeProgramRecordingControls(
+    DesktopEnvironment &environment, PreferencesStore &preferences, const ShortcutStore &shortcuts);
+
+// Gives the Record Screen start its record bars over the shared controls, with live previews on the
+// desktop; the camera bubble they show goes to the take when it starts.
+void giveRecordBars(const ProgramRecording &recording, const ProgramRecordingControls &controls,
+    DesktopEnvironment &environment, std::function<void()> openRecordingSettings);

@@ -1,0 +1,171 @@
+#include "Framewright/Program/ProgramCapture.h"
+
+#include "Framewright/App/DesktopEnvironment.h"
+#include "Framewright/Capture/AreaCaptureFlows.h"
+#include "Framewright/Capture/CaptureAppLookup.h"
+#include "Framewright/Capture/CaptureBar.h"
+#include "Framewright/Capture/CoachTips.h"
+#include "Framewright/Capture/ScreenshotDelivery.h"
+#include "Framewright/Capture/WindowCaptureFlows.h"
+#include "Framewright/Design/NoticeClock.h"
+#include "Framewright/Design/Notices.h"
+#include "Framewright/Editor/MediaViewerSet.h"
+#include "Framewright/History/CaptureHistoryPanel.h"
+#include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/QuickAccess/CapturePreview.h"
+#include "Framewright/QuickAccess/QuickAccessStackController.h"
+#include "Framewright/Search/LocalScreenshotSearchController.h"
+#include "Framewright/Shell/InterfaceSound.h"
+#include "Framewright/Shell/ScreenHelpers.h"
+#include "Platform/Process/MemoryTrim.h"
+#include "Platform/Screens/ScreenList.h"
+
+#include <QPointer>
+#include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+// The delivery's view of the card stack, which the services own as the shell's quick-access controller.
+class StackPresenter : public QuickAccessPresenter
+{
+public:
+    explicit StackPresenter(QuickAccessStackController &stack) : m_stack(stack) { }
+    void playShutter(
+        const QImage &image, const QRectF &fromGlobal, quint32 displayID, std::function<void()> landed) override
+    {
+        m_stack.playShutter(image, fromGlobal, displayID, std::move(landed));
+    }
+    void show(const PresentedCard &card, quint32 displayID, CardArrival arrival, bool highlight) override
+    {
+        m_stack.show(card, displayID, arrival, highlight);
+    }
+    void showRecording(const PresentedRecording &card, quint32 displayID) override
+    {
+        m_stack.showRecording(card, displayID);
+    }
+
+private:
+    QuickAccessStackController &m_stack;
+};
+
+// The quick-access stack with its clock, its large preview and the thumbnails of restored recordings.
+std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &environment, LibraryController &library,
+    const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound, Thumbnails *thumbnails,
+    CoachTips *coachTips, MediaViewerSet &viewers, ScreenshotSearchController *search)
+{
+    auto *clock = new TimerNoticeClock();
+    auto *preview = new CapturePreview(thumbnails);
+    QuickAccessStackController::Environment stack = QuickAccessStackController::Environment::standard(clock);
+    stack.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
+    stack.alert = [&environment](const QString &message, const QString &informative) {
+        environment.showAlert(message, informative);
+    };
+    stack.playDeleteSound = [sound] { sound->play(InterfaceSound::Sound::delete_); };
+    // A recording opened from its card plays at once.
+    stack.playRecording = [&viewers, &library](const LibraryItem &item) { viewers.show(item, library, true); };
+    stack.preview = preview;
+    stack.thumbnails = thumbnails;
+    stack.grabKeys = true;
+    stack.coachTips = coachTips;
+    stack.search = search;
+    auto controller = std::make_unique<QuickAccessStackController>(library, preferences, std::move(stack));
+    clock->setParent(controller.get());
+    preview->setParent(controller.get());
+    coachTips->setParent(controller.get());
+    return controller;
+}
+
+// What the delivery asks of the desktop and the screens.
+ScreenshotDelivery::Environment deliveryEnvironment(const ProgramAreaCaptureParts &parts)
+{
+    DesktopEnvironment &environment = parts.environment;
+    ScreenshotDelivery::Environment delivery;
+    delivery.playShutter = [sound = parts.sound] { sound->play(InterfaceSound::Sound::shutter); };
+    delivery.appForArea = [lookup = parts.lookup](const CaptureRegion &region) { return lookup->areaQuery(region); };
+    delivery.appForScreen
+        = [lookup = parts.lookup](const CaptureRegion &region) { return lookup->screenQuery(region); };
+    delivery.notice = [&environment](const QString &title, const QString &message, const QString &symbol) {
+        environment.showNotice(title, message, symbol);
+    };
+    delivery.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
+    delivery.prepareTextReading = [recognition = parts.recognition] { recognition->prepare(); };
+    delivery.displayScale = [](quint32 displayID) -> std::optional<qreal> {
+        if (const std::optional<ScreenDescription> screen = ScreenList::find(displayID))
+            return screen->scale;
+        return std::nullopt;
+    };
+    delivery.displayFrame = [](quint32 displayID) -> std::optional<QRectF> {
+        if (const std::optional<ScreenDescription> screen = ScreenList::find(displayID))
+            return screen->frame;
+        return std::nullopt;
+    };
+    delivery.pointerDisplay = []() -> std::pair<quint32, qreal> {
+        QScreen *screen = ScreenHelpers::pointerScreen();
+        return screen ? std::pair<quint32, qreal>(ScreenHelpers::displayID(screen), screen->devicePixelRatio())
+                      : std::pair<quint32, qreal>(0, 1);
+    };
+    return delivery;
+}
+
+// A 4K capture leaves tens of megabytes in the allocator's arenas; once the captures have stopped for
+// a moment, they go back to the system.
+void trimMemoryAfterCaptures(ScreenshotDelivery &delivery)
+{
+    auto *trim = new QTimer(&delivery);
+    trim->setSingleShot(true);
+    trim->setInterval(std::chrono::seconds(2));
+    QObject::connect(
+        trim, &QTimer::timeout, [] { QThreadPool::globalInstance()->start([] { MemoryTrim::releaseFreeMemory(); }); });
+    QObject::connect(&delivery, &ScreenshotDelivery::finished, trim, qOverload<>(&QTimer::start));
+}
+
+} // namespace
+
+ProgramAreaCapture makeProgramAreaCapture(const ProgramAreaCaptureParts &parts)
+{
+    ProgramAreaCapture made;
+    ScreenshotDelivery::Environment delivery = deliveryEnvironment(parts);
+    auto *tipClock = new TimerNoticeClock();
+    made.coachTips = new CoachTips({ parts.preferences, parts.shortcuts, *tipClock });
+    tipClock->setParent(made.coachTips);
+    made.quickAccess = makeQuickAccess(parts.environment, parts.library, parts.preferences, parts.sound,
+        parts.thumbnails, made.coachTips, parts.viewers, parts.search);
+    made.presenter = std::make_unique<StackPresenter>(*made.quickAccess);
+    delivery.quickAccess = made.presenter.get();
+    // The capture history brings a capture back as the stack brings back any library item: a movie or
+    // a GIF as a recording card, which plays it, never as a picture for the image editor.
+    made.history = std::make_unique<CaptureHistoryPanel>(*parts.thumbnails,
+        [stack = QPointer<QuickAccessStackController>(made.quickAccess.get()), &library = parts.library](
+            const LibraryItem &item) {
+            if (const std::optional<LibraryItem> current = library.current(item); current && stack)
+                stack->restore(*current);
+        });
+    auto screenshots
+        = std::make_unique<ScreenshotDelivery>(delivery, parts.library, parts.previousArea, parts.preferences);
+    trimMemoryAfterCaptures(*screenshots);
+    const ProgramCaptureCore &core = parts.core;
+    const AreaCaptureFlows::Collaborators collaborators { core.gate, core.selection, core.capture, parts.desktop,
+        parts.preferences, parts.previousArea, core.errors, parts.environment };
+    made.flows = std::make_unique<AreaCaptureFlows>(collaborators, std::move(screenshots), nullptr);
+    return made;
+}
+
+std::unique_ptr<WindowCaptureFlows> makeProgramWindowCapture(
+    const ProgramWindowCaptureParts &parts, std::unique_ptr<AreaCaptureFlows> areaFlows)
+{
+    const ProgramCaptureCore &core = parts.core;
+    const WindowCaptureFlows::Collaborators collaborators { core.gate, core.capture, parts.preferences, core.errors,
+        parts.environment };
+    auto flows = std::make_unique<WindowCaptureFlows>(collaborators,
+        WindowCaptureFlows::platformEnvironment(core.capture, parts.preferences, parts.platform,
+            [lookup = parts.lookup](quint32 windowID) { return lookup->appForWindow(windowID); }),
+        std::move(areaFlows));
+    auto *captureBar = new CaptureBarController(
+        { parts.preferences, parts.shortcuts, core.gate, parts.captureRunning, parts.openSettings, parts.coachTips },
+        *flows, flows.get());
+    flows->setCaptureBar(captureBar);
+    return flows;
+}

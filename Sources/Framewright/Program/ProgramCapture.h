@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class AreaCaptureFlows;
+class CaptureAppLookup;
+class CaptureErrorPresenter;
+class CaptureGate;
+class CaptureHistoryPanel;
+class CaptureLibrary;
+class CapturePlatform;
+class CaptureService;
+class CoachTips;
+class DesktopController;
+class DesktopEnvironment;
+class InterfaceSound;
+class LibraryTextRecognition;
+class LocalScreenshotSearchController;
+class MediaViewerSet;
+class OverlaySelectionController;
+class PreferencesStore;
+class PreviousCaptureArea;
+class QuickAccessPresenter;
+class QuickAccessStackController;
+class ShortcutStore;
+class Thumbnails;
+class WindowCaptureFlows;
+
+// What every capture flow works with: the gate that lets one capture run at a time, the service
+// that grabs and the area selection.
+struct ProgramCaptureCore
+{
+    CaptureGate &gate;
+    CaptureErrorPresenter &errors;
+    CaptureService &capture;
+    OverlaySelectionController &selection;
+};
+
+// The screenshot delivery into the library, with the quick-access cards it shows and the capture
+// history that brings them back, driven by the area flows. The area flows go on into the window
+// flows (makeProgramWindowCapture); the services keep the rest.
+struct ProgramAreaCapture
+{
+    std::unique_ptr<AreaCaptureFlows> flows;
+    std::unique_ptr<QuickAccessStackController> quickAccess;
+    // The delivery's view of the stack above.
+    std::unique_ptr<QuickAccessPresenter> presenter;
+    std::unique_ptr<CaptureHistoryPanel> history;
+    // One callout at a time for the tips of the stack and the capture bar; a child of the stack.
+    CoachTips *coachTips = nullptr;
+};
+
+struct ProgramAreaCaptureParts
+{
+    DesktopEnvironment &environment;
+    PreferencesStore &preferences;
+    const ShortcutStore &shortcuts;
+    PreviousCaptureArea &previousArea;
+    ProgramCaptureCore core;
+    DesktopController &desktop;
+    CaptureLibrary &library;
+    Thumbnails *thumbnails;
+    MediaViewerSet &viewers;
+    std::shared_ptr<LibraryTextRecognition> recognition;
+    LocalScreenshotSearchController *search;
+    std::shared_ptr<InterfaceSound> sound;
+    std::shared_ptr<CaptureAppLookup> lookup;
+};
+
+ProgramAreaCapture makeProgramAreaCapture(const ProgramAreaCaptureParts &parts);
+
+struct ProgramWindowCaptureParts
+{
+    DesktopEnvironment &environment;
+    PreferencesStore &preferences;
+    const ShortcutStore &shortcuts;
+    ProgramCaptureCore core;
+    CapturePlatform &platform;
+    std::shared_ptr<CaptureAppLookup> lookup;
+    // For the capture bar: whether a recording runs, and the settings window it opens.
+    std::function<bool()> captureRunning;
+    std::function<void()> openSettings;
+    CoachTips *coachTips;
+};
+
+// The window picker and the self-timer around the area flows, whose captures they end in, with the
+// capture bar that starts them all.
+std::unique_ptr<WindowCaptureFlows> makeProgramWindowCapture(
+    const ProgramWindowCaptureParts &parts, std::unique_ptr<AreaCaptureFlows> areaFlows);

@@ -1,0 +1,210 @@
+#include "Framewright/Program/ProgramLibrary.h"
+
+#include "Framewright/App/DesktopEnvironment.h"
+#include "Framewright/Capture/CaptureTitleRecognizer.h"
+#include "Framewright/Design/Motion.h"
+#include "Framewright/Design/Notices.h"
+#include "Framewright/Editor/EditorWindowSet.h"
+#include "Framewright/Editor/ImageSavePanel.h"
+#include "Framewright/Editor/MediaViewerSet.h"
+#include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Library/LibraryTextReader.h"
+#include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/Library/RecoveredCaptures.h"
+#include "Framewright/Library/RenameCaptureDialog.h"
+#include "Framewright/Library/Window/LibraryWindowService.h"
+#include "Framewright/Media/Thumbnails.h"
+#include "Framewright/Notes/DictationBackend.h"
+#include "Framewright/Notes/NoteServices.h"
+#include "Framewright/Notes/NoteWriterBackend.h"
+#include "Framewright/Permissions/PermissionWindows.h"
+#include "Framewright/Pins/PinBoard.h"
+#include "Framewright/Program/ProgramSearch.h"
+#include "Framewright/QuickAccess/CapturePreview.h"
+#include "Framewright/QuickAccess/TextToastController.h"
+#include "Framewright/Search/LocalScreenshotSearchController.h"
+#include "FramewrightCore/Library/LibraryLocation.h"
+#include "FramewrightSearch/Store/SearchModelStore.h"
+#include "Platform/Desktop/FileManagerReveal.h"
+#include "Platform/Media/MediaReader.h"
+#include "Platform/Power/LowPowerMode.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace {
+
+// The title recogniser, made when it is first asked: its engine costs start-up time and memory that
+// nobody needs until a capture is named by its content. GUI thread only.
+class LazyTitleRecognizer
+{
+public:
+    CaptureTitleRecognizer &get()
+    {
+        if (!m_recognizer)
+            m_recognizer = std::make_unique<CaptureTitleRecognizer>();
+        return *m_recognizer;
+    }
+
+private:
+    std::unique_ptr<CaptureTitleRecognizer> m_recognizer;
+};
+
+// The library window over the program's library. Its preview lives as long as the library, which
+// outlives the window.
+std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &library, PreferencesStore &preferences,
+    const ShortcutStore &shortcuts, Thumbnails *thumbnails, QPointer<LocalScreenshotSearchController> search,
+    const NoteServices &notes)
+{
+    auto *preview = new CapturePreview(thumbnails, &library);
+    LibraryWindow::Environment environment;
+    QPointer<CaptureLibrary> guard(&library);
+    environment.capture = [guard](CaptureAction action) {
+        if (guard && guard->onCapture())
+            guard->onCapture()(action);
+    };
+    environment.reduceMotion = [] { return Motion::reduceMotion(); };
+    // The inspector's search button follows the capture's own search, which it can also stop.
+    environment.search.isSearching = [search](const QUuid &id) { return search && search->isSearching(id); };
+    environment.search.cancel = [search](const QUuid &id) {
+        if (search)
+            search->cancel(id);
+    };
+    environment.search.outcome = [search](const QUuid &id) -> std::optional<QString> {
+        const std::optional<ScreenshotSearchController::Outcome> outcome = search ? search->outcome(id) : std::nullopt;
+        return outcome ? std::optional<QString>(outcome->message) : std::nullopt;
+    };
+    environment.search.changes = search.data();
+    environment.notes = notes;
+    return std::make_unique<LibraryWindowService>(
+        preferences, shortcuts, *thumbnails, *preview, std::move(environment));
+}
+
+// What the library asks of the desktop: its alerts and notices, and the file and name choosers.
+void fillDesktopParts(CaptureLibrary::Environment &library, DesktopEnvironment &environment)
+{
+    library.alert = [&environment](const QString &text) {
+        environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), text);
+    };
+    library.notice = [&environment](const QString &title, const QString &message, const QString &symbol) {
+        environment.showNotice(title, message, symbol);
+    };
+    library.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
+    library.chooseFile = [] {
+        return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
+            QStringLiteral("Images and movies (*.png *.jpg *.jpeg *.gif *.mov *.mp4 *.m4v)"));
+    };
+    library.chooseImageDestination = [](const QString &folder, const QString &baseName, SaveAsFormat format) {
+        return ImageSavePanel(folder, baseName, format).runModal();
+    };
+    library.chooseDestination = [](const QString &folder, const QString &name) {
+        return QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(name));
+    };
+    library.askForName = [](const QString &stem) { return RenameCaptureDialog::ask(stem); };
+    library.showSavedFiles = [&environment](const QString &title, const QString &message, const QStringList &paths) {
+        environment.notices().show(title, message, QStringLiteral("square.and.arrow.down"), QStringLiteral("Show"),
+            [paths] { FileManagerReveal::reveal(paths); });
+    };
+}
+
+// The background text reader lives as long as the library; the system bus is opened when it first
+// asks for the power state.
+void startTextReader(CaptureLibrary &library, const std::shared_ptr<LibraryTextRecognition> &recognition)
+{
+    auto *power = new LowPowerMode(&QDBusConnection::systemBus, &library);
+    LibraryTextReader::Environment reader;
+    reader.readText = [recognition](const QString &path) { return recognition->readFile(path); };
+    reader.lowPower = [power] { return power->isOn(); };
+    reader.parallelReads = recognition->backgroundReads();
+    auto *textReader = new LibraryTextReader(library, reader, &library);
+    QObject::connect(power, &LowPowerMode::powerStateChanged, textReader, &LibraryTextReader::powerStateChanged);
+}
+
+// Notes: dictation and the AI note writer live as long as the library the notes are stored in.
+NoteServices makeNotes(CaptureLibrary &library, const ProgramSearch &search)
+{
+    NoteServices notes;
+    notes.setLibrary(library);
+    notes.dictation = new DictationService(std::make_unique<SystemDictationBackend>(), &library);
+    const std::shared_ptr<SearchEngines> engines = search.engines;
+    notes.writing = new SearchNoteWriterBackend(
+        search.controller.data(), [engines]() -> LocalScreenshotRecognizer & { return engines->recognizer(); },
+        [engines] { return engines->modelStore().directory(); }, &library);
+    notes.reduceMotion = [] { return Motion::reduceMotion(); };
+    return notes;
+}
+
+} // namespace
+
+ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts)
+{
+    DesktopEnvironment &environment = parts.environment;
+    ProgramLibrary made;
+    auto titles = std::make_shared<LazyTitleRecognizer>();
+    made.titles = [titles]() -> CaptureTitleRecognizer & { return titles->get(); };
+    CaptureLibrary::Environment libraryEnvironment;
+    fillDesktopParts(libraryEnvironment, environment);
+    libraryEnvironment.titleLines = [titles](const QImage &image) { return titles->get().lines(image); };
+    libraryEnvironment.mediaTitleLines = [titles](const QString &path) { return titles->get().linesInMedia(path); };
+    made.recognition = std::make_shared<LibraryTextRecognition>();
+    libraryEnvironment.recognizeText
+        = [recognition = made.recognition](const QImage &image) { return recognition->recognize(image); };
+    // The toast and its "Text" window live as long as the library that shows them.
+    auto *toasts = new TextToastController([&environment](QWidget *window) {
+        if (environment.permissionWindows().onWindowMade)
+            environment.permissionWindows().onWindowMade(window);
+    });
+    libraryEnvironment.showRecognizedText = [toasts](const QString &text) { toasts->show(text); };
+    made.thumbnails = new Thumbnails(std::make_shared<MediaReader>());
+    made.editors = std::make_unique<EditorWindowSet>(parts.preferences, made.thumbnails);
+    EditorWindowSet *editors = made.editors.get();
+    libraryEnvironment.makeEditor
+        = [editors](const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks) {
+              return editors->open(image, item, std::move(hooks));
+          };
+    made.pins = std::make_unique<PinBoard>();
+    libraryEnvironment.pin = [pins = made.pins.get()](
+                                 const QImage &image, const std::optional<QRect> &frame) { pins->show(image, frame); };
+    editors->viewers().setAlert([&environment](const QString &text) {
+        environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), text);
+    });
+    libraryEnvironment.openMedia = [editors](const LibraryItem &item, LibraryController &library) {
+        editors->viewers().show(item, library, false);
+    };
+    // The library may outlive the search at the end: it then finds no search to start or stop.
+    const QPointer<LocalScreenshotSearchController> search = parts.search.controller;
+    libraryEnvironment.search
+        = [search](const QImage &image, const QUuid &sourceID, QWidget *presenting, std::function<void()> onFinish) {
+              return search && search->search(image, presenting, sourceID, std::move(onFinish));
+          };
+    libraryEnvironment.cancelSearch = [search](const QUuid &sourceID) {
+        if (search)
+            search->cancel(sourceID);
+    };
+    made.library = std::make_unique<CaptureLibrary>(libraryEnvironment, parts.preferences, LibraryLocation::rootPath());
+    CaptureLibrary &library = *made.library;
+    // What an interrupted run left is tidied before any save of this run; the sweep reads the index
+    // into memory for the window's first list.
+    QFuture<void> indexRead = library.sweepLeftovers([&environment](const QStringList &recovered) {
+        RecoveredCaptures::announce(recovered, environment.notices());
+    });
+    toasts->setParent(&library);
+    made.thumbnails->setParent(&library);
+    startTextReader(library, made.recognition);
+    const NoteServices notes = makeNotes(library, parts.search);
+    editors->setNotes(notes);
+    editors->setSearch(search.data());
+    made.window = makeLibraryWindow(library, parts.preferences, parts.shortcuts, made.thumbnails, search, notes);
+    // The window lists the records its library's store keeps, read by the sweep above: shown before
+    // that read has ended, it would read the index on this thread.
+    QObject::connect(&library, &CaptureLibrary::libraryWindowWanted, &library,
+        [&library, window = made.window.get(), indexRead]() mutable {
+            if (!indexRead.isFinished()) {
+                indexRead.then(&library, [&library, window] { window->show(library); });
+                return;
+            }
+            window->show(library);
+        });
+    return made;
+}

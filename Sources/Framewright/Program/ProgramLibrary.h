@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class CaptureLibrary;
+class CaptureTitleRecognizer;
+class DesktopEnvironment;
+class EditorWindowSet;
+class LibraryTextRecognition;
+class LibraryWindowController;
+class PinBoard;
+class PreferencesStore;
+struct ProgramSearch;
+class ShortcutStore;
+class Thumbnails;
+
+// The program's library with what lives as long as it: the recognised-text toast, the thumbnails,
+// the background text reader, the notes' dictation and writer, and the library window over it. The
+// editors and the pins it opens are made first; the services keep them.
+struct ProgramLibrary
+{
+    std::unique_ptr<CaptureLibrary> library;
+    std::unique_ptr<EditorWindowSet> editors;
+    std::unique_ptr<PinBoard> pins;
+    std::unique_ptr<LibraryWindowController> window;
+    // One cache of thumbnails for the library window, the cards, the history and the viewers; the
+    // library holds it, and outlives every one of them.
+    Thumbnails *thumbnails = nullptr;
+    // The whole-text recognition, which a text capture prepares while its area is being chosen.
+    std::shared_ptr<LibraryTextRecognition> recognition;
+    // The recogniser of the text that names a capture by its content, made when first asked for.
+    std::function<CaptureTitleRecognizer &()> titles;
+};
+
+struct ProgramLibraryParts
+{
+    DesktopEnvironment &environment;
+    PreferencesStore &preferences;
+    const ShortcutStore &shortcuts;
+    // The library starts and stops the web search of its captures; the notes write with its model.
+    const ProgramSearch &search;
+};
+
+ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+
+class LocalScreenshotRecognizer;
+class LocalScreenshotSearchController;
+class PreferencesStore;
+class SearchModelStore;
+
+// The program's one model store and one recogniser, each made when it is first asked for: their
+// engines cost start-up time and memory that nobody needs before the first search, the Screenshots
+// pane or the first AI note. Shared by the search, the settings and the note writer. GUI thread only.
+class SearchEngines
+{
+public:
+    SearchEngines();
+    ~SearchEngines();
+
+    SearchModelStore &modelStore();
+    LocalScreenshotRecognizer &recognizer();
+
+private:
+    struct Recognition;
+    std::unique_ptr<SearchModelStore> m_store;
+    std::unique_ptr<Recognition> m_recognition;
+};
+
+// The web search of captures over the shared engines. The controller goes to the services; the
+// others reach it through `controller`, which is empty once the services let it go at the end.
+struct ProgramSearch
+{
+    std::unique_ptr<LocalScreenshotSearchController> owned;
+    QPointer<LocalScreenshotSearchController> controller;
+    std::shared_ptr<SearchEngines> engines;
+};
+
+ProgramSearch makeProgramSearch(PreferencesStore &preferences);
