@@ -278,7 +278,6 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     // The display system's platform, chosen once at start. On X11 one connection serves the grabber, the
     // window list, the app lookup, the wheel and the idle time (the hot keys keep their own).
     CapturePlatform &platform = CapturePlatform::session();
-    const std::shared_ptr<XcbConnection> display = X11CapturePlatform::connectionOf(platform);
     // Grabs leave out the panels and the pictures still flying to their cards.
     const auto visiblePanels = [] { return HUDPanel::visibleWindowIDs() | ShutterFlight::visibleWindowIDs(); };
     services.capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(platform, visiblePanels));
@@ -504,7 +503,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         = [take = std::make_shared<std::unique_ptr<RecordingTake>>(std::move(recording.take))](LibraryController &,
               CaptureService &) -> std::unique_ptr<RecordingController> { return std::move(*take); };
     // The scrolling controller is made now, for Scrolling Capture; the delegate takes it over likewise.
-    ProgramScrolling scrolling = makeProgramScrolling(environment, *capture, display, *selectionController, *areaFlows);
+    ProgramScrolling scrolling
+        = makeProgramScrolling(environment, *capture, platform, *selectionController, *areaFlows);
     areaFlows->setScrollingStart(scrolling.start);
     services.makeScrolling
         = [controller = std::make_shared<std::unique_ptr<ScrollingCapture>>(std::move(scrolling.controller))](
@@ -530,7 +530,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     std::unique_ptr<SelfUpdateController> updateController
         = makeProgramUpdateController(environment.notices(), preferences);
     services.updateAnnouncer
-        = makeProgramUpdateAnnouncer(*updateController, preferences, environment.notices(), display, *libraryWindow);
+        = makeProgramUpdateAnnouncer(*updateController, preferences, environment.notices(), platform, *libraryWindow);
     services.updates = std::move(updateController);
     services.whatsNew
         = std::make_unique<WhatsNewPresenter>(preferences, Paths::resourceFolder(), UpdateSource::programVersion());
