@@ -3,6 +3,7 @@
 #include "Framewright/Capture/CoachTips.h"
 #include "Framewright/Design/BackingStoreWarmer.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/CardButtons.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessCardView.h"
@@ -20,6 +21,7 @@
 #include "FramewrightCore/Settings/CoachTip.h"
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
 #include "ManualClock.h"
+#include "Platform/StandIns/TestCapturePlatform.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -215,6 +217,8 @@ private:
     std::unique_ptr<ShortcutStore> m_shortcuts;
     std::unique_ptr<CoachTips> m_tips;
     std::unique_ptr<QuickAccessStackController> m_stack;
+    // What init made the stack with.
+    QuickAccessStackController::Environment m_environment;
     Qt::KeyboardModifiers m_modifiers;
     int m_deleteSounds = 0;
     QStringList m_alerts;
@@ -311,6 +315,7 @@ private Q_SLOTS:
         environment.flightWindow = false;
         environment.coachTips = m_tips.get();
         environment.search = m_search.get();
+        m_environment = environment;
         m_stack = std::make_unique<QuickAccessStackController>(*m_library, *m_preferences, environment);
     }
     void cleanup()
@@ -1060,6 +1065,103 @@ private Q_SLOTS:
         m_stack->setHovering(false);
         QVERIFY(!m_stack->model().hoveredCard());
         QVERIFY(!m_stack->model().fanned());
+    }
+
+    // The stack made anew to take Space and Escape as hot keys of the platform, with a large preview
+    // for Space to open.
+    CapturePreview *stackWithKeys(TestCapturePlatform &platform)
+    {
+        QuickAccessStackController::Environment environment = m_environment;
+        environment.grabKeys = true;
+        environment.platform = &platform;
+        auto *preview = new CapturePreview(nullptr);
+        environment.preview = preview;
+        m_stack.reset();
+        m_stack = std::make_unique<QuickAccessStackController>(*m_library, *m_preferences, environment);
+        preview->setParent(m_stack.get());
+        return preview;
+    }
+    static QList<std::pair<quint32, Modifiers>> spaceAndEscape()
+    {
+        return { { 0x20, Modifiers() }, { 0xff1b, Modifiers() } };
+    }
+    static QList<std::pair<quint32, Modifiers>> sorted(QList<std::pair<quint32, Modifiers>> keys)
+    {
+        std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        return keys;
+    }
+
+    // While the pointer is over the stack, Space and Escape are hot keys: the user's window keeps the
+    // keyboard, Space opens the preview of the card and Escape closes it. They are let go once the
+    // pointer has left and no preview shows.
+    void hoverHoldsSpaceAndEscapeAsHotKeys()
+    {
+        TestCapturePlatform platform;
+        CapturePreview *preview = stackWithKeys(platform);
+        screenshot();
+        QVERIFY(platform.groupKeys().isEmpty());
+        m_stack->setHovering(true);
+        QCOMPARE(sorted(platform.groupKeys()), spaceAndEscape());
+        QVERIFY(!m_stack->panel()->acceptsKey());
+        QVERIFY(platform.pressGroupKey(0x20));
+        QVERIFY(preview->isShowing());
+        QVERIFY(platform.pressGroupKey(0xff1b));
+        QVERIFY(!preview->isShowing());
+        // Hovering still: the keys stay.
+        QCOMPARE(sorted(platform.groupKeys()), spaceAndEscape());
+        QVERIFY(platform.pressGroupKey(0x20));
+        QVERIFY(preview->isShowing());
+        // The preview keeps them after the pointer has left, until it closes.
+        m_stack->setHovering(false);
+        QCOMPARE(sorted(platform.groupKeys()), spaceAndEscape());
+        preview->close();
+        QVERIFY(platform.groupKeys().isEmpty());
+        QVERIFY(!m_stack->panel()->acceptsKey());
+        // The program's own hot keys are none of the stack's business.
+        QCOMPARE(platform.registerHotKey(1, 0x20, Modifiers()), CapturePlatform::HotKeyGrab::held);
+    }
+
+    // A key that cannot be held leaves neither held: the panel takes the keyboard instead while the
+    // pointer is over it.
+    void aRefusedKeyLetsThePanelTakeTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("Space held by another program") << "space";
+        QTest::newRow("Escape held by another program") << "escape";
+        QTest::newRow("no display") << "display";
+    }
+    void aRefusedKeyLetsThePanelTakeTheKeyboard()
+    {
+        QFETCH(QString, refusal);
+        TestCapturePlatform platform;
+        stackWithKeys(platform);
+        if (refusal == QLatin1String("space"))
+            platform.takeByOthers(0x20, Modifiers());
+        else if (refusal == QLatin1String("escape"))
+            platform.takeByOthers(0xff1b, Modifiers());
+        else
+            platform.disconnect();
+        screenshot();
+        m_stack->setHovering(true);
+        QVERIFY(platform.groupKeys().isEmpty());
+        QVERIFY(m_stack->panel()->acceptsKey());
+        m_stack->setHovering(false);
+        QVERIFY(!m_stack->panel()->acceptsKey());
+        QVERIFY(platform.groupKeys().isEmpty());
+    }
+
+    // Without the grab asked for, the stack holds no hot key at all.
+    void withoutGrabsThePanelTakesTheKeyboard()
+    {
+        TestCapturePlatform platform;
+        QuickAccessStackController::Environment environment = m_environment;
+        environment.platform = &platform;
+        m_stack.reset();
+        m_stack = std::make_unique<QuickAccessStackController>(*m_library, *m_preferences, environment);
+        screenshot();
+        m_stack->setHovering(true);
+        QVERIFY(platform.groupKeys().isEmpty());
+        QVERIFY(m_stack->panel()->acceptsKey());
     }
 
     void keysWithModifiersPassOn()

@@ -1,9 +1,12 @@
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/NoticeView.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Services/LibraryWindowController.h"
+#include "Framewright/Updates/ProgramUpdates.h"
 #include "Framewright/Updates/QuietUpdateAnnouncer.h"
 #include "Framewright/Updates/SelfUpdateController.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/StandIns/TestCapturePlatform.h"
 #include "Platform/Updates/Updater.h"
 #include "Support/IsolatedEnvironment.h"
 
@@ -25,6 +28,14 @@ public:
         return {};
     }
     void fetchNotes(const UpdateFeedItem &) override { }
+};
+
+class OpenLibraryWindow : public LibraryWindowController
+{
+public:
+    bool open = false;
+    void show(LibraryController &) override { open = true; }
+    bool isOpen() const override { return open; }
 };
 
 UpdateFeedItem offered(const QString &version = QStringLiteral("2.4.0"))
@@ -89,6 +100,8 @@ private slots:
     void quietInstallation();
     void timingVariables_data();
     void timingVariables();
+    void programReadsTheIdleTimeOfThePlatform_data();
+    void programReadsTheIdleTimeOfThePlatform();
 };
 
 void tst_UpdateAnnouncer::announcesOncePerVersionAfterCaptures()
@@ -225,6 +238,35 @@ void tst_UpdateAnnouncer::timingVariables()
     environment.readTimingVariables();
     QCOMPARE(environment.wait, wait);
     QCOMPARE(environment.idle, away);
+}
+
+void tst_UpdateAnnouncer::programReadsTheIdleTimeOfThePlatform_data()
+{
+    QTest::addColumn<bool>("tells"); // whether the display tells the idle time
+    QTest::addColumn<double>("seconds"); // what it tells
+    QTest::addColumn<double>("idle");
+    QTest::newRow("the display cannot tell") << false << 0.0 << 0.0;
+    QTest::newRow("just typed") << true << 0.25 << 0.25;
+    QTest::newRow("away") << true << 700.0 << 700.0;
+}
+
+// The program's quiet installation asks the capture platform how long the user has been away, at every
+// tick, and counts nobody as away where the display cannot tell.
+void tst_UpdateAnnouncer::programReadsTheIdleTimeOfThePlatform()
+{
+    QFETCH(bool, tells);
+    QFETCH(double, seconds);
+    QFETCH(double, idle);
+    TestCapturePlatform capturePlatform;
+    OpenLibraryWindow window;
+    const QuietUpdateAnnouncer::Environment environment = programAnnouncerEnvironment(capturePlatform, window);
+    capturePlatform.setIdleSeconds(99.0);
+    QCOMPARE(environment.idleSeconds(), 99.0);
+    capturePlatform.setIdleSeconds(tells ? std::optional<double>(seconds) : std::nullopt);
+    QCOMPARE(environment.idleSeconds(), idle);
+    QVERIFY(!environment.libraryWindowOpen());
+    window.open = true;
+    QVERIFY(environment.libraryWindowOpen());
 }
 
 QTEST_MAIN(tst_UpdateAnnouncer)

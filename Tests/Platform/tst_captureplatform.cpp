@@ -1,10 +1,14 @@
 #include "Platform/Capture/CapturePlatform.h"
+#include "Platform/HotKeys/HotKeyGroup.h"
+#include "Platform/Input/PointerWheel.h"
 #include "Platform/StandIns/TestCapturePlatform.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 Q_DECLARE_METATYPE(GrabError)
+Q_DECLARE_METATYPE(CapturePlatform::HotKeyGrab)
 
 namespace {
 
@@ -46,8 +50,8 @@ GrabResult finished(QFuture<GrabResult> future)
 
 } // namespace
 
-// The asynchronous grabs, screens, windows, hot keys and input watching of the capture platform, as
-// its test backend answers them without a display.
+// The asynchronous grabs, screens, windows, hot keys, input watching, wheel and idle time of the
+// capture platform, as its test backend answers them without a display.
 class CapturePlatformTest : public QObject
 {
     Q_OBJECT
@@ -170,6 +174,118 @@ private Q_SLOTS:
         QCOMPARE(pressed.first().first().toInt(), 1);
         m_platform->unregisterHotKeys();
         QVERIFY(!m_platform->pressHotKey(1));
+    }
+
+    // A group's combination is refused while anybody else holds it, the program's hot keys and other
+    // groups included, and cannot be held at all without a display.
+    void hotKeyGroupGrabs_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<CapturePlatform::HotKeyGrab>("grab");
+        QTest::newRow("nobody") << "nobody" << CapturePlatform::HotKeyGrab::held;
+        QTest::newRow("another program") << "another program" << CapturePlatform::HotKeyGrab::taken;
+        QTest::newRow("the program's hot keys") << "hot keys" << CapturePlatform::HotKeyGrab::taken;
+        QTest::newRow("another group") << "another group" << CapturePlatform::HotKeyGrab::taken;
+        QTest::newRow("no display") << "no display" << CapturePlatform::HotKeyGrab::impossible;
+    }
+    void hotKeyGroupGrabs()
+    {
+        QFETCH(QString, holder);
+        QFETCH(CapturePlatform::HotKeyGrab, grab);
+        constexpr quint32 space = 0x20;
+        QObject owner;
+        HotKeyGroup *other = m_platform->hotKeyGroup(&owner);
+        if (holder == QLatin1String("another program"))
+            m_platform->takeByOthers(space, Modifiers());
+        else if (holder == QLatin1String("hot keys"))
+            QCOMPARE(m_platform->registerHotKey(1, space, Modifiers()), CapturePlatform::HotKeyGrab::held);
+        else if (holder == QLatin1String("another group"))
+            QCOMPARE(other->grab(1, space, Modifiers()), CapturePlatform::HotKeyGrab::held);
+        else if (holder == QLatin1String("no display"))
+            m_platform->disconnect();
+        HotKeyGroup *group = m_platform->hotKeyGroup(&owner);
+        QCOMPARE(group->grab(2, space, Modifiers()), grab);
+        // Another modifier makes another combination.
+        if (grab != CapturePlatform::HotKeyGrab::impossible)
+            QCOMPARE(group->grab(3, space, Modifier::shift), CapturePlatform::HotKeyGrab::held);
+    }
+
+    // A press reaches the group that holds the combination, with its id, until the group lets go; the
+    // program's hot keys stay held through it all, and a group's combination is theirs to refuse.
+    void hotKeyGroupPresses()
+    {
+        constexpr quint32 space = 0x20;
+        constexpr quint32 escape = 0xff1b;
+        QObject owner;
+        HotKeyGroup *group = m_platform->hotKeyGroup(&owner);
+        QSignalSpy pressed(group, &HotKeyGroup::pressed);
+        QSignalSpy hotKeys(m_platform.get(), &CapturePlatform::hotKeyPressed);
+        QCOMPARE(m_platform->registerHotKey(9, 0x34, Modifier::ctrl), CapturePlatform::HotKeyGrab::held);
+        QCOMPARE(group->grab(1, space, Modifiers()), CapturePlatform::HotKeyGrab::held);
+        QCOMPARE(group->grab(2, escape, Modifiers()), CapturePlatform::HotKeyGrab::held);
+        QCOMPARE(m_platform->registerHotKey(8, escape, Modifiers()), CapturePlatform::HotKeyGrab::taken);
+        QCOMPARE(m_platform->heldCombinations({ { escape, Modifiers() }, { space, Modifier::alt } }),
+            QList<CapturePlatform::KeyCombination>({ { escape, Modifiers() } }));
+        QVERIFY(m_platform->pressGroupKey(escape));
+        QVERIFY(!m_platform->pressGroupKey(escape, Modifier::shift));
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(pressed.first().first().toInt(), 2);
+        QCOMPARE(hotKeys.count(), 0);
+        group->releaseAll();
+        QVERIFY(m_platform->groupKeys().isEmpty());
+        QVERIFY(!m_platform->pressGroupKey(space));
+        QCOMPARE(pressed.count(), 1);
+        QVERIFY(m_platform->pressHotKey(9));
+        QCOMPARE(hotKeys.count(), 1);
+        // A group that is gone holds nothing.
+        QCOMPARE(group->grab(1, space, Modifiers()), CapturePlatform::HotKeyGrab::held);
+        delete group;
+        QVERIFY(m_platform->groupKeys().isEmpty());
+        QCOMPARE(m_platform->registerHotKey(7, space, Modifiers()), CapturePlatform::HotKeyGrab::held);
+    }
+
+    // Turns from another thread are kept in order; a wheel the display refuses, or one without a
+    // display, takes none.
+    void wheel_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("takes turns") << "fine" << true;
+        QTest::newRow("refuses") << "refusing" << false;
+        QTest::newRow("no display") << "disconnected" << false;
+    }
+    void wheel()
+    {
+        QFETCH(QString, display);
+        QFETCH(bool, taken);
+        const std::unique_ptr<PointerWheel> wheel = m_platform->pointerWheel();
+        QVERIFY(wheel);
+        if (display == QLatin1String("refusing"))
+            m_platform->failWheel(true);
+        else if (display == QLatin1String("disconnected"))
+            m_platform->disconnect();
+        const bool first = QtConcurrent::run([&wheel] { return wheel->scrollDown(QPoint(30, 40), 3); }).result();
+        const bool second = QtConcurrent::run([&wheel] { return wheel->scrollDown(QPoint(31, 41), 1); }).result();
+        QCOMPARE(first, taken);
+        QCOMPARE(second, taken);
+        const QList<TestCapturePlatform::WheelTurn> turns = taken
+            ? QList<TestCapturePlatform::WheelTurn>({ { QPoint(30, 40), 3 }, { QPoint(31, 41), 1 } })
+            : QList<TestCapturePlatform::WheelTurn>();
+        QCOMPARE(m_platform->wheelTurns(), turns);
+        if (display == QLatin1String("refusing")) {
+            m_platform->failWheel(false);
+            QVERIFY(wheel->scrollDown(QPoint(1, 2), 1));
+            QCOMPARE(m_platform->wheelTurns().size(), 1);
+        }
+    }
+
+    void idleSeconds()
+    {
+        QVERIFY(!m_platform->idleSeconds());
+        m_platform->setIdleSeconds(42.5);
+        QCOMPARE(m_platform->idleSeconds(), std::optional<double>(42.5));
+        m_platform->setIdleSeconds(std::nullopt);
+        QVERIFY(!m_platform->idleSeconds());
     }
 
     void inputWatch()

@@ -1,20 +1,11 @@
 #pragma once
 
+#include "Framewright/Services/CapturableWindow.h"
 #include "Platform/Screens/ScreenDescription.h"
 #include "Platform/Windows/WindowInfo.h"
 
 #include <QList>
-#include <QRectF>
 #include <QSet>
-
-// One window that the window picker offers, with its frame in Qt's desktop coordinates (points).
-struct CapturableWindow
-{
-    WindowInfo info;
-    QRectF frame;
-
-    friend bool operator==(const CapturableWindow &, const CapturableWindow &) = default;
-};
 
 namespace CapturableWindows {
 

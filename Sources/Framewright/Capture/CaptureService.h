@@ -2,6 +2,7 @@
 
 #include "Framewright/Capture/CaptureError.h"
 #include "Framewright/Capture/WindowCapture.h"
+#include "Framewright/Services/DisplayStills.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "Platform/Screens/ScreenDescription.h"
 
@@ -25,7 +26,7 @@ class ScreenGrabber;
 // screen for the grab (see PanelConcealer). The service keeps no state of its own; any number of
 // instances over one environment behave alike. Called on the GUI thread; the grabs run on the
 // concealer's grab thread, and the futures finish there.
-class CaptureService
+class CaptureService : public DisplayStills
 {
 public:
     struct Environment
@@ -63,7 +64,7 @@ public:
     // Whole-display stills of the listed displays, all taken at one moment; displays that are not
     // connected or fail are left out. Callers that must wait for something (the desktop covers) wait
     // before they ask.
-    QFuture<QHash<quint32, QImage>> stills(const QList<quint32> &displayIDs);
+    QFuture<QHash<quint32, QImage>> stills(const QList<quint32> &displayIDs) override;
 
     // The desktop's background picture on that display, where the desktop publishes one.
     std::optional<QImage> desktopPicture(quint32 displayID);

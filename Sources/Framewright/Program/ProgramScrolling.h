@@ -3,15 +3,15 @@
 #include <memory>
 
 class AreaCaptureFlows;
+class CapturePlatform;
 class CaptureService;
 class DesktopEnvironment;
 class OverlaySelectionController;
 class ScrollingCapture;
 class ScrollingStart;
-class XcbConnection;
 
-// The program's scrolling capture: the controller over the real capture service and XTEST wheel
-// steps, the Scrolling Capture start on the area flows, and the selection's tips window. The start
+// The program's scrolling capture: the controller over the real capture service and the platform's
+// wheel, the Scrolling Capture start on the area flows, and the selection's tips window. The start
 // lives as long as the flows; the controller goes to whoever keeps it (the application delegate).
 struct ProgramScrolling
 {
@@ -20,4 +20,4 @@ struct ProgramScrolling
 };
 
 ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureService &capture,
-    std::shared_ptr<XcbConnection> display, OverlaySelectionController &selection, AreaCaptureFlows &flows);
+    CapturePlatform &platform, OverlaySelectionController &selection, AreaCaptureFlows &flows);

@@ -54,7 +54,6 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     // The display system's platform, chosen once at start. On X11 one connection serves the grabber, the
     // window list, the app lookup, the wheel and the idle time (the hot keys keep their own).
     CapturePlatform &platform = CapturePlatform::session();
-    const std::shared_ptr<XcbConnection> display = X11CapturePlatform::connectionOf(platform);
     // Grabs leave out the panels and the pictures still flying to their cards.
     const auto visiblePanels = [] { return HUDPanel::visibleWindowIDs() | ShutterFlight::visibleWindowIDs(); };
     services.capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(platform, visiblePanels));
@@ -104,7 +103,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         = makeProgramRecordingControls(environment, preferences, shortcuts);
 
     // The scrolling controller is made now, for Scrolling Capture; the delegate takes it over likewise.
-    ProgramScrolling scrolling = makeProgramScrolling(environment, *capture, display, *selectionController, *areaFlows);
+    ProgramScrolling scrolling
+        = makeProgramScrolling(environment, *capture, platform, *selectionController, *areaFlows);
     areaFlows->setScrollingStart(scrolling.start);
     services.makeScrolling
         = [controller = std::make_shared<std::unique_ptr<ScrollingCapture>>(std::move(scrolling.controller))](
@@ -130,7 +130,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
 
     // The announcer records whether the library window is open for the relaunch after a quiet update.
     services.updateAnnouncer
-        = makeProgramUpdateAnnouncer(*updateController, preferences, environment.notices(), display, *libraryWindow);
+        = makeProgramUpdateAnnouncer(*updateController, preferences, environment.notices(), platform, *libraryWindow);
     services.updates = std::move(updateController);
     services.whatsNew
         = std::make_unique<WhatsNewPresenter>(preferences, Paths::resourceFolder(), UpdateSource::programVersion());

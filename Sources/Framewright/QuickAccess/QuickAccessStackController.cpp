@@ -17,7 +17,8 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
 #include "FramewrightCore/Storage/FreeFileName.h"
-#include "Platform/HotKeys/GlobalHotKeyGrabber.h"
+#include "Platform/Capture/CapturePlatform.h"
+#include "Platform/HotKeys/HotKeyGroup.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Screens/GlobalCoordinates.h"
 #include "Platform/Windows/FloatingWindowHints.h"
@@ -80,8 +81,9 @@ QuickAccessStackController::QuickAccessStackController(
         &QuickAccessStackController::updateEditing);
     connect(&m_preferences, &PreferencesStore::valuesChanged, this, &QuickAccessStackController::settingsChanged);
     if (m_environment.grabKeys) {
-        m_keys = std::make_unique<GlobalHotKeyGrabber>();
-        connect(m_keys.get(), &GlobalHotKeyGrabber::pressed, this,
+        CapturePlatform &platform = m_environment.platform ? *m_environment.platform : CapturePlatform::session();
+        m_keys = platform.hotKeyGroup(this);
+        connect(m_keys, &HotKeyGroup::pressed, this,
             [this](int id) { handleKey(id == spaceKey ? Qt::Key_Space : Qt::Key_Escape, Qt::NoModifier); });
     }
     if (m_environment.preview) {
@@ -479,9 +481,9 @@ void QuickAccessStackController::takeKeyboard(bool take, bool previewClosed)
         return;
     if (take) {
         if (m_keys && !m_keysHeld) {
-            const bool space = m_keys->grab(spaceKey, keysymSpace, Modifiers()) == GlobalHotKeyGrabber::Grab::held;
+            const bool space = m_keys->grab(spaceKey, keysymSpace, Modifiers()) == CapturePlatform::HotKeyGrab::held;
             const bool escape
-                = space && m_keys->grab(escapeKey, keysymEscape, Modifiers()) == GlobalHotKeyGrabber::Grab::held;
+                = space && m_keys->grab(escapeKey, keysymEscape, Modifiers()) == CapturePlatform::HotKeyGrab::held;
             m_keysHeld = space && escape;
             if (!m_keysHeld)
                 m_keys->releaseAll();

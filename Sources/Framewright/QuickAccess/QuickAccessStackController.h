@@ -32,9 +32,10 @@
 #include <memory>
 #include <optional>
 
+class CapturePlatform;
 class CapturePreview;
-class GlobalHotKeyGrabber;
 class CoachTips;
+class HotKeyGroup;
 class NoticeClock;
 class PreferencesStore;
 class QScreen;
@@ -76,9 +77,11 @@ public:
         CoachTips *coachTips = nullptr; // the tip over the first card a user sees; none in tests
         // The program's one web search of captures; without it Search this starts nothing.
         QPointer<ScreenshotSearchController> search;
-        // Space and Escape are taken through passive grabs on the root window while the stack is
-        // hovered, so the user's window keeps the focus; without them the panel takes the focus.
+        // Space and Escape are taken as hot keys of the platform while the stack is hovered, so the
+        // user's window keeps the focus; without them the panel takes the focus.
         bool grabKeys = false;
+        // The platform whose hot keys those are; the session's when none.
+        CapturePlatform *platform = nullptr;
         // The shutter flight's window; off in tests, where the flight still keeps its timeline.
         bool flightWindow = true;
         // With the real picture reader and the modifiers read from the keyboard.
@@ -218,7 +221,7 @@ private:
     bool m_hidden = false;
     bool m_keysHeld = false;
     std::optional<quint32> m_focusBefore; // the window that had the keyboard before the panel took it
-    std::unique_ptr<GlobalHotKeyGrabber> m_keys;
+    QPointer<HotKeyGroup> m_keys;
     int m_flights = 0;
     QList<QPointer<ShutterFlight>> m_spareFlights;
     quint64 m_spareRemoval = 0;

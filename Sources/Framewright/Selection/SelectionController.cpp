@@ -1,11 +1,11 @@
 #include "Framewright/Selection/SelectionController.h"
 
-#include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Design/BackingStoreWarmer.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Selection/SelectionRecordBar.h"
 #include "Framewright/Selection/SelectionView.h"
 #include "Framewright/Selection/SelectionWindow.h"
+#include "Framewright/Services/DisplayStills.h"
 #include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Geometry/Rects.h"
@@ -29,10 +29,10 @@ constexpr int reportDelayMilliseconds = 60;
 
 } // namespace
 
-OverlaySelectionController::Environment OverlaySelectionController::serviceEnvironment(CaptureService &capture)
+OverlaySelectionController::Environment OverlaySelectionController::serviceEnvironment(DisplayStills &stills)
 {
     Environment environment;
-    environment.stills = [&capture](const QList<quint32> &displayIDs) { return capture.stills(displayIDs); };
+    environment.stills = [&stills](const QList<quint32> &displayIDs) { return stills.stills(displayIDs); };
     environment.screens = [] { return ScreenList::current(); };
     return environment;
 }

@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-class CaptureService;
+class DisplayStills;
 class PreferencesStore;
 class SelectionRecordBar;
 class SelectionWindow;
@@ -77,9 +77,9 @@ public:
     SelectionWindow *keyWindow() const;
     TipsPanelFactory makeTipsPanel;
 
-    // Stills from the program's capture service, which outlives the controller, and the display's
-    // screens.
-    static Environment serviceEnvironment(CaptureService &capture);
+    // Stills from the program's capture service (or another source of stills), which outlives the
+    // controller, and the display's screens.
+    static Environment serviceEnvironment(DisplayStills &stills);
 
 Q_SIGNALS:
     // The windows of a selection are on screen.

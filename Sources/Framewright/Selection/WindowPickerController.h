@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/Capture/CapturableWindows.h"
+#include "Framewright/Services/CapturableWindow.h"
 #include "FramewrightCore/Layout/WindowPickerLayout.h"
 #include "Platform/Screens/ScreenDescription.h"
 

@@ -8,10 +8,12 @@
 #include "Framewright/Updates/SelfUpdateController.h"
 #include "Framewright/Updates/UpdateSource.h"
 #include "Framewright/Updates/UpdateWindow.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Desktop/UserPresence.h"
 #include "Platform/Updates/Updater.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notices, PreferencesStore &preferences)
 {
@@ -43,16 +45,23 @@ std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notic
     return controller;
 }
 
-std::unique_ptr<QuietUpdateAnnouncer> makeProgramUpdateAnnouncer(SelfUpdateController &updates,
-    PreferencesStore &preferences, Notices &notices, std::shared_ptr<XcbConnection> display,
-    LibraryWindowController &libraryWindow)
+QuietUpdateAnnouncer::Environment programAnnouncerEnvironment(
+    CapturePlatform &platform, LibraryWindowController &libraryWindow)
 {
     QuietUpdateAnnouncer::Environment environment;
     environment.now = [] { return QDateTime::currentDateTimeUtc(); };
-    // Without the extension nobody counts as away; a locked screen still does.
-    environment.idleSeconds = [display] { return UserPresence::idleSeconds(display).value_or(0); };
+    // Where the display cannot tell, nobody counts as away; a locked screen still does.
+    QPointer<CapturePlatform> guard(&platform);
+    environment.idleSeconds = [guard] { return guard ? guard->idleSeconds().value_or(0) : 0; };
     environment.screenLocked = [] { return UserPresence::screenLocked(); };
     environment.libraryWindowOpen = [&libraryWindow] { return libraryWindow.isOpen(); };
     environment.readTimingVariables();
-    return std::make_unique<QuietUpdateAnnouncer>(updates, preferences, notices, environment);
+    return environment;
+}
+
+std::unique_ptr<QuietUpdateAnnouncer> makeProgramUpdateAnnouncer(SelfUpdateController &updates,
+    PreferencesStore &preferences, Notices &notices, CapturePlatform &platform, LibraryWindowController &libraryWindow)
+{
+    return std::make_unique<QuietUpdateAnnouncer>(
+        updates, preferences, notices, programAnnouncerEnvironment(platform, libraryWindow));
 }

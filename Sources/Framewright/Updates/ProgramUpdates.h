@@ -1,13 +1,14 @@
 #pragma once
 
+#include "Framewright/Updates/QuietUpdateAnnouncer.h"
+
 #include <memory>
 
+class CapturePlatform;
 class LibraryWindowController;
 class Notices;
 class PreferencesStore;
-class QuietUpdateAnnouncer;
 class SelfUpdateController;
-class XcbConnection;
 
 // The program's update controller: with our updater over the built-in feed and key when the running
 // executable lies in a self-updating install, without one (never a request) for a distribution's
@@ -15,8 +16,12 @@ class XcbConnection;
 // kept in `preferences`.
 std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notices, PreferencesStore &preferences);
 
-// The announcer of updates found in the background, with the quiet installation that reads the user's
-// idle time from the X screen-saver extension and the lock from logind or the screen saver.
+// What the quiet installation reads of the desktop: the user's idle time from the platform, the lock
+// from logind or the screen saver, and whether the library window is open.
+QuietUpdateAnnouncer::Environment programAnnouncerEnvironment(
+    CapturePlatform &platform, LibraryWindowController &libraryWindow);
+
+// The announcer of updates found in the background, with the quiet installation over
+// programAnnouncerEnvironment.
 std::unique_ptr<QuietUpdateAnnouncer> makeProgramUpdateAnnouncer(SelfUpdateController &updates,
-    PreferencesStore &preferences, Notices &notices, std::shared_ptr<XcbConnection> display,
-    LibraryWindowController &libraryWindow);
+    PreferencesStore &preferences, Notices &notices, CapturePlatform &platform, LibraryWindowController &libraryWindow);

@@ -20,11 +20,14 @@
 #include <memory>
 #include <optional>
 
+class HotKeyGroup;
+class PointerWheel;
 class WindowList;
 
 // Everything the program asks of the display system to capture it: stills of areas, screens and
 // windows; the screens and the windows on them; the system-wide hot keys; watching the pointer and
-// the keys; and the few points where the program waits for the display server. One platform is chosen
+// the keys; turning the wheel; the user's idle time; and the few points where the program waits for
+// the display server. One platform is chosen
 // at start (CapturePlatformFactory) and the features reach the display only through it, so that a
 // backend is all a second display system needs. GUI thread, except where a member says otherwise.
 class CapturePlatform : public QObject
@@ -94,10 +97,18 @@ public:
     // The keysym a key types without Shift, from the native scan code of its key event; nothing where
     // the platform cannot say (the event then speaks for itself).
     virtual std::optional<quint32> baseKeysym(quint32 nativeScanCode) = 0;
+    // A group of hot keys of its own, owned by `parent`, that a part holds and releases apart from the
+    // ones above (see HotKeyGroup).
+    virtual HotKeyGroup *hotKeyGroup(QObject *parent) = 0;
 
     // Input: a watch of the pointer's buttons and the keys, owned by `parent`; inactive until started.
     virtual InputWatch *watchInput(QObject *parent) = 0;
     virtual bool canWatchInput() = 0;
+    // A wheel of its own for scrolling what lies under a point (see PointerWheel).
+    virtual std::unique_ptr<PointerWheel> pointerWheel() = 0;
+    // Seconds since the user last touched the keyboard or the pointer; nothing where the display
+    // cannot tell.
+    virtual std::optional<double> idleSeconds() = 0;
 
     // The display server.
     // Whether the program's own windows are on this platform's display (not offscreen): a keyboard

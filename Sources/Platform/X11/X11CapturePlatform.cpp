@@ -1,6 +1,7 @@
 #include "Platform/X11/X11CapturePlatform.h"
 
 #include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/Desktop/UserPresence.h"
 #include "Platform/HotKeys/GlobalHotKeyGrabber.h"
 #include "Platform/Input/GlobalInputWatch.h"
 #include "Platform/Keys/X11Keyboard.h"
@@ -9,6 +10,8 @@
 #include "Platform/X11/DisplayConnection.h"
 #include "Platform/X11/QtConnection.h"
 #include "Platform/X11/ServerCatchUp.h"
+#include "Platform/X11/X11HotKeyGroup.h"
+#include "Platform/X11/X11PointerWheel.h"
 
 #include <QGuiApplication>
 #include <QMutexLocker>
@@ -18,12 +21,6 @@ X11CapturePlatform::X11CapturePlatform(std::shared_ptr<XcbConnection> display, Q
 { }
 
 X11CapturePlatform::~X11CapturePlatform() = default;
-
-std::shared_ptr<XcbConnection> X11CapturePlatform::connectionOf(CapturePlatform &platform)
-{
-    auto *x11 = qobject_cast<X11CapturePlatform *>(&platform);
-    return x11 ? x11->display() : nullptr;
-}
 
 std::shared_ptr<XcbConnection> X11CapturePlatform::display()
 {
@@ -114,6 +111,11 @@ std::optional<quint32> X11CapturePlatform::baseKeysym(quint32 nativeScanCode)
     return X11Keyboard::baseKeysym(nativeScanCode);
 }
 
+HotKeyGroup *X11CapturePlatform::hotKeyGroup(QObject *parent)
+{
+    return new X11HotKeyGroup(parent);
+}
+
 InputWatch *X11CapturePlatform::watchInput(QObject *parent)
 {
     return new GlobalInputWatch(parent);
@@ -122,6 +124,16 @@ InputWatch *X11CapturePlatform::watchInput(QObject *parent)
 bool X11CapturePlatform::canWatchInput()
 {
     return GlobalInputWatch::available();
+}
+
+std::unique_ptr<PointerWheel> X11CapturePlatform::pointerWheel()
+{
+    return std::make_unique<X11PointerWheel>(display());
+}
+
+std::optional<double> X11CapturePlatform::idleSeconds()
+{
+    return UserPresence::idleSeconds(display());
 }
 
 bool X11CapturePlatform::windowsOnDisplay()

@@ -9,9 +9,11 @@ class GlobalHotKeyGrabber;
 class XcbConnection;
 
 // The capture platform of an X11 session: grabs through XCB (MIT-SHM), the screens from Qt and RandR,
-// the window manager's EWMH window list, passive key grabs for the hot keys and XInput 2 for watching
-// input. The grabber and the window list share one connection; the hot keys keep their own, so that
-// their grabs never wait behind a read. Without an X server every grab fails and the lists are empty.
+// the window manager's EWMH window list, passive key grabs for the hot keys, XInput 2 for watching
+// input, XTEST for the wheel and the screen-saver extension for the idle time. The grabber, the window
+// list, the wheel and the idle time share one connection; the hot keys (and each hot-key group) keep
+// their own, so that their grabs never wait behind a read. Without an X server every grab fails and
+// the lists are empty.
 class X11CapturePlatform final : public CapturePlatform
 {
     Q_OBJECT
@@ -20,11 +22,6 @@ public:
     // `display`: the connection the grabber and the window list share; one of its own when none.
     explicit X11CapturePlatform(std::shared_ptr<XcbConnection> display = {}, QObject *parent = nullptr);
     ~X11CapturePlatform() override;
-
-    // The connection an X11 platform's grabber and window list share, for the other readers of the
-    // display that the composition root makes (the wheel, the idle time); none for another backend or
-    // without an X server.
-    static std::shared_ptr<XcbConnection> connectionOf(CapturePlatform &platform);
 
     std::shared_ptr<ScreenGrabber> grabber() override;
     QList<ScreenDescription> screens() override;
@@ -35,8 +32,11 @@ public:
     void unregisterHotKeys() override;
     QList<KeyCombination> heldCombinations(const QList<KeyCombination> &candidates) override;
     std::optional<quint32> baseKeysym(quint32 nativeScanCode) override;
+    HotKeyGroup *hotKeyGroup(QObject *parent) override;
     InputWatch *watchInput(QObject *parent) override;
     bool canWatchInput() override;
+    std::unique_ptr<PointerWheel> pointerWheel() override;
+    std::optional<double> idleSeconds() override;
     bool windowsOnDisplay() override;
     void flush() override;
     quint32 sendFence() override;

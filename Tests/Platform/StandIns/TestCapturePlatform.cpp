@@ -1,5 +1,7 @@
 #include "Platform/StandIns/TestCapturePlatform.h"
 
+#include "Platform/HotKeys/HotKeyGroup.h"
+#include "Platform/Input/PointerWheel.h"
 #include "Platform/Windows/WindowList.h"
 
 #include <QMutex>
@@ -161,8 +163,61 @@ private:
     bool m_active = false;
 };
 
+// The combinations of one group; presses come from the platform.
+class TestCapturePlatform::KeyGroup final : public HotKeyGroup
+{
+public:
+    KeyGroup(TestCapturePlatform &platform, QObject *parent) : HotKeyGroup(parent), m_platform(&platform) { }
+
+    CapturePlatform::HotKeyGrab grab(int id, quint32 keysym, Modifiers modifiers) override
+    {
+        if (!m_platform || !m_platform->m_connected)
+            return CapturePlatform::HotKeyGrab::impossible;
+        if (m_platform->heldElsewhere(keysym, modifiers, this))
+            return CapturePlatform::HotKeyGrab::taken;
+        m_keys.insert(id, { keysym, modifiers });
+        return CapturePlatform::HotKeyGrab::held;
+    }
+    void releaseAll() override { m_keys.clear(); }
+
+    QHash<int, std::pair<quint32, Modifiers>> m_keys;
+
+private:
+    QPointer<TestCapturePlatform> m_platform;
+};
+
+// What the wheels share with the platform: their turns, and whether the display takes them.
+struct TestCapturePlatform::WheelLog
+{
+    mutable QMutex lock;
+    QList<WheelTurn> turns;
+    bool failing = false;
+    bool connected = true;
+};
+
+class TestCapturePlatform::Wheel final : public PointerWheel
+{
+public:
+    explicit Wheel(std::shared_ptr<WheelLog> log) : m_log(std::move(log)) { }
+
+    bool scrollDown(const QPoint &nativePoint, int notches) override
+    {
+        QMutexLocker lock(&m_log->lock);
+        if (m_log->failing || !m_log->connected)
+            return false;
+        m_log->turns.append({ nativePoint, notches });
+        return true;
+    }
+
+private:
+    std::shared_ptr<WheelLog> m_log;
+};
+
 TestCapturePlatform::TestCapturePlatform(QObject *parent)
-    : CapturePlatform(parent), m_grabber(std::make_shared<Grabber>()), m_windows(std::make_shared<Windows>())
+    : CapturePlatform(parent)
+    , m_grabber(std::make_shared<Grabber>())
+    , m_windows(std::make_shared<Windows>())
+    , m_wheel(std::make_shared<WheelLog>())
 { }
 
 TestCapturePlatform::~TestCapturePlatform()
@@ -210,6 +265,8 @@ int TestCapturePlatform::begunGrabs() const
 void TestCapturePlatform::disconnect()
 {
     m_connected = false;
+    QMutexLocker lock(&m_wheel->lock);
+    m_wheel->connected = false;
 }
 
 std::shared_ptr<ScreenGrabber> TestCapturePlatform::grabber()
@@ -233,7 +290,7 @@ CapturePlatform::HotKeyGrab TestCapturePlatform::registerHotKey(int id, quint32 
 {
     if (!m_connected)
         return HotKeyGrab::impossible;
-    if (m_takenByOthers.contains(std::pair(keysym, modifiers)))
+    if (heldElsewhere(keysym, modifiers, nullptr))
         return HotKeyGrab::taken;
     m_hotKeys.insert(id, { keysym, modifiers });
     return HotKeyGrab::held;
@@ -257,10 +314,73 @@ QList<CapturePlatform::KeyCombination> TestCapturePlatform::heldCombinations(con
     QList<KeyCombination> held;
     for (const KeyCombination &candidate : candidates) {
         const std::pair combination(candidate.keysym, candidate.modifiers);
-        if (m_takenByOthers.contains(combination) || m_hotKeys.values().contains(combination))
+        if (heldElsewhere(combination.first, combination.second, nullptr) || m_hotKeys.values().contains(combination))
             held.append(candidate);
     }
     return held;
+}
+
+bool TestCapturePlatform::heldElsewhere(quint32 keysym, Modifiers modifiers, const KeyGroup *group) const
+{
+    const std::pair combination(keysym, modifiers);
+    if (m_takenByOthers.contains(combination))
+        return true;
+    // A group holds its keys on a connection of its own: the program's hot keys count as another's.
+    if (group && m_hotKeys.values().contains(combination))
+        return true;
+    for (const QPointer<KeyGroup> &other : m_groups) {
+        if (other && other != group && other->m_keys.values().contains(combination))
+            return true;
+    }
+    return false;
+}
+
+HotKeyGroup *TestCapturePlatform::hotKeyGroup(QObject *parent)
+{
+    auto *group = new KeyGroup(*this, parent);
+    m_groups.append(group);
+    return group;
+}
+
+bool TestCapturePlatform::pressGroupKey(quint32 keysym, Modifiers modifiers)
+{
+    const std::pair combination(keysym, modifiers);
+    for (const QPointer<KeyGroup> &group : std::as_const(m_groups)) {
+        // The group hears it after the lookup: it may release its keys as it answers.
+        const int id = group ? group->m_keys.key(combination, -1) : -1;
+        if (id != -1) {
+            emit group->pressed(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<std::pair<quint32, Modifiers>> TestCapturePlatform::groupKeys() const
+{
+    QList<std::pair<quint32, Modifiers>> keys;
+    for (const QPointer<KeyGroup> &group : m_groups) {
+        if (group)
+            keys.append(group->m_keys.values());
+    }
+    return keys;
+}
+
+std::unique_ptr<PointerWheel> TestCapturePlatform::pointerWheel()
+{
+    return std::make_unique<Wheel>(m_wheel);
+}
+
+QList<TestCapturePlatform::WheelTurn> TestCapturePlatform::wheelTurns() const
+{
+    QMutexLocker lock(&m_wheel->lock);
+    return m_wheel->turns;
+}
+
+void TestCapturePlatform::failWheel(bool fail)
+{
+    QMutexLocker lock(&m_wheel->lock);
+    m_wheel->failing = fail;
 }
 
 InputWatch *TestCapturePlatform::watchInput(QObject *parent)
