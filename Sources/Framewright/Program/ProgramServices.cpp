@@ -33,8 +33,8 @@
 #include "Framewright/Updates/SelfUpdateController.h"
 #include "Framewright/Updates/UpdateSource.h"
 #include "Framewright/Updates/WhatsNewPresenter.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Paths/Paths.h"
-#include "Platform/X11/X11CapturePlatform.h"
 
 #include <QPointer>
 
