@@ -9,14 +9,12 @@
 #include <QDrag>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -69,11 +67,10 @@ void EditorDragSource::paintEvent(QPaintEvent *)
 
 void EditorDragSource::mousePressEvent(QMouseEvent *event)
 {
-    m_dragWaiting = false;
-    m_file.reset();
+    m_drag.reset();
     if (m_active && event->button() == Qt::LeftButton) {
         m_pressedAt = event->globalPosition();
-        m_file.start(m_makeFile);
+        m_drag.prepare(m_makeFile);
     } else {
         m_pressedAt.reset();
     }
@@ -84,28 +81,16 @@ void EditorDragSource::mouseMoveEvent(QMouseEvent *event)
     if (!m_pressedAt || !EditorWindowLayout::startsDrag(*m_pressedAt, event->globalPosition()))
         return;
     m_pressedAt.reset();
-    m_dragWaiting = true;
-    QPointer<EditorDragSource> self(this);
-    m_file.whenReady([self](const std::optional<EditorDragFile> &file) {
-        if (self)
-            self->drag(file);
-    });
+    m_drag.begin([this](const std::optional<EditorDragFile> &file) { drag(file); }, [] {});
 }
 
 void EditorDragSource::drag(const std::optional<EditorDragFile> &file)
 {
-    if (!m_dragWaiting)
-        return;
-    m_dragWaiting = false;
-    m_file.reset();
     if (!file) {
         QApplication::beep();
         Q_EMIT dragFailed();
         return;
     }
-    // A drag started once the button is up would hang on the pointer until the next click.
-    if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
-        return;
     auto *mime = new QMimeData;
     mime->setUrls({ QUrl::fromLocalFile(file->path) });
     auto *drag = new QDrag(this);
@@ -124,7 +109,7 @@ void EditorDragSource::mouseReleaseEvent(QMouseEvent *)
 {
     m_pressedAt.reset();
     // Let go before the file was made: nothing is dragged.
-    m_dragWaiting = false;
+    m_drag.release();
 }
 
 void EditorDragSource::enterEvent(QEnterEvent *)

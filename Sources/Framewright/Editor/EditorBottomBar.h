@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FramewrightCore/Concurrency/PreparedValue.h"
+#include "Framewright/Design/PendingDrag.h"
 
 #include <QImage>
 #include <QPointF>
@@ -28,7 +28,7 @@ class EditorDragSource : public QWidget
     Q_OBJECT
 
 public:
-    using MakeFile = PreparedValue<std::optional<EditorDragFile>>::Prepare;
+    using MakeFile = PendingDrag<std::optional<EditorDragFile>>::Prepare;
 
     EditorDragSource(MakeFile makeFile, QWidget *parent = nullptr);
     void setActive(bool active);
@@ -49,8 +49,7 @@ private:
     void drag(const std::optional<EditorDragFile> &file);
 
     MakeFile m_makeFile;
-    PreparedValue<std::optional<EditorDragFile>> m_file;
-    bool m_dragWaiting = false;
+    PendingDrag<std::optional<EditorDragFile>> m_drag;
     bool m_active = true;
     bool m_hovering = false;
     std::optional<QPointF> m_pressedAt;

@@ -118,7 +118,6 @@ void QuickAccessThumbnail::mousePressEvent(QMouseEvent *event)
     m_pressPoint = event->scenePosition();
     m_pressInWidget = event->position().toPoint();
     m_isDragging = false;
-    m_waitingForPayload = false;
     // Made afresh at each press: a rename since the last one changes the file's name.
     m_file.reset();
     m_group.reset();
@@ -140,8 +139,9 @@ void QuickAccessThumbnail::mouseReleaseEvent(QMouseEvent *event)
     // A release anywhere clicks, as long as no drag started.
     const bool click = m_pressPoint && !m_isDragging;
     m_pressPoint.reset();
-    if (m_waitingForPayload) {
-        abandonDrag();
+    if (m_file.waiting() || m_group.waiting()) {
+        m_file.release();
+        m_group.release();
         return;
     }
     if (click)
@@ -179,55 +179,38 @@ QPixmap QuickAccessThumbnail::liftedPixmap() const
 
 void QuickAccessThumbnail::prepareDrag(bool group)
 {
-    if (group && !m_group.started())
-        m_group.start(m_groupSource);
-    else if (!group && !m_file.started())
-        m_file.start(m_fileSource);
+    if (group)
+        m_group.prepareOnce(m_groupSource);
+    else
+        m_file.prepareOnce(m_fileSource);
 }
 
 void QuickAccessThumbnail::beginDrag(const QPoint &globalPosition, Qt::KeyboardModifiers modifiers)
 {
     m_isDragging = true;
-    m_waitingForPayload = true;
-    QPointer<QuickAccessThumbnail> self(this);
     // Ready at once unless the library's writer is still busy with what came before.
-    const auto single = [self, globalPosition] {
-        self->prepareDrag(false);
-        self->m_file.whenReady([self, globalPosition](const QUrl &file) {
-            if (self && self->mayStartLateDrag())
-                self->beginSingleDrag(globalPosition, file);
-        });
+    const auto single = [this, globalPosition] {
+        prepareDrag(false);
+        m_file.begin([this, globalPosition](const QUrl &file) { beginSingleDrag(globalPosition, file); },
+            [this] { abandonDrag(); });
     };
     if ((modifiers & Qt::ControlModifier) && m_groupSource) {
         prepareDrag(true);
-        m_group.whenReady([self, single](const std::optional<QuickAccessGroupDrag> &group) {
-            if (!self || !self->mayStartLateDrag())
-                return;
-            if (group)
-                self->beginGroupDrag(*group);
-            else
-                single();
-        });
+        m_group.begin(
+            [this, single](const std::optional<QuickAccessGroupDrag> &group) {
+                if (group)
+                    beginGroupDrag(*group);
+                else
+                    single();
+            },
+            [this] { abandonDrag(); });
         return;
     }
     single();
 }
 
-bool QuickAccessThumbnail::mayStartLateDrag()
-{
-    if (!m_waitingForPayload)
-        return false;
-    // A drag started once the button is up would hang on the pointer until the next click.
-    if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
-        abandonDrag();
-        return false;
-    }
-    return true;
-}
-
 void QuickAccessThumbnail::abandonDrag()
 {
-    m_waitingForPayload = false;
     m_isDragging = false;
     m_pressPoint.reset();
     m_file.reset();
@@ -237,8 +220,6 @@ void QuickAccessThumbnail::abandonDrag()
 
 void QuickAccessThumbnail::beginSingleDrag(const QPoint &globalPosition, const QUrl &file)
 {
-    m_waitingForPayload = false;
-    m_file.reset();
     QPointer<QuickAccessThumbnail> self(this);
     auto *drag = keptDrag(this);
     drag->setMimeData(QuickAccessDragData::single(file.isEmpty() ? m_fileURL : file, m_image));
@@ -258,8 +239,6 @@ void QuickAccessThumbnail::beginSingleDrag(const QPoint &globalPosition, const Q
 
 void QuickAccessThumbnail::beginGroupDrag(const QuickAccessGroupDrag &group)
 {
-    m_waitingForPayload = false;
-    m_group.reset();
     QPointer<QuickAccessThumbnail> self(this);
     auto *drag = keptDrag(this);
     drag->setMimeData(QuickAccessDragData::group(group));

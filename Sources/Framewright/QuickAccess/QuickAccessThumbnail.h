@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Design/PendingDrag.h"
 #include "Framewright/QuickAccess/QuickAccessDrag.h"
 
 #include <QImage>
@@ -65,8 +66,6 @@ private:
     void prepareDrag(bool group);
     void beginSingleDrag(const QPoint &globalPosition, const QUrl &file);
     void beginGroupDrag(const QuickAccessGroupDrag &group);
-    // Whether a drag whose payload came late may still start; ends it when the button is up.
-    bool mayStartLateDrag();
     void abandonDrag();
     QPixmap liftedPixmap() const;
     // The shown picture at the size the card draws it.
@@ -80,9 +79,8 @@ private:
     QUrl m_fileURL;
     QuickAccessFileSource m_fileSource;
     QuickAccessGroupSource m_groupSource;
-    PreparedValue<QUrl> m_file;
-    PreparedValue<std::optional<QuickAccessGroupDrag>> m_group;
-    bool m_waitingForPayload = false;
+    PendingDrag<QUrl> m_file;
+    PendingDrag<std::optional<QuickAccessGroupDrag>> m_group;
     std::optional<QPointF> m_pressPoint; // window coordinates, while a press is pending
     QPoint m_pressInWidget;
     bool m_isDragging = false;

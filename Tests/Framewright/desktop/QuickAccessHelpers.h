@@ -49,7 +49,7 @@ inline bool xdotool(const QStringList &arguments)
 class DropTarget : public QWidget
 {
 public:
-    DropTarget()
+    explicit DropTarget(bool reportMoves = false) : m_reportMoves(reportMoves)
     {
         setAcceptDrops(true);
         setWindowTitle(QStringLiteral("fw-other-client"));
@@ -65,6 +65,10 @@ protected:
     }
     void dragMoveEvent(QDragMoveEvent *event) override
     {
+        // Said, so that a test can hold the button until the drag has really come in: the source sends
+        // a second position only once it has heard this one accepted.
+        if (m_reportMoves)
+            QTextStream(stdout) << "over" << Qt::endl;
         event->setDropAction(Qt::CopyAction);
         event->accept();
     }
@@ -77,15 +81,19 @@ protected:
         event->accept();
     }
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::darkGray); }
+
+private:
+    bool m_reportMoves;
 };
 
-// Runs the other client when the binary is started as `<binary> --other-client x y w h`; -1 otherwise.
+// Runs the other client when the binary is started as `<binary> --other-client x y w h [--moves]`; -1
+// otherwise. With --moves it also says "over" at every move of a drag over it.
 inline int runOtherClient(int argc, char **argv)
 {
     if (argc < 6 || QByteArray(argv[1]) != "--other-client")
         return -1;
     QApplication app(argc, argv);
-    DropTarget target;
+    DropTarget target(argc > 6 && QByteArray(argv[6]) == "--moves");
     target.setGeometry(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
     target.show();
     QTimer::singleShot(0, &target, [] { QTextStream(stdout) << "ready" << Qt::endl; });
@@ -94,12 +102,14 @@ inline int runOtherClient(int argc, char **argv)
 
 // Starts the other client and waits until its window is up; it is stopped by its process id when the
 // returned object goes.
-inline std::unique_ptr<QProcess> startOtherClient(const QRect &geometry)
+inline std::unique_ptr<QProcess> startOtherClient(const QRect &geometry, bool reportMoves = false)
 {
     auto process = std::make_unique<QProcess>();
-    process->start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--other-client"), QString::number(geometry.x()), QString::number(geometry.y()),
-            QString::number(geometry.width()), QString::number(geometry.height()) });
+    QStringList arguments { QStringLiteral("--other-client"), QString::number(geometry.x()),
+        QString::number(geometry.y()), QString::number(geometry.width()), QString::number(geometry.height()) };
+    if (reportMoves)
+        arguments << QStringLiteral("--moves");
+    process->start(QCoreApplication::applicationFilePath(), arguments);
     if (!process->waitForStarted(10000))
         return {};
     QByteArray output;

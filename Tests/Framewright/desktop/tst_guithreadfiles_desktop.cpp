@@ -190,7 +190,7 @@ private:
     {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QRect target(screen.right() - 400, screen.bottom() - 400, 300, 300);
-        std::unique_ptr<QProcess> other = QuickAccessDesktop::startOtherClient(target);
+        std::unique_ptr<QProcess> other = QuickAccessDesktop::startOtherClient(target, true);
         if (!other)
             return {};
         const auto at = [](const QPoint &p) { return QStringList { QString::number(p.x()), QString::number(p.y()) }; };
@@ -200,12 +200,25 @@ private:
             script << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
                    << at(from + (target.center() - from) * step / 6);
         }
-        script << QStringLiteral("sleep") << QStringLiteral("0.4") << QStringLiteral("mouseup") << QStringLiteral("1");
         QStringList files;
+        QByteArray output;
+        const auto heard = [&](const char *word) { return (output += other->readAllStandardOutput()).contains(word); };
         if (xdotool(script)) {
-            QByteArray output;
+            // The drag starts once the program has made its file, which a busy machine can put off past
+            // the pointer's arrival: the button stays down, and the pointer stirs over the target, until
+            // the target has seen the drag move over it twice (the program has then heard it accepted).
+            int stirs = 0;
             (void)QTest::qWaitFor(
-                [&] { return (output += other->readAllStandardOutput()).contains("dropped"); }, patience(20000));
+                [&] {
+                    if (heard("over") && output.count("over") >= 2)
+                        return true;
+                    const QPoint stir = target.center() + QPoint(++stirs % 2 ? 2 : -2, 0);
+                    xdotool(QStringList { QStringLiteral("mousemove") } + at(stir));
+                    return false;
+                },
+                patience(20000));
+            xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") });
+            (void)QTest::qWaitFor([&] { return heard("dropped"); }, patience(20000));
             for (const QByteArray &line : output.split('\n')) {
                 if (line.startsWith("dropped "))
                     files.append(QUrl(QString::fromUtf8(line.mid(8).trimmed())).toLocalFile());

@@ -16,7 +16,6 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -628,8 +627,7 @@ void LibraryGridView::mouseMoveEvent(QMouseEvent *event)
 
 void LibraryGridView::mouseReleaseEvent(QMouseEvent *)
 {
-    if (m_dragWaiting)
-        abandonDrag();
+    m_transfer.release();
     if (m_pressed && m_clickOnRelease && !m_dragStarted)
         m_model.click(*m_pressed, Qt::NoModifier);
     m_clickOnRelease = false;
@@ -751,7 +749,7 @@ void LibraryGridView::prepareTransfer(const QList<LibraryItem> &items)
         ids.append(item.id);
     m_transferIDs = ids;
     QPointer<LibraryGridView> self(this);
-    m_transfer.start([self, items](std::function<void(QList<QUrl>)> done) {
+    m_transfer.prepare([self, items](std::function<void(QList<QUrl>)> done) {
         if (!self)
             return;
         // Each capture travels as one file under its human name; one that cannot be made is left out.
@@ -771,20 +769,14 @@ void LibraryGridView::startDrag(const QList<LibraryItem> &items)
     QList<QUuid> ids;
     for (const LibraryItem &item : items)
         ids.append(item.id);
-    if (ids != m_transferIDs || !m_transfer.started())
+    if (ids != m_transferIDs || !m_transfer.prepared())
         prepareTransfer(items);
-    m_dragWaiting = true;
-    QPointer<LibraryGridView> self(this);
     // At once when the files were made while the pointer moved, as they mostly are.
-    m_transfer.whenReady([self, items](const QList<QUrl> &urls) {
-        if (self)
-            self->execDrag(items, urls);
-    });
+    m_transfer.begin([this, items](const QList<QUrl> &urls) { execDrag(items, urls); }, [this] { abandonDrag(); });
 }
 
 void LibraryGridView::abandonDrag()
 {
-    m_dragWaiting = false;
     m_transfer.reset();
     m_transferIDs.clear();
     m_model.endDrag();
@@ -792,16 +784,11 @@ void LibraryGridView::abandonDrag()
 
 void LibraryGridView::execDrag(const QList<LibraryItem> &items, const QList<QUrl> &urls)
 {
-    if (!m_dragWaiting)
-        return;
-    // A drag started once the button is up would hang on the pointer until the next click.
-    if (urls.isEmpty() || !QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+    m_transferIDs.clear();
+    if (urls.isEmpty()) {
         abandonDrag();
         return;
     }
-    m_dragWaiting = false;
-    m_transfer.reset();
-    m_transferIDs.clear();
     QList<QImage> pictures;
     for (const LibraryItem &item : items) {
         if (pictures.size() >= 3)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Framewright/Design/PendingDrag.h"
 #include "Framewright/Library/Window/LibraryGridLayout.h"
 #include "Framewright/Library/Window/LibraryTileSprites.h"
-#include "FramewrightCore/Concurrency/PreparedValue.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
 #include <QAbstractScrollArea>
@@ -113,8 +113,7 @@ private:
     QPoint m_pressPoint;
     bool m_dragStarted = false;
     bool m_clickOnRelease = false;
-    PreparedValue<QList<QUrl>> m_transfer;
+    PendingDrag<QList<QUrl>> m_transfer;
     QList<QUuid> m_transferIDs; // the items m_transfer is made for
-    bool m_dragWaiting = false; // a drag waits for its files
     int m_columns = 0;
 };
