@@ -256,6 +256,14 @@ void print(const Phase &phase, QSize screen, int spinners, bool withArea)
             Measure::median(phase.maimArea), areaWaitsMs, -1);
         verdictRow("area: release -> paste answered", Measure::median(phase.area.toPaste), -1,
             Measure::median(phase.maimArea), areaWaitsMs, Measure::median(phase.maimAreaPaste));
+        // The clipboard's own target has no peer: once the selection's waits are over, our work from
+        // the grab to a paste answered. The figure also counts the overlay going away, so it can only
+        // be above our grab-to-paste time, never below.
+        if (screen.width() >= 3840 && !phase.area.toPaste.empty()) {
+            const double own = Measure::median(phase.area.toPaste) - areaWaitsMs;
+            std::printf("  area: release -> paste answered, less the waits: %.1f ms (target <= 25 at 4K): %s\n", own,
+                own <= 25 ? "met" : "NOT met");
+        }
     }
     std::printf("  program CPU per capture, median ms: full screen %.0f%s\n", Measure::median(phase.full.cpu),
         withArea ? qPrintable(QStringLiteral(", area %1").arg(Measure::median(phase.area.cpu), 0, 'f', 0)) : "");
