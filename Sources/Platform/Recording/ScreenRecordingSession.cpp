@@ -107,6 +107,7 @@ struct ScreenRecordingSession::Engine
     struct PlacedFrame
     {
         QImage image;
+        MediaTime time; // on the movie's timeline
         qint64 slot = 0;
     };
 
@@ -381,7 +382,7 @@ struct ScreenRecordingSession::Engine
         const bool first = !heldFrame;
         if (heldFrame)
             append(heldFrame->image, heldFrame->slot);
-        heldFrame = PlacedFrame { image, slot->value() };
+        heldFrame = PlacedFrame { image, *recorded, slot->value() };
         // Time zero is this grab's: announced now rather than once the frame is encoded, which on the
         // first frame of a take (the encoder's buffers made, its threads started) took well over a
         // hundred milliseconds that the movie held but the take was not yet shown to have.
@@ -459,9 +460,13 @@ struct ScreenRecordingSession::Engine
     // so it sits in the slot before, and a still screen shows it until then.
     void writeLastFrame()
     {
-        const std::optional<qint64> length = stopTime ? slotsUntil(*stopTime) : std::nullopt;
+        std::optional<qint64> length = stopTime ? slotsUntil(*stopTime) : std::nullopt;
+        // A grab made after that point, less than half a slot before the stop, lengthens the movie by
+        // its slot rather than be lost: it still ends within a slot of the stop.
+        if (length && heldFrame->time >= MediaTime(*length, fps))
+            length = heldFrame->slot + 1;
         const qint64 last = length ? *length - 1 : heldFrame->slot;
-        // Grabbed before the stop but rounded onto the slot after the last: it shows what the screen
+        // Grabbed inside the movie but rounded onto the slot after its last: it shows what the screen
         // held as the take ended, so it takes the last slot unless a frame is there already.
         const qint64 slot = std::min(heldFrame->slot, last);
         if (writtenSlot && slot <= *writtenSlot)
