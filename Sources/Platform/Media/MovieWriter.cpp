@@ -112,6 +112,12 @@ std::function<bool()> &beforeTrailerHook()
     return hook;
 }
 
+std::function<void()> &beforeFrameHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // The movie header holds no samples; each fragment carries its own index after it is encoded, and the
 // file is flushed to disk with each one.
 bool setFragmented(AVFormatContext *format)
@@ -126,6 +132,11 @@ bool setFragmented(AVFormatContext *format)
 void MovieWriter::setBeforeTrailerHookForTesting(std::function<bool()> hook)
 {
     beforeTrailerHook() = std::move(hook);
+}
+
+void MovieWriter::setBeforeFrameHookForTesting(std::function<void()> hook)
+{
+    beforeFrameHook() = std::move(hook);
 }
 
 struct MovieWriter::State
@@ -354,6 +365,8 @@ int MovieWriter::fps() const
 bool MovieWriter::writeFrame(const QImage &frame, qint64 slot, QString *error)
 {
     QString reason;
+    if (const auto &hook = beforeFrameHook())
+        hook();
     if (d->done || frame.isNull() || frame.depth() != 32) {
         if (error)
             *error = QStringLiteral("The frame cannot be encoded.");

@@ -60,6 +60,9 @@ public:
     // Tests make finish() fail before the file is completed, as a full disk would: when the hook
     // answers false, finish() stops there with this writer's file still open.
     static void setBeforeTrailerHookForTesting(std::function<bool()> hook);
+    // Tests hold up the encoding of frames, as a slow encoder would: the hook runs as each frame
+    // comes, on the writer's thread.
+    static void setBeforeFrameHookForTesting(std::function<void()> hook);
 
 private:
     MovieWriter();

@@ -1,4 +1,5 @@
 #include "Platform/Capture/ScreenGrabber.h"
+#include "Platform/Media/MovieWriter.h"
 #include "Platform/Recording/ScreenRecordingSession.h"
 #include "Support/IsolatedEnvironment.h"
 
@@ -11,18 +12,19 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
 // A screen whose every grab shows a new grey; it notes when the take's first grab began, on the
-// take's own clock (that is the movie's time zero), and when its picture was ready.
+// take's own clock: that is the movie's time zero.
 class TimedGrabber : public ScreenGrabber
 {
 public:
     std::atomic<int> grabs { 0 };
     std::atomic<qint64> firstGrabNs { -1 };
-    std::atomic<qint64> firstPictureNs { -1 };
 
     GrabResult grabArea(const QRect &area, bool) override
     {
@@ -33,8 +35,6 @@ public:
         r.area = area;
         r.image = QImage(area.size(), QImage::Format_RGB32);
         r.image.fill(qRgb(grabs * 8 % 256, 80, 160));
-        if (first)
-            firstPictureNs = nanoseconds(ScreenRecordingSession::now());
         ++grabs;
         return r;
     }
@@ -99,6 +99,41 @@ class TakeSpanDesktopTest : public QObject
 private Q_SLOTS:
     void initTestCase() { qRegisterMetaType<RecordingSession::Result>(); }
 
+    // The first frame is time zero as soon as it is grabbed, and the take is shown to run from then:
+    // an encoder that takes its time over that frame (the first of a take is the slowest) must not
+    // hold the announcement back, or the movie holds time the take was not yet shown to have.
+    void theTakeIsShownBeforeItsFirstFrameIsEncoded()
+    {
+        IsolatedEnvironment env;
+        std::atomic<bool> shown { false };
+        std::atomic<bool> encoderHeld { false };
+        MovieWriter::setBeforeFrameHookForTesting([&] {
+            encoderHeld = true;
+            const QDeadlineTimer held(10000);
+            while (!shown && !held.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        RecordingOptions options(RecordingSettings(), RecordingFormat::video, nullptr);
+        options.fps = 30;
+        auto grabber = std::make_shared<TimedGrabber>();
+        auto created = ScreenRecordingSession::create({ QRect(0, 0, 320, 240), QSize(320, 240) }, options, grabber);
+        auto *made = std::get_if<std::unique_ptr<ScreenRecordingSession>>(&created);
+        QVERIFY(made);
+        ScreenRecordingSession &session = **made;
+        QSignalSpy began(&session, &RecordingSession::began);
+        QVERIFY(!session.start());
+        const bool announced = began.wait(5000);
+        shown = true;
+        QSignalSpy finished(&session, &RecordingSession::finished);
+        session.stop(false);
+        QVERIFY(finished.wait(30000));
+        MovieWriter::setBeforeFrameHookForTesting({});
+        QVERIFY2(announced, encoderHeld ? "the take was not shown while its first frame was being encoded" : "");
+        const auto result = finished.first().first().value<RecordingSession::Result>();
+        QVERIFY2(!result.error, result.error ? qPrintable(result.error->description()) : "");
+        QVERIFY(!session.removeOutputFile());
+    }
+
     void theMovieLastsAsLongAsTheTake_data()
     {
         QTest::addColumn<int>("fps");
@@ -127,10 +162,7 @@ private Q_SLOTS:
         auto *made = std::get_if<std::unique_ptr<ScreenRecordingSession>>(&created);
         QVERIFY(made);
         ScreenRecordingSession &session = **made;
-        qint64 beganNs = -1;
         QSignalSpy began(&session, &RecordingSession::began);
-        connect(&session, &RecordingSession::began,
-            [&] { beganNs = TimedGrabber::nanoseconds(ScreenRecordingSession::now()); });
         QVERIFY(!session.start());
         QVERIFY(began.wait(30000));
         const QDeadlineTimer take(2000);
@@ -146,11 +178,6 @@ private Q_SLOTS:
         const qint64 firstNs = grabber->firstGrabNs.load();
         QVERIFY(firstNs > 0);
         const double span = double(stopNs - firstNs) / 1e9;
-        // The take is shown to run as soon as its first picture is there, not once that picture has
-        // gone through the encoder.
-        const double shownLate = double(beganNs - grabber->firstPictureNs.load()) / 1e9;
-        QVERIFY2(
-            shownLate < frame, qPrintable(QStringLiteral("shown %1 ms after the first grab").arg(shownLate * 1e3)));
 
         const Spans movie = Spans::read(result.path);
         QCOMPARE(movie.streams.size(), 1 + int(microphone) + int(systemAudio));
