@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -53,6 +54,8 @@ struct AudioTrack
     std::vector<float> pending; // interleaved, fewer than one encoder frame
     qint64 encoded = 0; // frames handed to the encoder
     qint64 written = 0; // frames accepted from the caller
+    qint64 priming = 0; // the encoder's lead-in, in frames
+    qint64 unprimed = 0; // frames at the track's start still to give way to the lead-in
     FramePtr frame;
 };
 
@@ -98,9 +101,20 @@ bool scaleInto(SwsContext *scaler, const QImage &frame, AVFrame *out, std::vecto
 // this much of its end.
 constexpr int64_t kFragmentMicroseconds = 1000000;
 
+// Sound is placed by its own clock, which can run a little ahead of the picture's; the end of the
+// picture is known only when the take stops. The last tenth of a second of each track waits for the
+// encoder until then, so that whatever lies past the picture can still be left out.
+constexpr qint64 kAudioKeptBack = MovieWriter::audioSampleRate / 10;
+
 std::function<bool()> &beforeTrailerHook()
 {
     static std::function<bool()> hook;
+    return hook;
+}
+
+std::function<void()> &beforeFrameHook()
+{
+    static std::function<void()> hook;
     return hook;
 }
 
@@ -120,6 +134,11 @@ void MovieWriter::setBeforeTrailerHookForTesting(std::function<bool()> hook)
     beforeTrailerHook() = std::move(hook);
 }
 
+void MovieWriter::setBeforeFrameHookForTesting(std::function<void()> hook)
+{
+    beforeFrameHook() = std::move(hook);
+}
+
 struct MovieWriter::State
 {
     Setup setup;
@@ -132,6 +151,7 @@ struct MovieWriter::State
     std::vector<uint8_t> lastRow; // the last row of a picture being scaled, with room after it
     qint64 convertedKey = 0; // cacheKey of the picture now in videoFrame
     std::vector<AudioTrack> audio;
+    std::optional<qint64> audioEnd; // frames
     bool headerWritten = false;
     bool done = false;
 
@@ -181,7 +201,7 @@ struct MovieWriter::State
             for (qint64 i = 0; i < frames; ++i)
                 plane[i] = track.pending[size_t(i * track.channels + c)];
         }
-        frame->pts = track.encoded;
+        frame->pts = track.priming + track.encoded;
         track.encoded += frames;
         track.pending.erase(track.pending.begin(), track.pending.begin() + frames * track.channels);
         if (const int r = avcodec_send_frame(track.codec.get(), frame); r < 0) {
@@ -194,7 +214,7 @@ struct MovieWriter::State
     bool feedAudio(AudioTrack &track, QString *error)
     {
         const qint64 frameSize = track.codec->frame_size;
-        while (qint64(track.pending.size()) >= frameSize * track.channels) {
+        while (qint64(track.pending.size()) >= (frameSize + kAudioKeptBack) * track.channels) {
             if (!encodeAudio(track, frameSize, error))
                 return false;
         }
@@ -304,6 +324,13 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const Setup &setup, QString *er
             return failAndRemove(QStringLiteral("Out of memory."));
         avcodec_parameters_from_context(track.stream->codecpar, a);
         track.stream->time_base = a->time_base;
+        // An AAC encoder leads in with a frame of its own, stamped before its first sample. A fragmented
+        // file cannot tell a player to skip it (its header, written first, has no edit list), so FFmpeg
+        // would move every track later by its length and hold the first picture that much longer: a
+        // movie one lead-in longer than its take. The lead-in takes the place of the track's first
+        // frames instead and starts at zero, with the picture; the rest stays where it was.
+        track.priming = std::max(a->initial_padding, 0);
+        track.unprimed = track.priming;
         track.frame.reset(av_frame_alloc());
         track.frame->format = AV_SAMPLE_FMT_FLTP;
         track.frame->nb_samples = a->frame_size;
@@ -338,6 +365,8 @@ int MovieWriter::fps() const
 bool MovieWriter::writeFrame(const QImage &frame, qint64 slot, QString *error)
 {
     QString reason;
+    if (const auto &hook = beforeFrameHook())
+        hook();
     if (d->done || frame.isNull() || frame.depth() != 32) {
         if (error)
             *error = QStringLiteral("The frame cannot be encoded.");
@@ -393,11 +422,15 @@ bool MovieWriter::writeAudio(int track, const float *samples, qint64 frames, QSt
     if (d->done || track < 0 || track >= int(d->audio.size()) || frames < 0)
         return false;
     AudioTrack &t = d->audio[size_t(track)];
+    t.written += frames;
+    // The track's first frames give way to the encoder's lead-in, which plays in their place.
+    const qint64 replaced = std::min(frames, t.unprimed);
+    t.unprimed -= replaced;
+    frames -= replaced;
     if (samples)
-        t.pending.insert(t.pending.end(), samples, samples + frames * t.channels);
+        t.pending.insert(t.pending.end(), samples + replaced * t.channels, samples + (replaced + frames) * t.channels);
     else
         t.pending.insert(t.pending.end(), size_t(frames * t.channels), 0.0f);
-    t.written += frames;
     QString reason;
     if (!d->feedAudio(t, &reason)) {
         if (error)
@@ -412,6 +445,11 @@ bool MovieWriter::writeSilence(int track, qint64 frames, QString *error)
     return writeAudio(track, nullptr, frames, error);
 }
 
+void MovieWriter::endAudioAt(qint64 frames)
+{
+    d->audioEnd = std::max<qint64>(frames, 0);
+}
+
 bool MovieWriter::finish(QString *error)
 {
     QString reason;
@@ -423,6 +461,16 @@ bool MovieWriter::finish(QString *error)
     if (d->done)
         return fail(QStringLiteral("The movie was already closed."));
     for (AudioTrack &track : d->audio) {
+        if (d->audioEnd && track.written > *d->audioEnd) {
+            const qint64 cut = std::min(track.written - *d->audioEnd, qint64(track.pending.size()) / track.channels);
+            track.pending.resize(track.pending.size() - size_t(cut * track.channels));
+            track.written -= cut;
+        }
+        const qint64 frameSize = track.codec->frame_size;
+        while (qint64(track.pending.size()) >= frameSize * track.channels) {
+            if (!d->encodeAudio(track, frameSize, &reason))
+                return fail(reason);
+        }
         if (!track.pending.empty()) {
             const qint64 rest = qint64(track.pending.size()) / track.channels;
             // An encoder that needs whole frames gets the tail padded with silence.

@@ -10,9 +10,11 @@
 
 // The movie of a take as it is written: MPEG-4 with one H.264 track (libx264) and any number of AAC
 // tracks (FFmpeg's own encoder), in that order. Video times are slots of the frame rate (time base
-// 1/fps); audio is written as one contiguous run of 48 kHz frames per track. The file is written in
-// fragments of about a second, each on disk as soon as it is complete: a program killed in the middle
-// of a take leaves a movie that plays up to its last fragment. Used from one thread.
+// 1/fps); audio is written as one contiguous run of 48 kHz frames per track. Every track starts at
+// time zero, an AAC track with the encoder's lead-in (1024 frames, 21 ms of near silence) in place of
+// its first frames. The file is written in fragments of about a second, each on disk as soon as it is
+// complete: a program killed in the middle of a take leaves a movie that plays up to its last
+// fragment. Used from one thread.
 class MovieWriter
 {
 public:
@@ -43,6 +45,9 @@ public:
     // Interleaved float frames appended to a track.
     bool writeAudio(int track, const float *samples, qint64 frames, QString *error);
     bool writeSilence(int track, qint64 frames, QString *error);
+    // Every track ends at this frame at the latest, as finish() completes them: frames written past it
+    // within the last tenth of a second are left out.
+    void endAudioAt(qint64 frames);
 
     // Drains the encoders and completes the file; the last video frame lasts one slot. A failure
     // leaves the file open: keepWritten() or abandon() then.
@@ -55,6 +60,9 @@ public:
     // Tests make finish() fail before the file is completed, as a full disk would: when the hook
     // answers false, finish() stops there with this writer's file still open.
     static void setBeforeTrailerHookForTesting(std::function<bool()> hook);
+    // Tests hold up the encoding of frames, as a slow encoder would: the hook runs as each frame
+    // comes, on the writer's thread.
+    static void setBeforeFrameHookForTesting(std::function<void()> hook);
 
 private:
     MovieWriter();

@@ -104,9 +104,10 @@ struct ScreenRecordingSession::Engine
         void streamFailed(const QString &reason) override { engine->audioFailed(track, isMicrophone, reason); }
     };
 
-    struct LastFrame
+    struct PlacedFrame
     {
         QImage image;
+        MediaTime time; // on the movie's timeline
         qint64 slot = 0;
     };
 
@@ -142,7 +143,11 @@ struct ScreenRecordingSession::Engine
     std::unique_ptr<MovieWriter> writer;
     RecordingTimeline timeline;
     std::optional<FrameGrid> grid;
-    std::optional<LastFrame> lastFrame;
+    // The latest frame is held back from the writer until the next one comes or the take ends: a
+    // grab just before the stop can round onto a slot that starts after it, and only the end can tell
+    // that it belongs in the slot before.
+    std::optional<PlacedFrame> heldFrame;
+    std::optional<qint64> writtenSlot;
     std::vector<AudioTrackClock> clocks;
     std::vector<bool> trackAlive;
     std::optional<RecordingError> fatal;
@@ -339,10 +344,11 @@ struct ScreenRecordingSession::Engine
                 break;
             stopTime = event.time;
             discard = event.discard;
-            // Sound from after the stop is never written.
+            // Sound from after the stop is never written, nor past the picture's end.
             if (const auto end = timeline.recordedEnd(event.time)) {
+                const qint64 pictureEnd = audioFrameAt(MediaTime(*slotsUntil(event.time), fps));
                 for (AudioTrackClock &clock : clocks)
-                    clock.setEnd(audioFrameAt(*end));
+                    clock.setEnd(std::min(audioFrameAt(*end), pictureEnd));
             } else {
                 for (AudioTrackClock &clock : clocks)
                     clock.setEnd(0);
@@ -373,10 +379,26 @@ struct ScreenRecordingSession::Engine
         const auto slot = grid->time(*recorded);
         if (!slot)
             return;
-        const bool first = !lastFrame;
-        append(image, slot->value());
-        if (first && lastFrame)
+        const bool first = !heldFrame;
+        if (heldFrame)
+            append(heldFrame->image, heldFrame->slot);
+        heldFrame = PlacedFrame { image, *recorded, slot->value() };
+        // Time zero is this grab's: announced now rather than once the frame is encoded, which on the
+        // first frame of a take (the encoder's buffers made, its threads started) took well over a
+        // hundred milliseconds that the movie held but the take was not yet shown to have.
+        if (first && openWriter())
             announceBeginning();
+    }
+
+    // The movie's length for a stop: the recorded span snapped to the nearest slot, as the grabs are,
+    // and never less than the one slot of the first frame.
+    std::optional<qint64> slotsUntil(MediaTime stop) const
+    {
+        const auto end = timeline.recordedEnd(stop);
+        if (!end)
+            return std::nullopt;
+        const auto slot = FrameGrid(fps).time(*end);
+        return slot ? std::max<qint64>(slot->value(), 1) : 1;
     }
 
     bool openWriter()
@@ -406,7 +428,7 @@ struct ScreenRecordingSession::Engine
             return;
         QString reason;
         if (writer->writeFrame(image, slot, &reason)) {
-            lastFrame = LastFrame { image, slot };
+            writtenSlot = slot;
         } else {
             ++lostSamples;
             warn(QStringLiteral("The video writer rejected a frame: %1").arg(reason));
@@ -416,7 +438,7 @@ struct ScreenRecordingSession::Engine
     void handleAudio(int track, const float *samples, qint64 frames, MediaTime time)
     {
         // Sound before the first frame has no place in the movie.
-        if (!writer || !lastFrame)
+        if (!writer || !heldFrame)
             return;
         const auto recorded = timeline.recordedTime(time);
         if (!recorded)
@@ -431,6 +453,29 @@ struct ScreenRecordingSession::Engine
             ++lostSamples;
             warn(track == microphoneTrack ? QStringLiteral("The microphone writer rejected a sample: %1").arg(reason)
                                           : QStringLiteral("The audio writer rejected a sample: %1").arg(reason));
+        }
+    }
+
+    // The held frame ends the movie, which lasts until the stop's slot: the last frame lasts one slot,
+    // so it sits in the slot before, and a still screen shows it until then.
+    void writeLastFrame()
+    {
+        std::optional<qint64> length = stopTime ? slotsUntil(*stopTime) : std::nullopt;
+        // A grab made after that point, less than half a slot before the stop, lengthens the movie by
+        // its slot rather than be lost: it still ends within a slot of the stop.
+        if (length && heldFrame->time >= MediaTime(*length, fps))
+            length = heldFrame->slot + 1;
+        const qint64 last = length ? *length - 1 : heldFrame->slot;
+        // Grabbed inside the movie but rounded onto the slot after its last: it shows what the screen
+        // held as the take ended, so it takes the last slot unless a frame is there already.
+        const qint64 slot = std::min(heldFrame->slot, last);
+        if (writtenSlot && slot <= *writtenSlot)
+            return;
+        append(heldFrame->image, slot);
+        if (writtenSlot && last > *writtenSlot) {
+            QString reason;
+            if (writer->writeFrame(heldFrame->image, last, &reason))
+                writtenSlot = last;
         }
     }
 
@@ -453,22 +498,20 @@ struct ScreenRecordingSession::Engine
             result.error = fatal;
             return result;
         }
-        if (!writer || !lastFrame) {
+        if (!writer || !heldFrame) {
             if (writer)
                 writer->abandon();
             result.error = RecordingError::noFrames();
             return result;
         }
-        // The screen may not have changed for a while: the last frame is shown until the stop.
-        if (stopTime) {
-            if (const auto end = timeline.recordedEnd(*stopTime)) {
-                if (const auto padding = grid->time(*end); padding && padding->value() > lastFrame->slot) {
-                    QString reason;
-                    if (writer->writeFrame(lastFrame->image, padding->value(), &reason))
-                        lastFrame->slot = padding->value();
-                }
-            }
+        writeLastFrame();
+        if (!writtenSlot) {
+            writer->abandon();
+            result.error = RecordingError::noFrames();
+            return result;
         }
+        // Sound whose clock ran a little ahead of the picture's stops with the picture.
+        writer->endAudioAt(audioFrameAt(MediaTime(*writtenSlot + 1, fps)));
         QString reason;
         if (!writer->finish(&reason)) {
             // What was written up to the failure plays: it stays, and the next start moves it into
