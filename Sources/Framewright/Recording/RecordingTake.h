@@ -57,7 +57,7 @@ public:
     using SessionMade = RecordingSessionSource::Made;
 
     // What the take asks of its surroundings. The processing is shared because its work runs on
-    // workers that may outlast the take.
+    // workers that may outlast the take; without it a movie is neither mixed down nor made a GIF.
     struct Parts
     {
         RecordingSessionSource &sessions;
@@ -115,6 +115,7 @@ Q_SIGNALS:
     void play(InterfaceSound::Sound sound);
     // Wants a modal warning alert.
     void alert(const QString &message, const QString &informativeText);
+    // Wants the permission window of `kind`: the desktop refused what the take needs.
     void permissionNeeded(PermissionKind kind);
     // A file nobody took was kept in the export folder, at `path`.
     void savedToExportFolder(const QString &path);
