@@ -139,15 +139,14 @@ private Q_SLOTS:
 
         m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), m_shell->preferences,
             m_shell->isolated.dataHome() + QStringLiteral("/Library"));
-        ScreenshotDelivery::Environment delivery;
-        delivery.quickAccess = &m_cards;
+        auto delivery = std::make_unique<ScreenshotDelivery>(ScreenshotDelivery::Parts { nullptr, nullptr, &m_cards },
+            *m_library, m_shell->previousArea, m_shell->preferences);
         m_textPreparations = 0;
-        delivery.prepareTextReading = [this] { ++m_textPreparations; };
+        connect(delivery.get(), &ScreenshotDelivery::textReadingExpected, this, [this] { ++m_textPreparations; });
         const AreaCaptureFlows::Collaborators collaborators { *m_shell->gate, *m_selection, *m_capture,
             *m_shell->desktop, m_shell->preferences, m_shell->previousArea, *m_shell->errors, m_shell->environment };
-        m_flows = std::make_unique<AreaCaptureFlows>(collaborators,
-            std::make_unique<ScreenshotDelivery>(delivery, *m_library, m_shell->previousArea, m_shell->preferences),
-            std::make_unique<StandInCaptureFlows>(m_shell->journal));
+        m_flows = std::make_unique<AreaCaptureFlows>(
+            collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(m_shell->journal));
     }
 
     void cleanup()

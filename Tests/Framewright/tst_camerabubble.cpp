@@ -68,6 +68,19 @@ void gesture(CameraBubble &bubble, const QList<QPointF> &path)
     mouse(view, QEvent::MouseButtonRelease, at);
 }
 
+// A machine with two cameras, the first one known to the tests, that may be used; keys may not be
+// watched.
+class TwoCameras : public RecordBarMachine
+{
+public:
+    QList<CameraEntry> cameras() const override
+    {
+        return { { device, moving }, { { QStringLiteral("cam-2"), QStringLiteral("Other") }, moving } };
+    }
+    bool cameraAuthorised() const override { return true; }
+    bool keystrokesAllowed() const override { return false; }
+};
+
 } // namespace
 
 // The camera bubble over a generated picture, its place and shape inside the area, drags and clicks,
@@ -406,15 +419,7 @@ private Q_SLOTS:
     void thePreviewsOpenOnlyListedCameras()
     {
         Notices notices;
-        DesktopRecordBarPreviews::Environment environment;
-        environment.cameras = [] {
-            return QList<CameraEntry> { { device, moving },
-                { { QStringLiteral("cam-2"), QStringLiteral("Other") }, moving } };
-        };
-        environment.cameraAuthorised = [] { return true; };
-        environment.keystrokesAllowed = [] { return false; };
-        environment.notices = &notices;
-        DesktopRecordBarPreviews previews(environment);
+        DesktopRecordBarPreviews previews(std::make_unique<TwoCameras>(), &notices);
         QCOMPARE(previews.camera(QStringLiteral("cam-2"))->name, QStringLiteral("Other"));
         QCOMPARE(previews.camera(QStringLiteral("gone"))->id, device.id);
         auto made = previews.makeCameraBubble(device, settings(), area, RecordBarPreviews::choosingLevel);

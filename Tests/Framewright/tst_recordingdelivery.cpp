@@ -55,6 +55,28 @@ public:
     }
 };
 
+struct Fixture;
+
+// The recording's reads, answered from what the fixture holds; the reads run on a worker.
+class FakeMedia : public RecordingMediaProbe
+{
+public:
+    explicit FakeMedia(Fixture &f) : f(f) { }
+    QFuture<QStringList> titleLines(const QString &path) const override;
+    QImage firstFrame(const QString &, int) const override;
+    std::optional<double> duration(const QString &path, LibraryMediaKind kind) const override;
+
+private:
+    Fixture &f;
+};
+
+// Every card goes to the region's own display.
+class OwnDisplay : public CardDisplayChoice
+{
+public:
+    quint32 cardDisplay(const CaptureRegion &region) override { return quint32(region.displayID); }
+};
+
 struct Fixture
 {
     QTemporaryDir folder;
@@ -65,6 +87,7 @@ struct Fixture
     QStringList log;
     bool frameReadable = true;
     std::optional<double> duration = 2.5;
+    OwnDisplay displays;
     std::unique_ptr<RecordingDelivery> delivery;
     QString movie = folder.filePath(QStringLiteral("Framewright-TAKE.mp4"));
 
@@ -75,29 +98,14 @@ struct Fixture
         QFile file(movie);
         if (file.open(QIODevice::WriteOnly))
             file.write("a movie");
-        RecordingDelivery::Environment e;
-        e.alert
-            = [this](const QString &message, const QString &text) { log.append(message + QLatin1Char('/') + text); };
-        e.showSaved = [this](const QString &path) { log.append(QStringLiteral("saved ") + path); };
-        e.titleLines = [this](const QString &path) {
-            log.append(QStringLiteral("read lines ") + path);
-            return QtFuture::makeReadyFuture(QStringList { QStringLiteral("Roadmap") });
-        };
-        e.firstFrame = [this](const QString &, int) {
-            if (!frameReadable)
-                return QImage();
-            QImage frame(16, 9, QImage::Format_RGB32);
-            frame.fill(Qt::blue);
-            return frame;
-        };
-        e.duration = [this](const QString &path, LibraryMediaKind kind) {
-            log.append(
-                QStringLiteral("length of %1 %2").arg(LibraryMediaKinds::rawValue(kind), QFileInfo(path).suffix()));
-            return duration;
-        };
-        e.cardDisplay = [](const CaptureRegion &region) { return quint32(region.displayID); };
-        e.openMedia = [this](const LibraryItem &) { log.append(QStringLiteral("open")); };
-        delivery = std::make_unique<RecordingDelivery>(std::move(e), library, cards, preferences);
+        delivery = std::make_unique<RecordingDelivery>(
+            std::make_shared<FakeMedia>(*this), &displays, library, cards, preferences);
+        QObject::connect(delivery.get(), &RecordingDelivery::alert, delivery.get(),
+            [this](const QString &message, const QString &text) { log.append(message + QLatin1Char('/') + text); });
+        QObject::connect(delivery.get(), &RecordingDelivery::savedToExportFolder, delivery.get(),
+            [this](const QString &path) { log.append(QStringLiteral("saved ") + path); });
+        QObject::connect(delivery.get(), &RecordingDelivery::openRequested, delivery.get(),
+            [this](const LibraryItem &) { log.append(QStringLiteral("open")); });
     }
 
     void set(bool quickAccess, bool copy, bool save, bool open)
@@ -118,6 +126,27 @@ struct Fixture
         return answer;
     }
 };
+
+QFuture<QStringList> FakeMedia::titleLines(const QString &path) const
+{
+    f.log.append(QStringLiteral("read lines ") + path);
+    return QtFuture::makeReadyFuture(QStringList { QStringLiteral("Roadmap") });
+}
+
+QImage FakeMedia::firstFrame(const QString &, int) const
+{
+    if (!f.frameReadable)
+        return QImage();
+    QImage frame(16, 9, QImage::Format_RGB32);
+    frame.fill(Qt::blue);
+    return frame;
+}
+
+std::optional<double> FakeMedia::duration(const QString &path, LibraryMediaKind kind) const
+{
+    f.log.append(QStringLiteral("length of %1 %2").arg(LibraryMediaKinds::rawValue(kind), QFileInfo(path).suffix()));
+    return f.duration;
+}
 
 } // namespace
 

@@ -102,8 +102,22 @@ public:
     void finish(bool completed) override { Q_EMIT finished(completed); }
 };
 
-// The take's world, recording what the take asks of it.
-struct Fixture
+struct Fixture;
+
+// The conversions run on workers, as the real ones do; they read the fixture's wishes.
+class FakeProcessing : public RecordingProcessing
+{
+public:
+    explicit FakeProcessing(const Fixture &f) : f(f) { }
+    std::optional<AudioMixdownError> mixdown(const QString &, int) const override;
+    GIFMaker::Result makeGIF(const QString &movie, const RecordingSettings &) const override;
+
+private:
+    const Fixture &f;
+};
+
+// The take's world, recording what the take asks of it and what it tells.
+struct Fixture : RecordingSessionSource, TakeScreen, TakeQuestion, TakeKeeping
 {
     QTemporaryDir folder;
     QStringList log;
@@ -134,79 +148,96 @@ struct Fixture
 
     Fixture()
     {
-        RecordingTake::Environment e;
-        e.makeSession = [this](const CaptureRegion &, const RecordingOptions &) -> RecordingTake::SessionMade {
-            if (makeError)
-                return *makeError;
-            auto state = std::make_shared<SessionState>();
-            state->path = folder.filePath(QStringLiteral("Framewright-%1.mp4").arg(sessions.size()));
-            state->startError = startError;
-            state->holdBeginning = holdBeginning;
-            sessions.append(state);
-            return std::unique_ptr<RecordingSession>(std::make_unique<FakeSession>(state));
-        };
-        e.prepareSession = [this] { ++prepared; };
-        e.makeCountdown = [this](QObject *parent) -> RecordingCountdown * {
-            auto *countdown = new FakeCountdown(parent);
-            countdowns.append(countdown);
-            return countdown;
-        };
-        e.area = [](const CaptureRegion &region) -> std::optional<QRect> {
-            if (region.displayID != 1)
-                return std::nullopt;
-            return region.rect.toRect();
-        };
-        e.appForArea = [this](const CaptureRegion &) -> CaptureAppQuery { return [found = app] { return found; }; };
-        e.play = [this](InterfaceSound::Sound sound) { log.append(QStringLiteral("sound %1").arg(int(sound))); };
-        e.alert = [this](const QString &message, const QString &text) { alerts.append({ message, text }); };
-        e.ask = [this](const QString &message, const QString &, const QString &, const QString &) {
-            log.append(QStringLiteral("ask ") + message);
-            if (duringQuestion)
-                duringQuestion();
-            return confirm;
-        };
-        e.showPermissionWindow = [this](PermissionKind) { log.append(QStringLiteral("permission window")); };
-        e.showControls = [this](const QRect &, const RecordingOptions &) {
-            log.append(QStringLiteral("controls"));
-            folds.append(take->takeFoldFrom());
-            return std::make_unique<QObject>();
-        };
-        e.mixdown = [this](const QString &, int) { return mixFailure; };
-        e.makeGIF = [this](const QString &movie, const RecordingSettings &) -> GIFMaker::Result {
-            if (gifFails)
-                return GIFMakerError::noFrames();
-            const QString gif = GIFMaker::gifPath(movie);
-            QFile file(gif);
-            if (file.open(QIODevice::WriteOnly))
-                file.write("GIF89a");
-            return gif;
-        };
-        e.namingByContent = [this] { return byContent; };
-        e.titleLines = [](const QString &) {
-            return QtFuture::makeReadyFuture(QStringList { QStringLiteral("Quarterly Report") });
-        };
-        e.exportFile = [this](const QString &path, const QDateTime &, const CaptureFileName &name,
-                           std::function<void(std::optional<QString>)> done) {
-            exportNames.append(name);
-            const QString target = folder.filePath(QStringLiteral("exported-") + QFileInfo(path).fileName());
-            if (exportFails || !QFile::copy(path, target)) {
-                done(std::nullopt);
-                return;
-            }
-            exported.append(target);
-            done(target);
-        };
-        e.showSaved
-            = [this](const QString &path) { log.append(QStringLiteral("saved ") + QFileInfo(path).fileName()); };
-        e.notice = [this](const QString &title, const QString &message, const QString &, const QString &actionTitle,
-                       std::function<void()> action) {
-            notices.append({ title, message, actionTitle });
-            lastNoticeAction = action;
-        };
-        e.reveal = [this](const QString &path) { log.append(QStringLiteral("reveal ") + QFileInfo(path).fileName()); };
-        e.now = [this] { return clock ? *clock : QDateTime::currentDateTime(); };
-        take = std::make_unique<RecordingTake>(std::move(e));
+        take = std::make_unique<RecordingTake>(
+            RecordingTake::Parts { *this, *this, *this, std::make_shared<FakeProcessing>(*this), *this,
+                [this] { return clock ? *clock : QDateTime::currentDateTime(); } });
         take->setOnActiveChange([this] { ++activeChanges; });
+        QObject::connect(take.get(), &RecordingTake::play, take.get(),
+            [this](InterfaceSound::Sound sound) { log.append(QStringLiteral("sound %1").arg(int(sound))); });
+        QObject::connect(
+            take.get(), &RecordingTake::alert, take.get(), [this](const QString &message, const QString &text) {
+                alerts.append({ message, text });
+            });
+        QObject::connect(take.get(), &RecordingTake::permissionNeeded, take.get(),
+            [this](PermissionKind) { log.append(QStringLiteral("permission window")); });
+        QObject::connect(take.get(), &RecordingTake::savedToExportFolder, take.get(),
+            [this](const QString &path) { log.append(QStringLiteral("saved ") + QFileInfo(path).fileName()); });
+        QObject::connect(take.get(), &RecordingTake::notice, take.get(),
+            [this](const QString &title, const QString &message, const QString &, const QString &actionTitle,
+                std::function<void()> action) {
+                notices.append({ title, message, actionTitle });
+                lastNoticeAction = action;
+            });
+        QObject::connect(take.get(), &RecordingTake::reveal, take.get(),
+            [this](const QString &path) { log.append(QStringLiteral("reveal ") + QFileInfo(path).fileName()); });
+    }
+
+    Made make(const CaptureRegion &, const RecordingOptions &) override
+    {
+        if (makeError)
+            return *makeError;
+        auto state = std::make_shared<SessionState>();
+        state->path = folder.filePath(QStringLiteral("Framewright-%1.mp4").arg(sessions.size()));
+        state->startError = startError;
+        state->holdBeginning = holdBeginning;
+        sessions.append(state);
+        return std::unique_ptr<RecordingSession>(std::make_unique<FakeSession>(state));
+    }
+    void prepare() override { ++prepared; }
+
+    RecordingCountdown *makeCountdown(QObject *parent) override
+    {
+        auto *countdown = new FakeCountdown(parent);
+        countdowns.append(countdown);
+        return countdown;
+    }
+    std::optional<QRect> area(const CaptureRegion &region) override
+    {
+        if (region.displayID != 1)
+            return std::nullopt;
+        return region.rect.toRect();
+    }
+    CaptureAppQuery appForArea(const CaptureRegion &) override
+    {
+        return [found = app] { return found; };
+    }
+    std::unique_ptr<QObject> showControls(const QRect &, const RecordingOptions &, RecordingTake &shown) override
+    {
+        log.append(QStringLiteral("controls"));
+        folds.append(shown.takeFoldFrom());
+        return std::make_unique<QObject>();
+    }
+    std::unique_ptr<LiveDrawingOverlay> showDrawing(
+        const QRect &, const RecordingOptions &, DrawingCanvas::StillRequest) override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<QWidget> showToolPanel(const QRect &, RecordingPillModel &) override { return nullptr; }
+
+    bool ask(const QString &message, const QString &, const QString &, const QString &) override
+    {
+        log.append(QStringLiteral("ask ") + message);
+        if (duringQuestion)
+            duringQuestion();
+        return confirm;
+    }
+
+    bool namingByContent() override { return byContent; }
+    QFuture<QStringList> titleLines(const QString &) override
+    {
+        return QtFuture::makeReadyFuture(QStringList { QStringLiteral("Quarterly Report") });
+    }
+    void exportFile(const QString &path, const QDateTime &, const CaptureFileName &name,
+        std::function<void(std::optional<QString>)> done) override
+    {
+        exportNames.append(name);
+        const QString target = folder.filePath(QStringLiteral("exported-") + QFileInfo(path).fileName());
+        if (exportFails || !QFile::copy(path, target)) {
+            done(std::nullopt);
+            return;
+        }
+        exported.append(target);
+        done(target);
     }
 
     static CaptureRegion region(quint32 display = 1) { return CaptureRegion(display, QRectF(10, 20, 200, 100)); }
@@ -245,6 +276,22 @@ struct Fixture
             [this] { return take->lifecycle() == RecordingController::Lifecycle::idle && !take->isActive(); });
     }
 };
+
+std::optional<AudioMixdownError> FakeProcessing::mixdown(const QString &, int) const
+{
+    return f.mixFailure;
+}
+
+GIFMaker::Result FakeProcessing::makeGIF(const QString &movie, const RecordingSettings &) const
+{
+    if (f.gifFails)
+        return GIFMakerError::noFrames();
+    const QString gif = GIFMaker::gifPath(movie);
+    QFile file(gif);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("GIF89a");
+    return gif;
+}
 
 const QString failed = QStringLiteral("Lumatrope couldn't finish recording");
 

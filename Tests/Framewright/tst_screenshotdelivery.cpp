@@ -57,6 +57,50 @@ public:
 constexpr quint32 retinaDisplay = 1;
 constexpr quint32 pointerDisplay = 7;
 
+// Two displays: a Retina one where captures are taken, and the one under the pointer.
+class FakeDisplays : public DisplayPlaces
+{
+public:
+    std::optional<qreal> scale(quint32 id) override
+    {
+        if (id == retinaDisplay)
+            return 2.0;
+        if (id == ::pointerDisplay)
+            return 1.0;
+        return std::nullopt;
+    }
+    std::optional<QRectF> frame(quint32 id) override
+    {
+        if (id == retinaDisplay)
+            return QRectF(0, 0, 1000, 800);
+        if (id == ::pointerDisplay)
+            return QRectF(1000, 0, 500, 500);
+        return std::nullopt;
+    }
+    std::pair<quint32, qreal> pointerDisplay() override { return { ::pointerDisplay, 1.0 }; }
+};
+
+// Names the application by where it was asked, and notes a lookup made on the GUI thread: the window
+// list is read from a server that may be busy, never there.
+class FakeApps : public CaptureAppQueries
+{
+public:
+    explicit FakeApps(std::atomic_bool &lookedUpOnGuiThread) : m_lookedUpOnGuiThread(lookedUpOnGuiThread) { }
+    CaptureAppQuery areaQuery(const CaptureRegion &) const override { return lookup(QStringLiteral("Area App")); }
+    CaptureAppQuery screenQuery(const CaptureRegion &) const override { return lookup(QStringLiteral("Screen App")); }
+
+private:
+    CaptureAppQuery lookup(const QString &name) const
+    {
+        return [flag = &m_lookedUpOnGuiThread, name] {
+            if (QThread::currentThread() == qApp->thread())
+                *flag = true;
+            return std::optional<CaptureApp>(CaptureApp(name));
+        };
+    }
+    std::atomic_bool &m_lookedUpOnGuiThread;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(SelectionMode)
@@ -80,14 +124,8 @@ private:
     int m_shutters = 0;
     // The window list is read from a server that may be busy: never on the GUI thread.
     std::atomic_bool m_lookedUpOnGuiThread = false;
-    CaptureAppQuery lookup(const QString &name)
-    {
-        return [this, name] {
-            if (QThread::currentThread() == qApp->thread())
-                m_lookedUpOnGuiThread = true;
-            return std::optional<CaptureApp>(CaptureApp(name));
-        };
-    }
+    FakeApps m_apps { m_lookedUpOnGuiThread };
+    FakeDisplays m_displays;
     int m_previousChanges = 0;
     QString m_recognized;
     qsizetype m_recordsAtReading = -1; // the library's records when the last reading began
@@ -155,38 +193,21 @@ private Q_SLOTS:
         m_library = std::make_unique<CaptureLibrary>(
             library, *m_preferences, m_isolated->dataHome() + QStringLiteral("/Framewright"));
 
-        ScreenshotDelivery::Environment environment;
-        environment.playShutter = [this] { ++m_shutters; };
         m_lookedUpOnGuiThread = false;
-        environment.appForArea = [this](const CaptureRegion &) { return lookup(QStringLiteral("Area App")); };
-        environment.appForScreen = [this](const CaptureRegion &) { return lookup(QStringLiteral("Screen App")); };
-        environment.notice = [this](const QString &title, const QString &message, const QString &symbol) {
-            m_events << QStringLiteral("notice %1|%2|%3").arg(title, message, symbol);
-        };
-        environment.showSaved
-            = [this](const QString &path) { m_events << QStringLiteral("saved ") + QFileInfo(path).dir().dirName(); };
         // The menus learn of a new previous area from the preferences.
         connect(m_preferences.get(), &PreferencesStore::valuesChanged, this, [this](const QStringList &keys) {
             if (keys.contains(PreviousCaptureArea::key()))
                 ++m_previousChanges;
         });
-        environment.quickAccess = &m_cards;
-        environment.displayScale = [](quint32 id) -> std::optional<qreal> {
-            if (id == retinaDisplay)
-                return 2.0;
-            if (id == pointerDisplay)
-                return 1.0;
-            return std::nullopt;
-        };
-        environment.displayFrame = [](quint32 id) -> std::optional<QRectF> {
-            if (id == retinaDisplay)
-                return QRectF(0, 0, 1000, 800);
-            if (id == pointerDisplay)
-                return QRectF(1000, 0, 500, 500);
-            return std::nullopt;
-        };
-        environment.pointerDisplay = [] { return std::pair<quint32, qreal>(pointerDisplay, 1.0); };
-        m_delivery = std::make_unique<ScreenshotDelivery>(environment, *m_library, *m_previousArea, *m_preferences);
+        m_delivery = std::make_unique<ScreenshotDelivery>(
+            ScreenshotDelivery::Parts { &m_apps, &m_displays, &m_cards }, *m_library, *m_previousArea, *m_preferences);
+        connect(m_delivery.get(), &ScreenshotDelivery::shutter, this, [this] { ++m_shutters; });
+        connect(m_delivery.get(), &ScreenshotDelivery::notice, this,
+            [this](const QString &title, const QString &message, const QString &symbol) {
+                m_events << QStringLiteral("notice %1|%2|%3").arg(title, message, symbol);
+            });
+        connect(m_delivery.get(), &ScreenshotDelivery::savedToExportFolder, this,
+            [this](const QString &path) { m_events << QStringLiteral("saved ") + QFileInfo(path).dir().dirName(); });
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
 
@@ -368,7 +389,7 @@ private Q_SLOTS:
         library.showRecognizedText = [this](const QString &text) { m_events << QStringLiteral("toast ") + text; };
         m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, root);
         m_delivery = std::make_unique<ScreenshotDelivery>(
-            ScreenshotDelivery::Environment(), *m_library, *m_previousArea, *m_preferences);
+            ScreenshotDelivery::Parts(), *m_library, *m_previousArea, *m_preferences);
         deliverAndWait(picture(), SelectionMode::text, LibraryCaptureSource::text, region());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Words"));
         QVERIFY(m_events.contains(QStringLiteral("toast Words")));
@@ -429,9 +450,8 @@ private Q_SLOTS:
             index.write("[{\"id\": ");
         }
         m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, root);
-        ScreenshotDelivery::Environment environment;
-        environment.quickAccess = &m_cards;
-        m_delivery = std::make_unique<ScreenshotDelivery>(environment, *m_library, *m_previousArea, *m_preferences);
+        m_delivery = std::make_unique<ScreenshotDelivery>(
+            ScreenshotDelivery::Parts { nullptr, nullptr, &m_cards }, *m_library, *m_previousArea, *m_preferences);
         deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region(),
             after(true, true, true, false, true));
 
@@ -475,9 +495,8 @@ private Q_SLOTS:
         };
         m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, root);
         QGuiApplication::clipboard()->clear();
-        ScreenshotDelivery::Environment environment;
-        environment.quickAccess = &m_cards;
-        m_delivery = std::make_unique<ScreenshotDelivery>(environment, *m_library, *m_previousArea, *m_preferences);
+        m_delivery = std::make_unique<ScreenshotDelivery>(
+            ScreenshotDelivery::Parts { nullptr, nullptr, &m_cards }, *m_library, *m_previousArea, *m_preferences);
         deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region(),
             after(false, true, true, false, false));
         QCOMPARE(alerts, 1);
@@ -489,17 +508,16 @@ private Q_SLOTS:
     {
         QStringList keptAtShutter;
         QImage keptPicture;
-        ScreenshotDelivery::Environment environment;
-        environment.quickAccess = &m_cards;
-        environment.playShutter = [&] {
+        m_delivery = std::make_unique<ScreenshotDelivery>(
+            ScreenshotDelivery::Parts { nullptr, nullptr, &m_cards }, *m_library, *m_previousArea, *m_preferences);
+        connect(m_delivery.get(), &ScreenshotDelivery::shutter, this, [&] {
             ++m_shutters;
             const QDir folder(SafekeptCaptures::folder());
             keptAtShutter = folder.entryList({ QStringLiteral("*.pixels") }, QDir::Files);
             QFile kept(folder.filePath(keptAtShutter.value(0)));
             if (kept.open(QIODevice::ReadOnly))
                 keptPicture = SafekeptCaptures::deserialize(kept.readAll());
-        };
-        m_delivery = std::make_unique<ScreenshotDelivery>(environment, *m_library, *m_previousArea, *m_preferences);
+        });
         deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region(),
             after(false, false, false, false, false));
         QTRY_COMPARE(m_shutters, 1);

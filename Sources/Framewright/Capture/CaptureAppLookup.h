@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Capture/CaptureAppQueries.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/CaptureApp.h"
 #include "FramewrightCore/Library/CaptureAppMatch.h"
@@ -16,16 +17,12 @@ class CapturePlatform;
 class DesktopApplicationIndex;
 class WindowList;
 
-// A lookup readied on the GUI thread, where the displays are read, to be run on any thread: it reads the
-// window list from the X server, which answers late while it is busy.
-using CaptureAppQuery = std::function<std::optional<CaptureApp>()>;
-
 // The application (and window title) a capture shows: of the window that owns most of an area, of a
 // whole display (the frontmost application's window preferred), or of a window captured by its id.
 // The area and display lookups never name this program. The name comes from the window's .desktop
 // file (found by WM_CLASS), else from WM_CLASS itself. Made and asked on the GUI thread; the queries
 // it readies may run on any thread, also after it is gone.
-class CaptureAppLookup
+class CaptureAppLookup : public CaptureAppQueries
 {
 public:
     struct Environment
@@ -43,8 +40,8 @@ public:
     std::optional<CaptureApp> appForArea(const CaptureRegion &region);
     std::optional<CaptureApp> appForScreen(const CaptureRegion &region);
     // The same lookups as queries; nothing is read from the X server until they run.
-    CaptureAppQuery areaQuery(const CaptureRegion &region) const;
-    CaptureAppQuery screenQuery(const CaptureRegion &region) const;
+    CaptureAppQuery areaQuery(const CaptureRegion &region) const override;
+    CaptureAppQuery screenQuery(const CaptureRegion &region) const override;
     // The application of a window picked for a window capture; it may be this program's own.
     std::optional<CaptureApp> appForWindow(quint32 windowID);
 

@@ -17,10 +17,11 @@
 #include <cmath>
 #include <utility>
 
-RecordingDelivery::RecordingDelivery(Environment environment, Library library, QuickAccessPresenter &quickAccess,
-    const PreferencesStore &preferences, QObject *parent)
+RecordingDelivery::RecordingDelivery(std::shared_ptr<const RecordingMediaProbe> media, CardDisplayChoice *displays,
+    Library library, QuickAccessPresenter &quickAccess, const PreferencesStore &preferences, QObject *parent)
     : QObject(parent)
-    , m_environment(std::move(environment))
+    , m_media(std::move(media))
+    , m_displays(displays)
     , m_records(library)
     , m_storing(library)
     , m_exporting(library)
@@ -55,9 +56,8 @@ void RecordingDelivery::stored(const LibraryResult<LibraryItem> &added, const Ca
     const std::optional<CaptureApp> &app, bool byContent, std::function<void(bool)> answer)
 {
     if (!added) {
-        if (m_environment.alert)
-            m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
-                QStringLiteral("Lumatrope could not add this recording to the library.\n\n") + added.error().message);
+        Q_EMIT alert(QStringLiteral("Lumatrope couldn't finish"),
+            QStringLiteral("Lumatrope could not add this recording to the library.\n\n") + added.error().message);
         answer(false);
         return;
     }
@@ -73,12 +73,12 @@ void RecordingDelivery::stored(const LibraryResult<LibraryItem> &added, const Ca
         else
             answer(true);
     };
-    if (CaptureFileName::windowTitle(app) || !m_environment.titleLines) {
+    if (CaptureFileName::windowTitle(app) || !m_media) {
         m_storing.finishNaming(item, {}, named);
         return;
     }
     // The text is read from the library's file, where the take now lies.
-    whenReady(m_environment.titleLines(m_records.filePath(item)), this,
+    whenReady(m_media->titleLines(m_records.filePath(item)), this,
         [this, item, named](const QStringList &lines) { m_storing.finishNaming(item, lines, named); });
 }
 
@@ -114,13 +114,12 @@ void RecordingDelivery::afterSaving(const LibraryItem &item, const CaptureRegion
 {
     const AfterCaptureSettings after(CaptureKind::recording, m_preferences.completeView());
     if (after.open) {
-        if (m_environment.openMedia)
-            m_environment.openMedia(item);
+        Q_EMIT openRequested(item);
     } else if (after.quickAccess) {
         showCard(item, region, saved);
     }
-    if (saved && (after.open || !after.quickAccess) && m_environment.showSaved)
-        m_environment.showSaved(*saved);
+    if (saved && (after.open || !after.quickAccess))
+        Q_EMIT savedToExportFolder(*saved);
     answer(true);
 }
 
@@ -130,18 +129,16 @@ void RecordingDelivery::showCard(
     std::optional<QString> status;
     if (saved)
         status = QStringLiteral("Saved to ") + QFileInfo(*saved).dir().dirName();
-    const quint32 display = m_environment.cardDisplay ? m_environment.cardDisplay(region) : region.displayID;
+    const quint32 display = m_displays ? m_displays->cardDisplay(region) : region.displayID;
     const LibraryItem item = m_records.current(stored).value_or(stored);
     const QString media = m_records.filePath(item);
     const QuickAccessLayout layout(QuickAccessSettings(m_preferences.completeView()).size);
     const int pixels = thumbnailPixels(layout.width);
-    if (!m_environment.firstFrame || media.isEmpty())
+    if (!m_media || media.isEmpty())
         return;
-    const auto read
-        = [firstFrame = m_environment.firstFrame, duration = m_environment.duration, media, pixels, kind = item.kind] {
-              return std::pair<QImage, std::optional<double>>(
-                  firstFrame(media, pixels), duration ? duration(media, kind) : std::nullopt);
-          };
+    const auto read = [probe = m_media, media, pixels, kind = item.kind] {
+        return std::pair<QImage, std::optional<double>>(probe->firstFrame(media, pixels), probe->duration(media, kind));
+    };
     whenReady(QtConcurrent::run(read), this,
         [this, item, status, display](const std::pair<QImage, std::optional<double>> &facts) {
             // A recording whose first frame cannot be decoded gets no card, silently.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Framewright/Capture/CardDisplayChoice.h"
+#include "Framewright/Capture/RecordingMediaProbe.h"
 #include "Framewright/Services/LibraryCopying.h"
 #include "Framewright/Services/LibraryExporting.h"
 #include "Framewright/Services/LibraryFacets.h"
@@ -16,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class PreferencesStore;
@@ -35,26 +38,11 @@ public:
     // What delivery uses of the library: moving the movie in, naming it, and the card's saves and copies.
     using Library = LibraryFacets<LibraryRecords, LibraryStoring, LibraryExporting, LibraryCopying>;
 
-    struct Environment
-    {
-        // Modal warning alert.
-        std::function<void(const QString &message, const QString &informativeText)> alert;
-        std::function<void(const QString &path)> showSaved;
-        // Lines of text in a movie or GIF, within the recogniser's bound.
-        std::function<QFuture<QStringList>(const QString &path)> titleLines;
-        // The first frame scaled to fit maxPixelSize; blocking, called away from the GUI thread.
-        std::function<QImage(const QString &path, int maxPixelSize)> firstFrame;
-        // The length in seconds of a movie or GIF, none when it cannot be read; blocking, called away
-        // from the GUI thread.
-        std::function<std::optional<double>(const QString &path, LibraryMediaKind kind)> duration;
-        // The display a card of the region goes to: the region's own when connected, else the one
-        // under the pointer.
-        std::function<quint32(const CaptureRegion &)> cardDisplay;
-        std::function<void(const LibraryItem &)> openMedia;
-    };
-
-    RecordingDelivery(Environment environment, Library library, QuickAccessPresenter &quickAccess,
-        const PreferencesStore &preferences, QObject *parent = nullptr);
+    // The probe is shared because its reads run on workers that may outlast the delivery; without a
+    // probe nothing is read (no card, no recognised title), and without a choice a card goes to the
+    // region's own display.
+    RecordingDelivery(std::shared_ptr<const RecordingMediaProbe> media, CardDisplayChoice *displays, Library library,
+        QuickAccessPresenter &quickAccess, const PreferencesStore &preferences, QObject *parent = nullptr);
 
     // Delivers the file, which moves into the library; `answer` receives whether the library holds it,
     // once, on this thread. A file the library refused is where it was.
@@ -63,6 +51,14 @@ public:
 
     // The pixel size the card's first frame is decoded at for a card of that width in points.
     static int thumbnailPixels(double cardWidth);
+
+Q_SIGNALS:
+    // Wants a modal warning alert.
+    void alert(const QString &message, const QString &informativeText);
+    // The recording was saved to the export folder, at `path`, with no card to say so.
+    void savedToExportFolder(const QString &path);
+    // The recording should open in the media viewer.
+    void openRequested(const LibraryItem &item);
 
 private:
     void stored(const LibraryResult<LibraryItem> &added, const CaptureRegion &region,
@@ -73,7 +69,8 @@ private:
         std::function<void(bool)> answer);
     void showCard(const LibraryItem &item, const CaptureRegion &region, const std::optional<QString> &saved);
 
-    Environment m_environment;
+    std::shared_ptr<const RecordingMediaProbe> m_media;
+    CardDisplayChoice *m_displays;
     LibraryRecords &m_records;
     LibraryStoring &m_storing;
     LibraryExporting &m_exporting;

@@ -18,10 +18,10 @@
 
 #include <cmath>
 
-ScreenshotDelivery::ScreenshotDelivery(Environment environment, Library library, PreviousCaptureArea &previousArea,
+ScreenshotDelivery::ScreenshotDelivery(Parts parts, Library library, PreviousCaptureArea &previousArea,
     const PreferencesStore &preferences, QObject *parent)
     : QObject(parent)
-    , m_environment(std::move(environment))
+    , m_parts(parts)
     , m_storing(library)
     , m_exporting(library)
     , m_copying(library)
@@ -42,12 +42,6 @@ bool ScreenshotDelivery::isShown(const CaptureRegion &region, const QImage &imag
     return std::abs(regionAspect / imageAspect - 1) <= 0.02;
 }
 
-void ScreenshotDelivery::notice(const QString &title, const QString &message, const QString &symbol)
-{
-    if (m_environment.notice)
-        m_environment.notice(title, message, symbol);
-}
-
 void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, LibraryCaptureSource source,
     const std::optional<CaptureRegion> &region, const std::optional<CaptureApp> &app,
     const std::optional<AfterCaptureSettings> &after)
@@ -64,32 +58,27 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     // far longer. A copy that cannot be written does not hold the sound back.
     QPointer<ScreenshotDelivery> self(this);
     QFuture<QString> safekept = m_storing.safekeep(image);
-    if (m_environment.playShutter) {
-        if (safekept.isFinished()) {
-            m_environment.playShutter();
-        } else {
-            // The application outlives the delivery: a copy that answers after it is gone is let be.
-            safekept.then(QCoreApplication::instance(), [self](const QString &) {
-                if (self && self->m_environment.playShutter)
-                    self->m_environment.playShutter();
-            });
-        }
+    if (safekept.isFinished()) {
+        Q_EMIT shutter();
+    } else {
+        // The application outlives the delivery: a copy that answers after it is gone is let be.
+        safekept.then(QCoreApplication::instance(), [self](const QString &) {
+            if (self)
+                Q_EMIT self->shutter();
+        });
     }
 
     CaptureAppQuery ownerQuery;
-    if (!app && region) {
-        const auto &lookup
-            = source == LibraryCaptureSource::fullscreen ? m_environment.appForScreen : m_environment.appForArea;
-        if (lookup)
-            ownerQuery = lookup(*region);
-    }
+    if (!app && region && m_parts.apps)
+        ownerQuery = source == LibraryCaptureSource::fullscreen ? m_parts.apps->screenQuery(*region)
+                                                                : m_parts.apps->areaQuery(*region);
 
     const ScreenshotSettings settings(m_preferences.completeView());
     std::optional<qreal> scale;
-    if (region && m_environment.displayScale)
-        scale = m_environment.displayScale(region->displayID);
-    if (!scale && m_environment.pointerDisplay)
-        scale = m_environment.pointerDisplay().second;
+    if (region && m_parts.displays)
+        scale = m_parts.displays->scale(region->displayID);
+    if (!scale && m_parts.displays)
+        scale = m_parts.displays->pointerDisplay().second;
 
     const ScreenshotProcessing processing { settings.convertToSRGB, settings.retinaAt1x, settings.border };
     const bool processes = mode != SelectionMode::text && !processing.changesNothing();
@@ -187,7 +176,7 @@ void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,
         if (!copied)
             m_copying.copyImage(image, saved.png);
         if (!actions.save && !actions.open && !actions.quickAccess && item)
-            notice(QStringLiteral("Copied"), QStringLiteral("The capture is on the clipboard."),
+            Q_EMIT notice(QStringLiteral("Copied"), QStringLiteral("The capture is on the clipboard."),
                 QStringLiteral("doc.on.clipboard"));
     }
     if (!actions.save) {
@@ -217,8 +206,8 @@ void ScreenshotDelivery::afterExport(const QImage &image, const std::optional<Ca
         showQuickAccess(image, item, status, region);
         cardShown = true;
     }
-    if (saved && !cardShown && m_environment.showSaved)
-        m_environment.showSaved(*saved);
+    if (saved && !cardShown)
+        Q_EMIT savedToExportFolder(*saved);
     Q_EMIT finished();
 }
 
@@ -226,8 +215,8 @@ void ScreenshotDelivery::expect(SelectionMode mode)
 {
     // Loading the engine takes longer than reading a paragraph with it; it is done while the area is
     // chosen.
-    if (mode == SelectionMode::text && m_environment.prepareTextReading)
-        m_environment.prepareTextReading();
+    if (mode == SelectionMode::text)
+        Q_EMIT textReadingExpected();
 }
 
 void ScreenshotDelivery::readText(const QImage &image, const std::shared_ptr<TextEnding> &ending)
@@ -265,17 +254,17 @@ void ScreenshotDelivery::storeText(const std::shared_ptr<TextEnding> &ending)
 void ScreenshotDelivery::showQuickAccess(const QImage &image, const std::optional<LibraryItem> &item,
     const std::optional<QString> &status, const std::optional<CaptureRegion> &region)
 {
-    QuickAccessPresenter *cards = m_environment.quickAccess;
+    QuickAccessPresenter *cards = m_parts.quickAccess;
     if (!cards)
         return;
     std::pair<quint32, qreal> pointer { 0, 1 };
-    if (m_environment.pointerDisplay)
-        pointer = m_environment.pointerDisplay();
+    if (m_parts.displays)
+        pointer = m_parts.displays->pointerDisplay();
     std::optional<qreal> regionScale;
     std::optional<QRectF> regionFrame;
-    if (region && m_environment.displayScale && m_environment.displayFrame) {
-        regionScale = m_environment.displayScale(region->displayID);
-        regionFrame = m_environment.displayFrame(region->displayID);
+    if (region && m_parts.displays) {
+        regionScale = m_parts.displays->scale(region->displayID);
+        regionFrame = m_parts.displays->frame(region->displayID);
     }
     if (region && isShown(*region, image) && regionScale && regionFrame) {
         const DisplayGeometry display(region->displayID, *regionFrame, *regionScale);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Framewright/Capture/CaptureAppLookup.h"
+#include "Framewright/Capture/CaptureAppQueries.h"
+#include "Framewright/Capture/DisplayPlaces.h"
 #include "Framewright/Services/LibraryCopying.h"
 #include "Framewright/Services/LibraryEditing.h"
 #include "Framewright/Services/LibraryExporting.h"
@@ -37,26 +38,16 @@ public:
     using Library = LibraryFacets<LibraryStoring, LibraryExporting, LibraryCopying, LibraryText, LibraryEditing,
         LibraryPresenting>;
 
-    struct Environment
+    // What the delivery asks of its surroundings; each may be missing: no application is looked up,
+    // every card slides in on display 0 at scale 1, no card is shown.
+    struct Parts
     {
-        std::function<void()> playShutter; // plays only while the sound setting is on
-        // Readied on the GUI thread, run on a worker.
-        std::function<CaptureAppQuery(const CaptureRegion &)> appForArea;
-        std::function<CaptureAppQuery(const CaptureRegion &)> appForScreen;
-        std::function<void(const QString &title, const QString &message, const QString &symbol)> notice;
-        std::function<void(const QString &path)> showSaved;
+        CaptureAppQueries *apps = nullptr;
+        DisplayPlaces *displays = nullptr;
         QuickAccessPresenter *quickAccess = nullptr;
-        // The display's scale (device pixels per point), or nothing when it is not connected.
-        std::function<std::optional<qreal>(quint32 displayID)> displayScale;
-        // The display's frame in global points (lower-left origin), or nothing.
-        std::function<std::optional<QRectF>(quint32 displayID)> displayFrame;
-        // The display under the pointer and its scale.
-        std::function<std::pair<quint32, qreal>()> pointerDisplay;
-        // Loads what reading text needs, ahead of a text capture (returns at once).
-        std::function<void()> prepareTextReading;
     };
 
-    ScreenshotDelivery(Environment environment, Library library, PreviousCaptureArea &previousArea,
+    ScreenshotDelivery(Parts parts, Library library, PreviousCaptureArea &previousArea,
         const PreferencesStore &preferences, QObject *parent = nullptr);
 
     // An area is being chosen for a capture of this mode: what its ending needs is readied meanwhile.
@@ -78,6 +69,13 @@ public:
 Q_SIGNALS:
     // Everything this delivery had to do is done (tests).
     void finished();
+    // The picture is on disk: the shutter may sound.
+    void shutter();
+    void notice(const QString &title, const QString &message, const QString &symbol);
+    // The capture was saved to the export folder, at `path`, with no card to say so.
+    void savedToExportFolder(const QString &path);
+    // A text capture is coming: what reading text needs may load meanwhile.
+    void textReadingExpected();
 
 private:
     // A text capture's two answers, which come in either order: the text read and the library's record.
@@ -95,9 +93,8 @@ private:
         const std::optional<QString> &saved);
     void readText(const QImage &image, const std::shared_ptr<TextEnding> &ending);
     void storeText(const std::shared_ptr<TextEnding> &ending);
-    void notice(const QString &title, const QString &message, const QString &symbol);
 
-    Environment m_environment;
+    Parts m_parts;
     LibraryStoring &m_storing;
     LibraryExporting &m_exporting;
     LibraryCopying &m_copying;

@@ -13,16 +13,14 @@
 #include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/Program/ScreenListDisplays.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
 #include "Framewright/Search/LocalScreenshotSearchController.h"
 #include "Framewright/Shell/InterfaceSound.h"
-#include "Framewright/Shell/ScreenHelpers.h"
 #include "Platform/Process/MemoryTrim.h"
-#include "Platform/Screens/ScreenList.h"
 
 #include <QPointer>
-#include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -78,36 +76,30 @@ std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &
     return controller;
 }
 
-// What the delivery asks of the desktop and the screens.
-ScreenshotDelivery::Environment deliveryEnvironment(const ProgramAreaCaptureParts &parts)
+// What the delivery asks of the window list and the screens; made before the delivery, then its child.
+class DeliveryParts : public QObject
+{
+public:
+    explicit DeliveryParts(std::shared_ptr<CaptureAppLookup> lookup) : lookup(std::move(lookup)) { }
+
+    std::shared_ptr<CaptureAppLookup> lookup;
+    ScreenListDisplays displays;
+};
+
+// What the delivery tells: the shutter, its notices and the library's text reading, readied early.
+void connectDelivery(ScreenshotDelivery &delivery, const ProgramAreaCaptureParts &parts)
 {
     DesktopEnvironment &environment = parts.environment;
-    ScreenshotDelivery::Environment delivery;
-    delivery.playShutter = [sound = parts.sound] { sound->play(InterfaceSound::Sound::shutter); };
-    delivery.appForArea = [lookup = parts.lookup](const CaptureRegion &region) { return lookup->areaQuery(region); };
-    delivery.appForScreen
-        = [lookup = parts.lookup](const CaptureRegion &region) { return lookup->screenQuery(region); };
-    delivery.notice = [&environment](const QString &title, const QString &message, const QString &symbol) {
-        environment.showNotice(title, message, symbol);
-    };
-    delivery.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
-    delivery.prepareTextReading = [recognition = parts.recognition] { recognition->prepare(); };
-    delivery.displayScale = [](quint32 displayID) -> std::optional<qreal> {
-        if (const std::optional<ScreenDescription> screen = ScreenList::find(displayID))
-            return screen->scale;
-        return std::nullopt;
-    };
-    delivery.displayFrame = [](quint32 displayID) -> std::optional<QRectF> {
-        if (const std::optional<ScreenDescription> screen = ScreenList::find(displayID))
-            return screen->frame;
-        return std::nullopt;
-    };
-    delivery.pointerDisplay = []() -> std::pair<quint32, qreal> {
-        QScreen *screen = ScreenHelpers::pointerScreen();
-        return screen ? std::pair<quint32, qreal>(ScreenHelpers::displayID(screen), screen->devicePixelRatio())
-                      : std::pair<quint32, qreal>(0, 1);
-    };
-    return delivery;
+    QObject::connect(&delivery, &ScreenshotDelivery::shutter, &delivery,
+        [sound = parts.sound] { sound->play(InterfaceSound::Sound::shutter); });
+    QObject::connect(&delivery, &ScreenshotDelivery::notice, &delivery,
+        [&environment](const QString &title, const QString &message, const QString &symbol) {
+            environment.showNotice(title, message, symbol);
+        });
+    QObject::connect(&delivery, &ScreenshotDelivery::savedToExportFolder, &delivery,
+        [&environment](const QString &path) { environment.notices().showSaved(path); });
+    QObject::connect(&delivery, &ScreenshotDelivery::textReadingExpected, &delivery,
+        [recognition = parts.recognition] { recognition->prepare(); });
 }
 
 // A 4K capture leaves tens of megabytes in the allocator's arenas; once the captures have stopped for
@@ -127,14 +119,12 @@ void trimMemoryAfterCaptures(ScreenshotDelivery &delivery)
 ProgramAreaCapture makeProgramAreaCapture(const ProgramAreaCaptureParts &parts)
 {
     ProgramAreaCapture made;
-    ScreenshotDelivery::Environment delivery = deliveryEnvironment(parts);
     auto *tipClock = new TimerNoticeClock();
     made.coachTips = new CoachTips({ parts.preferences, parts.shortcuts, *tipClock });
     tipClock->setParent(made.coachTips);
     made.quickAccess = makeQuickAccess(parts.environment, parts.library, parts.preferences, parts.sound,
         parts.thumbnails, made.coachTips, parts.viewers, parts.search);
     made.presenter = std::make_unique<StackPresenter>(*made.quickAccess);
-    delivery.quickAccess = made.presenter.get();
     // The capture history brings a capture back as the stack brings back any library item: a movie or
     // a GIF as a recording card, which plays it, never as a picture for the image editor.
     made.history = std::make_unique<CaptureHistoryPanel>(*parts.thumbnails,
@@ -143,8 +133,12 @@ ProgramAreaCapture makeProgramAreaCapture(const ProgramAreaCaptureParts &parts)
             if (const std::optional<LibraryItem> current = library.current(item); current && stack)
                 stack->restore(*current);
         });
-    auto screenshots
-        = std::make_unique<ScreenshotDelivery>(delivery, parts.library, parts.previousArea, parts.preferences);
+    auto *deliveryParts = new DeliveryParts(parts.lookup);
+    auto screenshots = std::make_unique<ScreenshotDelivery>(
+        ScreenshotDelivery::Parts { deliveryParts->lookup.get(), &deliveryParts->displays, made.presenter.get() },
+        parts.library, parts.previousArea, parts.preferences);
+    deliveryParts->setParent(screenshots.get());
+    connectDelivery(*screenshots, parts);
     trimMemoryAfterCaptures(*screenshots);
     const ProgramCaptureCore &core = parts.core;
     const AreaCaptureFlows::Collaborators collaborators { core.gate, core.selection, core.capture, parts.desktop,

@@ -5,30 +5,33 @@
 #include "Framewright/Recording/CameraBubble.h"
 #include "Framewright/Recording/KeystrokePreview.h"
 
-DesktopRecordBarPreviews::Environment DesktopRecordBarPreviews::system(Notices *notices)
+QList<CameraEntry> SystemRecordBarMachine::cameras() const
 {
-    Environment environment;
-    environment.cameras = [] { return CameraCatalogue::system(); };
-    environment.cameraAuthorised
-        = [] { return CameraCatalogue::testSource() || PermissionKinds::isGranted(PermissionKind::camera); };
-    environment.keystrokesAllowed = [] { return PermissionKinds::isGranted(PermissionKind::keystrokes); };
-    environment.notices = notices;
-    return environment;
+    return CameraCatalogue::system();
 }
 
-DesktopRecordBarPreviews::DesktopRecordBarPreviews(Environment environment) : m_environment(std::move(environment))
+bool SystemRecordBarMachine::cameraAuthorised() const
+{
+    return CameraCatalogue::testSource() || PermissionKinds::isGranted(PermissionKind::camera);
+}
+
+bool SystemRecordBarMachine::keystrokesAllowed() const
+{
+    return PermissionKinds::isGranted(PermissionKind::keystrokes);
+}
+
+DesktopRecordBarPreviews::DesktopRecordBarPreviews(std::unique_ptr<RecordBarMachine> machine, Notices *notices)
+    : m_machine(std::move(machine)), m_notices(notices)
 { }
 
 bool DesktopRecordBarPreviews::cameraAuthorised() const
 {
-    return m_environment.cameraAuthorised && m_environment.cameraAuthorised();
+    return m_machine->cameraAuthorised();
 }
 
 std::optional<CaptureDevice> DesktopRecordBarPreviews::camera(const std::optional<QString> &id) const
 {
-    if (!m_environment.cameras)
-        return std::nullopt;
-    if (const std::optional<CameraEntry> entry = CameraCatalogue::choose(m_environment.cameras(), id))
+    if (const std::optional<CameraEntry> entry = CameraCatalogue::choose(m_machine->cameras(), id))
         return entry->device;
     return std::nullopt;
 }
@@ -36,22 +39,21 @@ std::optional<CaptureDevice> DesktopRecordBarPreviews::camera(const std::optiona
 std::unique_ptr<LiveCameraBubble> DesktopRecordBarPreviews::makeCameraBubble(
     const CaptureDevice &device, const RecordingSettings &settings, const QRectF &area, int level)
 {
-    const QList<CameraEntry> cameras = m_environment.cameras ? m_environment.cameras() : QList<CameraEntry>();
+    const QList<CameraEntry> cameras = m_machine->cameras();
     for (const CameraEntry &camera : cameras) {
         if (camera.device.id == device.id)
-            return std::make_unique<CameraBubble>(
-                camera.device, camera.input, settings, area, level, m_environment.notices.data());
+            return std::make_unique<CameraBubble>(camera.device, camera.input, settings, area, level, m_notices.data());
     }
     // The camera went away between the menu and now.
-    if (m_environment.notices)
-        m_environment.notices->show(QStringLiteral("Camera unavailable"), CameraBubble::unavailableText(device.name),
+    if (m_notices)
+        m_notices->show(QStringLiteral("Camera unavailable"), CameraBubble::unavailableText(device.name),
             QStringLiteral("video.slash"));
     return nullptr;
 }
 
 bool DesktopRecordBarPreviews::keystrokesAllowed() const
 {
-    return m_environment.keystrokesAllowed && m_environment.keystrokesAllowed();
+    return m_machine->keystrokesAllowed();
 }
 
 std::unique_ptr<LiveKeysPreview> DesktopRecordBarPreviews::makeKeysPreview(

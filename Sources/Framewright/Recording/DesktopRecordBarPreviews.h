@@ -1,30 +1,20 @@
 #pragma once
 
 #include "Framewright/Design/Notices.h"
-#include "Framewright/Recording/CameraCatalogue.h"
+#include "Framewright/Recording/RecordBarMachine.h"
 #include "Framewright/Recording/RecordBarPreviews.h"
 
 #include <QPointer>
 
-#include <functional>
+#include <memory>
 
 // The record bar's live previews on this desktop: the camera through the live camera bubble and the
 // keys through the take's own key strip.
 class DesktopRecordBarPreviews : public RecordBarPreviews
 {
 public:
-    struct Environment
-    {
-        std::function<QList<CameraEntry>()> cameras;
-        std::function<bool()> cameraAuthorised;
-        std::function<bool()> keystrokesAllowed;
-        // Where a camera that cannot be used says so; none keeps quiet.
-        QPointer<Notices> notices;
-    };
-    // The machine's cameras and permissions.
-    static Environment system(Notices *notices);
-
-    explicit DesktopRecordBarPreviews(Environment environment);
+    // Where a camera that cannot be used says so; none keeps quiet.
+    DesktopRecordBarPreviews(std::unique_ptr<RecordBarMachine> machine, Notices *notices);
 
     bool cameraAuthorised() const override;
     std::optional<CaptureDevice> camera(const std::optional<QString> &id) const override;
@@ -34,5 +24,15 @@ public:
     std::unique_ptr<LiveKeysPreview> makeKeysPreview(const QRectF &area, const RecordingSettings &settings) override;
 
 private:
-    Environment m_environment;
+    std::unique_ptr<RecordBarMachine> m_machine;
+    QPointer<Notices> m_notices;
+};
+
+// This machine's cameras and permissions.
+class SystemRecordBarMachine : public RecordBarMachine
+{
+public:
+    QList<CameraEntry> cameras() const override;
+    bool cameraAuthorised() const override;
+    bool keystrokesAllowed() const override;
 };

@@ -17,12 +17,11 @@ const QString failureMessage = QStringLiteral("Lumatrope couldn't finish recordi
 
 } // namespace
 
-RecordingTake::RecordingTake(Environment environment, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment))
+RecordingTake::RecordingTake(Parts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts))
 {
-    if (!m_environment.now)
-        m_environment.now = [] { return QDateTime::currentDateTime(); };
-    m_startedAt = m_environment.now();
+    if (!m_parts.now)
+        m_parts.now = [] { return QDateTime::currentDateTime(); };
+    m_startedAt = m_parts.now();
     m_timer.setInterval(250);
     connect(&m_timer, &QTimer::timeout, this, &RecordingTake::updateTimer);
     connect(&m_model, &RecordingPillModel::pausePressed, this, &RecordingTake::pauseAction);
@@ -101,17 +100,16 @@ void RecordingTake::setActive(bool active)
 
 void RecordingTake::begin(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish)
 {
-    if (m_environment.prepareSession)
-        m_environment.prepareSession();
-    const std::optional<QRect> area = m_environment.area ? m_environment.area(region) : std::nullopt;
-    if (!options.countdown || !area || !m_environment.makeCountdown) {
+    m_parts.sessions.prepare();
+    const std::optional<QRect> area = m_parts.screen.area(region);
+    RecordingCountdown *countdown = options.countdown && area ? m_parts.screen.makeCountdown(this) : nullptr;
+    if (!countdown) {
         start(region, options, std::move(onFinish));
         return;
     }
     setActive(true);
     if (m_countdown)
         m_countdown->finish(false);
-    RecordingCountdown *countdown = m_environment.makeCountdown(this);
     m_countdown = countdown;
     connect(countdown, &RecordingCountdown::finished, this,
         [this, countdown, region, options, onFinish = std::move(onFinish)](bool completed) {
@@ -138,15 +136,14 @@ void RecordingTake::start(const CaptureRegion &region, const RecordingOptions &o
     m_region = region;
     m_options = options;
     m_onFinish = std::move(onFinish);
-    m_startedAt = m_environment.now();
+    m_startedAt = m_parts.now();
     // The window list's round trips wait on the X server, which is busiest just as a take begins.
-    CaptureAppQuery lookup = m_environment.appForArea ? m_environment.appForArea(region) : CaptureAppQuery();
+    CaptureAppQuery lookup = m_parts.screen.appForArea(region);
     m_capturedApp
         = lookup ? QtConcurrent::run(std::move(lookup)) : QtFuture::makeReadyFuture(std::optional<CaptureApp>());
     m_pausedAt.reset();
     m_pausedDuration = 0;
-    if (m_environment.play)
-        m_environment.play(InterfaceSound::Sound::recordStart);
+    Q_EMIT play(InterfaceSound::Sound::recordStart);
 
     m_clockStart.reset();
     m_model.setSeconds(0);
@@ -155,13 +152,12 @@ void RecordingTake::start(const CaptureRegion &region, const RecordingOptions &o
     m_model.setShowsDraw(options.settings.drawingShowInControls);
     m_model.setDrawing(false);
     m_model.setHasMarks(false);
-    const std::optional<QRect> area = m_environment.area ? m_environment.area(region) : std::nullopt;
-    if (area && m_environment.showControls)
-        m_controls = m_environment.showControls(*area, options);
-    if (area && m_environment.showDrawing) {
+    const std::optional<QRect> area = m_parts.screen.area(region);
+    if (area) {
+        m_controls = m_parts.screen.showControls(*area, options, *this);
         // A cover's picture comes from the latest grab made before the press.
         m_drawing
-            = m_environment.showDrawing(*area, options, [this](double at, std::function<void(const QImage &)> answer) {
+            = m_parts.screen.showDrawing(*area, options, [this](double at, std::function<void(const QImage &)> answer) {
                   answer(m_session ? CoverPatches::stillBefore(m_session->latestFrames(), at) : QImage());
               });
         if (m_drawing) {
@@ -172,8 +168,8 @@ void RecordingTake::start(const CaptureRegion &region, const RecordingOptions &o
             connect(m_drawing.get(), &LiveDrawingOverlay::drawingChanged, this,
                 [this, area = *area, pillShown](bool drawing) {
                     m_toolPanel.reset();
-                    if (drawing && !pillShown && m_environment.showToolPanel)
-                        m_toolPanel = m_environment.showToolPanel(area, m_model);
+                    if (drawing && !pillShown)
+                        m_toolPanel = m_parts.screen.showToolPanel(area, m_model);
                 });
             showDrawingState();
         }
@@ -191,11 +187,7 @@ void RecordingTake::start(const CaptureRegion &region, const RecordingOptions &o
 
 void RecordingTake::startSession()
 {
-    if (!m_environment.makeSession) {
-        reportStartFailure(RecordingError::missingDisplay());
-        return;
-    }
-    SessionMade made = m_environment.makeSession(*m_region, *m_options);
+    SessionMade made = m_parts.sessions.make(*m_region, *m_options);
     if (auto *error = std::get_if<RecordingError>(&made)) {
         reportStartFailure(*error);
         return;
@@ -208,15 +200,13 @@ void RecordingTake::startSession()
     });
     // The take records on without its sound; the user only hears of it.
     connect(m_session.get(), &RecordingSession::microphoneLost, this, [this](const QString &) {
-        if (m_environment.notice)
-            m_environment.notice(QStringLiteral("Microphone disconnected"),
-                QStringLiteral("The recording goes on without its sound."), QStringLiteral("mic.slash"), QString(), {});
+        Q_EMIT notice(QStringLiteral("Microphone disconnected"),
+            QStringLiteral("The recording goes on without its sound."), QStringLiteral("mic.slash"), QString(), {});
     });
     connect(m_session.get(), &RecordingSession::systemAudioLost, this, [this] {
-        if (m_environment.notice)
-            m_environment.notice(QStringLiteral("System audio stopped"),
-                QStringLiteral("The recording goes on without the system audio."), QStringLiteral("speaker.slash"),
-                QString(), {});
+        Q_EMIT notice(QStringLiteral("System audio stopped"),
+            QStringLiteral("The recording goes on without the system audio."), QStringLiteral("speaker.slash"),
+            QString(), {});
     });
     if (const std::optional<RecordingError> error = m_session->start()) {
         m_session->discardAfterFailedStart();
@@ -234,7 +224,7 @@ void RecordingTake::began()
 {
     if (m_clockStart || (m_lifecycle != Lifecycle::recording && m_lifecycle != Lifecycle::finishing))
         return;
-    const QDateTime now = m_environment.now();
+    const QDateTime now = m_parts.now();
     m_clockStart = now;
     // A pause asked for before the first frame cut nothing from the movie.
     m_pausedDuration = 0;
@@ -248,8 +238,7 @@ void RecordingTake::reportStartFailure(const RecordingError &error)
 {
     cleanup();
     if (error.kind() == RecordingError::Kind::permissionDenied) {
-        if (m_environment.showPermissionWindow)
-            m_environment.showPermissionWindow(PermissionKind::screenRecording);
+        Q_EMIT permissionNeeded(PermissionKind::screenRecording);
         return;
     }
     fail(error.description());
@@ -257,8 +246,7 @@ void RecordingTake::reportStartFailure(const RecordingError &error)
 
 void RecordingTake::fail(const QString &description)
 {
-    if (m_environment.alert)
-        m_environment.alert(failureMessage, description);
+    Q_EMIT alert(failureMessage, description);
 }
 
 void RecordingTake::updateTimer()
@@ -269,7 +257,7 @@ void RecordingTake::updateTimer()
         m_model.setSeconds(0);
         return;
     }
-    const QDateTime now = m_environment.now();
+    const QDateTime now = m_parts.now();
     double seconds = m_clockStart->msecsTo(now) / 1000.0 - m_pausedDuration;
     if (m_pausedAt)
         seconds -= m_pausedAt->msecsTo(now) / 1000.0;
@@ -280,17 +268,16 @@ void RecordingTake::pauseAction()
 {
     if (m_lifecycle != Lifecycle::recording || !m_session)
         return;
-    if (m_environment.play)
-        m_environment.play(InterfaceSound::Sound::recordPause);
+    Q_EMIT play(InterfaceSound::Sound::recordPause);
     if (m_session->isPaused()) {
         m_session->resume();
         if (m_pausedAt)
-            m_pausedDuration += m_pausedAt->msecsTo(m_environment.now()) / 1000.0;
+            m_pausedDuration += m_pausedAt->msecsTo(m_parts.now()) / 1000.0;
         m_pausedAt.reset();
         m_model.setPaused(false);
     } else {
         m_session->pause();
-        m_pausedAt = m_environment.now();
+        m_pausedAt = m_parts.now();
         m_model.setPaused(true);
     }
     updateTimer();
@@ -305,8 +292,7 @@ void RecordingTake::stopAction()
 {
     if (m_lifecycle != Lifecycle::recording || !m_session)
         return;
-    if (m_environment.play)
-        m_environment.play(InterfaceSound::Sound::recordStop);
+    Q_EMIT play(InterfaceSound::Sound::recordStop);
     if (m_drawing)
         m_drawing->endDrawing();
     m_lifecycle = Lifecycle::finishing;
@@ -325,10 +311,11 @@ void RecordingTake::stopped(const RecordingSession::Result &result)
     }
     reportWarnings(result);
     const QString movie = result.path;
-    if (m_options && m_options->mixToOneTrack && m_options->format == RecordingFormat::video && m_environment.mixdown) {
+    if (m_options && m_options->mixToOneTrack && m_options->format == RecordingFormat::video && m_parts.processing) {
         const int channels = m_options->audioChannels;
-        whenReady(
-            QtConcurrent::run([mixdown = m_environment.mixdown, movie, channels] { return mixdown(movie, channels); }),
+        whenReady(QtConcurrent::run([processing = m_parts.processing, movie, channels] {
+            return processing->mixdown(movie, channels);
+        }),
             this, [this, movie](const std::optional<AudioMixdownError> &failure) { mixed(movie, failure); });
         return;
     }
@@ -341,23 +328,23 @@ void RecordingTake::reportWarnings(const RecordingSession::Result &result)
     if (warnings.isEmpty() && result.lostSamples > 0)
         warnings.append(QStringLiteral("%1 samples could not be written and are missing from the recording.")
                             .arg(result.lostSamples));
-    if (warnings.isEmpty() || !m_environment.notice)
+    if (warnings.isEmpty())
         return;
-    m_environment.notice(QStringLiteral("Parts of the recording are missing"), warnings.join(u' '),
+    Q_EMIT notice(QStringLiteral("Parts of the recording are missing"), warnings.join(u' '),
         QStringLiteral("exclamationmark.triangle"), QString(), {});
 }
 
 void RecordingTake::mixed(const QString &movie, const std::optional<AudioMixdownError> &failure)
 {
     // The take is not lost for a failed mix: the movie keeps its separate tracks.
-    if (failure && m_environment.notice)
-        m_environment.notice(QStringLiteral("Audio not mixed"),
+    if (failure)
+        Q_EMIT notice(QStringLiteral("Audio not mixed"),
             QStringLiteral("The microphone and system audio stay on separate tracks."), QStringLiteral("waveform"),
             QString(), {});
-    if (m_options && m_options->format == RecordingFormat::gif && m_environment.makeGIF) {
+    if (m_options && m_options->format == RecordingFormat::gif && m_parts.processing) {
         m_model.setMakingGIF(true);
-        whenReady(QtConcurrent::run([make = m_environment.makeGIF, movie, settings = m_options->settings] {
-            return make(movie, settings);
+        whenReady(QtConcurrent::run([processing = m_parts.processing, movie, settings = m_options->settings] {
+            return processing->makeGIF(movie, settings);
         }),
             this, [this, movie](const GIFMaker::Result &result) { converted(movie, result); });
         return;
@@ -375,9 +362,8 @@ void RecordingTake::converted(const QString &movie, const GIFMaker::Result &resu
         return;
     }
     // The take is not lost for a failed conversion: the movie is handed over as a video.
-    if (m_environment.notice)
-        m_environment.notice(QStringLiteral("GIF not made"), QStringLiteral("The recording was kept as a video."),
-            QStringLiteral("film"), QString(), {});
+    Q_EMIT notice(QStringLiteral("GIF not made"), QStringLiteral("The recording was kept as a video."),
+        QStringLiteral("film"), QString(), {});
     handOver(movie);
 }
 
@@ -415,19 +401,19 @@ std::optional<CaptureApp> RecordingTake::capturedApp() const
 void RecordingTake::keep(const QString &path, std::function<void()> done)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    const bool byContent = m_environment.namingByContent && m_environment.namingByContent();
+    const bool byContent = m_parts.keeping.namingByContent();
     if (!byContent) {
         keepNamed(path, CaptureFileName::dated(m_startedAt, std::nullopt, zone), std::move(done));
         return;
     }
     const std::optional<CaptureApp> app = capturedApp();
-    if (CaptureFileName::windowTitle(app) || !m_environment.titleLines) {
+    if (CaptureFileName::windowTitle(app)) {
         keepNamed(
             path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(app, {}), zone), std::move(done));
         return;
     }
     // The recogniser answers within its own bound, with no lines when it runs out of time.
-    whenReady(m_environment.titleLines(path), this, [this, path, zone, done, app](const QStringList &lines) {
+    whenReady(m_parts.keeping.titleLines(path), this, [this, path, zone, done, app](const QStringList &lines) {
         keepNamed(path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(app, lines), zone), done);
     });
 }
@@ -441,35 +427,26 @@ void RecordingTake::keepNamed(const QString &path, const CaptureFileName &name, 
             // The copy is whole: the take's own file goes, away from this thread, before the take ends.
             whenReady(
                 QtConcurrent::run([path] { return QFile::remove(path); }), self.data(), [self, exported, done](bool) {
-                    if (self->m_environment.showSaved)
-                        self->m_environment.showSaved(*exported);
+                    Q_EMIT self->savedToExportFolder(*exported);
                     done();
                 });
             return;
         }
-        if (self->m_environment.notice) {
-            const auto reveal = self->m_environment.reveal;
-            self->m_environment.notice(QStringLiteral("Recording kept"), QFileInfo(path).fileName(),
-                QStringLiteral("film"), QStringLiteral("Show"), [reveal, path] {
-                    if (reveal)
-                        reveal(path);
-                });
-        }
+        Q_EMIT self->notice(QStringLiteral("Recording kept"), QFileInfo(path).fileName(), QStringLiteral("film"),
+            QStringLiteral("Show"), [self, path] {
+                if (self)
+                    Q_EMIT self->reveal(path);
+            });
         done();
     };
-    if (!m_environment.exportFile) {
-        kept(std::nullopt);
-        return;
-    }
-    m_environment.exportFile(path, m_startedAt, name, kept);
+    m_parts.keeping.exportFile(path, m_startedAt, name, kept);
 }
 
 void RecordingTake::restartAction()
 {
     if (m_lifecycle != Lifecycle::recording || !m_region || !m_options || !m_session)
         return;
-    if (!m_environment.ask
-        || !m_environment.ask(QStringLiteral("Restart this recording?"),
+    if (!m_parts.question.ask(QStringLiteral("Restart this recording?"),
             QStringLiteral("The current take will be discarded and a new take will start in the same area."),
             QStringLiteral("Restart"), QStringLiteral("Keep Recording")))
         return;
@@ -504,8 +481,7 @@ void RecordingTake::discardAction()
 {
     if (m_lifecycle != Lifecycle::recording || !m_session)
         return;
-    if (!m_environment.ask
-        || !m_environment.ask(QStringLiteral("Discard this recording?"),
+    if (!m_parts.question.ask(QStringLiteral("Discard this recording?"),
             QStringLiteral("The active take will be stopped and removed."), QStringLiteral("Discard"),
             QStringLiteral("Keep Recording")))
         return;

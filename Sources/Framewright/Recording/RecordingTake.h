@@ -7,6 +7,11 @@
 #include "Framewright/Recording/RecordBarPreviews.h"
 #include "Framewright/Recording/RecordingCountdown.h"
 #include "Framewright/Recording/RecordingPillModel.h"
+#include "Framewright/Recording/RecordingProcessing.h"
+#include "Framewright/Recording/RecordingSessionSource.h"
+#include "Framewright/Recording/TakeKeeping.h"
+#include "Framewright/Recording/TakeQuestion.h"
+#include "Framewright/Recording/TakeScreen.h"
 #include "Framewright/Services/RecordingController.h"
 #include "Framewright/Shell/InterfaceSound.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
@@ -49,57 +54,22 @@ public:
     // took it (true: the take deletes its file) or not (false: the take keeps it itself).
     using Handover = std::function<void(const QString &path, const QDateTime &startedAt,
         const std::optional<CaptureApp> &app, std::function<void(bool taken)> answer)>;
-    using SessionMade = std::variant<std::unique_ptr<RecordingSession>, RecordingError>;
+    using SessionMade = RecordingSessionSource::Made;
 
-    struct Environment
+    // What the take asks of its surroundings. The processing is shared because its work runs on
+    // workers that may outlast the take; without it a movie is neither mixed down nor made a GIF.
+    struct Parts
     {
-        std::function<SessionMade(const CaptureRegion &, const RecordingOptions &)> makeSession;
-        // Readies what a session needs, off the GUI thread, while the count runs; may be empty.
-        std::function<void()> prepareSession;
-        // A count over the area; nothing counts when empty (the take starts at once).
-        std::function<RecordingCountdown *(QObject *parent)> makeCountdown;
-        // The region on screen in Qt desktop coordinates; none when its display is gone.
-        std::function<std::optional<QRect>(const CaptureRegion &)> area;
-        // The application the area shows, readied here and looked up on a worker while the take runs.
-        std::function<CaptureAppQuery(const CaptureRegion &)> appForArea;
-        std::function<void(InterfaceSound::Sound)> play;
-        // Modal warning alert.
-        std::function<void(const QString &message, const QString &informativeText)> alert;
-        // Modal question; true when the first (confirming) button was chosen.
-        std::function<bool(
-            const QString &message, const QString &informativeText, const QString &confirm, const QString &cancel)>
-            ask;
-        std::function<void(PermissionKind)> showPermissionWindow;
-        // The controls round the area for the take's length; deleting the object takes them down.
-        std::function<std::unique_ptr<QObject>(const QRect &area, const RecordingOptions &)> showControls;
-        // The drawing over the area for the take's length, cutting cover pictures from `stills`; no
-        // drawing when empty.
-        std::function<std::unique_ptr<LiveDrawingOverlay>(
-            const QRect &area, const RecordingOptions &, DrawingCanvas::StillRequest stills)>
-            showDrawing;
-        // The drawing tools beside the area while the user draws; none when empty.
-        std::function<std::unique_ptr<QWidget>(const QRect &area, RecordingPillModel &)> showToolPanel;
-        // Blocking; run away from the GUI thread.
-        std::function<std::optional<AudioMixdownError>(const QString &movie, int channels)> mixdown;
-        std::function<GIFMaker::Result(const QString &movie, const RecordingSettings &)> makeGIF;
-        // Keeping a file nobody took.
-        std::function<bool()> namingByContent;
-        std::function<QFuture<QStringList>(const QString &path)> titleLines;
-        // Copies the file into the export folder away from this thread; done runs on this thread with
-        // the path written, or nothing after the failure was reported.
-        std::function<void(const QString &path, const QDateTime &createdAt, const CaptureFileName &,
-            std::function<void(std::optional<QString>)> done)>
-            exportFile;
-        std::function<void(const QString &path)> showSaved;
-        std::function<void(const QString &title, const QString &message, const QString &symbol,
-            const QString &actionTitle, std::function<void()> action)>
-            notice;
-        std::function<void(const QString &path)> reveal;
-        // The wall clock (tests give their own).
+        RecordingSessionSource &sessions;
+        TakeScreen &screen;
+        TakeQuestion &question;
+        std::shared_ptr<const RecordingProcessing> processing;
+        TakeKeeping &keeping;
+        // The wall clock; the real one when empty (tests give their own).
         std::function<QDateTime()> now;
     };
 
-    explicit RecordingTake(Environment environment, QObject *parent = nullptr);
+    explicit RecordingTake(Parts parts, QObject *parent = nullptr);
     ~RecordingTake() override;
 
     // Begins a take: after the count when the options ask for one, else at once.
@@ -142,6 +112,18 @@ public:
 Q_SIGNALS:
     // After each clean-up: the take is idle and inactive.
     void cleanedUp();
+    void play(InterfaceSound::Sound sound);
+    // Wants a modal warning alert.
+    void alert(const QString &message, const QString &informativeText);
+    // Wants the permission window of `kind`: the desktop refused what the take needs.
+    void permissionNeeded(PermissionKind kind);
+    // A file nobody took was kept in the export folder, at `path`.
+    void savedToExportFolder(const QString &path);
+    // Wants a notice; `action` runs when its button (`actionTitle`, none when empty) is pressed.
+    void notice(const QString &title, const QString &message, const QString &symbol, const QString &actionTitle,
+        std::function<void()> action);
+    // Wants the file manager to show `path`.
+    void reveal(const QString &path);
 
 private:
     void start(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish);
@@ -167,7 +149,7 @@ private:
     void showDrawingState();
     DrawingCanvas *canvas() const { return m_drawing ? m_drawing->canvas() : nullptr; }
 
-    Environment m_environment;
+    Parts m_parts;
     RecordingPillModel m_model;
     QPointer<RecordingCountdown> m_countdown;
     std::unique_ptr<RecordingSession> m_session;

@@ -1,0 +1,80 @@
+#include "Framewright/Program/ProgramTakeParts.h"
+
+#include "Framewright/Library/LibraryFileCopy.h"
+
+#include "Framewright/Capture/CaptureTitleRecognizer.h"
+#include "Framewright/Design/QuestionDialog.h"
+#include "Framewright/Services/LibraryController.h"
+#include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "FramewrightCore/Settings/GeneralSettings.h"
+#include "Platform/Recording/ScreenRecordingSession.h"
+
+#include <QFileInfo>
+
+void ScreenRecordingSessions::prepare()
+{
+    ScreenRecordingSession::prepare();
+}
+
+RecordingSessionSource::Made ScreenRecordingSessions::make(const CaptureRegion &region, const RecordingOptions &options)
+{
+    ScreenRecordingSession::Created made = ScreenRecordingSession::create(region, options);
+    if (auto *error = std::get_if<RecordingError>(&made))
+        return *error;
+    return std::unique_ptr<RecordingSession>(std::move(std::get<0>(made)));
+}
+
+bool DialogTakeQuestion::ask(
+    const QString &message, const QString &informativeText, const QString &confirm, const QString &cancel)
+{
+    return QuestionDialog::ask(message, informativeText, confirm, cancel);
+}
+
+std::optional<AudioMixdownError> PlatformRecordingProcessing::mixdown(const QString &movie, int channels) const
+{
+    return AudioMixdown::mixToOneTrack(movie, channels);
+}
+
+GIFMaker::Result PlatformRecordingProcessing::makeGIF(const QString &movie, const RecordingSettings &settings) const
+{
+    return GIFMaker::make(movie, settings);
+}
+
+LibraryTakeKeeping::LibraryTakeKeeping(
+    LibraryController &library, const PreferencesStore &preferences, std::function<CaptureTitleRecognizer &()> titles)
+    : m_library(library), m_preferences(preferences), m_titles(std::move(titles))
+{ }
+
+bool LibraryTakeKeeping::namingByContent()
+{
+    return GeneralSettings(m_preferences.completeView()).namesByContent;
+}
+
+QFuture<QStringList> LibraryTakeKeeping::titleLines(const QString &path)
+{
+    return m_titles().linesInMedia(path);
+}
+
+void LibraryTakeKeeping::exportFile(const QString &path, const QDateTime &, const CaptureFileName &name,
+    std::function<void(std::optional<QString>)> done)
+{
+    ExportJob job;
+    job.source = path;
+    job.fileName = name.fileName(QFileInfo(path).suffix().toLower());
+    const QString folder = QFileInfo(m_library.exportDirectory()).fileName();
+    LibraryController &library = m_library;
+    library.exportBatchInBackground({ job }, [&library, folder, done](const ExportResults &results) {
+        const ExportResult result = results.value(0);
+        if (!result.path)
+            library.reportFailure(LibraryFileCopy::saveFailure(folder, result.error));
+        done(result.path);
+    });
+}
+
+ProgramTakeParts::ProgramTakeParts(DesktopEnvironment &environment, PreferencesStore &preferences,
+    LibraryController &library, std::shared_ptr<CaptureAppLookup> lookup,
+    std::function<CaptureTitleRecognizer &()> titles, const ShortcutStore *shortcuts)
+    : screen(environment, preferences, std::move(lookup), shortcuts)
+    , processing(std::make_shared<PlatformRecordingProcessing>())
+    , keeping(library, preferences, std::move(titles))
+{ }
