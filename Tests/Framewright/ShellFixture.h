@@ -68,7 +68,6 @@ public:
     std::optional<QString> imageToPin;
     int quits = 0;
     FakeHotKeys keys;
-    std::function<void(QWidget *)> onWindowMade;
 
     bool isGranted(PermissionKind kind) override { return !denied.value(kind, false); }
     void showPermissionWindow(PermissionKind kind) override
@@ -94,7 +93,6 @@ public:
     void whenTrayIconShows(QObject *, std::function<void()> work) override { work(); }
     void quitApplication() override { ++quits; }
     HotKeyBackend &hotKeys() override { return keys; }
-    void setOnWindowMade(std::function<void(QWidget *)> handler) override { onWindowMade = std::move(handler); }
 };
 
 struct ShellFixture

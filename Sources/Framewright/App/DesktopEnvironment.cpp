@@ -105,8 +105,3 @@ HotKeyBackend &DesktopEnvironment::hotKeys()
 {
     return *m_hotKeys;
 }
-
-void DesktopEnvironment::setOnWindowMade(std::function<void(QWidget *)> onWindowMade)
-{
-    m_permissionWindows->onWindowMade = std::move(onWindowMade);
-}
