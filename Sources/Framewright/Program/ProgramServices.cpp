@@ -64,8 +64,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     const auto visiblePanels = [] { return HUDPanel::visibleWindowIDs() | ShutterFlight::visibleWindowIDs(); };
     services.capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(platform, visiblePanels));
     CaptureService *capture = services.capture.get();
-    auto selection = std::make_unique<OverlaySelectionController>(
-        OverlaySelectionController::serviceEnvironment(*capture), preferences);
+    auto selection = std::make_unique<OverlaySelectionController>(*capture, preferences);
     OverlaySelectionController *selectionController = selection.get();
     services.selection = std::move(selection);
     const ProgramCaptureCore core { *services.gate, *services.errors, *capture, *selectionController };
