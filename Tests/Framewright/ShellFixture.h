@@ -118,6 +118,7 @@ struct ShellFixture
     FakePins *pins = nullptr;
     FakeEditorWindows *editors = nullptr;
     FakeSetupWindow *setup = nullptr;
+    WindowArrivals *arrivals = nullptr; // where a test announces the windows the parts would make
     std::unique_ptr<AppDelegate> delegate;
 
     ShellFixture()
@@ -142,6 +143,8 @@ struct ShellFixture
         editors = static_cast<FakeEditorWindows *>(services.editors.get());
         quickAccess = static_cast<FakeQuickAccessController *>(services.quickAccess.get());
         captureFlows->previousArea = &previousArea;
+        services.windowArrivals = std::make_unique<WindowArrivals>();
+        arrivals = services.windowArrivals.get();
         delegate = std::make_unique<AppDelegate>(preferences, shortcuts, std::move(services), environment);
     }
 
