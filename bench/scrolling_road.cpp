@@ -749,7 +749,7 @@ int main(int argc, char **argv)
         runStallsOver16 += over;
         controlOver16 += controlOver;
         // The floor of a step: the controller's settle, which every step waits, then a grab.
-        const double stepFloor = ScrollingCapture::Environment {}.settleMs + road.floorGrabMs;
+        const double stepFloor = ScrollingCapture::Options {}.settleMs + road.floorGrabMs;
         perRoad << QString::asprintf("  road: %zu steps, step median %.1f ms (%.2f frames/s); the floor just before "
                                      "%.1f ms (settle and %.1f ms of grab): %.0f %%",
             steps.size(), median(own), rate, stepFloor, road.floorGrabMs,
@@ -765,7 +765,7 @@ int main(int argc, char **argv)
             longestStallAtMs(all, road.doneAt, road.sessionTo));
     }
 
-    const int settle = ScrollingCapture::Environment {}.settleMs;
+    const int settle = ScrollingCapture::Options {}.settleMs;
     const double floorMs = median(floor.totalMs);
     // No step can be quicker than its settle and then its grab, one after the other: the floor. The stitch
     // is no part of it, for the road stitches a frame beside the next step's settle.

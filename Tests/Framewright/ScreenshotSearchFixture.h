@@ -60,6 +60,31 @@ struct ScreenshotSearchOptions
 
 class ScreenshotSearchFixture
 {
+    // The fixture's own store and recogniser.
+    struct Engines : SearchEngineSource
+    {
+        ScreenshotSearchFixture &fixture;
+        explicit Engines(ScreenshotSearchFixture &owner) : fixture(owner) { }
+        SearchModelStore &modelStore() override { return *fixture.store; }
+        LocalScreenshotRecognizer &recognizer() override { return *fixture.recognizer; }
+    };
+    // The addresses go to `opened` (or to the desktop's opener); the motion follows `reduceMotion`.
+    struct Desktop : SearchDesktop
+    {
+        ScreenshotSearchFixture &fixture;
+        bool desktopOpener;
+        Desktop(ScreenshotSearchFixture &owner, bool realOpener) : fixture(owner), desktopOpener(realOpener) { }
+        bool openUrl(const QUrl &url) override
+        {
+            if (desktopOpener)
+                return QDesktopServices::openUrl(url);
+            if (fixture.openerWorks)
+                fixture.opened.append(url);
+            return fixture.openerWorks;
+        }
+        bool reduceMotion() override { return fixture.reduceMotion; }
+    };
+
 public:
     QTemporaryDir folder;
     StandInProgram standIn;
@@ -95,19 +120,8 @@ public:
         recognition.killDelay = std::chrono::milliseconds(200);
         recognizer = std::make_unique<LocalScreenshotRecognizer>(recognition);
 
-        LocalScreenshotSearchController::Environment environment;
-        environment.store = [this]() -> SearchModelStore & { return *store; };
-        environment.recognizer = [this]() -> LocalScreenshotRecognizer & { return *recognizer; };
-        if (options.desktopOpener)
-            environment.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-        else
-            environment.openUrl = [this](const QUrl &url) {
-                if (openerWorks)
-                    opened.append(url);
-                return openerWorks;
-            };
-        environment.reduceMotion = [this] { return reduceMotion; };
-        controller = std::make_unique<LocalScreenshotSearchController>(environment, preferences);
+        controller = std::make_unique<LocalScreenshotSearchController>(
+            std::make_shared<Engines>(*this), std::make_unique<Desktop>(*this, options.desktopOpener), preferences);
         standIn.behave(QStringLiteral("answer"), QStringLiteral("{\"query\":\"striped lorikeet\"}"));
     }
 

@@ -68,7 +68,6 @@ public:
     std::optional<QString> imageToPin;
     int quits = 0;
     FakeHotKeys keys;
-    std::function<void(QWidget *)> onWindowMade;
 
     bool isGranted(PermissionKind kind) override { return !denied.value(kind, false); }
     void showPermissionWindow(PermissionKind kind) override
@@ -94,7 +93,6 @@ public:
     void whenTrayIconShows(QObject *, std::function<void()> work) override { work(); }
     void quitApplication() override { ++quits; }
     HotKeyBackend &hotKeys() override { return keys; }
-    void setOnWindowMade(std::function<void(QWidget *)> handler) override { onWindowMade = std::move(handler); }
 };
 
 struct ShellFixture
@@ -120,6 +118,7 @@ struct ShellFixture
     FakePins *pins = nullptr;
     FakeEditorWindows *editors = nullptr;
     FakeSetupWindow *setup = nullptr;
+    WindowArrivals *arrivals = nullptr; // where a test announces the windows the parts would make
     std::unique_ptr<AppDelegate> delegate;
 
     ShellFixture()
@@ -144,6 +143,8 @@ struct ShellFixture
         editors = static_cast<FakeEditorWindows *>(services.editors.get());
         quickAccess = static_cast<FakeQuickAccessController *>(services.quickAccess.get());
         captureFlows->previousArea = &previousArea;
+        services.windowArrivals = std::make_unique<WindowArrivals>();
+        arrivals = services.windowArrivals.get();
         delegate = std::make_unique<AppDelegate>(preferences, shortcuts, std::move(services), environment);
     }
 

@@ -133,9 +133,7 @@ private Q_SLOTS:
         capture.concealer = std::make_shared<PanelConcealer>(m_screen);
         m_capture = std::make_unique<CaptureService>(capture);
 
-        OverlaySelectionController::Environment selection;
-        selection.stills = [this](const QList<quint32> &ids) { return m_capture->stills(ids); };
-        m_selection = std::make_unique<OverlaySelectionController>(selection, m_shell->preferences);
+        m_selection = std::make_unique<OverlaySelectionController>(*m_capture, m_shell->preferences);
 
         m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), m_shell->preferences,
             m_shell->isolated.dataHome() + QStringLiteral("/Library"));

@@ -282,6 +282,33 @@ private Q_SLOTS:
         QCOMPARE(shell.delegate->tray().mainMenu().attach(&window), bars.first()); // one bar per window
     }
 
+    // A window announced as ordinary gets the main menu and counts for the presence; a small one only
+    // counts.
+    void announcedWindowsAreTakenIn_data()
+    {
+        QTest::addColumn<bool>("ordinary");
+        QTest::addColumn<int>("bars");
+        QTest::newRow("ordinary") << true << 1;
+        QTest::newRow("small") << false << 0;
+    }
+
+    void announcedWindowsAreTakenIn()
+    {
+        QFETCH(bool, ordinary);
+        QFETCH(int, bars);
+        ShellFixture shell;
+        shell.delegate->launch();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(new QLineEdit(&window));
+        if (ordinary)
+            Q_EMIT shell.arrivals->windowMade(&window);
+        else
+            Q_EMIT shell.arrivals->smallWindowMade(&window);
+        QCOMPARE(shell.delegate->presence().trackedCount(), 1);
+        QCOMPARE(shell.delegate->tray().mainMenu().bars().size(), bars);
+    }
+
     void mainMenuValidation()
     {
         ShellFixture shell;

@@ -1,6 +1,7 @@
 #include "Framewright/Design/ElidingLabel.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/NoticeClock.h"
+#include "Framewright/Design/NoticeDesktop.h"
 #include "Framewright/Design/NoticeView.h"
 #include "Framewright/Design/Notices.h"
 #include "ManualClock.h"
@@ -25,17 +26,24 @@ private:
     bool m_reduceMotion = true;
     QStringList m_revealed;
 
+    // The pointer and the motion setting as the test sets them.
+    struct Desktop : NoticeDesktop
+    {
+        NoticesTest &test;
+        explicit Desktop(NoticesTest &owner) : test(owner) { }
+        QPoint pointerLocation() override { return test.m_pointer; }
+        bool reduceMotion() override { return test.m_reduceMotion; }
+    } m_desktop { *this };
+
     std::unique_ptr<Notices> makeNotices()
     {
         m_clock = ManualClock();
         m_pointer = QPoint(-10000, -10000);
         m_revealed.clear();
-        Notices::Environment environment;
-        environment.clock = &m_clock;
-        environment.pointerLocation = [this] { return m_pointer; };
-        environment.reduceMotion = [this] { return m_reduceMotion; };
-        environment.revealFile = [this](const QString &path) { m_revealed.append(path); };
-        return std::make_unique<Notices>(environment);
+        auto notices = std::make_unique<Notices>(&m_clock, &m_desktop);
+        connect(
+            notices.get(), &Notices::revealRequested, this, [this](const QString &path) { m_revealed.append(path); });
+        return notices;
     }
 
     static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }

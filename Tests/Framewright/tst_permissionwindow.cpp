@@ -74,7 +74,7 @@ private Q_SLOTS:
         bool granted = false;
         PermissionWindows windows([&granted](PermissionKind) { return granted; });
         QList<QWidget *> made;
-        windows.onWindowMade = [&made](QWidget *window) { made.append(window); };
+        QObject::connect(&windows, &PermissionWindows::windowMade, [&made](QWidget *window) { made.append(window); });
         windows.show(kind);
         QPointer<PermissionWindow> window = windows.window(kind);
         QVERIFY(window && window->isVisible());
@@ -134,7 +134,7 @@ private Q_SLOTS:
     {
         PermissionWindows windows([](PermissionKind) { return false; });
         int made = 0;
-        windows.onWindowMade = [&made](QWidget *) { ++made; };
+        QObject::connect(&windows, &PermissionWindows::windowMade, [&made](QWidget *) { ++made; });
         windows.show(PermissionKind::camera);
         PermissionWindow *camera = windows.window(PermissionKind::camera);
         camera->move(camera->pos() + QPoint(40, 30));

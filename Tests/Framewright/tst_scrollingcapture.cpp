@@ -23,8 +23,9 @@ const QString hintText = QStringLiteral("Auto Scroll needs Accessibility access.
 
 // A page behind a region: every grab shows the page at the present offset; the hand (`handStep`) or
 // the wheel (`pixelsPerNotch`) moves it.
-struct FakePage
+class FakePage : public ScrollingGrabs, public ScrollingScreens, public ScrollingInput
 {
+public:
     SyntheticScroll::Page page { 240, 1400, 7 };
     SyntheticScroll::Scene scene { page, SyntheticScroll::Viewport { 180, 20, 16, {} }, 11 };
     int offset = 0;
@@ -40,39 +41,50 @@ struct FakePage
     std::shared_ptr<QPromise<CaptureResult<QImage>>> held; // answered by the test when set
     bool holdNext = false;
 
-    ScrollingCapture::Environment environment()
+    QFuture<CaptureResult<QImage>> capture(const CaptureRegion &, const QSet<quint32> &) override
     {
-        ScrollingCapture::Environment env;
-        env.capture = [this](const CaptureRegion &, const QSet<quint32> &) {
-            ++grabs;
-            if (holdNext) {
-                holdNext = false;
-                held = std::make_shared<QPromise<CaptureResult<QImage>>>();
-                held->start();
-                return held->future();
-            }
-            if (failure)
-                return QtFuture::makeReadyFuture(CaptureResult<QImage>(*failure));
-            if (jumpAtGrab && grabs == *jumpAtGrab)
-                offset = jumpTo;
-            const QImage frame = scene.frame(offset, 0);
-            // The page stands still while the first frame settles, then the hand scrolls.
-            if (grabs > 2)
-                offset = std::min(offset + handStep, scene.maximumOffset());
-            return QtFuture::makeReadyFuture(CaptureResult<QImage>(frame));
-        };
-        env.area = [](const CaptureRegion &region) -> std::optional<QRectF> { return region.rect; };
-        env.canPostInput = [this] { return canPost; };
-        env.scrollDown = [this](const CaptureRegion &, int notches) {
-            largestStep = std::max(largestStep, notches * pixelsPerNotch);
-            offset = std::min(offset + notches * pixelsPerNotch, scene.maximumOffset());
-            return true;
-        };
-        env.showAccessibilityWindow = [this] { ++accessibilityWindows; };
-        env.showWindows = false;
-        env.settleMs = 0;
-        env.idleMs = 1;
-        return env;
+        ++grabs;
+        if (holdNext) {
+            holdNext = false;
+            held = std::make_shared<QPromise<CaptureResult<QImage>>>();
+            held->start();
+            return held->future();
+        }
+        if (failure)
+            return QtFuture::makeReadyFuture(CaptureResult<QImage>(*failure));
+        if (jumpAtGrab && grabs == *jumpAtGrab)
+            offset = jumpTo;
+        const QImage frame = scene.frame(offset, 0);
+        // The page stands still while the first frame settles, then the hand scrolls.
+        if (grabs > 2)
+            offset = std::min(offset + handStep, scene.maximumOffset());
+        return QtFuture::makeReadyFuture(CaptureResult<QImage>(frame));
+    }
+    std::optional<QRectF> area(const CaptureRegion &region) override { return region.rect; }
+    std::optional<QRectF> visibleFrame(const CaptureRegion &) override { return std::nullopt; }
+    QList<QRectF> otherScreens(const CaptureRegion &) override { return {}; }
+    bool canPostInput() override { return canPost; }
+    bool scrollDown(const CaptureRegion &, int notches) override
+    {
+        largestStep = std::max(largestStep, notches * pixelsPerNotch);
+        offset = std::min(offset + notches * pixelsPerNotch, scene.maximumOffset());
+        return true;
+    }
+    QSet<quint32> accessibilityWindowIDs() override { return {}; }
+
+    // Counts the controller's asks for the accessibility permission window.
+    void watch(ScrollingCapture &controller)
+    {
+        QObject::connect(&controller, &ScrollingCapture::accessibilityWindowWanted, [this] { ++accessibilityWindows; });
+    }
+
+    static ScrollingCapture::Options options()
+    {
+        ScrollingCapture::Options options;
+        options.showWindows = false;
+        options.settleMs = 0;
+        options.idleMs = 1;
+        return options;
     }
 };
 
@@ -203,7 +215,8 @@ void TestScrollingCapture::handScrollingStitchesThePage()
 {
     FakePage fake;
     fake.handStep = 23;
-    ScrollingCapture controller(fake.environment());
+    ScrollingCapture controller(fake, fake, fake, FakePage::options());
+    fake.watch(controller);
     std::optional<QImage> delivered;
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
     QVERIFY(!controller.startSession(CaptureRegion(1, QRectF(0, 0, 10, 10))));
@@ -225,15 +238,22 @@ void TestScrollingCapture::theFirstFrameWaitsForTheScreenToSettle()
     // What the selection overlay left behind, until the page underneath has repainted.
     fake.jumpAtGrab = 2;
     fake.jumpTo = 0;
-    ScrollingCapture::Environment environment = fake.environment();
-    int grabs = 0;
-    environment.capture
-        = [&fake, &grabs, capture = environment.capture](const CaptureRegion &region, const QSet<quint32> &excluded) {
-              if (++grabs == 1)
-                  return QtFuture::makeReadyFuture(CaptureResult<QImage>(fake.scene.frame(0, 0).mirrored()));
-              return capture(region, excluded);
-          };
-    ScrollingCapture controller(environment);
+    // The first grab still shows the overlay's leftovers, then the page's own grabs follow.
+    struct FirstGrabStale : ScrollingGrabs
+    {
+        FakePage &fake;
+        int grabs = 0;
+        explicit FirstGrabStale(FakePage &page) : fake(page) { }
+        QFuture<CaptureResult<QImage>> capture(const CaptureRegion &region, const QSet<quint32> &excluded) override
+        {
+            if (++grabs == 1)
+                return QtFuture::makeReadyFuture(CaptureResult<QImage>(fake.scene.frame(0, 0).mirrored()));
+            return fake.capture(region, excluded);
+        }
+    } stale(fake);
+    int &grabs = stale.grabs;
+    ScrollingCapture controller(stale, fake, fake, FakePage::options());
+    fake.watch(controller);
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
     controller.beginCaptureLoop();
     QTRY_VERIFY_WITH_TIMEOUT(controller.session().hasFrames(), 10000);
@@ -249,7 +269,8 @@ void TestScrollingCapture::autoScrollStopsAtTheEndOfThePage()
 {
     FakePage fake;
     fake.pixelsPerNotch = 10;
-    ScrollingCapture controller(fake.environment());
+    ScrollingCapture controller(fake, fake, fake, FakePage::options());
+    fake.watch(controller);
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
     controller.beginCaptureLoop();
     // Nothing to scroll before the first frame.
@@ -277,7 +298,8 @@ void TestScrollingCapture::autoScrollStopsAfter500Steps()
     fake.page = SyntheticScroll::Page(200, 24000, 3);
     fake.scene = SyntheticScroll::Scene(fake.page, SyntheticScroll::Viewport { 180, 0, 0, {} }, 5);
     fake.pixelsPerNotch = 9;
-    ScrollingCapture controller(fake.environment());
+    ScrollingCapture controller(fake, fake, fake, FakePage::options());
+    fake.watch(controller);
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 200, 180))));
     controller.beginCaptureLoop();
     QTRY_VERIFY_WITH_TIMEOUT(controller.model()->canAutoScroll(), 10000);
@@ -297,7 +319,8 @@ void TestScrollingCapture::doneDuringAutoScrollKeepsEveryStep()
     fake.page = SyntheticScroll::Page(240, 6000, 7);
     fake.scene = SyntheticScroll::Scene(fake.page, SyntheticScroll::Viewport { 180, 20, 16, {} }, 11);
     fake.pixelsPerNotch = 10;
-    ScrollingCapture controller(fake.environment());
+    ScrollingCapture controller(fake, fake, fake, FakePage::options());
+    fake.watch(controller);
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
     controller.beginCaptureLoop();
     QTRY_VERIFY_WITH_TIMEOUT(controller.model()->canAutoScroll(), 10000);
@@ -319,7 +342,8 @@ void TestScrollingCapture::autoScrollWithoutInputShowsTheHint()
 {
     FakePage fake;
     fake.canPost = false;
-    ScrollingCapture controller(fake.environment());
+    ScrollingCapture controller(fake, fake, fake, FakePage::options());
+    fake.watch(controller);
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
     controller.beginCaptureLoop();
     QTRY_VERIFY_WITH_TIMEOUT(controller.model()->canAutoScroll(), 10000);
@@ -339,7 +363,8 @@ void TestScrollingCapture::lateResultsOfAnOldSessionAreDropped()
 {
     FakePage fake;
     fake.holdNext = true;
-    ScrollingCapture controller(fake.environment());
+    ScrollingCapture controller(fake, fake, fake, FakePage::options());
+    fake.watch(controller);
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
     controller.beginCaptureLoop();
     QTRY_VERIFY(fake.held != nullptr);
@@ -359,12 +384,12 @@ void TestScrollingCapture::lateResultsOfAnOldSessionAreDropped()
 void TestScrollingCapture::frameBuffersAreKeptWhileTheAreaIsChosenAndTheSessionRuns()
 {
     FakePage fake;
-    ScrollingCapture::Environment environment = fake.environment();
     QList<int> kept;
     int spares = 0;
-    environment.keepFrameBuffers = [&kept](int framesHeld) { kept.append(framesHeld); };
-    environment.prepareSpareFrameBuffer = [&spares] { ++spares; };
-    ScrollingCapture controller(environment);
+    ScrollingCapture controller(fake, fake, fake, FakePage::options());
+    fake.watch(controller);
+    connect(&controller, &ScrollingCapture::frameBuffersWanted, [&kept](int framesHeld) { kept.append(framesHeld); });
+    connect(&controller, &ScrollingCapture::spareFrameBufferWanted, [&spares] { ++spares; });
     // A choice cancelled lets the buffers go again.
     controller.prepare();
     controller.unprepare();
@@ -394,7 +419,8 @@ void TestScrollingCapture::cancelEndsWithoutAReport()
 {
     FakePage fake;
     fake.handStep = 30;
-    ScrollingCapture controller(fake.environment());
+    ScrollingCapture controller(fake, fake, fake, FakePage::options());
+    fake.watch(controller);
     bool reported = false;
     QSignalSpy ended(&controller, &ScrollingCapture::ended);
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
@@ -417,7 +443,8 @@ void TestScrollingCapture::cancelEndsWithoutAReport()
 void TestScrollingCapture::otherPanelsOverTheRegionStayAwayForTheSession()
 {
     FakePage fake;
-    ScrollingCapture controller(fake.environment());
+    ScrollingCapture controller(fake, fake, fake, FakePage::options());
+    fake.watch(controller);
     HUDPanel over(new QWidget, HUDPanel::floating);
     over.setGeometry(200, 150, 100, 80);
     over.orderFront();
@@ -444,7 +471,8 @@ void TestScrollingCapture::otherPanelsOverTheRegionStayAwayForTheSession()
 void TestScrollingCapture::doneWhoseLastFrameFailsKeepsCapturing()
 {
     FakePage fake;
-    ScrollingCapture controller(fake.environment());
+    ScrollingCapture controller(fake, fake, fake, FakePage::options());
+    fake.watch(controller);
     std::optional<QImage> delivered;
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
     controller.setCompletion([&delivered](const QImage &image) { delivered = image; });
@@ -476,7 +504,8 @@ void TestScrollingCapture::captureFailurePausesUntilRetry()
 {
     FakePage fake;
     fake.failure = CaptureError(CaptureServiceError::missingDisplay);
-    ScrollingCapture controller(fake.environment());
+    ScrollingCapture controller(fake, fake, fake, FakePage::options());
+    fake.watch(controller);
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
     controller.beginCaptureLoop();
     QTRY_VERIFY_WITH_TIMEOUT(controller.isPaused(), 10000);

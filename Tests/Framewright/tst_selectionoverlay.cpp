@@ -5,6 +5,7 @@
 #include "Framewright/Selection/SelectionRecordBar.h"
 #include "Framewright/Selection/SelectionView.h"
 #include "Framewright/Selection/SelectionWindow.h"
+#include "Framewright/Services/DisplayStills.h"
 #include "FramewrightCore/GeometryComparison.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
@@ -64,6 +65,20 @@ private:
     int m_stillRequests = 0;
     std::shared_ptr<QPromise<QHash<quint32, QImage>>> m_pending; // when set, stills wait for the test
 
+    // The stills the test laid out, counted; they wait for the test while `m_pending` is set.
+    struct StillSource : DisplayStills
+    {
+        SelectionOverlayTest &test;
+        explicit StillSource(SelectionOverlayTest &owner) : test(owner) { }
+        QFuture<QHash<quint32, QImage>> stills(const QList<quint32> &) override
+        {
+            ++test.m_stillRequests;
+            if (test.m_pending)
+                return test.m_pending->future();
+            return QtFuture::makeReadyFuture(test.m_stills);
+        }
+    } m_stillSource { *this };
+
     quint32 displayID() const { return ScreenList::current().first().displayID; }
     SelectionView *view() const
     {
@@ -119,14 +134,7 @@ private Q_SLOTS:
             m_stills.insert(screen.displayID, PatternWindow::pattern(screen.geometry.size()));
         m_stillRequests = 0;
         m_pending.reset();
-        OverlaySelectionController::Environment environment;
-        environment.stills = [this](const QList<quint32> &) {
-            ++m_stillRequests;
-            if (m_pending)
-                return m_pending->future();
-            return QtFuture::makeReadyFuture(m_stills);
-        };
-        m_controller = std::make_unique<OverlaySelectionController>(environment, *m_preferences);
+        m_controller = std::make_unique<OverlaySelectionController>(m_stillSource, *m_preferences);
     }
 
     void cleanup()

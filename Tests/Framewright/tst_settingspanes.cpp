@@ -396,7 +396,7 @@ private Q_SLOTS:
     {
         SettingsWindowController controller(*m_preferences, *m_shortcuts, m_environment);
         int made = 0;
-        controller.setOnWindowMade([&made](QWidget *) { ++made; });
+        QObject::connect(&controller, &SettingsWindowController::windowMade, [&made](QWidget *) { ++made; });
         controller.show(std::nullopt);
         QVERIFY(controller.window());
         QCOMPARE(controller.window()->windowTitle(), QStringLiteral("General"));

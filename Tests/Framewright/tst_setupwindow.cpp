@@ -24,7 +24,7 @@
 namespace {
 
 // Probes and the login item that the test sets by hand.
-struct FakeDesktop
+struct FakeDesktop : SetupChecks, SetupLoginItem
 {
     bool screenCapture = false;
     bool trusted = false;
@@ -36,22 +36,31 @@ struct FakeDesktop
     QList<PermissionKind> permissionWindows;
     int tracked = 0;
 
-    SetupWindow::Environment environment()
+    bool screenCaptureGranted() override { return screenCapture; }
+    bool accessibilityTrusted() override { return trusted; }
+    bool postingEventsAllowed() override { return postEvents; }
+    std::optional<Shortcut> captureAreaShortcut() override { return shortcut; }
+    bool isOn() override { return loginItem; }
+    void set(bool on) override
     {
-        SetupWindow::Environment environment;
-        environment.screenCaptureGranted = [this] { return screenCapture; };
-        environment.accessibilityTrusted = [this] { return trusted; };
-        environment.postingEventsAllowed = [this] { return postEvents; };
-        environment.loginNeedsApproval = [this] { return approval; };
-        environment.captureAreaShortcut = [this] { return shortcut; };
-        environment.loginItemIsOn = [this] { return loginItem; };
-        environment.setLoginItem = [this](bool on) {
-            loginItemWrites.append(on);
-            loginItem = on;
-        };
-        environment.showPermissionWindow = [this](PermissionKind kind) { permissionWindows.append(kind); };
-        environment.track = [this](QWidget *) { ++tracked; };
-        return environment;
+        loginItemWrites.append(on);
+        loginItem = on;
+    }
+    bool needsApproval() override { return approval; }
+
+    // Notes the permission windows the window asks for.
+    void watch(SetupWindow &window)
+    {
+        QObject::connect(&window, &SetupWindow::permissionWindowWanted,
+            [this](PermissionKind kind) { permissionWindows.append(kind); });
+    }
+    // Notes the permission windows and counts every time the windows' window is brought up for the
+    // presence.
+    void watch(SetupWindows &windows)
+    {
+        QObject::connect(&windows, &SetupWindows::permissionWindowWanted,
+            [this](PermissionKind kind) { permissionWindows.append(kind); });
+        QObject::connect(&windows, &SetupWindows::presented, [this](QWidget *) { ++tracked; });
     }
 };
 
@@ -259,7 +268,8 @@ private Q_SLOTS:
     void theRefreshPublishesOnlyAChange()
     {
         m_desktop.shortcut = captureArea;
-        SetupWindow window(m_desktop.environment(), *m_preferences);
+        SetupWindow window(m_desktop, m_desktop, nullptr, *m_preferences);
+        m_desktop.watch(window);
         QSignalSpy changes(&window.model(), &SetupModel::statusChanged);
         window.present();
         QCOMPARE(changes.size(), 1);
@@ -296,7 +306,8 @@ private Q_SLOTS:
     void theApprovalHintFollowsTheSwitch()
     {
         m_desktop.approval = true;
-        SetupWindow window(m_desktop.environment(), *m_preferences);
+        SetupWindow window(m_desktop, m_desktop, nullptr, *m_preferences);
+        m_desktop.watch(window);
         window.refresh();
         QVERIFY(window.model().openAtLogin());
         QCOMPARE(window.view().loginRowDetail(), SetupView::approvalHint());
@@ -308,7 +319,8 @@ private Q_SLOTS:
 
     void allowOpensThePermissionWindow()
     {
-        SetupWindow window(m_desktop.environment(), *m_preferences);
+        SetupWindow window(m_desktop, m_desktop, nullptr, *m_preferences);
+        m_desktop.watch(window);
         window.refresh();
         const QList<QPushButton *> buttons = window.view().findChildren<QPushButton *>();
         int pressed = 0;
@@ -326,7 +338,8 @@ private Q_SLOTS:
     // A second show keeps the one window where it is with its one timer, and the new closure runs.
     void theSecondShowKeepsTheWindow()
     {
-        SetupWindows windows(m_desktop.environment(), *m_preferences);
+        SetupWindows windows(m_desktop, m_desktop, nullptr, *m_preferences);
+        m_desktop.watch(windows);
         int first = 0;
         int second = 0;
         windows.show([&first] { ++first; });
@@ -363,7 +376,8 @@ private Q_SLOTS:
     // Closing with the close button (or Escape) does what Done does; a second close writes nothing more.
     void closingRecordsOnce()
     {
-        SetupWindows windows(m_desktop.environment(), *m_preferences);
+        SetupWindows windows(m_desktop, m_desktop, nullptr, *m_preferences);
+        m_desktop.watch(windows);
         windows.show([] {});
         QPointer<SetupWindow> window = windows.window();
         window->view().loginSwitch()->click();

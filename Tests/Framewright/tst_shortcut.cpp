@@ -1,6 +1,7 @@
 #include "Framewright/Shortcuts/Shortcut.h"
 #include "Framewright/Shortcuts/ShortcutKeyEvent.h"
 #include "Platform/Keys/KeySymbols.h"
+#include "ShortcutGrabMask.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -109,9 +110,9 @@ private Q_SLOTS:
 
     void x11Modifiers()
     {
-        QCOMPARE(Shortcut(21, super | alt | ctrl).x11Modifiers(), quint16(0x40 | 0x08 | 0x04));
-        QCOMPARE(Shortcut(21, shift).x11Modifiers(), quint16(0x01));
-        QCOMPARE(Shortcut(21, {}).x11Modifiers(), quint16(0));
+        QCOMPARE(x11GrabModifiers(Shortcut(21, super | alt | ctrl)), quint16(0x40 | 0x08 | 0x04));
+        QCOMPARE(x11GrabModifiers(Shortcut(21, shift)), quint16(0x01));
+        QCOMPARE(x11GrabModifiers(Shortcut(21, {})), quint16(0));
     }
 
     void keysThatStandAlone()

@@ -46,22 +46,15 @@ AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts
     connect(m_hotKeys.get(), &HotKeyRegistration::shortcutsApplied, m_tray.get(), &TrayController::rebuildMenu);
     connect(m_hotKeys.get(), &HotKeyRegistration::shortcutsApplied, m_tray.get(), &TrayController::updateMainMenu);
     connect(m_tray.get(), &TrayController::menuAboutToShow, m_hotKeys.get(), &HotKeyRegistration::retryUnavailable);
-    // The windows the environment makes are small ones (permission windows): they count for the
-    // presence but carry no main menu.
-    m_environment.setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
-        if (self && window)
-            self->m_presence.track(window);
-    });
-    // The settings window is an ordinary window: the main menu and the presence.
-    if (m_services.settings)
-        m_services.settings->setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
-            if (self)
-                self->adoptWindow(window);
+    if (m_services.windowArrivals) {
+        // Ordinary windows (settings, editors, viewers) get the main menu and count for the presence;
+        // small ones (permissions, setup, the text toast's window) only count.
+        connect(m_services.windowArrivals.get(), &WindowArrivals::windowMade, this, &AppDelegate::adoptWindow);
+        connect(m_services.windowArrivals.get(), &WindowArrivals::smallWindowMade, this, [this](QWidget *window) {
+            if (window)
+                m_presence.track(window);
         });
-    m_services.editors->setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
-        if (self)
-            self->adoptWindow(window);
-    });
+    }
     m_services.libraryWindow->setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
         if (self)
             self->adoptWindow(window);
@@ -70,10 +63,10 @@ AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts
 
 AppDelegate::~AppDelegate()
 {
-    m_environment.setOnWindowMade({});
-    if (m_services.settings)
-        m_services.settings->setOnWindowMade({});
-    m_services.editors->setOnWindowMade({});
+    // The services go after this body, and a window one of them makes on its way out must not reach a
+    // delegate that is half gone.
+    if (m_services.windowArrivals)
+        m_services.windowArrivals->disconnect(this);
     m_services.libraryWindow->setOnWindowMade({});
 }
 

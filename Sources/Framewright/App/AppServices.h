@@ -21,6 +21,7 @@
 #include "Framewright/Services/UpdateAnnouncer.h"
 #include "Framewright/Services/UpdateController.h"
 #include "Framewright/Services/WhatsNewWindow.h"
+#include "Framewright/Services/WindowArrivals.h"
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,8 @@
 // reverse order, so what others hold comes first.
 struct AppServices
 {
+    // Where the parts announce the windows they make; absent, the shell hears of none.
+    std::unique_ptr<WindowArrivals> windowArrivals;
     std::unique_ptr<CaptureGate> gate;
     std::unique_ptr<CaptureErrorPresenter> errors;
     std::unique_ptr<CaptureService> capture;

@@ -7,6 +7,7 @@
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 #include "Platform/Capture/CapturePlatform.h"
+#include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Process/Relaunch.h"
 
@@ -22,6 +23,8 @@ DesktopEnvironment::DesktopEnvironment()
     , m_permissionWindows(std::make_unique<PermissionWindows>())
     , m_hotKeys(std::make_unique<PlatformHotKeys>(CapturePlatform::session()))
 {
+    QObject::connect(m_notices.get(), &Notices::revealRequested, m_notices.get(),
+        [](const QString &path) { FileManagerReveal::reveal(path); });
     m_permissionWindows->onReopen = [this] {
         Relaunch::startSuccessor();
         if (requestQuit)
@@ -104,9 +107,4 @@ void DesktopEnvironment::quitApplication()
 HotKeyBackend &DesktopEnvironment::hotKeys()
 {
     return *m_hotKeys;
-}
-
-void DesktopEnvironment::setOnWindowMade(std::function<void(QWidget *)> onWindowMade)
-{
-    m_permissionWindows->onWindowMade = std::move(onWindowMade);
 }

@@ -25,7 +25,6 @@ public:
     void whenTrayIconShows(QObject *context, std::function<void()> work) override;
     void quitApplication() override;
     HotKeyBackend &hotKeys() override;
-    void setOnWindowMade(std::function<void(QWidget *)> onWindowMade) override;
 
     Notices &notices() { return *m_notices; }
     PermissionWindows &permissionWindows() { return *m_permissionWindows; }

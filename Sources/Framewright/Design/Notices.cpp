@@ -4,9 +4,9 @@
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Design/NoticeClock.h"
+#include "Framewright/Design/NoticeDesktop.h"
 #include "Framewright/Design/NoticeView.h"
 #include "Framewright/Shell/ScreenHelpers.h"
-#include "Platform/Desktop/FileManagerReveal.h"
 
 #include <QAccessible>
 #include <QCursor>
@@ -37,30 +37,36 @@ bool containsHalfOpen(const QRect &rect, const QPoint &point)
         && point.y() < rect.y() + rect.height();
 }
 
+// The pointer as Qt sees it and the desktop's own motion setting.
+class RealNoticeDesktop : public NoticeDesktop
+{
+public:
+    QPoint pointerLocation() override { return QCursor::pos(); }
+    bool reduceMotion() override { return Motion::reduceMotion(); }
+};
+
 } // namespace
 
-Notices::Notices(QObject *parent) : Notices(Environment {}, parent)
+Notices::Notices(QObject *parent) : Notices(nullptr, nullptr, parent)
 { }
 
-Notices::Notices(Environment environment, QObject *parent) : QObject(parent), m_environment(std::move(environment))
+Notices::Notices(NoticeClock *clock, NoticeDesktop *desktop, QObject *parent)
+    : QObject(parent), m_clock(clock), m_desktop(desktop)
 {
-    if (!m_environment.clock) {
-        auto clock = std::make_unique<TimerNoticeClock>();
-        m_environment.clock = clock.get();
-        m_ownClock = std::move(clock);
+    if (!m_clock) {
+        m_ownClock = std::make_unique<TimerNoticeClock>();
+        m_clock = m_ownClock.get();
     }
-    if (!m_environment.pointerLocation)
-        m_environment.pointerLocation = [] { return QCursor::pos(); };
-    if (!m_environment.reduceMotion)
-        m_environment.reduceMotion = &Motion::reduceMotion;
-    if (!m_environment.revealFile)
-        m_environment.revealFile = [](const QString &path) { FileManagerReveal::reveal(path); };
+    if (!m_desktop) {
+        m_ownDesktop = std::make_unique<RealNoticeDesktop>();
+        m_desktop = m_ownDesktop.get();
+    }
 }
 
 Notices::~Notices()
 {
     if (m_dismissTask)
-        m_environment.clock->cancel(m_dismissTask);
+        m_clock->cancel(m_dismissTask);
     delete m_panel.data();
     delete m_waitingPanel.data();
     for (const QPointer<HUDPanel> &panel : std::as_const(m_fading))
@@ -78,9 +84,13 @@ void Notices::showSaved(const QString &filePath)
 {
     const QFileInfo info(filePath);
     const QString folderName = QFileInfo(info.absolutePath()).fileName();
-    auto reveal = m_environment.revealFile;
     present(QLatin1String("Saved to ") + folderName, info.fileName(), true, QStringLiteral("square.and.arrow.down"),
-        QStringLiteral("Show"), std::nullopt, [reveal, filePath] { reveal(filePath); }, {});
+        QStringLiteral("Show"), std::nullopt,
+        [self = QPointer<Notices>(this), filePath] {
+            if (self)
+                Q_EMIT self->revealRequested(filePath);
+        },
+        {});
 }
 
 void Notices::showWaiting(const QString &title, const QString &message, const QString &symbol,
@@ -123,7 +133,7 @@ void Notices::present(const QString &title, const QString &message, bool isFileN
         m_waitingPanel.clear();
     } else {
         if (m_dismissTask)
-            m_environment.clock->cancel(m_dismissTask);
+            m_clock->cancel(m_dismissTask);
         m_dismissTask = 0;
         closeNow(m_panel);
         m_panel.clear();
@@ -157,7 +167,7 @@ void Notices::present(const QString &title, const QString &message, bool isFileN
     // Top centre of the usable area of the pointer's screen, 12 points below its top.
     const QSize cardSize = cardFrame(panel).size();
     QRect visible(0, 0, 1920, 1080);
-    if (QScreen *screen = ScreenHelpers::screenAt(m_environment.pointerLocation()))
+    if (QScreen *screen = ScreenHelpers::screenAt(m_desktop->pointerLocation()))
         visible = screen->availableGeometry();
     const int x = int(std::round(visible.x() + visible.width() / 2.0 - cardSize.width() / 2.0));
     moveCard(panel, QPoint(x, visible.y() + topGap));
@@ -168,7 +178,7 @@ void Notices::present(const QString &title, const QString &message, bool isFileN
         m_panel = panel;
     keepClearOfWaitingNotice();
 
-    if (m_environment.reduceMotion()) {
+    if (m_desktop->reduceMotion()) {
         panel->setWindowOpacity(1.0);
         panel->orderFrontRegardless();
     } else {
@@ -193,12 +203,12 @@ void Notices::present(const QString &title, const QString &message, bool isFileN
 void Notices::scheduleDismiss(double seconds)
 {
     QPointer<HUDPanel> shown = m_panel;
-    m_dismissTask = m_environment.clock->callAfter(seconds, [this, shown] {
+    m_dismissTask = m_clock->callAfter(seconds, [this, shown] {
         m_dismissTask = 0;
         if (!m_panel || m_panel != shown)
             return;
         // Held while the pointer rests on it; tested again every second.
-        if (containsHalfOpen(cardFrame(m_panel), m_environment.pointerLocation())) {
+        if (containsHalfOpen(cardFrame(m_panel), m_desktop->pointerLocation())) {
             scheduleDismiss(hoverRecheckSeconds);
             return;
         }
@@ -226,12 +236,12 @@ void Notices::dismiss(HUDPanel *panel)
     if (panel == m_panel) {
         m_panel.clear();
         if (m_dismissTask)
-            m_environment.clock->cancel(m_dismissTask);
+            m_clock->cancel(m_dismissTask);
         m_dismissTask = 0;
     }
     if (panel == m_waitingPanel)
         m_waitingPanel.clear();
-    if (m_environment.reduceMotion()) {
+    if (m_desktop->reduceMotion()) {
         closeNow(panel);
         return;
     }

@@ -12,6 +12,7 @@
 
 class HUDPanel;
 class NoticeClock;
+class NoticeDesktop;
 class NoticeView;
 
 // The program's transient messages: a small glass card at the top centre of the screen under the
@@ -29,17 +30,11 @@ class Notices : public QObject
     Q_OBJECT
 
 public:
-    // What notices ask of the desktop; tests replace it.
-    struct Environment
-    {
-        NoticeClock *clock = nullptr; // timers; a real clock when null
-        std::function<QPoint()> pointerLocation; // QCursor::pos by default
-        std::function<bool()> reduceMotion; // Motion::reduceMotion by default
-        std::function<void(const QString &)> revealFile; // FileManagerReveal::reveal by default
-    };
-
+    // Timers of a real clock, the real pointer and the desktop's motion setting.
     explicit Notices(QObject *parent = nullptr);
-    explicit Notices(Environment environment, QObject *parent = nullptr);
+    // The clock's timers and the desktop's answers, each the real one when null; both must outlive
+    // the notices. Tests replace them.
+    Notices(NoticeClock *clock, NoticeDesktop *desktop, QObject *parent = nullptr);
     ~Notices() override;
 
     // A transient notice. The action button shows only when both an action title and an action are
@@ -64,6 +59,10 @@ public:
     static NoticeView *view(const HUDPanel *panel);
     static QRect cardFrame(const HUDPanel *panel);
 
+Q_SIGNALS:
+    // A saved notice's "Show": the file should be shown in the file manager.
+    void revealRequested(const QString &filePath);
+
 private:
     void present(const QString &title, const QString &message, bool isFileName, const QString &symbol,
         const std::optional<QString> &actionTitle, const std::optional<QString> &laterTitle,
@@ -74,8 +73,10 @@ private:
     void closeNow(HUDPanel *panel);
     static void moveCard(HUDPanel *panel, const QPoint &cardTopLeft);
 
-    Environment m_environment;
+    NoticeClock *m_clock = nullptr;
+    NoticeDesktop *m_desktop = nullptr;
     std::unique_ptr<NoticeClock> m_ownClock;
+    std::unique_ptr<NoticeDesktop> m_ownDesktop;
     QPointer<HUDPanel> m_panel;
     QPointer<HUDPanel> m_waitingPanel;
     QList<QPointer<HUDPanel>> m_fading; // dismissed, fading out

@@ -6,7 +6,9 @@
 
 EditorWindowSet::EditorWindowSet(PreferencesStore &preferences, Thumbnails *thumbnails)
     : m_preferences(preferences), m_viewers(std::make_unique<MediaViewerSet>(preferences, thumbnails))
-{ }
+{
+    connect(m_viewers.get(), &MediaViewerSet::windowMade, this, &EditorWindowSet::windowMade);
+}
 
 EditorWindowSet::~EditorWindowSet() = default;
 
@@ -19,12 +21,6 @@ bool EditorWindowSet::anyOpen() const
     return false;
 }
 
-void EditorWindowSet::setOnWindowMade(std::function<void(QWidget *)> onWindowMade)
-{
-    m_onWindowMade = onWindowMade;
-    m_viewers->setOnWindowMade(std::move(onWindowMade));
-}
-
 std::shared_ptr<CaptureEditor> EditorWindowSet::open(
     const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks)
 {
@@ -32,8 +28,7 @@ std::shared_ptr<CaptureEditor> EditorWindowSet::open(
     window->setSearch(m_search);
     m_windows.removeAll(nullptr);
     m_windows.append(window);
-    if (m_onWindowMade)
-        m_onWindowMade(window);
+    Q_EMIT windowMade(window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -5,6 +5,7 @@
 #include "Framewright/Services/EditorWindows.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 
 #include <functional>
@@ -19,15 +20,16 @@ class Thumbnails;
 // The open editor windows: it makes and shows them for the library, which owns them as CaptureEditors,
 // and tells the shell whether one holds work. The media viewers, the editor's windows for recordings
 // and GIFs, are kept here too, so that the shell takes every window of the editor in one way.
-class EditorWindowSet : public EditorWindows
+class EditorWindowSet : public QObject, public EditorWindows
 {
+    Q_OBJECT
+
 public:
     // The viewers share the thumbnails when given, and outlive none of their users.
     explicit EditorWindowSet(PreferencesStore &preferences, Thumbnails *thumbnails = nullptr);
     ~EditorWindowSet() override;
 
     bool anyOpen() const override;
-    void setOnWindowMade(std::function<void(QWidget *)> onWindowMade) override;
 
     // Makes and shows an editor; the library owns it, and releasing it closes nothing but frees it
     // once its close has finished.
@@ -40,9 +42,12 @@ public:
     // The web search the search buttons of new editors follow.
     void setSearch(ScreenshotSearchController *search);
 
+Q_SIGNALS:
+    // Each new editor or viewer window, so that it gets the main menu and counts for the presence.
+    void windowMade(QWidget *window);
+
 private:
     PreferencesStore &m_preferences;
-    std::function<void(QWidget *)> m_onWindowMade;
     QList<QPointer<EditorWindow>> m_windows;
     std::unique_ptr<MediaViewerSet> m_viewers;
     std::optional<NoteServices> m_notes;

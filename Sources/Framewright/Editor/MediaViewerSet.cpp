@@ -18,11 +18,6 @@ MediaViewerSet::~MediaViewerSet()
         delete viewer.data();
 }
 
-void MediaViewerSet::setOnWindowMade(std::function<void(QWidget *)> onWindowMade)
-{
-    m_onWindowMade = std::move(onWindowMade);
-}
-
 void MediaViewerSet::setAlert(std::function<void(const QString &)> alert)
 {
     m_alert = std::move(alert);
@@ -54,8 +49,7 @@ void MediaViewerSet::show(const LibraryItem &item, MediaViewerWindow::Library li
         m_viewers.removeAll(viewer);
         viewer->deleteLater();
     });
-    if (m_onWindowMade)
-        m_onWindowMade(viewer);
+    Q_EMIT windowMade(viewer);
 
     QPointer<MediaViewerWindow> guarded(viewer);
     m_thumbnails->info(item, viewer->filePath())

@@ -28,8 +28,6 @@ public:
     ~MediaViewerSet() override;
 
     void show(const LibraryItem &item, MediaViewerWindow::Library library, bool autoplay);
-    // Who takes each new viewer window in (the main menu, the presence); one receiver.
-    void setOnWindowMade(std::function<void(QWidget *)> onWindowMade);
     // Shows the failure alert; the program's is a message box.
     void setAlert(std::function<void(const QString &text)> alert);
     // What the note strips of new viewers work with; without it a viewer has no note strip.
@@ -37,10 +35,13 @@ public:
 
     QList<MediaViewerWindow *> windows() const;
 
+Q_SIGNALS:
+    // Each new viewer window, so that it gets the main menu and counts for the presence.
+    void windowMade(QWidget *window);
+
 private:
     PreferencesStore &m_preferences;
     QPointer<Thumbnails> m_thumbnails;
-    std::function<void(QWidget *)> m_onWindowMade;
     std::function<void(const QString &)> m_alert;
     QList<QPointer<MediaViewerWindow>> m_viewers;
     std::optional<NoteServices> m_notes;

@@ -31,8 +31,7 @@ void PermissionWindows::show(PermissionKind kind)
             if (m_open.value(kind) == window)
                 m_open.remove(kind);
         });
-        if (onWindowMade)
-            onWindowMade(window);
+        Q_EMIT windowMade(window);
     }
     if (!window->isVisible()) {
         window->adjustSize();

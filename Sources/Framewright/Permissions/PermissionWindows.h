@@ -31,10 +31,12 @@ public:
     // beforeWindow, shows the permission's window and answers false.
     bool ensure(PermissionKind kind, const std::function<void()> &beforeWindow);
 
-    // Run for every window as it is made (the main menu and the presence tracker take it).
-    std::function<void(QWidget *)> onWindowMade;
     // Run by a screen-recording window's "Reopen Lumatrope".
     std::function<void()> onReopen;
+
+Q_SIGNALS:
+    // Every window as it is made, so that it counts for the presence.
+    void windowMade(QWidget *window);
 
 private:
     PermissionWindow::GrantCheck m_isGranted;

@@ -151,10 +151,9 @@ ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts)
     libraryEnvironment.recognizeText
         = [recognition = made.recognition](const QImage &image) { return recognition->recognize(image); };
     // The toast and its "Text" window live as long as the library that shows them.
-    auto *toasts = new TextToastController([&environment](QWidget *window) {
-        if (environment.permissionWindows().onWindowMade)
-            environment.permissionWindows().onWindowMade(window);
-    });
+    auto *toasts = new TextToastController;
+    QObject::connect(
+        toasts, &TextToastController::windowMade, &environment.permissionWindows(), &PermissionWindows::windowMade);
     libraryEnvironment.showRecognizedText = [toasts](const QString &text) { toasts->show(text); };
     made.thumbnails = new Thumbnails(std::make_shared<MediaReader>());
     made.editors = std::make_unique<EditorWindowSet>(parts.preferences, made.thumbnails);

@@ -9,6 +9,18 @@
 
 #include <QDesktopServices>
 
+namespace {
+
+class ProgramSearchDesktop : public SearchDesktop
+{
+public:
+    // xdg-open (or the desktop's opener) gets the address as one argument: no shell sees the words.
+    bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+    bool reduceMotion() override { return Motion::reduceMotion(); }
+};
+
+} // namespace
+
 // The recogniser's turns exist from the start; the recogniser itself only once asked for.
 struct SearchEngines::Recognition
 {
@@ -39,13 +51,8 @@ LocalScreenshotRecognizer &SearchEngines::recognizer()
 ProgramSearch makeProgramSearch(PreferencesStore &preferences)
 {
     auto engines = std::make_shared<SearchEngines>();
-    LocalScreenshotSearchController::Environment search;
-    search.store = [engines]() -> SearchModelStore & { return engines->modelStore(); };
-    search.recognizer = [engines]() -> LocalScreenshotRecognizer & { return engines->recognizer(); };
-    // xdg-open (or the desktop's opener) gets the address as one argument: no shell sees the words.
-    search.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    search.reduceMotion = [] { return Motion::reduceMotion(); };
-    auto controller = std::make_unique<LocalScreenshotSearchController>(std::move(search), preferences);
+    auto controller = std::make_unique<LocalScreenshotSearchController>(
+        engines, std::make_unique<ProgramSearchDesktop>(), preferences);
     QPointer<LocalScreenshotSearchController> guard = controller.get();
     return { std::move(controller), guard, std::move(engines) };
 }

@@ -1,25 +1,25 @@
 #pragma once
 
+#include "Framewright/Search/SearchEngineSource.h"
+
 #include <QPointer>
 
 #include <memory>
 
-class LocalScreenshotRecognizer;
 class LocalScreenshotSearchController;
 class PreferencesStore;
-class SearchModelStore;
 
 // The program's one model store and one recogniser, each made when it is first asked for: their
 // engines cost start-up time and memory that nobody needs before the first search, the Screenshots
 // pane or the first AI note. Shared by the search, the settings and the note writer. GUI thread only.
-class SearchEngines
+class SearchEngines : public SearchEngineSource
 {
 public:
     SearchEngines();
-    ~SearchEngines();
+    ~SearchEngines() override;
 
-    SearchModelStore &modelStore();
-    LocalScreenshotRecognizer &recognizer();
+    SearchModelStore &modelStore() override;
+    LocalScreenshotRecognizer &recognizer() override;
 
 private:
     struct Recognition;

@@ -9,6 +9,7 @@
 #include "Framewright/Editor/EditorWindowSet.h"
 #include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Pins/PinBoard.h"
 #include "Framewright/Program/ProgramCapture.h"
 #include "Framewright/Program/ProgramLibrary.h"
@@ -49,6 +50,11 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     PreviousCaptureArea &previousArea, ShortcutStore &shortcuts)
 {
     AppServices services;
+    // Ordinary windows reach the shell for the main menu and the presence; small ones only count.
+    services.windowArrivals = std::make_unique<WindowArrivals>();
+    WindowArrivals *arrivals = services.windowArrivals.get();
+    QObject::connect(
+        &environment.permissionWindows(), &PermissionWindows::windowMade, arrivals, &WindowArrivals::smallWindowMade);
     services.gate = std::make_unique<CaptureGate>();
     services.errors = std::make_unique<CaptureErrorPresenter>(environment);
     // The display system's platform, chosen once at start. On X11 one connection serves the grabber, the
@@ -58,8 +64,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     const auto visiblePanels = [] { return HUDPanel::visibleWindowIDs() | ShutterFlight::visibleWindowIDs(); };
     services.capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(platform, visiblePanels));
     CaptureService *capture = services.capture.get();
-    auto selection = std::make_unique<OverlaySelectionController>(
-        OverlaySelectionController::serviceEnvironment(*capture), preferences);
+    auto selection = std::make_unique<OverlaySelectionController>(*capture, preferences);
     OverlaySelectionController *selectionController = selection.get();
     services.selection = std::move(selection);
     const ProgramCaptureCore core { *services.gate, *services.errors, *capture, *selectionController };
@@ -74,6 +79,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     MediaViewerSet &viewers = library.editors->viewers();
     LibraryWindowController *libraryWindow = library.window.get();
     services.library = std::move(library.library);
+    QObject::connect(library.editors.get(), &EditorWindowSet::windowMade, arrivals, &WindowArrivals::windowMade);
     services.editors = std::move(library.editors);
     services.pins = std::move(library.pins);
     services.libraryWindow = std::move(library.window);
@@ -113,8 +119,11 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     // The updates come before the settings window, whose About pane shows them.
     std::unique_ptr<SelfUpdateController> updateController
         = makeProgramUpdateController(environment.notices(), preferences);
-    services.settings = makeProgramSettings({ environment, preferences, shortcuts, updateController.get(),
-        search.engines, search.controller, recordingControls });
+    std::unique_ptr<SettingsWindowController> settingsWindow = makeProgramSettings({ environment, preferences,
+        shortcuts, updateController.get(), search.engines, search.controller, recordingControls });
+    QObject::connect(
+        settingsWindow.get(), &SettingsWindowController::windowMade, arrivals, &WindowArrivals::windowMade);
+    services.settings = std::move(settingsWindow);
     SettingsController *settings = services.settings.get();
 
     // The record bars and the capture bar open the settings window, made just above.
@@ -134,6 +143,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.updates = std::move(updateController);
     services.whatsNew
         = std::make_unique<WhatsNewPresenter>(preferences, Paths::resourceFolder(), UpdateSource::programVersion());
-    services.setup = makeProgramSetup(environment, preferences);
+    std::unique_ptr<SetupWindows> setup = makeProgramSetup(environment, preferences);
+    QObject::connect(setup.get(), &SetupWindows::presented, arrivals, &WindowArrivals::smallWindowMade);
+    services.setup = std::move(setup);
     return services;
 }

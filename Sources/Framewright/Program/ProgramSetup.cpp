@@ -1,17 +1,17 @@
 #include "Framewright/Program/ProgramSetup.h"
 
 #include "Framewright/App/DesktopEnvironment.h"
-#include "Framewright/Permissions/PermissionWindows.h"
+#include "Framewright/Setup/SetupDesktop.h"
 #include "Framewright/Setup/SetupWindows.h"
 
 std::unique_ptr<SetupWindows> makeProgramSetup(DesktopEnvironment &environment, PreferencesStore &preferences)
 {
-    SetupWindow::Environment setup = SetupWindows::desktopEnvironment(preferences);
-    setup.showPermissionWindow = [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); };
-    // A small window: it counts for the presence, as the permission windows do, and has no menu bar.
-    setup.track = [&environment](QWidget *window) {
-        if (environment.permissionWindows().onWindowMade)
-            environment.permissionWindows().onWindowMade(window);
-    };
-    return std::make_unique<SetupWindows>(std::move(setup), preferences);
+    auto *desktop = new SetupDesktop(preferences);
+    auto windows
+        = std::make_unique<SetupWindows>(*desktop, *desktop, std::make_shared<SetupDesktopPicture>(), preferences);
+    // The desktop's answers go with the windows that ask them.
+    desktop->setParent(windows.get());
+    QObject::connect(windows.get(), &SetupWindows::permissionWindowWanted, windows.get(),
+        [&environment](PermissionKind kind) { environment.showPermissionWindow(kind); });
+    return windows;
 }

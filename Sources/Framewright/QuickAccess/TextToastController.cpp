@@ -20,8 +20,7 @@ constexpr int recheckMs = 1000;
 
 } // namespace
 
-TextToastController::TextToastController(std::function<void(QWidget *)> track, QObject *parent)
-    : QObject(parent), m_track(std::move(track)), m_dismiss(new QTimer(this))
+TextToastController::TextToastController(QObject *parent) : QObject(parent), m_dismiss(new QTimer(this))
 {
     m_dismiss->setSingleShot(true);
     connect(m_dismiss, &QTimer::timeout, this, [this] {
@@ -125,8 +124,7 @@ void TextToastController::showFullText(const QString &text)
     if (screen)
         window->move(screen->availableGeometry().center() - QPoint(220, 160));
     m_textWindow = window;
-    if (m_track)
-        m_track(window);
+    Q_EMIT windowMade(window);
     window->show();
     window->raise();
     window->activateWindow();

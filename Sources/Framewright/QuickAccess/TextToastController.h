@@ -4,8 +4,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
 class HUDPanel;
 class QTimer;
 class QWidget;
@@ -18,8 +16,7 @@ class TextToastController : public QObject
     Q_OBJECT
 
 public:
-    // `track` is handed every "Text" window as it opens, so that it counts as an open window.
-    explicit TextToastController(std::function<void(QWidget *)> track, QObject *parent = nullptr);
+    explicit TextToastController(QObject *parent = nullptr);
     ~TextToastController() override;
 
     // Shows the toast for the text, replacing any toast on screen at once.
@@ -30,11 +27,14 @@ public:
     HUDPanel *toast() const { return m_panel; }
     QWidget *textWindow() const { return m_textWindow; }
 
+Q_SIGNALS:
+    // Every "Text" window as it opens, so that it counts as an open window.
+    void windowMade(QWidget *window);
+
 private:
     void scheduleDismiss(int milliseconds);
     void dismiss();
 
-    std::function<void(QWidget *)> m_track;
     QPointer<HUDPanel> m_panel;
     QTimer *m_dismiss = nullptr;
     QPointer<QWidget> m_textWindow;

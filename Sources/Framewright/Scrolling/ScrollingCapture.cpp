@@ -44,9 +44,13 @@ ScrollCaptureSession ScrollingCapture::freshSession()
     return ScrollCaptureSession(ScrollMatcher(minimumOverlapRows, maximumOutputPixels), previewWidth);
 }
 
-ScrollingCapture::ScrollingCapture(Environment environment, QObject *parent)
+ScrollingCapture::ScrollingCapture(
+    ScrollingGrabs &grabs, ScrollingScreens &screens, ScrollingInput &input, Options options, QObject *parent)
     : QObject(parent)
-    , m_environment(std::move(environment))
+    , m_grabs(grabs)
+    , m_screens(screens)
+    , m_input(input)
+    , m_options(options)
     , m_capture(freshSession())
     , m_workCancel(std::make_shared<std::atomic_bool>(false))
 {
@@ -91,7 +95,7 @@ bool ScrollingCapture::startSession(const CaptureRegion &region)
     m_firstFrameCandidate = QImage();
     m_sinceLastPreview.invalidate();
     wantFrameBuffers(true);
-    if (const std::optional<QRectF> area = m_environment.area ? m_environment.area(region) : std::nullopt)
+    if (const std::optional<QRectF> area = m_screens.area(region))
         setAsidePanelsOver(*area);
     showPanel();
     return true;
@@ -122,8 +126,7 @@ void ScrollingCapture::bringBackPanelsSetAside()
 void ScrollingCapture::wantFrameBuffers(bool wanted)
 {
     m_buffersWanted = wanted;
-    if (m_environment.keepFrameBuffers)
-        m_environment.keepFrameBuffers(wanted ? framesHeldAtOnce : 1);
+    Q_EMIT frameBuffersWanted(wanted ? framesHeldAtOnce : 1);
 }
 
 void ScrollingCapture::prepare()
@@ -131,8 +134,7 @@ void ScrollingCapture::prepare()
     if (m_isActive)
         return;
     wantFrameBuffers(true);
-    if (m_environment.prepareSpareFrameBuffer)
-        m_environment.prepareSpareFrameBuffer();
+    Q_EMIT spareFrameBufferWanted();
 }
 
 void ScrollingCapture::unprepare()
@@ -143,7 +145,7 @@ void ScrollingCapture::unprepare()
 
 QFuture<CaptureResult<QImage>> ScrollingCapture::grab() const
 {
-    return m_environment.capture(*m_region, excludedWindowIDs());
+    return m_grabs.capture(*m_region, excludedWindowIDs());
 }
 
 void ScrollingCapture::beginCaptureLoop()
@@ -197,7 +199,7 @@ void ScrollingCapture::loopTurn(quint64 id)
         }
         const std::optional<QString> refused = postAutoScroll();
         if (!refused) {
-            waitThen(m_environment.settleMs, id, [this, id] {
+            waitThen(m_options.settleMs, id, [this, id] {
                 if (!current(id) || m_isFinishing) {
                     endLoop(id);
                     return;
@@ -235,7 +237,7 @@ void ScrollingCapture::afterCollection(quint64 id)
         waitThen(0, id, [this, id] { loopTurn(id); });
         return;
     }
-    waitThen(m_environment.idleMs, id, [this, id] { loopTurn(id); });
+    waitThen(m_options.idleMs, id, [this, id] { loopTurn(id); });
 }
 
 void ScrollingCapture::collectFrame(quint64 id, int stepNotches, bool prefetch, Continue done)
@@ -632,11 +634,10 @@ void ScrollingCapture::autoScrollAction()
         updateStatus(QStringLiteral("Auto Scroll paused. Continue manually, or click Done."));
         return;
     }
-    if (!m_environment.canPostInput || !m_environment.canPostInput()) {
+    if (!m_input.canPostInput()) {
         m_autoScrollAccessBlocked = true;
         updateStatus(QString());
-        if (m_environment.showAccessibilityWindow)
-            m_environment.showAccessibilityWindow();
+        Q_EMIT accessibilityWindowWanted();
         return;
     }
     m_autoScrollAccessBlocked = false;
@@ -656,14 +657,14 @@ void ScrollingCapture::stopAutoScrolling()
 
 std::optional<QString> ScrollingCapture::postAutoScroll()
 {
-    const bool displayThere = m_region && m_environment.area && m_environment.area(*m_region);
-    if (!displayThere || !m_environment.canPostInput || !m_environment.canPostInput())
+    const bool displayThere = m_region && m_screens.area(*m_region);
+    if (!displayThere || !m_input.canPostInput())
         return QStringLiteral("Auto Scroll stopped. Check the selected display and Accessibility access.");
     if (m_autoSteps >= autoScrollStepLimit)
         return QStringLiteral(
             "Auto Scroll stopped after 500 steps. Continue manually, restart Auto Scroll, or click Done.");
     const int notches = ScrollingGeometry::wheelNotches(m_lastFrameHeight, m_pixelsPerNotch);
-    if (!m_environment.scrollDown || !m_environment.scrollDown(*m_region, notches))
+    if (!m_input.scrollDown(*m_region, notches))
         return QString();
     m_lastNotches = notches;
     ++m_autoSteps;
@@ -676,7 +677,7 @@ void ScrollingCapture::updateStatus(const QString &status, const std::optional<Q
 {
     if (!m_model)
         return;
-    const auto canPost = [this] { return m_environment.canPostInput && m_environment.canPostInput(); };
+    const auto canPost = [this] { return m_input.canPostInput(); };
     if (m_autoScrollAccessBlocked && !m_isPaused && !canPost()) {
         m_model->setHeadline(std::nullopt);
         m_model->setStatus(QStringLiteral("Auto Scroll needs Accessibility access. Manual scrolling still works."));
@@ -705,7 +706,7 @@ void ScrollingCapture::showPanel()
     connect(m_model, &ScrollingHUDModel::toggleAutoScrollRequested, this, &ScrollingCapture::autoScrollAction);
     // The model lives exactly as long as its session.
     connect(this, &ScrollingCapture::ended, m_model, &QObject::deleteLater);
-    if (!m_environment.showWindows)
+    if (!m_options.showWindows)
         return;
     auto *hud = new ScrollingHUD(m_model);
     auto *panel = new HUDPanel(hud, HUDPanel::floating);
@@ -734,7 +735,7 @@ void ScrollingCapture::showPanel()
         if (current(id) && m_panel)
             m_panel->makeKeyAndOrderFront();
     });
-    const std::optional<QRectF> area = m_environment.area ? m_environment.area(*m_region) : std::nullopt;
+    const std::optional<QRectF> area = m_screens.area(*m_region);
     if (area) {
         onLaterTurn(this, [this, id = m_sessionID, outline = area->toAlignedRect()] {
             if (current(id))
@@ -757,16 +758,15 @@ void ScrollingCapture::positionPanel()
     if (!m_panel)
         return;
     const QSize size = m_panel->fittingSize();
-    const std::optional<QRectF> area = m_region && m_environment.area ? m_environment.area(*m_region) : std::nullopt;
-    const std::optional<QRectF> visible
-        = m_region && m_environment.visibleFrame ? m_environment.visibleFrame(*m_region) : std::nullopt;
+    const std::optional<QRectF> area = m_region ? m_screens.area(*m_region) : std::nullopt;
+    const std::optional<QRectF> visible = m_region ? m_screens.visibleFrame(*m_region) : std::nullopt;
     if (!area || !visible) {
         const QScreen *screen = QGuiApplication::primaryScreen();
         const QRect frame = screen ? screen->availableGeometry() : QRect(0, 0, size.width(), size.height());
         m_panel->setGeometry(QRect(frame.center() - QPoint(size.width() / 2, size.height() / 2), size));
         return;
     }
-    const QList<QRectF> others = m_environment.otherScreens ? m_environment.otherScreens(*m_region) : QList<QRectF>();
+    const QList<QRectF> others = m_screens.otherScreens(*m_region);
     const QRectF frame = ScrollingGeometry::panelFrame(*area, QSizeF(size), *visible, others);
     m_panel->setGeometry(frame.toRect());
     m_panelTop = frame.y();
@@ -792,8 +792,7 @@ QSet<quint32> ScrollingCapture::excludedWindowIDs() const
     QSet<quint32> ids;
     if (m_panel && m_panel->isVisible() && m_panel->winId() >= 1)
         ids.insert(quint32(m_panel->winId()));
-    if (m_environment.accessibilityWindowIDs)
-        ids.unite(m_environment.accessibilityWindowIDs());
+    ids.unite(m_input.accessibilityWindowIDs());
     return ids;
 }
 

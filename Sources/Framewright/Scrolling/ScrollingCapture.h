@@ -2,7 +2,10 @@
 
 #include "Framewright/Capture/CaptureError.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Scrolling/ScrollingGrabs.h"
 #include "Framewright/Scrolling/ScrollingHUDModel.h"
+#include "Framewright/Scrolling/ScrollingInput.h"
+#include "Framewright/Scrolling/ScrollingScreens.h"
 #include "Framewright/Services/ScrollingController.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Layout/AutoScrollProgress.h"
@@ -27,6 +30,16 @@
 
 class RegionOutline;
 
+// How a scrolling capture shows itself and how fast it goes.
+struct ScrollingCaptureOptions
+{
+    // Whether the panel and the outline are put on screen (unit tests may leave them off).
+    bool showWindows = true;
+    // Pace: the settle after a wheel step and the wait while the page stands still.
+    int settleMs = 450;
+    int idleMs = 33;
+};
+
 // One scrolling capture at a time: the region chosen in the selection is captured again and again
 // while the page under it scrolls (by hand, or by Auto Scroll's wheel steps), every frame is stitched
 // into one tall image, a floating panel shows the progress with a live preview and an outline marks
@@ -41,35 +54,11 @@ class ScrollingCapture : public QObject, public ScrollingController
     Q_OBJECT
 
 public:
-    struct Environment
-    {
-        // One still of the region without the cursor, leaving out the given windows of ours.
-        std::function<QFuture<CaptureResult<QImage>>(const CaptureRegion &, const QSet<quint32> &)> capture;
-        // The region on the desktop (Qt points); nothing when its display is gone.
-        std::function<std::optional<QRectF>(const CaptureRegion &)> area;
-        // The visible frame of the region's screen, then the frames of the other screens (Qt points).
-        std::function<std::optional<QRectF>(const CaptureRegion &)> visibleFrame;
-        std::function<QList<QRectF>(const CaptureRegion &)> otherScreens;
-        // Synthetic input can be posted (XTEST).
-        std::function<bool()> canPostInput;
-        // Turns the wheel down by `notches` at the centre of the region and puts the pointer back; false
-        // when nothing could be posted.
-        std::function<bool(const CaptureRegion &, int notches)> scrollDown;
-        std::function<void()> showAccessibilityWindow;
-        // The accessibility permission window's X ids while it shows.
-        std::function<QSet<quint32>()> accessibilityWindowIDs;
-        // How many frame buffers the grabs keep for reuse: a session's while it runs, 1 after.
-        std::function<void(int framesHeld)> keepFrameBuffers;
-        // Readies a second frame buffer in the background (the first is the overlay's).
-        std::function<void()> prepareSpareFrameBuffer;
-        // Whether the panel and the outline are put on screen (unit tests may leave them off).
-        bool showWindows = true;
-        // Pace: the settle after a wheel step and the wait while the page stands still.
-        int settleMs = 450;
-        int idleMs = 33;
-    };
+    using Options = ScrollingCaptureOptions;
 
-    explicit ScrollingCapture(Environment environment, QObject *parent = nullptr);
+    // The three must outlive the controller.
+    ScrollingCapture(ScrollingGrabs &grabs, ScrollingScreens &screens, ScrollingInput &input, Options options = {},
+        QObject *parent = nullptr);
     ~ScrollingCapture() override;
 
     bool isActive() const override { return m_isActive; }
@@ -104,6 +93,12 @@ public:
     static ScrollCaptureSession freshSession();
 
 Q_SIGNALS:
+    // How many frame buffers the grabs should keep for reuse: a session's while it runs, 1 after.
+    void frameBuffersWanted(int framesHeld);
+    // A second frame buffer should be readied in the background (the first is the overlay's).
+    void spareFrameBufferWanted();
+    // Auto Scroll cannot post input: the accessibility permission window should show.
+    void accessibilityWindowWanted();
     // The session ended (Done delivered, Cancel, Escape).
     void ended();
     // A preview refresh finished in the running session (tests).
@@ -152,7 +147,10 @@ private:
     void requestPreview();
     QFuture<CaptureResult<QImage>> grab() const;
 
-    Environment m_environment;
+    ScrollingGrabs &m_grabs;
+    ScrollingScreens &m_screens;
+    ScrollingInput &m_input;
+    Options m_options;
     QThreadPool m_pool;
     QPointer<HUDPanel> m_panel;
     std::optional<qreal> m_panelTop;

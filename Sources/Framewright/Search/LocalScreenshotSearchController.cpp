@@ -23,9 +23,12 @@ constexpr int areaMargin = 20;
 
 } // namespace
 
-LocalScreenshotSearchController::LocalScreenshotSearchController(
-    Environment environment, PreferencesStore &preferences, QObject *parent)
-    : ScreenshotSearchController(parent), m_environment(std::move(environment)), m_preferences(preferences)
+LocalScreenshotSearchController::LocalScreenshotSearchController(std::shared_ptr<SearchEngineSource> engines,
+    std::unique_ptr<SearchDesktop> desktop, PreferencesStore &preferences, QObject *parent)
+    : ScreenshotSearchController(parent)
+    , m_engines(std::move(engines))
+    , m_desktop(std::move(desktop))
+    , m_preferences(preferences)
 {
     m_poll.setSingleShot(true);
     m_poll.setTimerType(Qt::PreciseTimer);
@@ -220,7 +223,7 @@ void LocalScreenshotSearchController::recognise()
     hidePanel();
     if (taskCancelled())
         return finishSearch();
-    RecognitionRequest *request = m_environment.recognizer().identify(m_image, store().directory());
+    RecognitionRequest *request = m_engines->recognizer().identify(m_image, store().directory());
     m_request = request;
     connect(request, &RecognitionRequest::searchFinished, this,
         [this, request](const RecognitionRequest::SearchResult &result) {
@@ -386,7 +389,7 @@ void LocalScreenshotSearchController::ask(std::function<void(Choice)> answer)
 
 bool LocalScreenshotSearchController::open(const QUrl &url) const
 {
-    return m_environment.openUrl && m_environment.openUrl(url);
+    return m_desktop->openUrl(url);
 }
 
 // --- The panel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Framewright/Search/SearchDesktop.h"
+#include "Framewright/Search/SearchEngineSource.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Search/ScreenshotSearchProvider.h"
 
@@ -8,6 +10,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class HUDPanel;
@@ -26,17 +29,9 @@ class LocalScreenshotSearchController : public ScreenshotSearchController
     Q_OBJECT
 
 public:
-    struct Environment
-    {
-        // The program's one model store and recogniser, made when first asked for.
-        std::function<SearchModelStore &()> store;
-        std::function<LocalScreenshotRecognizer &()> recognizer;
-        // Whether an opener for the address started (QDesktopServices::openUrl in the program).
-        std::function<bool(const QUrl &)> openUrl;
-        std::function<bool()> reduceMotion;
-    };
-
-    LocalScreenshotSearchController(Environment environment, PreferencesStore &preferences, QObject *parent = nullptr);
+    // The engines are shared with the settings and the note writer; the desktop is the controller's own.
+    LocalScreenshotSearchController(std::shared_ptr<SearchEngineSource> engines, std::unique_ptr<SearchDesktop> desktop,
+        PreferencesStore &preferences, QObject *parent = nullptr);
     ~LocalScreenshotSearchController() override;
 
     bool search(const QImage &image, QWidget *presenting, const std::optional<QUuid> &sourceID,
@@ -64,8 +59,8 @@ public:
     std::optional<Outcome> lastOutcome() const { return m_outcome; }
     // The engine chosen in the preferences, read afresh at every use.
     ScreenshotSearchProvider provider() const;
-    SearchModelStore &store() const { return m_environment.store(); }
-    bool reduceMotion() const { return m_environment.reduceMotion && m_environment.reduceMotion(); }
+    SearchModelStore &store() const { return m_engines->modelStore(); }
+    bool reduceMotion() const { return m_desktop->reduceMotion(); }
 
     // Answers the panel's pending question; nothing when none is pending.
     void choose(Choice choice);
@@ -105,7 +100,8 @@ private:
     void observePresenter(QWidget *presenting);
     void stopObservingPresenter();
 
-    Environment m_environment;
+    std::shared_ptr<SearchEngineSource> m_engines;
+    std::unique_ptr<SearchDesktop> m_desktop;
     PreferencesStore &m_preferences;
 
     bool m_isSearching = false;

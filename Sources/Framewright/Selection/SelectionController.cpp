@@ -29,21 +29,10 @@ constexpr int reportDelayMilliseconds = 60;
 
 } // namespace
 
-OverlaySelectionController::Environment OverlaySelectionController::serviceEnvironment(DisplayStills &stills)
-{
-    Environment environment;
-    environment.stills = [&stills](const QList<quint32> &displayIDs) { return stills.stills(displayIDs); };
-    environment.screens = [] { return ScreenList::current(); };
-    return environment;
-}
-
 OverlaySelectionController::OverlaySelectionController(
-    Environment environment, const PreferencesStore &preferences, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment)), m_preferences(preferences)
-{
-    if (!m_environment.screens)
-        m_environment.screens = [] { return ScreenList::current(); };
-}
+    DisplayStills &stills, const PreferencesStore &preferences, QObject *parent)
+    : QObject(parent), m_stillSource(stills), m_preferences(preferences)
+{ }
 
 OverlaySelectionController::~OverlaySelectionController()
 {
@@ -108,16 +97,14 @@ void OverlaySelectionController::begin(
     const QUuid token = QUuid::createUuid();
     m_stillsToken = token;
     QList<quint32> displayIDs;
-    for (const ScreenDescription &screen : m_environment.screens())
+    for (const ScreenDescription &screen : ScreenList::current())
         displayIDs.append(screen.displayID);
 
     QPointer<OverlaySelectionController> self(this);
     auto take = [self, token, displayIDs, request, freezing] {
         if (!self || self->m_stillsToken != token)
             return;
-        QFuture<QHash<quint32, QImage>> future = self->m_environment.stills
-            ? self->m_environment.stills(displayIDs)
-            : QtFuture::makeReadyFuture(QHash<quint32, QImage>());
+        QFuture<QHash<quint32, QImage>> future = self->m_stillSource.stills(displayIDs);
         // The stills come from the grab thread; the application is the context, as this controller
         // may be gone by then.
         future.then(
@@ -141,7 +128,7 @@ void OverlaySelectionController::begin(
 void OverlaySelectionController::prepareWindows(const Request &request)
 {
     discardPrepared();
-    const QList<ScreenDescription> screens = m_environment.screens();
+    const QList<ScreenDescription> screens = ScreenList::current();
     const bool snapsByDefault = SelectionModes::snaps(request.mode)
         && (request.snap || ScreenshotSettings(m_preferences.completeView()).snapToObjects);
     const bool multipleDisplays = screens.size() > 1;
@@ -240,7 +227,7 @@ void OverlaySelectionController::presentWhenReady(
 bool OverlaySelectionController::preparedForScreens() const
 {
     // The screens can change while the stills are taken: windows made for others are made again.
-    const QList<ScreenDescription> screens = m_environment.screens();
+    const QList<ScreenDescription> screens = ScreenList::current();
     return m_prepared.size() == screens.size()
         && std::equal(screens.begin(), screens.end(), m_prepared.begin(),
             [](const ScreenDescription &screen, const Prepared &prepared) {

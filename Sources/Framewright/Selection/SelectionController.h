@@ -40,20 +40,14 @@ class OverlaySelectionController : public QObject, public SelectionController
     Q_OBJECT
 
 public:
-    struct Environment
-    {
-        // Whole-display stills by display identifier; missing displays are left out.
-        std::function<QFuture<QHash<quint32, QImage>>(const QList<quint32> &)> stills;
-        // The connected screens, the primary first (ScreenList::current by default).
-        std::function<QList<ScreenDescription>()> screens;
-    };
-
     // Opens the scrolling-capture tips at a page: start confirms the area, closed runs when the tips
     // window closes (unless it was cleared first). Answers the window, or nothing.
     using TipsPanelFactory
         = std::function<QWidget *(int page, std::function<void()> start, std::function<void()> closed)>;
 
-    OverlaySelectionController(Environment environment, const PreferencesStore &preferences, QObject *parent = nullptr);
+    // The stills come from the program's capture service (or another source of stills), which outlives
+    // the controller; the screens are the display's.
+    OverlaySelectionController(DisplayStills &stills, const PreferencesStore &preferences, QObject *parent = nullptr);
     ~OverlaySelectionController() override;
 
     // Cancels a running selection (its requester receives nothing), then opens the overlay. The
@@ -76,10 +70,6 @@ public:
     const QList<SelectionWindow *> &windows() const { return m_windows; }
     SelectionWindow *keyWindow() const;
     TipsPanelFactory makeTipsPanel;
-
-    // Stills from the program's capture service (or another source of stills), which outlives the
-    // controller, and the display's screens.
-    static Environment serviceEnvironment(DisplayStills &stills);
 
 Q_SIGNALS:
     // The windows of a selection are on screen.
@@ -107,7 +97,7 @@ private:
     void closeTips();
     void showTips(SelectionWindow *window, int page, std::function<void()> start, std::function<void()> closed);
 
-    Environment m_environment;
+    DisplayStills &m_stillSource;
     const PreferencesStore &m_preferences;
     QList<SelectionWindow *> m_windows;
     struct Prepared

@@ -10,7 +10,6 @@
 
 class HotKeyBackend;
 class QObject;
-class QWidget;
 
 // What the application shell asks of the desktop: permission checks and windows, notices, alerts, the
 // file chooser, timers and the hot keys. The program uses the desktop's; tests answer themselves.
@@ -33,7 +32,4 @@ public:
     // Ends the event loop; the termination steps run on the way out.
     virtual void quitApplication() = 0;
     virtual HotKeyBackend &hotKeys() = 0;
-    // Called with every ordinary window the environment makes (permission windows), so that it gets
-    // the main menu and counts for the presence.
-    virtual void setOnWindowMade(std::function<void(QWidget *)> onWindowMade) = 0;
 };

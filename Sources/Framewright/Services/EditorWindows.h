@@ -1,9 +1,5 @@
 #pragma once
 
-#include <functional>
-
-class QWidget;
-
 // The annotation editor's windows, as far as the shell asks about them.
 class EditorWindows
 {
@@ -12,6 +8,4 @@ public:
 
     // Whether an editor window is visible or minimised: work the user holds.
     virtual bool anyOpen() const = 0;
-    // Who takes each new editor window in (the main menu, the presence); one receiver.
-    virtual void setOnWindowMade(std::function<void(QWidget *)>) { }
 };

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <functional>
 #include <optional>
-
-class QWidget;
 
 // The panes of the settings window, in sidebar order.
 enum class SettingsPane { general, screenshots, quickAccess, recording, shortcuts, about };
@@ -17,8 +14,4 @@ public:
     // Opens or brings forward the settings window on the pane, or on the pane last shown when none is
     // given, and activates the application.
     virtual void show(std::optional<SettingsPane> pane) = 0;
-
-    // Called with each window the controller builds, so that it gets the main menu and counts for
-    // the application's presence.
-    virtual void setOnWindowMade(std::function<void(QWidget *)> onWindowMade) { (void)onWindowMade; }
 };

@@ -16,11 +16,6 @@ SettingsWindowController::~SettingsWindowController()
     delete m_window.data();
 }
 
-void SettingsWindowController::setOnWindowMade(std::function<void(QWidget *)> onWindowMade)
-{
-    m_onWindowMade = std::move(onWindowMade);
-}
-
 void SettingsWindowController::show(std::optional<SettingsPane> pane)
 {
     if (pane)
@@ -29,8 +24,7 @@ void SettingsWindowController::show(std::optional<SettingsPane> pane)
         m_window->setPane(m_pane);
     } else {
         m_window = build();
-        if (m_onWindowMade)
-            m_onWindowMade(m_window);
+        Q_EMIT windowMade(m_window);
     }
     // A minimised window stays unmapped on a plain show(): it is brought back as the library window is.
     if (m_window->isMinimized())

@@ -25,10 +25,13 @@ public:
     static inline const QString frameKey = QStringLiteral("settingsWindowFrame");
 
     void show(std::optional<SettingsPane> pane) override;
-    void setOnWindowMade(std::function<void(QWidget *)> onWindowMade) override;
 
     SettingsWindow *window() const { return m_window; }
     SettingsPane pane() const { return m_pane; }
+
+Q_SIGNALS:
+    // Each window as it is built, so that it gets the main menu and counts for the presence.
+    void windowMade(QWidget *window);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -43,5 +46,4 @@ private:
     SettingsEnvironment m_environment;
     SettingsPane m_pane = SettingsPane::general;
     QPointer<SettingsWindow> m_window;
-    std::function<void(QWidget *)> m_onWindowMade;
 };

@@ -18,8 +18,13 @@
 #include <QWindow>
 #include <QtConcurrent>
 
-SetupWindow::SetupWindow(const Environment &environment, PreferencesStore &preferences, QWidget *parent)
-    : QDialog(parent), m_environment(environment), m_preferences(preferences)
+SetupWindow::SetupWindow(SetupChecks &checks, SetupLoginItem &loginItem, std::shared_ptr<SetupPictureSource> pictures,
+    PreferencesStore &preferences, QWidget *parent)
+    : QDialog(parent)
+    , m_checks(checks)
+    , m_loginItem(loginItem)
+    , m_pictures(std::move(pictures))
+    , m_preferences(preferences)
 {
     m_model = new SetupModel(this);
     setWindowTitle(QStringLiteral("Set Up Lumatrope"));
@@ -35,7 +40,7 @@ SetupWindow::SetupWindow(const Environment &environment, PreferencesStore &prefe
 
     // On a first run the switch starts on, whatever the login item says; later it shows the item.
     const bool shownBefore = FirstRunSettings(m_preferences.completeView()).setupShown;
-    m_model->setOpenAtLogin(shownBefore && m_environment.loginItemIsOn ? m_environment.loginItemIsOn() : !shownBefore);
+    m_model->setOpenAtLogin(!shownBefore || m_loginItem.isOn());
 
     m_view = new SetupView(*m_model, this);
     layout->addWidget(m_view);
@@ -44,10 +49,7 @@ SetupWindow::SetupWindow(const Environment &environment, PreferencesStore &prefe
         if (m_model->tryItNow)
             m_model->tryItNow();
     });
-    connect(m_view, &SetupView::allowClicked, this, [this](PermissionKind kind) {
-        if (m_environment.showPermissionWindow)
-            m_environment.showPermissionWindow(kind);
-    });
+    connect(m_view, &SetupView::allowClicked, this, &SetupWindow::permissionWindowWanted);
 
     // Qt closes every window while the application quits or the session ends; those closes are not
     // the user's.
@@ -85,8 +87,7 @@ void SetupWindow::present()
             move(available.center() - QPoint(width() / 2, height() / 2));
         }
     }
-    if (m_environment.track)
-        m_environment.track(this);
+    Q_EMIT presented(this);
     show();
     raise();
     activateWindow();
@@ -100,13 +101,11 @@ void SetupWindow::present()
 
 void SetupWindow::refresh()
 {
-    const auto ask = [](const std::function<bool()> &probe) { return probe && probe(); };
     SetupStatus status;
-    status.screenRecording = ask(m_environment.screenCaptureGranted);
-    status.accessibility = ask(m_environment.accessibilityTrusted) || ask(m_environment.postingEventsAllowed);
-    status.loginNeedsApproval = ask(m_environment.loginNeedsApproval);
-    if (m_environment.captureAreaShortcut)
-        status.shortcut = keyCaps(m_environment.captureAreaShortcut());
+    status.screenRecording = m_checks.screenCaptureGranted();
+    status.accessibility = m_checks.accessibilityTrusted() || m_checks.postingEventsAllowed();
+    status.loginNeedsApproval = m_loginItem.needsApproval();
+    status.shortcut = keyCaps(m_checks.captureAreaShortcut());
     // The model announces only a change: an idle window redraws nothing.
     m_model->setStatus(status);
 }
@@ -117,8 +116,7 @@ void SetupWindow::record()
         return;
     m_recorded = true;
     m_preferences.set(shownKey, true);
-    if (m_environment.setLoginItem)
-        m_environment.setLoginItem(m_model->openAtLogin());
+    m_loginItem.set(m_model->openAtLogin());
 }
 
 void SetupWindow::finish()
@@ -162,7 +160,7 @@ bool SetupWindow::eventFilter(QObject *watched, QEvent *event)
 
 void SetupWindow::loadPicture()
 {
-    if (!m_environment.preparePicture)
+    if (!m_pictures)
         return;
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen && !QGuiApplication::screens().isEmpty())
@@ -180,5 +178,6 @@ void SetupWindow::loadPicture()
             model->setPicture(picture);
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(m_environment.preparePicture, size, scale, dark));
+    watcher->setFuture(QtConcurrent::run(
+        [pictures = m_pictures, size, scale, dark] { return pictures->practicePicture(size, scale, dark); }));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Framewright/Permissions/PermissionKind.h"
+#include "Framewright/Setup/SetupChecks.h"
+#include "Framewright/Setup/SetupLoginItem.h"
+#include "Framewright/Setup/SetupPictureSource.h"
 #include "Framewright/Shortcuts/Shortcut.h"
 #include "FramewrightCore/Settings/FirstRunSettings.h"
 
@@ -8,6 +11,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class PreferencesStore;
@@ -29,27 +33,10 @@ public:
     static inline const QString shownKey = FirstRunSettings::Key::setupShown;
     static constexpr int refreshIntervalMs = 1000;
 
-    // What the window asks of the desktop; none of it prompts. Tests answer themselves.
-    struct Environment
-    {
-        std::function<bool()> screenCaptureGranted;
-        // A trusted accessibility client; failing that, postingEventsAllowed decides.
-        std::function<bool()> accessibilityTrusted;
-        std::function<bool()> postingEventsAllowed;
-        // The login item is registered but waits for the user's approval.
-        std::function<bool()> loginNeedsApproval;
-        std::function<std::optional<Shortcut>()> captureAreaShortcut;
-        std::function<bool()> loginItemIsOn;
-        std::function<void(bool)> setLoginItem;
-        std::function<void(PermissionKind)> showPermissionWindow;
-        // Registers the window for the application's presence while it is open.
-        std::function<void(QWidget *)> track;
-        // The card's picture for a screen of that size in points and scale, in the dark appearance or
-        // not; runs on a worker thread. Empty: no picture.
-        std::function<QImage(const QSizeF &, qreal, bool)> preparePicture;
-    };
-
-    SetupWindow(const Environment &environment, PreferencesStore &preferences, QWidget *parent = nullptr);
+    // The checks and the login item must outlive the window; the pictures are shared with the worker
+    // that reads one. Without pictures the card has none.
+    SetupWindow(SetupChecks &checks, SetupLoginItem &loginItem, std::shared_ptr<SetupPictureSource> pictures,
+        PreferencesStore &preferences, QWidget *parent = nullptr);
     ~SetupWindow() override;
 
     // Brings the window up: refreshes at once, centres it unless it is already on screen, registers and
@@ -70,6 +57,12 @@ public:
 public Q_SLOTS:
     void reject() override;
 
+Q_SIGNALS:
+    // Each time the window is brought up, so that it counts for the application's presence while open.
+    void presented(QWidget *window);
+    // "Allow…" was pressed for the permission: its window should show.
+    void permissionWindowWanted(PermissionKind kind);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -79,7 +72,9 @@ private:
     void record();
     void loadPicture();
 
-    Environment m_environment;
+    SetupChecks &m_checks;
+    SetupLoginItem &m_loginItem;
+    std::shared_ptr<SetupPictureSource> m_pictures;
     PreferencesStore &m_preferences;
     SetupModel *m_model = nullptr;
     SetupView *m_view = nullptr;

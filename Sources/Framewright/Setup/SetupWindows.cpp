@@ -2,17 +2,13 @@
 
 #include "Framewright/Setup/SetupModel.h"
 #include "Framewright/Setup/SetupPracticePicture.h"
-#include "Framewright/Shell/LoginItem.h"
-#include "Framewright/Shortcuts/ShortcutStore.h"
-#include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "Platform/Media/FfmpegFirstFrameReader.h"
-#include "Platform/Permissions/PermissionProbes.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-SetupWindows::SetupWindows(SetupWindow::Environment environment, PreferencesStore &preferences)
-    : m_environment(std::move(environment)), m_preferences(preferences)
+SetupWindows::SetupWindows(SetupChecks &checks, SetupLoginItem &loginItem, std::shared_ptr<SetupPictureSource> pictures,
+    PreferencesStore &preferences)
+    : m_checks(checks), m_loginItem(loginItem), m_pictures(std::move(pictures)), m_preferences(preferences)
 { }
 
 SetupWindows::~SetupWindows()
@@ -22,8 +18,11 @@ SetupWindows::~SetupWindows()
 
 void SetupWindows::show(std::function<void()> tryItNow)
 {
-    if (!m_window)
-        m_window = new SetupWindow(m_environment, m_preferences);
+    if (!m_window) {
+        m_window = new SetupWindow(m_checks, m_loginItem, m_pictures, m_preferences);
+        connect(m_window, &SetupWindow::presented, this, &SetupWindows::presented);
+        connect(m_window, &SetupWindow::permissionWindowWanted, this, &SetupWindows::permissionWindowWanted);
+    }
     m_window->model().tryItNow = std::move(tryItNow);
     m_window->present();
 }
@@ -37,31 +36,4 @@ QImage SetupWindows::practicePicture(const QSizeF &screenSize, qreal scale, bool
     if (file.isEmpty())
         return {};
     return SetupPracticePicture::crop(file, screenSize, scale, movies);
-}
-
-SetupWindow::Environment SetupWindows::desktopEnvironment(PreferencesStore &preferences)
-{
-    SetupWindow::Environment environment;
-    // An X11 session grants screen capture; a session without X access does not.
-    environment.screenCaptureGranted = [] { return PermissionKinds::isGranted(PermissionKind::screenRecording); };
-    environment.accessibilityTrusted = [] { return PermissionKinds::isGranted(PermissionKind::accessibility); };
-    environment.postingEventsAllowed = [] { return PermissionProbes::canPostInput(); };
-    // An autostart entry takes effect without anyone's approval.
-    environment.loginNeedsApproval = [] { return false; };
-    // The store writes every change of a shortcut to the preferences at once; reading them there
-    // follows the settings window without a reference to the store.
-    environment.captureAreaShortcut = [&preferences]() -> std::optional<Shortcut> {
-        const QHash<CaptureAction, Shortcut> shortcuts = ShortcutStore::load(preferences.completeView());
-        const auto found = shortcuts.constFind(CaptureAction::area);
-        if (found == shortcuts.cend())
-            return std::nullopt;
-        return *found;
-    };
-    environment.loginItemIsOn = [] { return LoginItem::isOn(); };
-    environment.setLoginItem = [](bool on) { LoginItem::set(on); };
-    environment.preparePicture = [](const QSizeF &screenSize, qreal scale, bool dark) {
-        FfmpegFirstFrameReader movies;
-        return practicePicture(screenSize, scale, dark, movies);
-    };
-    return environment;
 }

@@ -3,6 +3,7 @@
 #include "Framewright/Services/SetupWindowController.h"
 #include "Framewright/Setup/SetupWindow.h"
 
+#include <QObject>
 #include <QPointer>
 
 class FirstFrameReader;
@@ -10,10 +11,14 @@ class FirstFrameReader;
 // The program's setup window: at most one at a time. A show while it is open keeps the window where
 // it is, with its one timer, and hands it the new try-it closure; once closed, the next show makes a
 // fresh window whose switch is read again.
-class SetupWindows : public SetupWindowController
+class SetupWindows : public QObject, public SetupWindowController
 {
+    Q_OBJECT
+
 public:
-    SetupWindows(SetupWindow::Environment environment, PreferencesStore &preferences);
+    // The checks and the login item must outlive the windows; without pictures the card has none.
+    SetupWindows(SetupChecks &checks, SetupLoginItem &loginItem, std::shared_ptr<SetupPictureSource> pictures,
+        PreferencesStore &preferences);
     ~SetupWindows() override;
 
     void show(std::function<void()> tryItNow) override;
@@ -21,15 +26,20 @@ public:
     // The open window, or null.
     SetupWindow *window() const { return m_window; }
 
-    // The desktop's answers: the permission checks of this session, the XDG autostart entry, the
-    // shortcut stored for Capture Area, and the desktop picture (else the system's) for the card.
-    static SetupWindow::Environment desktopEnvironment(PreferencesStore &preferences);
     // The card's picture for a screen: the desktop's own picture when it may be read, else the
     // system's; null when there is none or it cannot be decoded.
     static QImage practicePicture(const QSizeF &screenSize, qreal scale, bool dark, FirstFrameReader &movies);
 
+Q_SIGNALS:
+    // Each time the window is brought up, so that it counts for the application's presence while open.
+    void presented(QWidget *window);
+    // The window's "Allow…" for the permission.
+    void permissionWindowWanted(PermissionKind kind);
+
 private:
-    SetupWindow::Environment m_environment;
+    SetupChecks &m_checks;
+    SetupLoginItem &m_loginItem;
+    std::shared_ptr<SetupPictureSource> m_pictures;
     PreferencesStore &m_preferences;
     QPointer<SetupWindow> m_window;
 };

@@ -2,7 +2,6 @@
 
 #include "Framewright/Shortcuts/KeyNames.h"
 #include "Platform/Keys/KeySymbols.h"
-#include "Platform/Keys/X11Keyboard.h"
 
 bool Shortcut::standsAlone(int keyCode)
 {
@@ -55,9 +54,4 @@ QString Shortcut::describe(const QKeySequence &sequence)
     QStringList parts = symbols(ModifierKeys::fromQt(combination.keyboardModifiers()));
     parts.append(QKeySequence(combination.key()).toString(QKeySequence::PortableText));
     return parts.join(u'+');
-}
-
-quint16 Shortcut::x11Modifiers() const
-{
-    return X11Keyboard::modifierMask(modifiers);
 }

@@ -37,9 +37,6 @@ struct Shortcut
     QString description() const;
     // A window's key sequence (its first combination) in the same words; empty for an empty sequence.
     static QString describe(const QKeySequence &sequence);
-
-    // The X modifier mask of a passive key grab for this shortcut.
-    quint16 x11Modifiers() const;
 };
 
 inline size_t qHash(const Shortcut &shortcut, size_t seed = 0)

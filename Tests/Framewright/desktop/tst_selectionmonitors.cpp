@@ -73,8 +73,7 @@ private Q_SLOTS:
         m_preferences = std::make_unique<PreferencesStore>(m_isolated.configHome() + QStringLiteral("/p.json"));
         FramewrightDefaults::registerDefaults(*m_preferences);
         m_capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(CapturePlatform::session()));
-        m_controller = std::make_unique<OverlaySelectionController>(
-            OverlaySelectionController::serviceEnvironment(*m_capture), *m_preferences);
+        m_controller = std::make_unique<OverlaySelectionController>(*m_capture, *m_preferences);
     }
 
     void cleanup() { m_controller->finish(std::nullopt); }

@@ -85,8 +85,7 @@ private Q_SLOTS:
         QVERIFY(m_pattern);
         QTRY_VERIFY(samePixels(m_grabber->grabArea(m_patternFrame, false).image, m_pattern->picture()));
         m_capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(CapturePlatform::session()));
-        m_controller = std::make_unique<OverlaySelectionController>(
-            OverlaySelectionController::serviceEnvironment(*m_capture), *m_preferences);
+        m_controller = std::make_unique<OverlaySelectionController>(*m_capture, *m_preferences);
     }
 
     void cleanup() { m_controller->finish(std::nullopt); }

@@ -1,3 +1,4 @@
+#include "../ShortcutGrabMask.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Framewright/Shortcuts/SystemScreenshotKeys.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -68,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(!store.conflict(CaptureAction::area));
 
         ScreenshotTool tool;
-        QVERIFY(tool.grabPrint(ctrlShiftPrint.x11Modifiers()));
+        QVERIFY(tool.grabPrint(x11GrabModifiers(ctrlShiftPrint)));
         store.reloadSystemShortcuts();
         QVERIFY(store.systemShortcuts().contains(ctrlShiftPrint));
         QCOMPARE(store.conflict(CaptureAction::area),

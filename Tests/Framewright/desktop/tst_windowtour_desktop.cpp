@@ -331,17 +331,17 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         setDark(dark);
-        SetupWindow::Environment environment;
-        environment.screenCaptureGranted = [] { return true; };
-        environment.accessibilityTrusted = [] { return false; };
-        environment.postingEventsAllowed = [] { return true; };
-        environment.loginNeedsApproval = [] { return false; };
-        environment.captureAreaShortcut = [] { return std::optional<Shortcut>(); };
-        environment.loginItemIsOn = [] { return false; };
-        environment.setLoginItem = [](bool) {};
-        environment.showPermissionWindow = [](PermissionKind) {};
-        environment.track = [](QWidget *) {};
-        SetupWindow window(environment, *m_preferences);
+        struct Desktop : SetupChecks, SetupLoginItem
+        {
+            bool screenCaptureGranted() override { return true; }
+            bool accessibilityTrusted() override { return false; }
+            bool postingEventsAllowed() override { return true; }
+            std::optional<Shortcut> captureAreaShortcut() override { return std::nullopt; }
+            bool isOn() override { return false; }
+            void set(bool) override { }
+            bool needsApproval() override { return false; }
+        } desktop;
+        SetupWindow window(desktop, desktop, nullptr, *m_preferences);
         window.present();
         const QStringList found = look(&window, QStringLiteral("setup"));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
@@ -726,7 +726,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         setDark(dark);
-        TextToastController toasts([](QWidget *) {});
+        TextToastController toasts;
         toasts.show(QStringLiteral("Invoice Number 4711, due on the first of April, to be paid by bank transfer "
                                    "to the account named on the second page"));
         QTRY_VERIFY(toasts.toast() && toasts.toast()->isVisible());

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Framewright/Setup/SetupChecks.h"
+#include "Framewright/Setup/SetupLoginItem.h"
+#include "Framewright/Setup/SetupPictureSource.h"
+
+#include <QObject>
+
+class PreferencesStore;
+
+// The desktop's answers to the setup window: the permission checks of this session, the XDG autostart
+// entry and the shortcut stored for Capture Area.
+class SetupDesktop : public QObject, public SetupChecks, public SetupLoginItem
+{
+public:
+    explicit SetupDesktop(PreferencesStore &preferences, QObject *parent = nullptr);
+
+    bool screenCaptureGranted() override;
+    bool accessibilityTrusted() override;
+    bool postingEventsAllowed() override;
+    std::optional<Shortcut> captureAreaShortcut() override;
+
+    bool isOn() override;
+    void set(bool on) override;
+    bool needsApproval() override;
+
+private:
+    PreferencesStore &m_preferences;
+};
+
+// The setup card's picture: the desktop's own picture when it may be read, else the system's.
+class SetupDesktopPicture : public SetupPictureSource
+{
+public:
+    QImage practicePicture(const QSizeF &screenSize, qreal scale, bool dark) override;
+};
