@@ -3,6 +3,7 @@
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "LibraryFakes.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/PatternWindow.h"
 
@@ -102,6 +103,12 @@ class CaptureLibraryTest : public QObject
 private:
     std::unique_ptr<IsolatedEnvironment> m_isolated;
     std::unique_ptr<PreferencesStore> m_preferences;
+    // What the library asks, answered by the test; they outlive the library.
+    FakeLibraryDialogs m_dialogs;
+    FakeTitleReading m_titles;
+    FakeTextRecognizing m_recognizer;
+    FakeEditorMaker m_editorMaker;
+    FakeLibrarySearch m_search;
     std::unique_ptr<CaptureLibrary> m_library;
     QStringList m_events; // "alert …", "notice …", "editor …", "media …", "saved …"
     LibraryController *m_mediaLibrary = nullptr; // the library a media viewer was asked to play from
@@ -123,55 +130,63 @@ private:
 
     void makeLibrary(const QString &rootPath)
     {
-        CaptureLibrary::Environment environment;
-        environment.alert = [this](const QString &text) { m_events << QStringLiteral("alert ") + text; };
-        environment.notice = [this](const QString &title, const QString &message, const QString &symbol) {
-            m_events << QStringLiteral("notice %1|%2|%3").arg(title, message, symbol);
-        };
-        environment.openEditor = [this](const QImage &image, const std::optional<LibraryItem> &item) {
-            m_events << QStringLiteral("editor %1x%2 %3")
-                            .arg(image.width())
-                            .arg(image.height())
-                            .arg(item ? LibraryCaptureSources::rawValue(*item->source) : QStringLiteral("none"));
-        };
-        environment.openMedia = [this](const LibraryItem &item, LibraryController &library) {
-            m_mediaLibrary = &library;
-            m_events << QStringLiteral("media %1").arg(LibraryMediaKinds::rawValue(item.kind));
-        };
-        environment.titleLines = [this](const QImage &) {
+        m_titles.lines = [this](const QImage &) {
             ++m_titleRequests;
             if (m_pendingTitles)
                 return m_pendingTitles->future();
             return QtFuture::makeReadyFuture(m_titleLines);
         };
-        environment.mediaTitleLines = [this](const QString &) { return QtFuture::makeReadyFuture(m_titleLines); };
+        m_titles.mediaLines = [this](const QString &) { return QtFuture::makeReadyFuture(m_titleLines); };
+        m_editorMaker.make
+            = [this](const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks) {
+                  auto editor = std::make_shared<FakeEditor>(image, item, std::move(hooks));
+                  m_editors.append(editor);
+                  return editor;
+              };
+        m_dialogs.destination = [this](const QString &, const QString &) { return m_chosenDestination; };
+        m_dialogs.imageDestination
+            = [this](const QString &, const QString &, SaveAsFormat) { return m_chosenImageDestination; };
+        m_recognizer.text = [this](const QImage &image) {
+            m_recognitionThreads << QThread::currentThread();
+            return QtFuture::makeReadyFuture(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()));
+        };
+        m_search.started = [this](const QImage &image, QWidget *presenting, const std::optional<QUuid> &source) {
+            m_searches.append({ image.size(), source.value_or(QUuid()) });
+            m_presenters.append(presenting);
+            return true;
+        };
+        CaptureLibrary::Environment environment;
+        environment.dialogs = &m_dialogs;
+        environment.titles = &m_titles;
+        environment.recognizer = &m_recognizer;
+        environment.editors = &m_editorMaker;
+        environment.search = &m_search;
         environment.encodePNG = [this](const QImage &image) {
             auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
             promise->start();
             m_encodings.append({ image, promise });
             return promise->future();
         };
-        environment.makeEditor
-            = [this](const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks) {
-                  auto editor = std::make_shared<FakeEditor>(image, item, std::move(hooks));
-                  m_editors.append(editor);
-                  return editor;
-              };
-        environment.chooseDestination = [this](const QString &, const QString &) { return m_chosenDestination; };
-        environment.chooseImageDestination
-            = [this](const QString &, const QString &, SaveAsFormat) { return m_chosenImageDestination; };
-        environment.recognizeText = [this](const QImage &image) {
-            m_recognitionThreads << QThread::currentThread();
-            return QtFuture::makeReadyFuture(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()));
-        };
         environment.transferFolder = [this] { return m_isolated->tempDir() + QStringLiteral("/Lumatrope Transfers"); };
-        environment.search
-            = [this](const QImage &image, const QUuid &source, QWidget *presenting, std::function<void()>) {
-                  m_searches.append({ image.size(), source });
-                  m_presenters.append(presenting);
-                  return true;
-              };
         m_library = std::make_unique<CaptureLibrary>(environment, *m_preferences, rootPath);
+        CaptureLibrary *library = m_library.get();
+        connect(library, &CaptureLibrary::alertWanted, this,
+            [this](const QString &text) { m_events << QStringLiteral("alert ") + text; });
+        connect(library, &CaptureLibrary::noticeWanted, this,
+            [this](const QString &title, const QString &message, const QString &symbol) {
+                m_events << QStringLiteral("notice %1|%2|%3").arg(title, message, symbol);
+            });
+        connect(library, &CaptureLibrary::editorWanted, this,
+            [this](const QImage &image, const std::optional<LibraryItem> &item) {
+                m_events << QStringLiteral("editor %1x%2 %3")
+                                .arg(image.width())
+                                .arg(image.height())
+                                .arg(item ? LibraryCaptureSources::rawValue(*item->source) : QStringLiteral("none"));
+            });
+        connect(library, &CaptureLibrary::mediaWanted, this, [this](const LibraryItem &item, LibraryController *from) {
+            m_mediaLibrary = from;
+            m_events << QStringLiteral("media %1").arg(LibraryMediaKinds::rawValue(item.kind));
+        });
     }
 
     // Stores and waits for the answer.

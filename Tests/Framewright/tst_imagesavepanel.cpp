@@ -3,6 +3,7 @@
 #include "Framewright/StandIns/LibraryAnswers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "LibraryFakes.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -120,10 +121,9 @@ private Q_SLOTS:
         PreferencesStore preferences(m_dir.filePath(QStringLiteral("p.json")));
         FramewrightDefaults::registerDefaults(preferences);
         preferences.set(QStringLiteral("exportDirectory"), m_dir.path());
-        CaptureLibrary::Environment environment;
         QStringList alerts;
-        environment.alert = [&alerts](const QString &text) { alerts << text; };
-        environment.chooseImageDestination = [](const QString &folder, const QString &baseName, SaveAsFormat format) {
+        FakeLibraryDialogs dialogs;
+        dialogs.imageDestination = [](const QString &folder, const QString &baseName, SaveAsFormat format) {
             ImageSavePanel panel(folder, baseName, format);
             QTimer::singleShot(0, &panel, [&panel] {
                 // PNG is preselected; one step down is JPEG.
@@ -132,7 +132,10 @@ private Q_SLOTS:
             });
             return panel.runModal();
         };
+        CaptureLibrary::Environment environment;
+        environment.dialogs = &dialogs;
         CaptureLibrary library(environment, preferences, m_dir.filePath(QStringLiteral("Library")));
+        connect(&library, &CaptureLibrary::alertWanted, this, [&alerts](const QString &text) { alerts << text; });
         QImage picture(40, 30, QImage::Format_ARGB32);
         picture.fill(Qt::transparent);
         const SaveAsAnswer answer = saveImageAsAndWait(library, picture, 2);

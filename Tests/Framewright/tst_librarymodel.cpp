@@ -3,6 +3,7 @@
 #include "Framewright/StandIns/LibraryAnswers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "LibraryFakes.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/PatternWindow.h"
 
@@ -29,6 +30,8 @@ class LibraryModelTest : public QObject
 private:
     std::unique_ptr<IsolatedEnvironment> m_isolated;
     std::unique_ptr<PreferencesStore> m_preferences;
+    // The recognition the library asks for, answered by the test; it outlives the library.
+    FakeTextRecognizing m_recognizer;
     std::unique_ptr<CaptureLibrary> m_library;
     std::unique_ptr<LibraryModel> m_model;
     QStringList m_alerts;
@@ -94,7 +97,6 @@ private Q_SLOTS:
         m_trashed.clear();
         m_refuseTrash = false;
         CaptureLibrary::Environment environment;
-        environment.alert = [this](const QString &text) { m_alerts << text; };
         environment.trash = [this](const QString &path, QString *error) {
             if (m_refuseTrash) {
                 *error = QStringLiteral("refused");
@@ -103,14 +105,16 @@ private Q_SLOTS:
             m_trashed << path;
             return QFile::remove(path);
         };
-        environment.recognizeText = [this](const QImage &) {
+        m_recognizer.text = [this](const QImage &) {
             auto promise = std::make_shared<QPromise<QString>>();
             promise->start();
             m_recognitions.append(promise);
             return promise->future();
         };
         m_recognitions.clear();
+        environment.recognizer = &m_recognizer;
         m_library = std::make_unique<CaptureLibrary>(environment, *m_preferences, root());
+        connect(m_library.get(), &CaptureLibrary::alertWanted, this, [this](const QString &text) { m_alerts << text; });
         LibraryModel::Environment model;
         model.calendar = LibraryCalendar(berlin, QLocale(QLocale::English, QLocale::UnitedStates));
         model.now = [] { return friday; };

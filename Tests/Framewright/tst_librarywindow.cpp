@@ -16,6 +16,7 @@
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "LibraryFakes.h"
 #include "NoteFakes.h"
 #include "Platform/Media/MediaReader.h"
 #include "Support/IsolatedEnvironment.h"
@@ -128,6 +129,9 @@ private:
     std::unique_ptr<IsolatedEnvironment> m_isolated;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<ShortcutStore> m_shortcuts;
+    // What the library asks, answered by the test; they outlive the library.
+    FakeLibraryDialogs m_dialogs;
+    FakeTextRecognizing m_recognizer;
     std::unique_ptr<CaptureLibrary> m_library;
     std::unique_ptr<Thumbnails> m_thumbnails;
     std::unique_ptr<CapturePreview> m_preview;
@@ -177,10 +181,7 @@ private:
     void openSearching(FakeSearch &search)
     {
         CaptureLibrary::Environment libraryEnvironment;
-        libraryEnvironment.search
-            = [&search](const QImage &image, const QUuid &id, QWidget *presenting, std::function<void()> onFinish) {
-                  return search.search(image, presenting, id, std::move(onFinish));
-              };
+        libraryEnvironment.search = &search;
         m_library = std::make_unique<CaptureLibrary>(libraryEnvironment, *m_preferences, root());
         m_model = std::make_unique<LibraryModel>(*m_library);
         LibraryWindow::Environment environment;
@@ -301,13 +302,14 @@ private Q_SLOTS:
         DictationService &dictation = *m_dictation;
         FakeWriterBackend &writing = *m_writing;
         auto recognition = std::make_shared<QPromise<QString>>();
-        CaptureLibrary::Environment libraryEnvironment;
-        libraryEnvironment.askForName
-            = [](const QString &) { return std::optional<QString>(QStringLiteral("Lorikeet")); };
-        libraryEnvironment.recognizeText = [recognition](const QImage &) {
+        m_dialogs.name = [](const QString &) { return std::optional<QString>(QStringLiteral("Lorikeet")); };
+        m_recognizer.text = [recognition](const QImage &) {
             recognition->start();
             return recognition->future();
         };
+        CaptureLibrary::Environment libraryEnvironment;
+        libraryEnvironment.dialogs = &m_dialogs;
+        libraryEnvironment.recognizer = &m_recognizer;
         m_library = std::make_unique<CaptureLibrary>(libraryEnvironment, *m_preferences, root());
         m_model = std::make_unique<LibraryModel>(*m_library);
         LibraryWindow::Environment environment;

@@ -2,6 +2,7 @@
 #include "Framewright/Notes/CaptureNoteModel.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "LibraryFakes.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/PatternWindow.h"
 
@@ -35,6 +36,8 @@ class LibraryWriterTest : public QObject
 private:
     std::unique_ptr<IsolatedEnvironment> m_isolated;
     std::unique_ptr<PreferencesStore> m_preferences;
+    // The rename's question, answered by the test; it outlives the library.
+    FakeLibraryDialogs m_dialogs;
     std::unique_ptr<CaptureLibrary> m_library;
     QStringList m_alerts;
     QString m_typedName;
@@ -117,10 +120,11 @@ private Q_SLOTS:
             if (std::strcmp(point, "note") == 0 && m_noteDelayMs > 0)
                 QThread::msleep(ulong(m_noteDelayMs.load()));
         });
+        m_dialogs.name = [this](const QString &) { return std::optional<QString>(m_typedName); };
         CaptureLibrary::Environment environment;
-        environment.alert = [this](const QString &text) { m_alerts << text; };
-        environment.askForName = [this](const QString &) { return std::optional<QString>(m_typedName); };
+        environment.dialogs = &m_dialogs;
         m_library = std::make_unique<CaptureLibrary>(environment, *m_preferences, root());
+        connect(m_library.get(), &CaptureLibrary::alertWanted, this, [this](const QString &text) { m_alerts << text; });
     }
 
     void cleanup()

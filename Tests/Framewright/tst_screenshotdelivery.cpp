@@ -5,6 +5,7 @@
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "LibraryFakes.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/PatternWindow.h"
 
@@ -117,6 +118,8 @@ private:
     std::unique_ptr<IsolatedEnvironment> m_isolated;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<PreviousCaptureArea> m_previousArea;
+    // The recognition the library asks for, answered by the test; it outlives the library.
+    FakeTextRecognizing m_recognizer;
     std::unique_ptr<CaptureLibrary> m_library;
     std::unique_ptr<ScreenshotDelivery> m_delivery;
     FakeCards m_cards;
@@ -174,24 +177,31 @@ private Q_SLOTS:
         m_previousChanges = 0;
         m_recognized.clear();
 
-        CaptureLibrary::Environment library;
-        library.alert = [this](const QString &text) { m_events << QStringLiteral("alert ") + text; };
-        library.pin = [this](const QImage &image, const std::optional<QRect> &frame) {
-            m_events
-                << QStringLiteral("pin %1x%2 %3").arg(image.width()).arg(image.height()).arg(frame ? "at" : "default");
-        };
-        library.openEditor = [this](const QImage &, const std::optional<LibraryItem> &item) {
-            m_events << QStringLiteral("editor %1").arg(item ? QStringLiteral("item") : QStringLiteral("none"));
-        };
         m_recordsAtReading = -1;
         m_heldReading.reset();
-        library.recognizeText = [this](const QImage &) {
+        m_recognizer.text = [this](const QImage &) {
             m_recordsAtReading = records().size();
             return m_heldReading ? m_heldReading->future() : QtFuture::makeReadyFuture(m_recognized);
         };
-        library.showRecognizedText = [this](const QString &text) { m_events << QStringLiteral("toast ") + text; };
+        CaptureLibrary::Environment library;
+        library.recognizer = &m_recognizer;
         m_library = std::make_unique<CaptureLibrary>(
             library, *m_preferences, m_isolated->dataHome() + QStringLiteral("/Framewright"));
+        connect(m_library.get(), &CaptureLibrary::alertWanted, this,
+            [this](const QString &text) { m_events << QStringLiteral("alert ") + text; });
+        connect(m_library.get(), &CaptureLibrary::pinWanted, this,
+            [this](const QImage &image, const std::optional<QRect> &frame) {
+                m_events << QStringLiteral("pin %1x%2 %3")
+                                .arg(image.width())
+                                .arg(image.height())
+                                .arg(frame ? "at" : "default");
+            });
+        connect(m_library.get(), &CaptureLibrary::editorWanted, this,
+            [this](const QImage &, const std::optional<LibraryItem> &item) {
+                m_events << QStringLiteral("editor %1").arg(item ? QStringLiteral("item") : QStringLiteral("none"));
+            });
+        connect(m_library.get(), &CaptureLibrary::recognizedTextWanted, this,
+            [this](const QString &text) { m_events << QStringLiteral("toast ") + text; });
 
         m_lookedUpOnGuiThread = false;
         // The menus learn of a new previous area from the preferences.
@@ -383,11 +393,14 @@ private Q_SLOTS:
         const QString root = m_isolated->root() + QStringLiteral("/Library");
         QFile blocker(root);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
+        m_recognizer.text = [](const QImage &) { return QtFuture::makeReadyFuture(QStringLiteral("Words")); };
         CaptureLibrary::Environment library;
-        library.alert = [this](const QString &) { m_events << QStringLiteral("alert"); };
-        library.recognizeText = [](const QImage &) { return QtFuture::makeReadyFuture(QStringLiteral("Words")); };
-        library.showRecognizedText = [this](const QString &text) { m_events << QStringLiteral("toast ") + text; };
+        library.recognizer = &m_recognizer;
         m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, root);
+        connect(m_library.get(), &CaptureLibrary::alertWanted, this,
+            [this](const QString &) { m_events << QStringLiteral("alert"); });
+        connect(m_library.get(), &CaptureLibrary::recognizedTextWanted, this,
+            [this](const QString &text) { m_events << QStringLiteral("toast ") + text; });
         m_delivery = std::make_unique<ScreenshotDelivery>(
             ScreenshotDelivery::Parts(), *m_library, *m_previousArea, *m_preferences);
         deliverAndWait(picture(), SelectionMode::text, LibraryCaptureSource::text, region());
@@ -435,10 +448,7 @@ private Q_SLOTS:
         QFETCH(QString, damage);
         QFETCH(QString, reason);
         m_library.reset();
-        CaptureLibrary::Environment library;
         QStringList alerts;
-        library.alert = [&alerts](const QString &text) { alerts << text; };
-        library.pin = [this](const QImage &, const std::optional<QRect> &) { m_events << QStringLiteral("pin"); };
         QString root = m_isolated->root() + QStringLiteral("/Library");
         if (damage == QLatin1String("blocked")) {
             QFile blocker(root);
@@ -449,7 +459,11 @@ private Q_SLOTS:
             QVERIFY(index.open(QIODevice::WriteOnly));
             index.write("[{\"id\": ");
         }
-        m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, root);
+        m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), *m_preferences, root);
+        connect(
+            m_library.get(), &CaptureLibrary::alertWanted, this, [&alerts](const QString &text) { alerts << text; });
+        connect(m_library.get(), &CaptureLibrary::pinWanted, this,
+            [this](const QImage &, const std::optional<QRect> &) { m_events << QStringLiteral("pin"); });
         m_delivery = std::make_unique<ScreenshotDelivery>(
             ScreenshotDelivery::Parts { nullptr, nullptr, &m_cards }, *m_library, *m_previousArea, *m_preferences);
         deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region(),
@@ -482,18 +496,17 @@ private Q_SLOTS:
         QFile index(root + QStringLiteral("/history.json"));
         QVERIFY(index.open(QIODevice::WriteOnly) && index.write("[{\"id\": ") > 0);
         index.close();
-        CaptureLibrary::Environment library;
         int alerts = 0;
         bool exportedWhileShown = false;
         bool copiedWhileShown = false;
+        m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), *m_preferences, root);
         // The program's alert is modal: its own event loop turns until it is answered.
-        library.alert = [&](const QString &) {
+        connect(m_library.get(), &CaptureLibrary::alertWanted, this, [&](const QString &) {
             ++alerts;
             exportedWhileShown
                 = QTest::qWaitFor([this] { return !QDir(m_exports).entryList(QDir::Files).isEmpty(); }, 5000);
             copiedWhileShown = samePixels(QGuiApplication::clipboard()->image(), picture());
-        };
-        m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, root);
+        });
         QGuiApplication::clipboard()->clear();
         m_delivery = std::make_unique<ScreenshotDelivery>(
             ScreenshotDelivery::Parts { nullptr, nullptr, &m_cards }, *m_library, *m_previousArea, *m_preferences);

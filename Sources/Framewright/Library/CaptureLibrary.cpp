@@ -88,18 +88,19 @@ CaptureLibrary::CaptureLibrary(
     Environment environment, const PreferencesStore &preferences, const QString &rootPath, QObject *parent)
     : LibraryController(parent)
     , m_environment(std::move(environment))
+    , m_searchGiven(m_environment.search)
     , m_preferences(preferences)
     , m_queue(rootPath)
-    , m_alerts({ m_environment.alert, m_environment.notice, m_environment.showSaved, m_environment.showSavedFiles,
-          m_environment.reveal })
-    , m_export(
-          m_queue, m_alerts, preferences, { m_environment.chooseImageDestination, m_environment.chooseDestination })
+    , m_export(m_queue, m_alerts, preferences, m_environment.dialogs)
     , m_transfers(m_queue, m_environment.transferFolder)
-    , m_texts(m_queue, { m_environment.recognizeText, m_environment.showRecognizedText, [this](const QUuid &id) {
-                            return m_pendingSaves.contains(id);
-                        } })
+    , m_texts(m_queue, m_environment.recognizer, [this](const QUuid &id) { return m_pendingSaves.contains(id); })
 {
     m_safekeeper.setMaxThreadCount(1);
+    connect(&m_alerts, &LibraryAlerts::alertWanted, this, &CaptureLibrary::alertWanted);
+    connect(&m_alerts, &LibraryAlerts::savedNoticeWanted, this, &CaptureLibrary::savedNoticeWanted);
+    connect(&m_alerts, &LibraryAlerts::savedFilesNoticeWanted, this, &CaptureLibrary::savedFilesNoticeWanted);
+    connect(&m_alerts, &LibraryAlerts::revealWanted, this, &CaptureLibrary::revealWanted);
+    connect(&m_texts, &LibraryTextStore::recognizedTextWanted, this, &CaptureLibrary::recognizedTextWanted);
     connect(&m_texts, &LibraryTextStore::changed, this, &CaptureLibrary::postDidChange);
     // Copies handed out by an earlier run are nobody's any more.
     m_queue.run([transfers = &m_transfers] { transfers->clearTransfers(); });
@@ -243,11 +244,11 @@ void CaptureLibrary::stored(const LibraryResult<LibraryItem> &added, const std::
         // A capture whose file changed while it was being named keeps its record: answer that.
         done(SavedCapture { found ? found : current(item), png, std::nullopt });
     };
-    if (CaptureFileName::windowTitle(app) || !m_environment.titleLines) {
+    if (CaptureFileName::windowTitle(app) || !m_environment.titles) {
         finishNaming(item, {}, named);
         return;
     }
-    whenReady(m_environment.titleLines(image), this,
+    whenReady(m_environment.titles->titleLines(image), this,
         [this, item, named](const QStringList &lines) { finishNaming(item, lines, named); });
 }
 
@@ -403,8 +404,8 @@ void CaptureLibrary::openAdded(const LibraryItem &item)
         if (self && named)
             self->openMediaPreview(*named);
     };
-    if (namingByContent() && m_environment.mediaTitleLines) {
-        whenReady(m_environment.mediaTitleLines(m_queue.store().filePath(item)), this,
+    if (namingByContent() && m_environment.titles) {
+        whenReady(m_environment.titles->mediaTitleLines(m_queue.store().filePath(item)), this,
             [this, item, openNamed](const QStringList &lines) { finishNaming(item, lines, openNamed); });
     } else {
         QTimer::singleShot(0, this, [self, item, openNamed] {
@@ -416,9 +417,9 @@ void CaptureLibrary::openAdded(const LibraryItem &item)
 
 void CaptureLibrary::openFile()
 {
-    if (!m_environment.chooseFile)
+    if (!m_environment.dialogs)
         return;
-    const QString path = m_environment.chooseFile();
+    const QString path = m_environment.dialogs->chooseFile();
     if (!path.isEmpty())
         presentFile(path, LibraryCaptureSource::file);
 }
@@ -454,9 +455,8 @@ void CaptureLibrary::openClipboard()
             }
         }
     }
-    if (m_environment.notice)
-        m_environment.notice(QStringLiteral("Nothing to open"), QStringLiteral("The clipboard has no image or movie."),
-            QStringLiteral("doc"));
+    Q_EMIT noticeWanted(QStringLiteral("Nothing to open"), QStringLiteral("The clipboard has no image or movie."),
+        QStringLiteral("doc"));
 }
 
 // Looking up and opening.
@@ -497,8 +497,7 @@ void CaptureLibrary::open(const LibraryItem &item)
 
 void CaptureLibrary::openMediaPreview(const LibraryItem &item)
 {
-    if (m_environment.openMedia)
-        m_environment.openMedia(item, *this);
+    Q_EMIT mediaWanted(item, this);
 }
 
 void CaptureLibrary::openEditor(const QImage &image, const std::optional<LibraryItem> &item)
@@ -515,9 +514,8 @@ void CaptureLibrary::openEditor(const QImage &image, const std::optional<Library
             return;
         }
     }
-    if (m_environment.openEditor)
-        m_environment.openEditor(image, item);
-    if (!m_environment.makeEditor)
+    Q_EMIT editorWanted(image, item);
+    if (!m_environment.editors)
         return;
     QPointer<CaptureLibrary> self(this);
     CaptureEditorHooks hooks;
@@ -550,9 +548,9 @@ void CaptureLibrary::openEditor(const QImage &image, const std::optional<Library
     hooks.onSearch
         = [self, source = hooks.searchID](const QImage &picture, QWidget *presenting, std::function<void()> onFinish) {
               return self && self->m_environment.search
-                  && self->m_environment.search(picture, source, presenting, std::move(onFinish));
+                  && self->m_environment.search->search(picture, presenting, source, std::move(onFinish));
           };
-    std::shared_ptr<CaptureEditor> editor = m_environment.makeEditor(image, item, std::move(hooks));
+    std::shared_ptr<CaptureEditor> editor = m_environment.editors->makeEditor(image, item, std::move(hooks));
     if (!editor)
         return;
     m_editors.push_back(std::move(editor));
@@ -673,8 +671,8 @@ void CaptureLibrary::addEditedImage(const QImage &image, std::function<void(cons
 
 void CaptureLibrary::replaceImage(const QUuid &id, const QImage &image, bool now, const std::optional<QString> &ocrText)
 {
-    if (m_environment.cancelSearch)
-        m_environment.cancelSearch(id);
+    if (m_environment.search)
+        m_environment.search->cancel(id);
     m_pendingSearchImages.insert(id, image);
     const QUuid token = QUuid::createUuid();
     if (now) {
@@ -757,8 +755,7 @@ void CaptureLibrary::forgetPendingPixels(const QUuid &id)
 
 void CaptureLibrary::pin(const QImage &image, const std::optional<QRect> &frame)
 {
-    if (m_environment.pin)
-        m_environment.pin(image, frame);
+    Q_EMIT pinWanted(image, frame);
 }
 
 void CaptureLibrary::showHistory()
@@ -771,9 +768,9 @@ void CaptureLibrary::showHistory()
 void CaptureLibrary::rename(const LibraryItem &item)
 {
     const std::optional<LibraryItem> stored = current(item);
-    if (!stored || !m_environment.askForName)
+    if (!stored || !m_environment.dialogs)
         return;
-    const std::optional<QString> typed = m_environment.askForName(name(stored, stored->createdAt).stem);
+    const std::optional<QString> typed = m_environment.dialogs->askForName(name(stored, stored->createdAt).stem);
     if (!typed)
         return;
     const std::optional<QString> stem = CaptureFileName::cleanedStem(*typed, 160);
@@ -798,8 +795,8 @@ void CaptureLibrary::rename(const LibraryItem &item)
 
 void CaptureLibrary::moveToTrash(const LibraryItem &item, std::function<void(bool trashed)> done)
 {
-    if (m_environment.cancelSearch)
-        m_environment.cancelSearch(item.id);
+    if (m_environment.search)
+        m_environment.search->cancel(item.id);
     struct Trashed
     {
         bool done = false;
@@ -881,14 +878,18 @@ bool CaptureLibrary::searchScreenshot(const LibraryItem &item, std::function<voi
         return false;
     if (const std::shared_ptr<CaptureEditor> editor = editorFor(item.id))
         return editor->searchScreenshot(std::move(onFinish));
-    if (!m_environment.search)
+    // A search that was given and has gone since still answers: the capture is not searched.
+    if (!m_searchGiven)
         return false;
     if (m_pendingSearchImages.contains(item.id))
-        return m_environment.search(m_pendingSearchImages.value(item.id), item.id, presenting, std::move(onFinish));
+        return m_environment.search
+            && m_environment.search->search(
+                m_pendingSearchImages.value(item.id), presenting, item.id, std::move(onFinish));
     // The stored picture is read away from this thread; the search starts once it is there.
     imageInBackground(
         item, [this, id = item.id, window = QPointer<QWidget>(presenting), onFinish](const QImage &picture) {
-            const bool started = !picture.isNull() && m_environment.search(picture, id, window.data(), onFinish);
+            const bool started = !picture.isNull() && m_environment.search
+                && m_environment.search->search(picture, window.data(), id, onFinish);
             if (picture.isNull())
                 m_alerts.fail(QStringLiteral("This screenshot could not be opened."));
             if (!started && onFinish)

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "Framewright/Library/CaptureEditorMaker.h"
 #include "Framewright/Library/LibraryAlerts.h"
+#include "Framewright/Library/LibraryDialogs.h"
 #include "Framewright/Library/LibraryExport.h"
 #include "Framewright/Library/LibraryStoreQueue.h"
+#include "Framewright/Library/LibraryTextReading.h"
 #include "Framewright/Library/LibraryTextStore.h"
 #include "Framewright/Library/LibraryTransfers.h"
 #include "Framewright/Services/CaptureEditor.h"
 #include "Framewright/Services/LibraryController.h"
 #include "Framewright/Services/LibraryImageChange.h"
+#include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Imaging/ImageFormat.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
@@ -16,6 +20,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -39,54 +44,25 @@ class CaptureLibrary : public LibraryController
     Q_OBJECT
 
 public:
-    // What the library asks of the rest of the program; missing entries do nothing. The editor, the
-    // pins and the media viewer arrive with later parts of the program.
+    // What the library asks of the rest of the program; a missing part does nothing, and a missing
+    // dialog is a cancelled one. What it tells the program goes out through its signals. The editor,
+    // the pins and the media viewer arrive with later parts of the program.
     struct Environment
     {
-        // A modal warning "Lumatrope couldn't finish" with the informative text.
-        std::function<void(const QString &informativeText)> alert;
-        std::function<void(const QString &title, const QString &message, const QString &symbol)> notice;
-        std::function<void(const QString &path)> showSaved;
-        // The text lines of a picture or of the first frame of a movie or GIF, for naming by content;
-        // they answer within their own bound.
-        std::function<QFuture<QStringList>(const QImage &)> titleLines;
-        std::function<QFuture<QStringList>(const QString &path)> mediaTitleLines;
-        // The whole recognised text of a picture, in reading order.
-        std::function<QFuture<QString>(const QImage &)> recognizeText;
-        std::function<void(const QString &text)> showRecognizedText;
-        std::function<void(const QImage &, const std::optional<LibraryItem> &)> openEditor;
-        std::function<void(const QImage &, const std::optional<QRect> &frame)> pin;
-        // Plays a movie or GIF of this library in the media viewer.
-        std::function<void(const LibraryItem &, LibraryController &library)> openMedia;
-        // Asks for an image or movie file; empty when the user cancels.
-        std::function<QString()> chooseFile;
-
-        // Opens and shows an editor window; without it openEditor only calls `openEditor` above.
-        std::function<std::shared_ptr<CaptureEditor>(
-            const QImage &, const std::optional<LibraryItem> &, CaptureEditorHooks)>
-            makeEditor;
+        LibraryDialogs *dialogs = nullptr;
+        // The lines that name a capture by its content; without them it keeps its dated name.
+        LibraryTitleReading *titles = nullptr;
+        LibraryTextRecognizing *recognizer = nullptr;
+        // Opens and shows editor windows; without it openEditor only signals editorWanted.
+        CaptureEditorMaker *editors = nullptr;
+        // The web search of a screenshot. The presenting window places the search's panel, and its
+        // closing stops the search. The library may outlive it, and then finds no search to start.
+        QPointer<ScreenshotSearchController> search;
         // PNG bytes of an edited image, made away from the GUI thread; none when encoding fails.
-        // Without it the library encodes on the global thread pool.
+        // Without it the library encodes on its own thread pool.
         std::function<QFuture<std::optional<QByteArray>>(const QImage &)> encodePNG;
-        // The Save As panel: the chosen path and format, or nothing when cancelled.
-        std::function<std::optional<std::pair<QString, SaveAsFormat>>(
-            const QString &folder, const QString &baseName, SaveAsFormat format)>
-            chooseImageDestination;
-        // A plain save panel in the folder with the name filled in; empty when cancelled.
-        std::function<QString(const QString &folder, const QString &name)> chooseDestination;
-        // Asks for a capture's new name, starting from the stem; nothing when cancelled.
-        std::function<std::optional<QString>(const QString &stem)> askForName;
-        // A notice of saved files whose "Show" button reveals them.
-        std::function<void(const QString &title, const QString &message, const QStringList &paths)> showSavedFiles;
-        // Selects the files in the file manager. Without it FileManagerReveal does.
-        std::function<void(const QStringList &paths)> reveal;
         // Moves a file to the desktop trash. Without it UserTrash (the user's own trash) does.
         std::function<bool(const QString &path, QString *error)> trash;
-        // The web search of a screenshot: starts one (whether it did) and cancels one for a capture.
-        // The presenting window places the search's panel, and its closing stops the search.
-        std::function<bool(const QImage &, const QUuid &sourceID, QWidget *presenting, std::function<void()> onFinish)>
-            search;
-        std::function<void(const QUuid &sourceID)> cancelSearch;
         // "Lumatrope Transfers" in the private temporary folder; without it Paths names it.
         std::function<QString()> transferFolder;
     };
@@ -238,6 +214,21 @@ public:
 Q_SIGNALS:
     // showHistory: the program opens the library window, which is made after the library.
     void libraryWindowWanted();
+    // A modal warning "Lumatrope couldn't finish" with the informative text.
+    void alertWanted(const QString &informativeText);
+    void noticeWanted(const QString &title, const QString &message, const QString &symbol);
+    // The notice of one saved file.
+    void savedNoticeWanted(const QString &path);
+    // A notice of saved files whose "Show" button reveals them.
+    void savedFilesNoticeWanted(const QString &title, const QString &message, const QStringList &paths);
+    // Selects the files in the file manager.
+    void revealWanted(const QStringList &paths);
+    void recognizedTextWanted(const QString &text);
+    // Every editor the library opens, before the editor maker makes its window.
+    void editorWanted(const QImage &image, const std::optional<LibraryItem> &item);
+    void pinWanted(const QImage &image, const std::optional<QRect> &frame);
+    // Plays a movie or GIF of this library in the media viewer.
+    void mediaWanted(const LibraryItem &item, LibraryController *library);
 
 private:
     // Replaces the item's picture on the writer; an empty png is encoded there.
@@ -256,6 +247,8 @@ private:
     bool namingByContent() const;
 
     Environment m_environment;
+    // Whether the library was given a web search at all, which may end before the library does.
+    const bool m_searchGiven;
     const PreferencesStore &m_preferences;
     // The store and its one writer thread, and the parts that take a share of the work.
     LibraryStoreQueue m_queue;

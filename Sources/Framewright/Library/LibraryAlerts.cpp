@@ -1,6 +1,5 @@
 #include "Framewright/Library/LibraryAlerts.h"
 
-#include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Log/SystemLog.h"
 
 QString LibraryAlerts::describe(const LibraryStoreError &error)
@@ -25,30 +24,12 @@ void LibraryAlerts::fail(const QString &sentence, const std::optional<LibrarySto
 {
     const QString text = error ? sentence + QStringLiteral("\n\n") + describe(*error) : sentence;
     SystemLog::warning(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
-    if (m_environment.alert && !m_ending)
-        m_environment.alert(text);
-}
-
-void LibraryAlerts::showSaved(const QString &path) const
-{
-    if (m_environment.showSaved)
-        m_environment.showSaved(path);
-}
-
-void LibraryAlerts::showSavedFiles(const QString &title, const QString &message, const QStringList &paths) const
-{
-    if (m_environment.showSavedFiles)
-        m_environment.showSavedFiles(title, message, paths);
-    else if (m_environment.notice)
-        m_environment.notice(title, message, QStringLiteral("square.and.arrow.down"));
+    if (!m_ending)
+        Q_EMIT alertWanted(text);
 }
 
 void LibraryAlerts::reveal(const QStringList &paths) const
 {
-    if (paths.isEmpty())
-        return;
-    if (m_environment.reveal)
-        m_environment.reveal(paths);
-    else
-        FileManagerReveal::reveal(paths);
+    if (!paths.isEmpty())
+        Q_EMIT revealWanted(paths);
 }

@@ -2,6 +2,7 @@
 
 #include "Framewright/Library/ExportBatch.h"
 #include "Framewright/Library/LibraryAlerts.h"
+#include "Framewright/Library/LibraryDialogs.h"
 #include "Framewright/Library/LibraryFileCopy.h"
 #include "Framewright/Library/LibraryStoreQueue.h"
 
@@ -22,12 +23,8 @@ using LibraryFileCopy::sameFile;
 using LibraryFileCopy::saveFailure;
 
 LibraryExport::LibraryExport(LibraryStoreQueue &queue, const LibraryAlerts &alerts, const PreferencesStore &preferences,
-    Environment environment, QObject *parent)
-    : QObject(parent)
-    , m_queue(queue)
-    , m_alerts(alerts)
-    , m_preferences(preferences)
-    , m_environment(std::move(environment))
+    LibraryDialogs *dialogs, QObject *parent)
+    : QObject(parent), m_queue(queue), m_alerts(alerts), m_preferences(preferences), m_dialogs(dialogs)
 { }
 
 QString LibraryExport::exportDirectory() const
@@ -147,10 +144,10 @@ void LibraryExport::exportFileInBackground(
 void LibraryExport::askToSave(const QImage &image, const QDateTime &createdAt, qreal pixelsPerPoint,
     const std::optional<LibraryItem> &item, std::function<void(std::optional<QString>)> done)
 {
-    if (!m_environment.chooseImageDestination)
+    if (!m_dialogs)
         return cancelled(done);
     const ImageFormat stored = ScreenshotSettings(m_preferences.completeView()).format;
-    const auto chosen = m_environment.chooseImageDestination(
+    const auto chosen = m_dialogs->chooseImageDestination(
         exportDirectory(), m_queue.name(item, createdAt).stem, SaveAsFormats::fromImageFormat(stored));
     if (!chosen)
         return cancelled(done);
@@ -170,12 +167,12 @@ void LibraryExport::askToSave(const QImage &image, const QDateTime &createdAt, q
 
 void LibraryExport::askToSave(const LibraryItem &item, std::function<void(std::optional<QString>)> done)
 {
-    if (!m_environment.chooseDestination)
+    if (!m_dialogs)
         return cancelled(done);
     const LibraryItem stored = m_queue.current(item).value_or(item);
     const QString extension = QFileInfo(stored.fileName).suffix().toLower();
     const QString target
-        = m_environment.chooseDestination(exportDirectory(), m_queue.name(item, item.createdAt).fileName(extension));
+        = m_dialogs->chooseDestination(exportDirectory(), m_queue.name(item, item.createdAt).fileName(extension));
     if (target.isEmpty())
         return cancelled(done);
     // On the writer, after every change queued before it: the record names the file that is copied.

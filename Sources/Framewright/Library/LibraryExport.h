@@ -6,9 +6,9 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 
 class LibraryAlerts;
+class LibraryDialogs;
 class LibraryStoreQueue;
 class PreferencesStore;
 
@@ -21,18 +21,9 @@ class LibraryExport : public QObject, public LibraryExporting
     Q_OBJECT
 
 public:
-    struct Environment
-    {
-        // The Save As panel: the chosen path and format, or nothing when cancelled.
-        std::function<std::optional<std::pair<QString, SaveAsFormat>>(
-            const QString &folder, const QString &baseName, SaveAsFormat format)>
-            chooseImageDestination;
-        // A plain save panel in the folder with the name filled in; empty when cancelled.
-        std::function<QString(const QString &folder, const QString &name)> chooseDestination;
-    };
-
+    // Without dialogs, every choice is cancelled.
     LibraryExport(LibraryStoreQueue &queue, const LibraryAlerts &alerts, const PreferencesStore &preferences,
-        Environment environment, QObject *parent = nullptr);
+        LibraryDialogs *dialogs, QObject *parent = nullptr);
 
     QString exportDirectory() const override;
     ImageFormat screenshotFormat() const override;
@@ -51,5 +42,5 @@ private:
     LibraryStoreQueue &m_queue;
     const LibraryAlerts &m_alerts;
     const PreferencesStore &m_preferences;
-    Environment m_environment;
+    LibraryDialogs *m_dialogs;
 };

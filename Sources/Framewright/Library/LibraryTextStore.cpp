@@ -1,6 +1,7 @@
 #include "Framewright/Library/LibraryTextStore.h"
 
 #include "Framewright/Library/LibraryStoreQueue.h"
+#include "Framewright/Library/LibraryTextReading.h"
 
 #include "FramewrightCore/Concurrency/WhenReady.h"
 #include "Platform/Media/MediaReader.h"
@@ -8,20 +9,21 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-LibraryTextStore::LibraryTextStore(LibraryStoreQueue &queue, Environment environment, QObject *parent)
-    : QObject(parent), m_queue(queue), m_environment(std::move(environment))
+LibraryTextStore::LibraryTextStore(LibraryStoreQueue &queue, LibraryTextRecognizing *recognizer,
+    std::function<bool(const QUuid &id)> hasPendingEdit, QObject *parent)
+    : QObject(parent), m_queue(queue), m_recognizer(recognizer), m_hasPendingEdit(std::move(hasPendingEdit))
 { }
 
 bool LibraryTextStore::hasPendingEdit(const QUuid &id) const
 {
-    return m_environment.hasPendingEdit && m_environment.hasPendingEdit(id);
+    return m_hasPendingEdit && m_hasPendingEdit(id);
 }
 
 QFuture<QString> LibraryTextStore::recognize(const QImage &image)
 {
-    if (!m_environment.recognizeText)
+    if (!m_recognizer)
         return QtFuture::makeReadyFuture(QString());
-    return m_environment.recognizeText(image);
+    return m_recognizer->recognizeText(image);
 }
 
 void LibraryTextStore::storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done)
@@ -49,7 +51,7 @@ QFuture<std::optional<QString>> LibraryTextStore::recognizeText(const LibraryIte
 {
     const std::optional<LibraryItem> stored = m_queue.current(item);
     const QString path = stored ? m_queue.store().filePath(*stored) : QString();
-    if (item.kind != LibraryMediaKind::image || path.isEmpty() || !m_environment.recognizeText)
+    if (item.kind != LibraryMediaKind::image || path.isEmpty() || !m_recognizer)
         return QtFuture::makeReadyFuture(std::optional<QString>());
     QPointer<LibraryTextStore> self(this);
     // A large picture takes a while to decode: only the answer comes back to this thread. The text
@@ -96,6 +98,5 @@ void LibraryTextStore::storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts)
 
 void LibraryTextStore::showRecognizedText(const QString &text)
 {
-    if (m_environment.showRecognizedText)
-        m_environment.showRecognizedText(text);
+    Q_EMIT recognizedTextWanted(text);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class LibraryStoreQueue;
+class LibraryTextRecognizing;
 
 // The recognised text of captures: read on workers, stored with the record on the library's writer, and
 // shown. A text read from a picture that an edit is about to replace is dropped: the record's text
@@ -16,16 +17,10 @@ class LibraryTextStore : public QObject, public LibraryText
     Q_OBJECT
 
 public:
-    struct Environment
-    {
-        // The whole recognised text of a picture, in reading order.
-        std::function<QFuture<QString>(const QImage &)> recognizeText;
-        std::function<void(const QString &text)> showRecognizedText;
-        // Whether an edited picture of the item waits to be written.
-        std::function<bool(const QUuid &id)> hasPendingEdit;
-    };
-
-    LibraryTextStore(LibraryStoreQueue &queue, Environment environment, QObject *parent = nullptr);
+    // Without a recognizer every text reads empty. hasPendingEdit tells whether an edited picture of
+    // the item waits to be written.
+    LibraryTextStore(LibraryStoreQueue &queue, LibraryTextRecognizing *recognizer,
+        std::function<bool(const QUuid &id)> hasPendingEdit, QObject *parent = nullptr);
 
     QFuture<QString> recognize(const QImage &image) override;
     // None when it is not an image, its file cannot be read or recognition fails.
@@ -38,10 +33,13 @@ public:
 Q_SIGNALS:
     // A text was written into the index.
     void changed();
+    // showRecognizedText: the program shows the text to the user.
+    void recognizedTextWanted(const QString &text);
 
 private:
     bool hasPendingEdit(const QUuid &id) const;
 
     LibraryStoreQueue &m_queue;
-    Environment m_environment;
+    LibraryTextRecognizing *m_recognizer;
+    std::function<bool(const QUuid &id)> m_hasPendingEdit;
 };

@@ -81,31 +81,81 @@ std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &libra
         preferences, shortcuts, *thumbnails, *preview, std::move(environment));
 }
 
-// What the library asks of the desktop: its alerts and notices, and the file and name choosers.
-void fillDesktopParts(CaptureLibrary::Environment &library, DesktopEnvironment &environment)
+// The file and name choosers the library asks the user with.
+class DesktopLibraryDialogs : public QObject, public LibraryDialogs
 {
-    library.alert = [&environment](const QString &text) {
-        environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), text);
-    };
-    library.notice = [&environment](const QString &title, const QString &message, const QString &symbol) {
-        environment.showNotice(title, message, symbol);
-    };
-    library.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
-    library.chooseFile = [] {
+public:
+    QString chooseFile() override
+    {
         return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
             QStringLiteral("Images and movies (*.png *.jpg *.jpeg *.gif *.mov *.mp4 *.m4v)"));
-    };
-    library.chooseImageDestination = [](const QString &folder, const QString &baseName, SaveAsFormat format) {
+    }
+    std::optional<std::pair<QString, SaveAsFormat>> chooseImageDestination(
+        const QString &folder, const QString &baseName, SaveAsFormat format) override
+    {
         return ImageSavePanel(folder, baseName, format).runModal();
-    };
-    library.chooseDestination = [](const QString &folder, const QString &name) {
+    }
+    QString chooseDestination(const QString &folder, const QString &name) override
+    {
         return QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(name));
-    };
-    library.askForName = [](const QString &stem) { return RenameCaptureDialog::ask(stem); };
-    library.showSavedFiles = [&environment](const QString &title, const QString &message, const QStringList &paths) {
-        environment.notices().show(title, message, QStringLiteral("square.and.arrow.down"), QStringLiteral("Show"),
-            [paths] { FileManagerReveal::reveal(paths); });
-    };
+    }
+    std::optional<QString> askForName(const QString &stem) override { return RenameCaptureDialog::ask(stem); }
+};
+
+// The library's text reading: the naming lines from the title recogniser, made when first asked, and
+// the whole text from the recognition the text captures share.
+class ProgramLibraryTexts : public QObject, public LibraryTitleReading, public LibraryTextRecognizing
+{
+public:
+    ProgramLibraryTexts(
+        std::shared_ptr<LazyTitleRecognizer> titles, std::shared_ptr<LibraryTextRecognition> recognition)
+        : m_titles(std::move(titles)), m_recognition(std::move(recognition))
+    { }
+
+    QFuture<QStringList> titleLines(const QImage &image) override { return m_titles->get().lines(image); }
+    QFuture<QStringList> mediaTitleLines(const QString &path) override { return m_titles->get().linesInMedia(path); }
+    QFuture<QString> recognizeText(const QImage &image) override { return m_recognition->recognize(image); }
+
+private:
+    std::shared_ptr<LazyTitleRecognizer> m_titles;
+    std::shared_ptr<LibraryTextRecognition> m_recognition;
+};
+
+// The library's editors are the program's editor windows.
+class EditorWindowMaker : public QObject, public CaptureEditorMaker
+{
+public:
+    explicit EditorWindowMaker(EditorWindowSet &editors) : m_editors(editors) { }
+
+    std::shared_ptr<CaptureEditor> makeEditor(
+        const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks) override
+    {
+        return m_editors.open(image, item, std::move(hooks));
+    }
+
+private:
+    EditorWindowSet &m_editors;
+};
+
+// What the library tells the desktop: its alerts and notices, and the files it shows.
+void connectDesktopParts(CaptureLibrary &library, DesktopEnvironment &environment)
+{
+    QObject::connect(&library, &CaptureLibrary::alertWanted, &library, [&environment](const QString &text) {
+        environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), text);
+    });
+    QObject::connect(&library, &CaptureLibrary::noticeWanted, &library,
+        [&environment](const QString &title, const QString &message, const QString &symbol) {
+            environment.showNotice(title, message, symbol);
+        });
+    QObject::connect(&library, &CaptureLibrary::savedNoticeWanted, &library,
+        [&environment](const QString &path) { environment.notices().showSaved(path); });
+    QObject::connect(&library, &CaptureLibrary::savedFilesNoticeWanted, &library,
+        [&environment](const QString &title, const QString &message, const QStringList &paths) {
+            environment.notices().show(title, message, QStringLiteral("square.and.arrow.down"), QStringLiteral("Show"),
+                [paths] { FileManagerReveal::reveal(paths); });
+        });
+    QObject::connect(&library, &CaptureLibrary::revealWanted, &library,
+        [](const QStringList &paths) { FileManagerReveal::reveal(paths); });
 }
 
 // The background text reader lives as long as the library; the system bus is opened when it first
@@ -143,46 +193,41 @@ ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts)
     ProgramLibrary made;
     auto titles = std::make_shared<LazyTitleRecognizer>();
     made.titles = [titles]() -> CaptureTitleRecognizer & { return titles->get(); };
-    CaptureLibrary::Environment libraryEnvironment;
-    fillDesktopParts(libraryEnvironment, environment);
-    libraryEnvironment.titleLines = [titles](const QImage &image) { return titles->get().lines(image); };
-    libraryEnvironment.mediaTitleLines = [titles](const QString &path) { return titles->get().linesInMedia(path); };
     made.recognition = std::make_shared<LibraryTextRecognition>();
-    libraryEnvironment.recognizeText
-        = [recognition = made.recognition](const QImage &image) { return recognition->recognize(image); };
+    made.thumbnails = new Thumbnails(std::make_shared<MediaReader>());
+    made.editors = std::make_unique<EditorWindowSet>(parts.preferences, made.thumbnails);
+    EditorWindowSet *editors = made.editors.get();
+    made.pins = std::make_unique<PinBoard>();
+    editors->viewers().setAlert([&environment](const QString &text) {
+        environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), text);
+    });
+    // What the library asks goes to these parts, which it then keeps: they outlive its last question.
+    auto *dialogs = new DesktopLibraryDialogs;
+    auto *texts = new ProgramLibraryTexts(titles, made.recognition);
+    auto *editorMaker = new EditorWindowMaker(*editors);
+    // The library may outlive the search at the end: it then finds no search to start or stop.
+    const QPointer<LocalScreenshotSearchController> search = parts.search.controller;
+    CaptureLibrary::Environment libraryEnvironment;
+    libraryEnvironment.dialogs = dialogs;
+    libraryEnvironment.titles = texts;
+    libraryEnvironment.recognizer = texts;
+    libraryEnvironment.editors = editorMaker;
+    libraryEnvironment.search = search.data();
+    made.library = std::make_unique<CaptureLibrary>(libraryEnvironment, parts.preferences, LibraryLocation::rootPath());
+    CaptureLibrary &library = *made.library;
+    dialogs->setParent(&library);
+    texts->setParent(&library);
+    editorMaker->setParent(&library);
+    connectDesktopParts(library, environment);
     // The toast and its "Text" window live as long as the library that shows them.
     auto *toasts = new TextToastController;
     QObject::connect(
         toasts, &TextToastController::windowMade, &environment.permissionWindows(), &PermissionWindows::windowMade);
-    libraryEnvironment.showRecognizedText = [toasts](const QString &text) { toasts->show(text); };
-    made.thumbnails = new Thumbnails(std::make_shared<MediaReader>());
-    made.editors = std::make_unique<EditorWindowSet>(parts.preferences, made.thumbnails);
-    EditorWindowSet *editors = made.editors.get();
-    libraryEnvironment.makeEditor
-        = [editors](const QImage &image, const std::optional<LibraryItem> &item, CaptureEditorHooks hooks) {
-              return editors->open(image, item, std::move(hooks));
-          };
-    made.pins = std::make_unique<PinBoard>();
-    libraryEnvironment.pin = [pins = made.pins.get()](
-                                 const QImage &image, const std::optional<QRect> &frame) { pins->show(image, frame); };
-    editors->viewers().setAlert([&environment](const QString &text) {
-        environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), text);
-    });
-    libraryEnvironment.openMedia = [editors](const LibraryItem &item, LibraryController &library) {
-        editors->viewers().show(item, library, false);
-    };
-    // The library may outlive the search at the end: it then finds no search to start or stop.
-    const QPointer<LocalScreenshotSearchController> search = parts.search.controller;
-    libraryEnvironment.search
-        = [search](const QImage &image, const QUuid &sourceID, QWidget *presenting, std::function<void()> onFinish) {
-              return search && search->search(image, presenting, sourceID, std::move(onFinish));
-          };
-    libraryEnvironment.cancelSearch = [search](const QUuid &sourceID) {
-        if (search)
-            search->cancel(sourceID);
-    };
-    made.library = std::make_unique<CaptureLibrary>(libraryEnvironment, parts.preferences, LibraryLocation::rootPath());
-    CaptureLibrary &library = *made.library;
+    QObject::connect(&library, &CaptureLibrary::recognizedTextWanted, toasts, &TextToastController::show);
+    QObject::connect(&library, &CaptureLibrary::pinWanted, &library,
+        [pins = made.pins.get()](const QImage &image, const std::optional<QRect> &frame) { pins->show(image, frame); });
+    QObject::connect(&library, &CaptureLibrary::mediaWanted, &library,
+        [editors](const LibraryItem &item, LibraryController *from) { editors->viewers().show(item, *from, false); });
     // What an interrupted run left is tidied before any save of this run; the sweep reads the index
     // into memory for the window's first list.
     QFuture<void> indexRead = library.sweepLeftovers([&environment](const QStringList &recovered) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFuture>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// The text the library reads in its captures to name them by their content: the lines of a picture,
+// or of the first frame of a movie or GIF. Both answer within their own bound. GUI thread only.
+class LibraryTitleReading
+{
+public:
+    virtual ~LibraryTitleReading() = default;
+
+    virtual QFuture<QStringList> titleLines(const QImage &image) = 0;
+    virtual QFuture<QStringList> mediaTitleLines(const QString &path) = 0;
+};
+
+// The whole recognised text of a picture, in reading order. GUI thread only.
+class LibraryTextRecognizing
+{
+public:
+    virtual ~LibraryTextRecognizing() = default;
+
+    virtual QFuture<QString> recognizeText(const QImage &image) = 0;
+};
