@@ -357,6 +357,19 @@ private Q_SLOTS:
         QCOMPARE(next, successor ? std::optional(shown.at(successor - 1)) : std::nullopt);
     }
 
+    // One "Delete" sound for a trashing, however many captures go; nothing trashed, no sound.
+    void trashingAsksForTheDeleteSoundOnce()
+    {
+        store({ 30, 20, 10 });
+        const QList<LibraryItem> shown = m_model->displayed();
+        QSignalSpy sounds(m_model.get(), &LibraryModel::deleteSoundWanted);
+        m_model->moveToTrash({});
+        QCOMPARE(sounds.size(), 0);
+        m_model->moveToTrash({ shown.at(0), shown.at(1) });
+        QCOMPARE(sounds.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_model->removing().isEmpty(), 5000);
+    }
+
     void trashingTheSelectedLastCaptureSelectsTheOneBefore()
     {
         store({ 30, 20, 10 });

@@ -502,8 +502,7 @@ void LibraryModel::moveToTrash(const QList<LibraryItem> &items)
 {
     if (items.isEmpty())
         return;
-    if (m_environment.playDeleteSound)
-        m_environment.playDeleteSound();
+    Q_EMIT deleteSoundWanted();
     QSet<QUuid> trashed;
     for (const LibraryItem &one : items)
         trashed.insert(one.id);

@@ -69,8 +69,6 @@ public:
         std::function<QDateTime()> now;
         // The system's reduce-motion setting, read when a removal starts.
         std::function<bool()> reduceMotion;
-        // The interface sound "Delete", which plays only while interface sounds are on.
-        std::function<void()> playDeleteSound;
         // Told when the index cannot be read (the items stay as they were); the library's failure
         // alert by default. A front end that reports nothing of it gives a closure that does nothing.
         std::function<void(const QString &)> reportLoadFailure;
@@ -164,6 +162,8 @@ Q_SIGNALS:
     void focusGridRequested();
     // Asks the window to start a file drag of these items.
     void dragRequested(const QList<LibraryItem> &items);
+    // Items go to the trash: the interface sound "Delete" is due.
+    void deleteSoundWanted();
 
 private:
     void rebuild();

@@ -1,4 +1,5 @@
 #include "Framewright/Program/ProgramLibrary.h"
+#include "Framewright/Shell/InterfaceSound.h"
 
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/Capture/CaptureTitleRecognizer.h"
@@ -55,7 +56,7 @@ private:
 // outlives the window.
 std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &library, PreferencesStore &preferences,
     const ShortcutStore &shortcuts, Thumbnails *thumbnails, QPointer<LocalScreenshotSearchController> search,
-    const NoteServices &notes)
+    const NoteServices &notes, const std::shared_ptr<InterfaceSound> &sound)
 {
     auto *preview = new CapturePreview(thumbnails, &library);
     LibraryWindow::Environment environment;
@@ -77,8 +78,11 @@ std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &libra
     };
     environment.search.changes = search.data();
     environment.notes = notes;
-    return std::make_unique<LibraryWindowService>(
-        preferences, shortcuts, *thumbnails, *preview, std::move(environment));
+    auto window
+        = std::make_unique<LibraryWindowService>(preferences, shortcuts, *thumbnails, *preview, std::move(environment));
+    QObject::connect(window.get(), &LibraryWindowService::deleteSoundWanted, window.get(),
+        [sound] { sound->play(InterfaceSound::Sound::delete_); });
+    return window;
 }
 
 // The file and name choosers the library asks the user with.
@@ -239,7 +243,8 @@ ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts)
     const NoteServices notes = makeNotes(library, parts.search);
     editors->setNotes(notes);
     editors->setSearch(search.data());
-    made.window = makeLibraryWindow(library, parts.preferences, parts.shortcuts, made.thumbnails, search, notes);
+    made.window
+        = makeLibraryWindow(library, parts.preferences, parts.shortcuts, made.thumbnails, search, notes, parts.sound);
     // The window lists the records its library's store keeps, read by the sweep above: shown before
     // that read has ended, it would read the index on this thread.
     QObject::connect(&library, &CaptureLibrary::libraryWindowWanted, &library,

@@ -7,6 +7,7 @@ class CaptureLibrary;
 class CaptureTitleRecognizer;
 class DesktopEnvironment;
 class EditorWindowSet;
+class InterfaceSound;
 class LibraryTextRecognition;
 class LibraryWindowController;
 class PinBoard;
@@ -40,6 +41,8 @@ struct ProgramLibraryParts
     const ShortcutStore &shortcuts;
     // The library starts and stops the web search of its captures; the notes write with its model.
     const ProgramSearch &search;
+    // The interface sounds; the library window plays "Delete" as captures go to the trash.
+    std::shared_ptr<InterfaceSound> sound;
 };
 
 ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts);

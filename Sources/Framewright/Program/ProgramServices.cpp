@@ -74,7 +74,9 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.search = std::move(search.owned);
 
     // The library, with the editors, pins and viewers it opens, its window and what lives as long as it.
-    ProgramLibrary library = makeProgramLibrary({ environment, preferences, shortcuts, search });
+    // The interface sounds serve the library window, the cards, the recording and the window picker.
+    auto sound = std::make_shared<InterfaceSound>(preferences);
+    ProgramLibrary library = makeProgramLibrary({ environment, preferences, shortcuts, search, sound });
     CaptureLibrary *libraryController = library.library.get();
     MediaViewerSet &viewers = library.editors->viewers();
     LibraryWindowController *libraryWindow = library.window.get();
@@ -87,8 +89,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.desktop = DesktopCovers::make(*capture, preferences);
 
     // The screenshot delivery into the library, with the cards and the history, on the area flows. The
-    // sound and the application lookup serve the recording and the window picker below as well.
-    auto sound = std::make_shared<InterfaceSound>(preferences);
+    // application lookup serves the recording and the window picker below as well.
     auto lookup = std::make_shared<CaptureAppLookup>(CaptureAppLookup::platformEnvironment(platform));
     ProgramAreaCapture area = makeProgramAreaCapture(
         { environment, preferences, shortcuts, previousArea, core, *services.desktop, *libraryController,

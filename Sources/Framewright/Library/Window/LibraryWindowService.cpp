@@ -41,6 +41,7 @@ void LibraryWindowService::show(LibraryController &library)
         LibraryModel::Environment modelEnvironment;
         modelEnvironment.reduceMotion = m_environment.reduceMotion;
         m_model = std::make_unique<LibraryModel>(library, modelEnvironment);
+        connect(m_model.get(), &LibraryModel::deleteSoundWanted, this, &LibraryWindowService::deleteSoundWanted);
         m_window = new LibraryWindow(*m_model, m_thumbnails, m_preview, m_shortcuts, m_environment);
         m_window->installEventFilter(this);
         place();

@@ -34,6 +34,10 @@ public:
     LibraryWindow *window() const { return m_window; }
     LibraryModel *model() const { return m_model.get(); }
 
+Q_SIGNALS:
+    // Captures go to the trash from the window: the interface sound "Delete" is due.
+    void deleteSoundWanted();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
