@@ -28,8 +28,23 @@ private:
         return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
     }
 
-    // Hands a file to the running program as a file manager would (a second start forwards it).
-    bool open(const QString &path) { return QProcess::execute(ProgramDriver::executable(), { path }) == 0; }
+    // Hands a file to the running program as a file manager would (a second start forwards it). A second
+    // start that does not end at once has become the program itself: the first one is gone.
+    bool open(const QString &path)
+    {
+        QProcess second;
+        second.start(ProgramDriver::executable(), { path });
+        if (second.waitForFinished(30000))
+            return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+        second.kill();
+        second.waitForFinished(5000);
+        qWarning("the second start did not end; the program %s",
+            m_program.state() == QProcess::NotRunning ? qPrintable(QStringLiteral("had ended with status %1, code %2")
+                                                                       .arg(int(m_program.exitStatus()))
+                                                                       .arg(m_program.exitCode()))
+                                                      : "was still running");
+        return false;
+    }
 
     QString waitForWindow(const QString &title)
     {
