@@ -390,9 +390,16 @@ private Q_SLOTS:
         const QStringList dropped = dropOnOtherProgram(QPoint(card.center().x(), card.top() + 20));
         QCOMPARE(dropped.size(), 1);
         QCOMPARE(fileBytes(dropped.first()), fileBytes(LibraryHistoryStore(libraryRoot()).filePath(item)));
-        // Back over the card, whose buttons show again.
-        QVERIFY(xdotool(
-            { QStringLiteral("mousemove"), QString::number(card.center().x()), QString::number(card.top() + 20) }));
+        // Back over the card, whose buttons show again once it has seen the pointer come in: off it and
+        // on again, as a hand does, until they show.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                xdotool({ QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("100") });
+                xdotool({ QStringLiteral("mousemove"), QString::number(card.center().x()),
+                    QString::number(card.top() + 20) });
+                return QTest::qWaitFor([&] { return grab(pills) != bare; }, 1000);
+            },
+            patience(15000)));
         QVERIFY(settles(pills));
 
         const QDir exports(exportFolder());
