@@ -1,6 +1,6 @@
-#include "Platform/Capture/ScreenGrabber.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Recording/ScreenRecordingSession.h"
+#include "Platform/StandIns/SteppingGrabber.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QDeadlineTimer>
@@ -17,34 +17,6 @@
 #include <thread>
 
 namespace {
-
-// A screen whose every grab shows a new grey; it notes when the take's first grab began, on the
-// take's own clock: that is the movie's time zero.
-class TimedGrabber : public ScreenGrabber
-{
-public:
-    std::atomic<int> grabs { 0 };
-    std::atomic<qint64> firstGrabNs { -1 };
-
-    GrabResult grabArea(const QRect &area, bool) override
-    {
-        const bool first = grabs == 0;
-        if (first)
-            firstGrabNs = nanoseconds(ScreenRecordingSession::now());
-        GrabResult r;
-        r.area = area;
-        r.image = QImage(area.size(), QImage::Format_RGB32);
-        r.image.fill(qRgb(grabs * 8 % 256, 80, 160));
-        ++grabs;
-        return r;
-    }
-    QList<GrabResult> grabAreasTogether(const QList<QRect> &, bool) override { return {}; }
-    GrabResult grabWindow(quint32, bool) override { return GrabResult::failure(GrabError::Failed); }
-    GrabResult grabDesktopBackground(const QRect &) override { return GrabResult::failure(GrabError::Failed); }
-    std::optional<QRect> windowFrame(quint32) override { return std::nullopt; }
-
-    static qint64 nanoseconds(MediaTime time) { return qint64(std::llround(time.seconds() * 1e9)); }
-};
 
 // Where each stream of a movie begins and ends, and the file's own length, as FFmpeg reads them.
 struct Spans
@@ -115,7 +87,7 @@ private Q_SLOTS:
         });
         RecordingOptions options(RecordingSettings(), RecordingFormat::video, nullptr);
         options.fps = 30;
-        auto grabber = std::make_shared<TimedGrabber>();
+        auto grabber = std::make_shared<SteppingGrabber>();
         auto created = ScreenRecordingSession::create({ QRect(0, 0, 320, 240), QSize(320, 240) }, options, grabber);
         auto *made = std::get_if<std::unique_ptr<ScreenRecordingSession>>(&created);
         QVERIFY(made);
@@ -157,7 +129,7 @@ private Q_SLOTS:
         options.captureSystemAudio = systemAudio;
         if (microphone)
             options.microphone = harnessMicrophone;
-        auto grabber = std::make_shared<TimedGrabber>();
+        auto grabber = std::make_shared<SteppingGrabber>();
         auto created = ScreenRecordingSession::create({ QRect(QPoint(0, 0), size), size }, options, grabber);
         auto *made = std::get_if<std::unique_ptr<ScreenRecordingSession>>(&created);
         QVERIFY(made);
@@ -168,7 +140,7 @@ private Q_SLOTS:
         const QDeadlineTimer take(2000);
         QVERIFY(QTest::qWaitFor([&] { return take.hasExpired(); }, 10000));
         QSignalSpy finished(&session, &RecordingSession::finished);
-        const qint64 stopNs = TimedGrabber::nanoseconds(ScreenRecordingSession::now());
+        const qint64 stopNs = SteppingGrabber::nanoseconds(ScreenRecordingSession::now());
         session.stop(false);
         QVERIFY(finished.wait(30000));
         const auto result = finished.first().first().value<RecordingSession::Result>();
