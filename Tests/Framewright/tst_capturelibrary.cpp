@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPromise>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -1035,6 +1036,37 @@ private Q_SLOTS:
         QFile copy(named.value()), original(m_library->store().filePath(renamed));
         QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), original.readAll());
+        original.close();
+
+        // Asked again (a drag is prepared at every press), the copy already made is handed out as it is.
+        const auto inode = [](const QString &path) {
+            struct stat info
+            {
+            };
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_ino) : qint64(-1);
+        };
+        const qint64 firstCopy = inode(named.value());
+        QCOMPARE(namedFileAndWait(*m_library, renamed).value(), named.value());
+        QCOMPARE(inode(named.value()), firstCopy);
+        // A copy another program wrote into is made afresh.
+        copy.close();
+        QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Append) && copy.write("scribbled") == 9);
+        copy.close();
+        QCOMPARE(namedFileAndWait(*m_library, renamed).value(), named.value());
+        QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), original.readAll());
+        copy.close();
+        original.close();
+        // And so is the copy of a capture changed since (an edit replaces the stored file).
+        QSaveFile edited(original.fileName());
+        QVERIFY(edited.open(QIODevice::WriteOnly) && edited.write("edited") == 6 && edited.commit());
+        QCOMPARE(namedFileAndWait(*m_library, renamed).value(), named.value());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("edited"));
+        copy.close();
+        const QImage picture = PatternWindow::pattern(QSize(8, 8));
+        QSaveFile restored(original.fileName());
+        QVERIFY(restored.open(QIODevice::WriteOnly) && picture.save(&restored, "PNG") && restored.commit());
 
         m_library->copy(renamed);
         QTRY_COMPARE(

@@ -17,6 +17,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 using LibraryFileCopy::copyReplacing;
 
 LibraryTransfers::LibraryTransfers(LibraryStoreQueue &queue, std::function<QString()> transferFolder, QObject *parent)
@@ -30,8 +32,23 @@ QString LibraryTransfers::transferFolder() const
     return Paths::temporaryFolder(QStringLiteral("Lumatrope Transfers"));
 }
 
+std::optional<LibraryTransfers::FileStamp> LibraryTransfers::stampOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileStamp { quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
+}
+
 void LibraryTransfers::clearTransfers()
 {
+    {
+        const std::lock_guard lock(m_madeLock);
+        m_made.clear();
+    }
     const QString folder = transferFolder();
     if (folder.isEmpty())
         return;
@@ -64,9 +81,24 @@ LibraryResult<QString> LibraryTransfers::namedFileForTransfer(const LibraryItem 
     if (!made.ok)
         return failure(made.error);
     const QString target = QDir(folder).filePath(wanted);
+    const std::optional<FileStamp> sourceBefore = stampOf(source);
+    {
+        // The copy is still what was made from this very file, and nobody has written into it since.
+        const std::lock_guard lock(m_madeLock);
+        const auto earlier = m_made.constFind(target);
+        if (earlier != m_made.constEnd() && sourceBefore == earlier->source && stampOf(target) == earlier->copy)
+            return target;
+    }
     const AtomicFile::Result copied = copyReplacing(source, target);
     if (!copied.ok && !copied.replaced)
         return failure(copied.error);
+    const std::optional<FileStamp> sourceAfter = stampOf(source);
+    const std::optional<FileStamp> copy = stampOf(target);
+    const std::lock_guard lock(m_madeLock);
+    if (copied.ok && sourceBefore && sourceBefore == sourceAfter && copy)
+        m_made.insert(target, MadeCopy { *sourceBefore, *copy });
+    else
+        m_made.remove(target);
     return target;
 }
 

@@ -2,15 +2,19 @@
 
 #include "Framewright/Services/LibraryCopying.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <functional>
+#include <mutex>
+#include <optional>
 
 class LibraryStoreQueue;
 
 // Hands captures to other programs: the clipboard, and files under their human names for drags and
 // pastes. A stored file that already bears its name is handed out as it is; any other is copied into
-// the transfer folder, which the next run clears.
+// the transfer folder, which the next run clears. A copy is made once per version of its stored file:
+// a drag is prepared at every press, and a long movie must not be copied again each time.
 class LibraryTransfers : public QObject, public LibraryCopying
 {
     Q_OBJECT
@@ -38,8 +42,25 @@ public:
     void clearTransfers();
 
 private:
+    // What a file was when a copy was made from it or into it: a replaced or rewritten file differs.
+    struct FileStamp
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        bool operator==(const FileStamp &) const = default;
+    };
+    struct MadeCopy
+    {
+        FileStamp source;
+        FileStamp copy;
+    };
+    static std::optional<FileStamp> stampOf(const QString &path);
     QString transferFolder() const;
 
     LibraryStoreQueue &m_queue;
     std::function<QString()> m_transferFolder;
+    std::mutex m_madeLock;
+    QHash<QString, MadeCopy> m_made;
 };
