@@ -2,6 +2,7 @@
 #include "../ManualClock.h"
 #include "../NoteFakes.h"
 #include "../ScreenshotSearchFixture.h"
+#include "../SettingsFakes.h"
 #include "Framewright/Design/AppIcon.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDPanel.h"
@@ -34,7 +35,7 @@
 #include "Framewright/Scrolling/ScrollingTips.h"
 #include "Framewright/Search/ScreenshotSearchHUD.h"
 #include "Framewright/Settings/AppearanceController.h"
-#include "Framewright/Settings/SettingsEnvironment.h"
+#include "Framewright/Settings/SettingsServices.h"
 #include "Framewright/Settings/SettingsWindow.h"
 #include "Framewright/Setup/SetupWindow.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
@@ -331,7 +332,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         setDark(dark);
-        struct Desktop : SetupChecks, SetupLoginItem
+        struct Desktop : SetupChecks, LoginItemSwitch
         {
             bool screenCaptureGranted() override { return true; }
             bool accessibilityTrusted() override { return false; }
@@ -354,13 +355,13 @@ private Q_SLOTS:
         setDark(dark);
         FramewrightDefaults::registerDefaults(*m_preferences);
         ShortcutStore shortcuts(*m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
-        SettingsEnvironment environment;
-        environment.loginItemIsOn = [] { return false; };
-        environment.setLoginItem = [](bool) {};
-        environment.loginNeedsApproval = [] { return false; };
-        environment.chooseColor = [](const QColor &) { return std::optional<QColor>(); };
-        environment.chooseFolder = [](const QString &) { return std::optional<QString>(); };
-        environment.isGranted = [](PermissionKind) { return true; };
+        FakeLoginItem loginItem;
+        FakeSettingsDesktop desktop;
+        desktop.granted = { PermissionKind::screenRecording, PermissionKind::accessibility, PermissionKind::keystrokes,
+            PermissionKind::microphone, PermissionKind::camera };
+        SettingsServices environment;
+        environment.loginItem = &loginItem;
+        environment.desktop = &desktop;
         environment.version = QStringLiteral("1.2.3");
         SettingsWindow window(SettingsPane::general, *m_preferences, shortcuts, environment);
         window.show();
