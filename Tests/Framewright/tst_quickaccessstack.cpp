@@ -23,6 +23,7 @@
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
 #include "ManualClock.h"
 #include "Platform/StandIns/TestCapturePlatform.h"
+#include "ShortcutFakes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -289,8 +290,7 @@ private Q_SLOTS:
         m_preferences = std::make_unique<PreferencesStore>(m_dir->filePath("preferences.json"));
         // A user past the first card, unless a test says otherwise.
         QVERIFY(m_preferences->set(CoachTipSettings::shownKey(CoachTip::quickAccess), true));
-        m_shortcuts = std::make_unique<ShortcutStore>(
-            *m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        m_shortcuts = std::make_unique<ShortcutStore>(*m_preferences, noSystemShortcuts());
         m_tipClock = ManualClock();
         m_tips = std::make_unique<CoachTips>(CoachTips::Environment { *m_preferences, *m_shortcuts, m_tipClock });
         m_library = std::make_unique<FakeLibrary>(m_journal, m_dir->filePath("Library"));

@@ -20,6 +20,7 @@
 #include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Updates/Updater.h"
 #include "SettingsFakes.h"
+#include "ShortcutFakes.h"
 #include "ShownTexts.h"
 #include "Support/IsolatedEnvironment.h"
 
@@ -199,8 +200,7 @@ private Q_SLOTS:
         m_preferences = std::make_unique<PreferencesStore>(preferencesPath());
         // As at every start of the program.
         FramewrightDefaults::registerDefaults(*m_preferences);
-        m_shortcuts = std::make_unique<ShortcutStore>(
-            *m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        m_shortcuts = std::make_unique<ShortcutStore>(*m_preferences, noSystemShortcuts());
         m_loginOn = false;
         m_loginNeedsApproval = false;
         m_pickedColor.reset();
@@ -590,10 +590,11 @@ private Q_SLOTS:
     // their actions.
     void systemKeysSheetTakesFreeKeys()
     {
-        QSet<Shortcut> held;
+        FakeSystemShortcuts system;
+        QSet<Shortcut> &held = system.keys;
         for (const SystemScreenshotKeys::TakeOverKey &key : SystemScreenshotKeys::takeOverKeys())
             held.insert(key.shortcut);
-        ShortcutStore store(*m_preferences, ShortcutStore::Environment { [&held] { return held; }, [] {} });
+        ShortcutStore store(*m_preferences, &system);
         SystemKeysSheet sheet(store, m_environment);
         QVERIFY(!sheet.allFree());
         QVERIFY(!sheet.useButton()->isEnabled());

@@ -3,6 +3,7 @@
 #include "../NoteFakes.h"
 #include "../ScreenshotSearchFixture.h"
 #include "../SettingsFakes.h"
+#include "../ShortcutFakes.h"
 #include "Framewright/Design/AppIcon.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDPanel.h"
@@ -354,7 +355,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         setDark(dark);
         FramewrightDefaults::registerDefaults(*m_preferences);
-        ShortcutStore shortcuts(*m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        ShortcutStore shortcuts(*m_preferences, noSystemShortcuts());
         FakeLoginItem loginItem;
         FakeSettingsDesktop desktop;
         desktop.granted = { PermissionKind::screenRecording, PermissionKind::accessibility, PermissionKind::keystrokes,
@@ -445,7 +446,7 @@ private Q_SLOTS:
         QFETCH(bool, darkWhileOpen);
         fillLibrary(captures);
         setDark(dark);
-        ShortcutStore shortcuts(*m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        ShortcutStore shortcuts(*m_preferences, noSystemShortcuts());
         Thumbnails thumbnails(std::make_shared<MediaReader>());
         CapturePreview preview(&thumbnails);
         CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
@@ -584,7 +585,7 @@ private Q_SLOTS:
         const QList<std::pair<QString, LibraryItem>> kinds = fillLibraryWithKinds();
         QVERIFY(kinds.size() >= 5);
         setDark(dark);
-        ShortcutStore shortcuts(*m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        ShortcutStore shortcuts(*m_preferences, noSystemShortcuts());
         Thumbnails thumbnails(std::make_shared<MediaReader>());
         CapturePreview preview(&thumbnails);
         CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
@@ -840,7 +841,7 @@ private Q_SLOTS:
         setDark(dark);
         PermissionWindows windows([](PermissionKind) { return true; });
         RecordingInputs inputs(*m_preferences, windows, [](PermissionKind) { return true; });
-        ShortcutStore shortcuts(*m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        ShortcutStore shortcuts(*m_preferences, noSystemShortcuts());
         const CaptureDevice microphone { QStringLiteral("fw_mic"), QStringLiteral("Microphone") };
         const CaptureDevice camera { QStringLiteral("/dev/v4l/by-id/cam-a"), QStringLiteral("Webcam A") };
         RecordingControlsParts::Devices devices;
