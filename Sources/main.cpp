@@ -114,6 +114,7 @@ int main(int argc, char *argv[])
                                .arg(preferences.skippedKeys().join(QStringLiteral(", "))));
     PreviousCaptureArea previousArea(preferences);
     ShortcutStore shortcuts(preferences);
+    QObject::connect(&shortcuts, &ShortcutStore::beepWanted, &app, &QApplication::beep);
     DesktopEnvironment environment;
     AppDelegate delegate(
         preferences, shortcuts, makeProgramServices(environment, preferences, previousArea, shortcuts), environment);

@@ -17,6 +17,7 @@
 #include "Framewright/StandIns/StandInServices.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "ShortcutFakes.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QHash>
@@ -100,7 +101,7 @@ struct ShellFixture
     IsolatedEnvironment isolated;
     PreferencesStore preferences { isolated.configHome() + QStringLiteral("/preferences.json") };
     PreviousCaptureArea previousArea { preferences };
-    ShortcutStore shortcuts { preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} } };
+    ShortcutStore shortcuts { preferences, noSystemShortcuts() };
     StandInJournal journal;
     FakeEnvironment environment;
 

@@ -3,6 +3,7 @@
 #include "Framewright/Shortcuts/CaptureAction.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "ShortcutFakes.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QAction>
@@ -25,8 +26,7 @@ private Q_SLOTS:
     {
         m_env = std::make_unique<IsolatedEnvironment>();
         m_preferences = std::make_unique<PreferencesStore>(PreferencesStore::standardFilePath());
-        m_shortcuts = std::make_unique<ShortcutStore>(
-            *m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        m_shortcuts = std::make_unique<ShortcutStore>(*m_preferences, noSystemShortcuts());
     }
     void cleanup()
     {

@@ -6,6 +6,7 @@
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "ManualClock.h"
+#include "ShortcutFakes.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ struct Run
     explicit Run(const QString &file) : preferences(file) { }
 
     PreferencesStore preferences;
-    ShortcutStore shortcuts { preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} } };
+    ShortcutStore shortcuts { preferences, noSystemShortcuts() };
     ManualClock clock;
     CoachTips tips { { preferences, shortcuts, clock } };
 };

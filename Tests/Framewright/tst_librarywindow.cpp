@@ -19,6 +19,7 @@
 #include "LibraryFakes.h"
 #include "NoteFakes.h"
 #include "Platform/Media/MediaReader.h"
+#include "ShortcutFakes.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QBuffer>
@@ -220,8 +221,7 @@ private Q_SLOTS:
     {
         m_isolated = std::make_unique<IsolatedEnvironment>();
         m_preferences = std::make_unique<PreferencesStore>(m_isolated->configHome() + QStringLiteral("/p.json"));
-        m_shortcuts = std::make_unique<ShortcutStore>(
-            *m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        m_shortcuts = std::make_unique<ShortcutStore>(*m_preferences, noSystemShortcuts());
         m_thumbnails = std::make_unique<Thumbnails>(std::make_shared<MediaReader>());
         m_preview = std::make_unique<CapturePreview>(m_thumbnails.get());
     }

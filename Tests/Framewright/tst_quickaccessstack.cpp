@@ -8,6 +8,7 @@
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessCardView.h"
 #include "Framewright/QuickAccess/QuickAccessPlacement.h"
+#include "Framewright/QuickAccess/QuickAccessRecordingPlayer.h"
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
 #include "Framewright/QuickAccess/QuickAccessStackView.h"
 #include "Framewright/QuickAccess/ShutterFlight.h"
@@ -22,6 +23,7 @@
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
 #include "ManualClock.h"
 #include "Platform/StandIns/TestCapturePlatform.h"
+#include "ShortcutFakes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -189,6 +191,21 @@ QImage picture(int width = 400, int height = 300)
     return image;
 }
 
+// Plays a recording by noting it with the library's calls.
+class FakeRecordingPlayer : public QuickAccessRecordingPlayer
+{
+public:
+    explicit FakeRecordingPlayer(QStringList &calls) : m_calls(calls) { }
+
+    void play(const LibraryItem &played) override
+    {
+        m_calls << QStringLiteral("play ") + LibraryMediaKinds::rawValue(played.kind);
+    }
+
+private:
+    QStringList &m_calls;
+};
+
 } // namespace
 
 // The quick-access stack over a fake library and a clock moved by the test: how cards come, act,
@@ -198,6 +215,16 @@ class QuickAccessStackTest : public QObject
     Q_OBJECT
 
 private:
+    // Notes what the stack tells the program: the saved notices, the alerts and the Delete sounds.
+    void hear(QuickAccessStackController &stack)
+    {
+        connect(&stack, &QuickAccessStackController::savedNoticeWanted, this,
+            [this](const QString &path) { m_saved << path; });
+        connect(&stack, &QuickAccessStackController::alertWanted, this,
+            [this](const QString &message, const QString &text) { m_alerts << message + "|" + text; });
+        connect(&stack, &QuickAccessStackController::deleteSoundWanted, this, [this] { ++m_deleteSounds; });
+    }
+
     // A stack whose shutter flies in windows of its own.
     std::unique_ptr<QuickAccessStackController> flyingStack()
     {
@@ -263,8 +290,7 @@ private Q_SLOTS:
         m_preferences = std::make_unique<PreferencesStore>(m_dir->filePath("preferences.json"));
         // A user past the first card, unless a test says otherwise.
         QVERIFY(m_preferences->set(CoachTipSettings::shownKey(CoachTip::quickAccess), true));
-        m_shortcuts = std::make_unique<ShortcutStore>(
-            *m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        m_shortcuts = std::make_unique<ShortcutStore>(*m_preferences, noSystemShortcuts());
         m_tipClock = ManualClock();
         m_tips = std::make_unique<CoachTips>(CoachTips::Environment { *m_preferences, *m_shortcuts, m_tipClock });
         m_library = std::make_unique<FakeLibrary>(m_journal, m_dir->filePath("Library"));
@@ -282,9 +308,6 @@ private Q_SLOTS:
         QuickAccessStackController::Environment environment
             = QuickAccessStackController::Environment::standard(&m_clock);
         environment.heldModifiers = [this] { return m_modifiers; };
-        environment.showSaved = [this](const QString &path) { m_saved << path; };
-        environment.alert = [this](const QString &message, const QString &text) { m_alerts << message + "|" + text; };
-        environment.playDeleteSound = [this] { ++m_deleteSounds; };
         ExportBatch::Io &io = m_library->batchIo;
         const auto encode = io.encode;
         io.encode = [this, encode](const QImage &image, ImageFormat format) -> std::optional<QByteArray> {
@@ -317,6 +340,7 @@ private Q_SLOTS:
         environment.search = m_search.get();
         m_environment = environment;
         m_stack = std::make_unique<QuickAccessStackController>(*m_library, *m_preferences, environment);
+        hear(*m_stack);
     }
     void cleanup()
     {
@@ -980,11 +1004,9 @@ private Q_SLOTS:
         QuickAccessStackController::Environment environment
             = QuickAccessStackController::Environment::standard(&m_clock);
         environment.flightWindow = false;
-        if (player) {
-            environment.playRecording = [this](const LibraryItem &played) {
-                m_library->calls << QStringLiteral("play ") + LibraryMediaKinds::rawValue(played.kind);
-            };
-        }
+        FakeRecordingPlayer fakePlayer(m_library->calls);
+        if (player)
+            environment.recordingPlayer = &fakePlayer;
         QuickAccessStackController stack(*m_library, *m_preferences, environment);
         const std::optional<LibraryItem> record
             = kind < 0 ? std::nullopt : std::optional<LibraryItem>(item(LibraryMediaKind(kind)));
@@ -1078,6 +1100,7 @@ private Q_SLOTS:
         environment.preview = preview;
         m_stack.reset();
         m_stack = std::make_unique<QuickAccessStackController>(*m_library, *m_preferences, environment);
+        hear(*m_stack);
         preview->setParent(m_stack.get());
         return preview;
     }
@@ -1158,6 +1181,7 @@ private Q_SLOTS:
         environment.platform = &platform;
         m_stack.reset();
         m_stack = std::make_unique<QuickAccessStackController>(*m_library, *m_preferences, environment);
+        hear(*m_stack);
         screenshot();
         m_stack->setHovering(true);
         QVERIFY(platform.groupKeys().isEmpty());

@@ -9,6 +9,7 @@
 #include "Framewright/Settings/AppearanceController.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "ShortcutFakes.h"
 #include "ShownTexts.h"
 #include "Support/IsolatedEnvironment.h"
 
@@ -120,7 +121,7 @@ struct Fixture
     bool granted = true;
     PermissionWindows windows { [this](PermissionKind) { return granted; } };
     RecordingInputs inputs { preferences, windows, [this](PermissionKind) { return granted; } };
-    ShortcutStore shortcuts { preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} } };
+    ShortcutStore shortcuts { preferences, noSystemShortcuts() };
     FakePreviews previews;
     bool keysTrusted = true;
 
@@ -466,8 +467,7 @@ private Q_SLOTS:
         // A shortcut taken away is stored as an empty list.
         f.preferences.set(
             ShortcutStore::storedKey, QVariantMap { { QStringLiteral("clearDrawings"), QVariantList() } });
-        const ShortcutStore changed(
-            f.preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        const ShortcutStore changed(f.preferences, noSystemShortcuts());
         QCOMPARE(RecordingSettingsForm::drawingFooter(changed),
             QStringLiteral("Set the shortcuts to draw and clear while recording in Shortcuts."));
         QCOMPARE(RecordingSettingsForm::defaultNote(QStringLiteral("the first camera found"), std::nullopt),

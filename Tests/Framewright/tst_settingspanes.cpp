@@ -5,8 +5,8 @@
 #include "Framewright/Settings/QuickAccessPane.h"
 #include "Framewright/Settings/ScreenshotSearchSection.h"
 #include "Framewright/Settings/ScreenshotsPane.h"
-#include "Framewright/Settings/SettingsEnvironment.h"
 #include "Framewright/Settings/SettingsPanes.h"
+#include "Framewright/Settings/SettingsServices.h"
 #include "Framewright/Settings/SettingsWindow.h"
 #include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Settings/ShortcutsPane.h"
@@ -19,6 +19,8 @@
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Updates/Updater.h"
+#include "SettingsFakes.h"
+#include "ShortcutFakes.h"
 #include "ShownTexts.h"
 #include "Support/IsolatedEnvironment.h"
 
@@ -158,11 +160,13 @@ private:
     std::unique_ptr<IsolatedEnvironment> m_isolated;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<ShortcutStore> m_shortcuts;
-    SettingsEnvironment m_environment;
-    bool m_loginOn = false;
-    bool m_loginNeedsApproval = false;
-    std::optional<QColor> m_pickedColor;
-    std::optional<QString> m_chosenFolder;
+    FakeLoginItem m_loginItem;
+    FakeSettingsDesktop m_desktop;
+    SettingsServices m_environment;
+    bool &m_loginOn = m_loginItem.on;
+    bool &m_loginNeedsApproval = m_loginItem.approval;
+    std::optional<QColor> &m_pickedColor = m_desktop.pickedColor;
+    std::optional<QString> &m_chosenFolder = m_desktop.chosenFolder;
 
     QString preferencesPath() const { return m_isolated->configHome() + QStringLiteral("/preferences.json"); }
     QByteArray fileBytes() const
@@ -196,19 +200,16 @@ private Q_SLOTS:
         m_preferences = std::make_unique<PreferencesStore>(preferencesPath());
         // As at every start of the program.
         FramewrightDefaults::registerDefaults(*m_preferences);
-        m_shortcuts = std::make_unique<ShortcutStore>(
-            *m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        m_shortcuts = std::make_unique<ShortcutStore>(*m_preferences, noSystemShortcuts());
         m_loginOn = false;
         m_loginNeedsApproval = false;
         m_pickedColor.reset();
         m_chosenFolder.reset();
+        m_loginItem.refusesWrites = false;
+        m_desktop.granted = { PermissionKind::screenRecording };
         m_environment = {};
-        m_environment.loginItemIsOn = [this] { return m_loginOn; };
-        m_environment.setLoginItem = [this](bool on) { m_loginOn = on; };
-        m_environment.loginNeedsApproval = [this] { return m_loginNeedsApproval; };
-        m_environment.chooseColor = [this](const QColor &) { return m_pickedColor; };
-        m_environment.chooseFolder = [this](const QString &) { return m_chosenFolder; };
-        m_environment.isGranted = [](PermissionKind kind) { return kind == PermissionKind::screenRecording; };
+        m_environment.loginItem = &m_loginItem;
+        m_environment.desktop = &m_desktop;
         m_environment.version = QStringLiteral("1.2.3");
     }
 
@@ -426,7 +427,7 @@ private Q_SLOTS:
         QVERIFY(m_loginOn && toggle->isChecked());
 
         // A refused registration turns the toggle back off.
-        m_environment.setLoginItem = [](bool) {};
+        m_loginItem.refusesWrites = true;
         m_loginOn = false;
         toggle->click();
         QVERIFY(toggle->isChecked() == false);
@@ -589,10 +590,11 @@ private Q_SLOTS:
     // their actions.
     void systemKeysSheetTakesFreeKeys()
     {
-        QSet<Shortcut> held;
+        FakeSystemShortcuts system;
+        QSet<Shortcut> &held = system.keys;
         for (const SystemScreenshotKeys::TakeOverKey &key : SystemScreenshotKeys::takeOverKeys())
             held.insert(key.shortcut);
-        ShortcutStore store(*m_preferences, ShortcutStore::Environment { [&held] { return held; }, [] {} });
+        ShortcutStore store(*m_preferences, &system);
         SystemKeysSheet sheet(store, m_environment);
         QVERIFY(!sheet.allFree());
         QVERIFY(!sheet.useButton()->isEnabled());
@@ -810,8 +812,8 @@ private Q_SLOTS:
         AskedUpdater *updater = owned.get();
         SelfUpdateController controller(std::move(owned), QStringLiteral("1.2.3"));
         controller.keepIn(*m_preferences);
-        const auto restore = qScopeGuard([this] { m_environment.updates = {}; });
-        m_environment.updates = [&controller]() -> UpdateController * { return &controller; };
+        const auto restore = qScopeGuard([this] { m_environment.updates = nullptr; });
+        m_environment.updates = &controller;
         const std::unique_ptr<QWidget> pane = makePane(SettingsPane::about);
 
         auto *checks = findControl<QCheckBox>(pane.get(), QStringLiteral("Check for updates automatically"));
@@ -937,8 +939,8 @@ private Q_SLOTS:
     void aboutWithoutAnUpdater()
     {
         SelfUpdateController controller(nullptr, QStringLiteral("1.2.3"));
-        const auto restore = qScopeGuard([this] { m_environment.updates = {}; });
-        m_environment.updates = [&controller]() -> UpdateController * { return &controller; };
+        const auto restore = qScopeGuard([this] { m_environment.updates = nullptr; });
+        m_environment.updates = &controller;
         const std::unique_ptr<QWidget> pane = makePane(SettingsPane::about);
         bool packaged = false;
         for (QLabel *label : pane->findChildren<QLabel *>())

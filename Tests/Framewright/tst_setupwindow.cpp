@@ -24,7 +24,7 @@
 namespace {
 
 // Probes and the login item that the test sets by hand.
-struct FakeDesktop : SetupChecks, SetupLoginItem
+struct FakeDesktop : SetupChecks, LoginItemSwitch
 {
     bool screenCapture = false;
     bool trusted = false;

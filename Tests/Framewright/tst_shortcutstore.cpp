@@ -2,6 +2,7 @@
 #include "Framewright/Shortcuts/SystemScreenshotKeys.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Keys/KeySymbols.h"
+#include "ShortcutFakes.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QSignalSpy>
@@ -45,13 +46,15 @@ class ShortcutStoreTest : public QObject
 private:
     std::unique_ptr<IsolatedEnvironment> m_env;
     std::unique_ptr<PreferencesStore> m_preferences;
-    QSet<Shortcut> m_system;
+    FakeSystemShortcuts m_systemKeys;
+    QSet<Shortcut> &m_system = m_systemKeys.keys;
     int m_beeps = 0;
 
     std::unique_ptr<ShortcutStore> makeStore()
     {
-        return std::make_unique<ShortcutStore>(
-            *m_preferences, ShortcutStore::Environment { [this] { return m_system; }, [this] { ++m_beeps; } });
+        auto store = std::make_unique<ShortcutStore>(*m_preferences, &m_systemKeys);
+        connect(store.get(), &ShortcutStore::beepWanted, this, [this] { ++m_beeps; });
+        return store;
     }
 
     QVariant stored() const { return m_preferences->persistentValue(ShortcutStore::storedKey); }
@@ -200,7 +203,7 @@ private Q_SLOTS:
             QCOMPARE(stored(), QVariant(QVariantMap { { QStringLiteral("allInOne"), QVariantList {} } }));
         }
         PreferencesStore reopened(PreferencesStore::standardFilePath());
-        ShortcutStore store(reopened, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        ShortcutStore store(reopened, noSystemShortcuts());
         QVERIFY(!store.shortcut(A::allInOne));
         QCOMPARE(store.shortcut(A::area), Shortcut(21, controlOptionCommand));
     }

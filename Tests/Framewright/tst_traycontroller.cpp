@@ -4,6 +4,7 @@
 #include "Framewright/Shortcuts/CaptureAction.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "ShortcutFakes.h"
 #include "Support/IsolatedEnvironment.h"
 
 #include <QAction>
@@ -54,7 +55,7 @@ class TrayControllerTest : public QObject
 
     IsolatedEnvironment m_isolated;
     PreferencesStore m_preferences { m_isolated.configHome() + QStringLiteral("/preferences.json") };
-    ShortcutStore m_shortcuts { m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} } };
+    ShortcutStore m_shortcuts { m_preferences, noSystemShortcuts() };
 
 private Q_SLOTS:
     void menuState_data()

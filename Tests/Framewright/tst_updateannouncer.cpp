@@ -4,6 +4,7 @@
 #include "Framewright/Services/LibraryWindowController.h"
 #include "Framewright/Updates/ProgramUpdates.h"
 #include "Framewright/Updates/QuietUpdateAnnouncer.h"
+#include "Framewright/Updates/QuietUpdateDesktop.h"
 #include "Framewright/Updates/SelfUpdateController.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/StandIns/TestCapturePlatform.h"
@@ -47,6 +48,18 @@ UpdateFeedItem offered(const QString &version = QStringLiteral("2.4.0"))
     return item;
 }
 
+// The user's idle time, the lock and the library window as the test sets them.
+struct FakeQuietDesktop : QuietUpdateDesktop
+{
+    double idle = 0;
+    bool locked = false;
+    bool libraryOpen = true;
+
+    double idleSeconds() const override { return idle; }
+    bool screenLocked() const override { return locked; }
+    bool libraryWindowOpen() const override { return libraryOpen; }
+};
+
 // A controller with a scripted updater, an announcer over fake time, idle and lock, and the notices.
 struct Fixture
 {
@@ -57,11 +70,12 @@ struct Fixture
     std::unique_ptr<SelfUpdateController> updates;
     std::unique_ptr<QuietUpdateAnnouncer> announcer;
     QDateTime now = QDateTime::currentDateTimeUtc();
-    double idle = 0;
-    bool locked = false;
+    FakeQuietDesktop desktop;
+    double &idle = desktop.idle;
+    bool &locked = desktop.locked;
     bool capturing = false;
     bool work = false;
-    bool libraryOpen = true;
+    bool &libraryOpen = desktop.libraryOpen;
 
     explicit Fixture(bool downloadsByItself)
     {
@@ -72,10 +86,7 @@ struct Fixture
         updates->setQuit([] { return false; });
         QuietUpdateAnnouncer::Environment environment;
         environment.now = [this] { return now; };
-        environment.idleSeconds = [this] { return idle; };
-        environment.screenLocked = [this] { return locked; };
-        environment.libraryWindowOpen = [this] { return libraryOpen; };
-        announcer = std::make_unique<QuietUpdateAnnouncer>(*updates, preferences, notices, environment);
+        announcer = std::make_unique<QuietUpdateAnnouncer>(*updates, preferences, notices, desktop, environment);
         announcer->start([this] { return capturing; }, [this] { return work; });
     }
 
@@ -259,7 +270,7 @@ void tst_UpdateAnnouncer::programReadsTheIdleTimeOfThePlatform()
     QFETCH(double, idle);
     TestCapturePlatform capturePlatform;
     OpenLibraryWindow window;
-    const QuietUpdateAnnouncer::Environment environment = programAnnouncerEnvironment(capturePlatform, window);
+    const ProgramQuietDesktop environment(capturePlatform, window);
     capturePlatform.setIdleSeconds(99.0);
     QCOMPARE(environment.idleSeconds(), 99.0);
     capturePlatform.setIdleSeconds(tells ? std::optional<double>(seconds) : std::nullopt);

@@ -13,6 +13,7 @@
 #include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/Program/ProgramRecordingPlayer.h"
 #include "Framewright/Program/ScreenListDisplays.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
@@ -56,21 +57,26 @@ std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &
 {
     auto *clock = new TimerNoticeClock();
     auto *preview = new CapturePreview(thumbnails);
+    auto *player = new ProgramRecordingPlayer(viewers, library);
     QuickAccessStackController::Environment stack = QuickAccessStackController::Environment::standard(clock);
-    stack.showSaved = [&environment](const QString &path) { environment.notices().showSaved(path); };
-    stack.alert = [&environment](const QString &message, const QString &informative) {
-        environment.showAlert(message, informative);
-    };
-    stack.playDeleteSound = [sound] { sound->play(InterfaceSound::Sound::delete_); };
     // A recording opened from its card plays at once.
-    stack.playRecording = [&viewers, &library](const LibraryItem &item) { viewers.show(item, library, true); };
+    stack.recordingPlayer = player;
     stack.preview = preview;
     stack.thumbnails = thumbnails;
     stack.grabKeys = true;
     stack.coachTips = coachTips;
     stack.search = search;
     auto controller = std::make_unique<QuickAccessStackController>(library, preferences, std::move(stack));
+    QuickAccessStackController *stackController = controller.get();
+    QObject::connect(stackController, &QuickAccessStackController::savedNoticeWanted, stackController,
+        [&environment](const QString &path) { environment.notices().showSaved(path); });
+    QObject::connect(stackController, &QuickAccessStackController::alertWanted, stackController,
+        [&environment](
+            const QString &message, const QString &informative) { environment.showAlert(message, informative); });
+    QObject::connect(stackController, &QuickAccessStackController::deleteSoundWanted, stackController,
+        [sound] { sound->play(InterfaceSound::Sound::delete_); });
     clock->setParent(controller.get());
+    player->setParent(controller.get());
     preview->setParent(controller.get());
     coachTips->setParent(controller.get());
     return controller;

@@ -24,6 +24,7 @@
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/TextToastController.h"
 #include "Framewright/Search/LocalScreenshotSearchController.h"
+#include "Framewright/Services/WindowArrivals.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
@@ -225,8 +226,7 @@ ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts)
     connectDesktopParts(library, environment);
     // The toast and its "Text" window live as long as the library that shows them.
     auto *toasts = new TextToastController;
-    QObject::connect(
-        toasts, &TextToastController::windowMade, &environment.permissionWindows(), &PermissionWindows::windowMade);
+    QObject::connect(toasts, &TextToastController::windowMade, &parts.arrivals, &WindowArrivals::smallWindowMade);
     QObject::connect(&library, &CaptureLibrary::recognizedTextWanted, toasts, &TextToastController::show);
     QObject::connect(&library, &CaptureLibrary::pinWanted, &library,
         [pins = made.pins.get()](const QImage &image, const std::optional<QRect> &frame) { pins->show(image, frame); });

@@ -15,6 +15,7 @@ class PreferencesStore;
 struct ProgramSearch;
 class ShortcutStore;
 class Thumbnails;
+class WindowArrivals;
 
 // The program's library with what lives as long as it: the recognised-text toast, the thumbnails,
 // the background text reader, the notes' dictation and writer, and the library window over it. The
@@ -43,6 +44,8 @@ struct ProgramLibraryParts
     const ProgramSearch &search;
     // The interface sounds; the library window plays "Delete" as captures go to the trash.
     std::shared_ptr<InterfaceSound> sound;
+    // Where the text toast announces its window.
+    WindowArrivals &arrivals;
 };
 
 ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts);

@@ -76,7 +76,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     // The library, with the editors, pins and viewers it opens, its window and what lives as long as it.
     // The interface sounds serve the library window, the cards, the recording and the window picker.
     auto sound = std::make_shared<InterfaceSound>(preferences);
-    ProgramLibrary library = makeProgramLibrary({ environment, preferences, shortcuts, search, sound });
+    ProgramLibrary library = makeProgramLibrary({ environment, preferences, shortcuts, search, sound, *arrivals });
     CaptureLibrary *libraryController = library.library.get();
     MediaViewerSet &viewers = library.editors->viewers();
     LibraryWindowController *libraryWindow = library.window.get();

@@ -9,6 +9,7 @@
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessCardView.h"
 #include "Framewright/QuickAccess/QuickAccessPlacement.h"
+#include "Framewright/QuickAccess/QuickAccessRecordingPlayer.h"
 #include "Framewright/QuickAccess/QuickAccessStackView.h"
 #include "Framewright/QuickAccess/ShutterFlight.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
@@ -665,8 +666,8 @@ void QuickAccessStackController::perform(QuickAccessAction action, QuickAccessCa
         // A movie or a GIF plays, whichever card shows it: in the image editor its first frame would be
         // saved over the recording.
         if (card->item() && (card->isRecording() || card->item()->kind != LibraryMediaKind::image)) {
-            if (m_environment.playRecording)
-                m_environment.playRecording(*card->item());
+            if (m_environment.recordingPlayer)
+                m_environment.recordingPlayer->play(*card->item());
             else
                 m_presenting.openMediaPreview(*card->item());
             dismiss(card, true);
@@ -695,8 +696,7 @@ void QuickAccessStackController::perform(QuickAccessAction action, QuickAccessCa
         return;
     case QuickAccessAction::trash:
         if (card->item()) {
-            if (m_environment.playDeleteSound)
-                m_environment.playDeleteSound();
+            Q_EMIT deleteSoundWanted();
             m_changes.moveToTrash(*card->item());
         }
         dismiss(card, false);
@@ -726,8 +726,7 @@ void QuickAccessStackController::save(QuickAccessCard *card)
             m_exporting.askToSave(*card->item(), [self, weak](const std::optional<QString> &path) {
                 if (!self || !path)
                     return;
-                if (self->m_environment.showSaved)
-                    self->m_environment.showSaved(*path);
+                Q_EMIT self->savedNoticeWanted(*path);
                 if (weak)
                     self->dismiss(weak, true);
             });
@@ -766,8 +765,7 @@ void QuickAccessStackController::save(QuickAccessCard *card)
 
 void QuickAccessStackController::saved(QuickAccessCard *card, const QString &path)
 {
-    if (m_environment.showSaved)
-        m_environment.showSaved(path);
+    Q_EMIT savedNoticeWanted(path);
     if (!card || !m_model.cards().contains(card))
         return;
     card->setStatus(QStringLiteral("Saved to ") + folderName(path));
@@ -1090,8 +1088,8 @@ void QuickAccessStackController::saveAll(std::function<void(const std::optional<
                     break;
                 }
             }
-            if (!failures.isEmpty() && m_environment.alert) {
-                m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
+            if (!failures.isEmpty()) {
+                Q_EMIT alertWanted(QStringLiteral("Lumatrope couldn't finish"),
                     QStringLiteral("Lumatrope could not save to ") + QDir(folder).dirName() + QStringLiteral(".\n\n")
                         + failures.join(QLatin1Char('\n')));
             }
@@ -1222,9 +1220,8 @@ void QuickAccessStackController::restore(const LibraryItem &item)
         readPicture(m_records.filePath(item), [this, item](const QImage &image) {
             m_restoring.remove(item.id);
             if (image.isNull()) {
-                if (m_environment.alert)
-                    m_environment.alert(QStringLiteral("Lumatrope couldn't finish"),
-                        QStringLiteral("Lumatrope could not open this capture."));
+                Q_EMIT alertWanted(QStringLiteral("Lumatrope couldn't finish"),
+                    QStringLiteral("Lumatrope could not open this capture."));
                 return;
             }
             // Its last closed card may have come back meanwhile.

@@ -39,6 +39,7 @@ class HotKeyGroup;
 class NoticeClock;
 class PreferencesStore;
 class QScreen;
+class QuickAccessRecordingPlayer;
 class QuickAccessStackView;
 class ScreenshotSearchController;
 class Thumbnails;
@@ -62,16 +63,12 @@ public:
         NoticeClock *clock = nullptr; // every delay; required
         // The modifiers held at this moment (read from the keyboard when an action runs).
         std::function<Qt::KeyboardModifiers()> heldModifiers;
-        std::function<void(const QString &path)> showSaved;
-        // A warning alert: the message and its informative text.
-        std::function<void(const QString &message, const QString &informative)> alert;
-        std::function<void()> playDeleteSound;
         // Decodes a capture's stored file for a card that comes back; null when it cannot be read.
         // Called away from the GUI thread.
         std::function<QImage(const QString &path)> readImage;
         // Opens a movie or GIF in the media viewer, playing at once; without it the library opens it
         // paused.
-        std::function<void(const LibraryItem &)> playRecording;
+        QuickAccessRecordingPlayer *recordingPlayer = nullptr;
         CapturePreview *preview = nullptr; // the large preview; none in tests that do not need it
         Thumbnails *thumbnails = nullptr; // first frames of restored recordings
         CoachTips *coachTips = nullptr; // the tip over the first card a user sees; none in tests
@@ -158,6 +155,12 @@ Q_SIGNALS:
     void announced(const QString &text);
     // The outcome of a web search was set or cleared: the cards word their search buttons again.
     void searchOutcomeChanged();
+    // A card's capture was saved to this file: the program says so.
+    void savedNoticeWanted(const QString &path);
+    // A warning alert: the message and its informative text.
+    void alertWanted(const QString &message, const QString &informative);
+    // A card's capture went to the trash: the Delete sound plays.
+    void deleteSoundWanted();
 
 private:
     void applySettings();

@@ -1,6 +1,6 @@
 #include "Framewright/Settings/AboutPane.h"
 
-#include "Framewright/Settings/SettingsEnvironment.h"
+#include "Framewright/Settings/SettingsServices.h"
 #include "FramewrightCore/Storage/XdgFolders.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 
@@ -78,8 +78,7 @@ QString AboutPane::libraryFolder()
     return QDir(XdgFolders::dataHome()).filePath(QStringLiteral("Framewright"));
 }
 
-AboutPane::AboutPane(const SettingsEnvironment &environment, QWidget *parent)
-    : SettingsForm(parent), m_environment(environment)
+AboutPane::AboutPane(const SettingsServices &services, QWidget *parent) : SettingsForm(parent), m_services(services)
 {
     SettingsSection *header = addSection({});
     auto *row = new QWidget;
@@ -97,7 +96,7 @@ AboutPane::AboutPane(const SettingsEnvironment &environment, QWidget *parent)
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.25);
     nameFont.setWeight(QFont::DemiBold);
     name->setFont(nameFont);
-    auto *version = new QLabel(QStringLiteral("Version %1").arg(m_environment.version), row);
+    auto *version = new QLabel(QStringLiteral("Version %1").arg(m_services.version), row);
     version->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(name);
     texts->addWidget(version);
@@ -162,7 +161,7 @@ AboutPane::AboutPane(const SettingsEnvironment &environment, QWidget *parent)
 
 UpdateController *AboutPane::updates() const
 {
-    return m_environment.updates ? m_environment.updates() : nullptr;
+    return m_services.updates;
 }
 
 void AboutPane::refreshUpdates()
@@ -176,7 +175,7 @@ void AboutPane::refreshUpdates()
         facts.lastCheck = controller->lastCheck();
     facts.lastCheckFailed = controller->lastCheckFailed();
     facts.automaticallyDownloads = controller->automaticallyDownloads();
-    facts.currentVersion = m_environment.version;
+    facts.currentVersion = m_services.version;
     const Status shown = status(facts, QDateTime::currentDateTime(), QLocale());
     m_statusRow->titleLabel()->setText(shown.title);
     m_statusRow->setSubtitle(shown.detail);

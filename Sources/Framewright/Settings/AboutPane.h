@@ -11,7 +11,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-struct SettingsEnvironment;
+struct SettingsServices;
 
 // The About pane: the application's name and version, the Updates section that follows the update
 // state live, and the library folder shown in the file manager.
@@ -20,7 +20,7 @@ class AboutPane : public SettingsForm
     Q_OBJECT
 
 public:
-    explicit AboutPane(const SettingsEnvironment &environment, QWidget *parent = nullptr);
+    explicit AboutPane(const SettingsServices &services, QWidget *parent = nullptr);
 
     // What the Updates section's status row shows for a state.
     struct Status
@@ -50,7 +50,7 @@ private:
     UpdateController *updates() const;
     void refreshUpdates();
 
-    const SettingsEnvironment &m_environment;
+    const SettingsServices &m_services;
     QCheckBox *m_checks = nullptr;
     QCheckBox *m_downloads = nullptr;
     SettingsRow *m_statusRow = nullptr;

@@ -1,9 +1,11 @@
 #include "Framewright/Settings/GeneralPane.h"
 
 #include "Framewright/Design/SymbolIcons.h"
+#include "Framewright/Services/LoginItemSwitch.h"
 #include "Framewright/Settings/PreferenceBinding.h"
 #include "Framewright/Settings/SettingsControls.h"
-#include "Framewright/Settings/SettingsEnvironment.h"
+#include "Framewright/Settings/SettingsDesktop.h"
+#include "Framewright/Settings/SettingsServices.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
 #include "FramewrightCore/Settings/AppAppearance.h"
 #include "FramewrightCore/Settings/CaptureOptions.h"
@@ -61,15 +63,15 @@ QString GeneralPane::exportName(const QVariant &stored)
     return name.isEmpty() ? path : name;
 }
 
-GeneralPane::GeneralPane(PreferencesStore &preferences, const SettingsEnvironment &environment, QWidget *parent)
-    : SettingsForm(parent), m_environment(environment)
+GeneralPane::GeneralPane(PreferencesStore &preferences, const SettingsServices &services, QWidget *parent)
+    : SettingsForm(parent), m_services(services)
 {
     SettingsSection *startup = addSection(QStringLiteral("Startup"));
     m_openAtLogin = new QCheckBox(this);
     m_openAtLoginRow = startup->addRow(QStringLiteral("Open at login"), {}, m_openAtLogin);
     connect(m_openAtLogin, &QCheckBox::clicked, this, [this](bool on) {
-        if (m_environment.setLoginItem)
-            m_environment.setLoginItem(on);
+        if (m_services.loginItem)
+            m_services.loginItem->set(on);
         refreshLoginItem();
     });
     refreshLoginItem();
@@ -102,8 +104,9 @@ GeneralPane::GeneralPane(PreferencesStore &preferences, const SettingsEnvironmen
 
 void GeneralPane::refreshLoginItem()
 {
-    const bool on = m_environment.loginItemIsOn && m_environment.loginItemIsOn();
-    const bool needsApproval = m_environment.loginNeedsApproval && m_environment.loginNeedsApproval();
+    LoginItemSwitch *const loginItem = m_services.loginItem;
+    const bool on = loginItem && loginItem->isOn();
+    const bool needsApproval = loginItem && loginItem->needsApproval();
     m_openAtLogin->setChecked(on);
     m_openAtLoginRow->setSubtitle(needsApproval
             ? QStringLiteral("Allow Lumatrope in the desktop's settings › Startup Applications.")
@@ -187,10 +190,7 @@ SettingsSection *GeneralPane::makeDesktop(PreferencesStore &preferences)
     pictureLayout->addWidget(chosen);
     pictureLayout->addWidget(choosePicture);
     SettingsRow *picture = section->addRow(QStringLiteral("Picture"), {}, pictureHolder);
-    connect(choosePicture, &QPushButton::clicked, this, [this] {
-        if (m_environment.choosePicture)
-            m_environment.choosePicture();
-    });
+    connect(choosePicture, &QPushButton::clicked, this, &GeneralPane::pictureWanted);
     auto *pictureFile = new PreferenceBinding(preferences, DesktopKey::pictureFile, this);
     const auto followPicture = [pictureFile, chosen, choosePicture] {
         const bool has = !StoredValues::text(pictureFile->value()).value_or(QString()).isEmpty();
@@ -208,9 +208,9 @@ SettingsSection *GeneralPane::makeDesktop(PreferencesStore &preferences)
     followColor();
     connect(colorHex, &PreferenceBinding::changed, this, followColor);
     connect(well, &QPushButton::clicked, this, [this, colorHex] {
-        if (!m_environment.chooseColor)
+        if (!m_services.desktop)
             return;
-        const std::optional<QColor> picked = m_environment.chooseColor(storedColor(colorHex->value()));
+        const std::optional<QColor> picked = m_services.desktop->chooseColor(storedColor(colorHex->value()));
         if (!picked || !picked->isValid())
             return;
         const QColor rgb = picked->toRgb();
@@ -255,10 +255,11 @@ SettingsSection *GeneralPane::makeExport(PreferencesStore &preferences)
     followFolder();
     connect(folder, &PreferenceBinding::changed, this, followFolder);
     connect(choose, &QPushButton::clicked, this, [this, folder] {
-        if (!m_environment.chooseFolder)
+        if (!m_services.desktop)
             return;
         const QString current = StoredValues::text(folder->value()).value_or(QString());
-        if (const std::optional<QString> chosen = m_environment.chooseFolder(current); chosen && !chosen->isEmpty())
+        if (const std::optional<QString> chosen = m_services.desktop->chooseFolder(current);
+            chosen && !chosen->isEmpty())
             folder->write(*chosen);
     });
     return section;

@@ -5,7 +5,7 @@
 
 class PreferencesStore;
 class QCheckBox;
-struct SettingsEnvironment;
+struct SettingsServices;
 
 // The General pane: opening at login, the appearance, sounds, what follows a capture, the desktop
 // covers with their wallpaper, naming captures and the export folder.
@@ -14,7 +14,7 @@ class GeneralPane : public SettingsForm
     Q_OBJECT
 
 public:
-    GeneralPane(PreferencesStore &preferences, const SettingsEnvironment &environment, QWidget *parent = nullptr);
+    GeneralPane(PreferencesStore &preferences, const SettingsServices &services, QWidget *parent = nullptr);
 
     static inline const QString exportDirectoryKey = ExportFolder::key();
     // The export folder's name as the pane shows it: "Desktop" while none is stored.
@@ -23,12 +23,16 @@ public:
     // Reads the login item again (on creation, after each change and on each activation).
     void refreshLoginItem();
 
+Q_SIGNALS:
+    // The user asked to choose the wallpaper picture; whoever chooses it stores it.
+    void pictureWanted();
+
 private:
     SettingsSection *makeAfterCapture(PreferencesStore &preferences);
     SettingsSection *makeDesktop(PreferencesStore &preferences);
     SettingsSection *makeExport(PreferencesStore &preferences);
 
-    const SettingsEnvironment &m_environment;
+    const SettingsServices &m_services;
     QCheckBox *m_openAtLogin = nullptr;
     SettingsRow *m_openAtLoginRow = nullptr;
 };

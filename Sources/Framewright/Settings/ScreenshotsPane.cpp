@@ -2,7 +2,8 @@
 
 #include "Framewright/Settings/PreferenceBinding.h"
 #include "Framewright/Settings/SettingsControls.h"
-#include "Framewright/Settings/SettingsEnvironment.h"
+#include "Framewright/Settings/SettingsDesktop.h"
+#include "Framewright/Settings/SettingsServices.h"
 #include "FramewrightCore/Imaging/ImageFormat.h"
 #include "FramewrightCore/Keys/Modifiers.h"
 #include "FramewrightCore/Settings/CaptureOptions.h"
@@ -51,9 +52,9 @@ ScreenshotsPane::PermissionRow ScreenshotsPane::addPermissionRow(
     return row;
 }
 
-ScreenshotsPane::ScreenshotsPane(PreferencesStore &preferences, const SettingsEnvironment &environment,
-    SettingsSection *searchSection, QWidget *parent)
-    : SettingsForm(parent), m_environment(environment)
+ScreenshotsPane::ScreenshotsPane(
+    PreferencesStore &preferences, const SettingsServices &services, SettingsSection *searchSection, QWidget *parent)
+    : SettingsForm(parent), m_services(services)
 {
     using SettingsControls::toggle;
 
@@ -130,14 +131,10 @@ ScreenshotsPane::ScreenshotsPane(PreferencesStore &preferences, const SettingsEn
         permissions, QStringLiteral("Screen Recording"), QStringLiteral("Needed to capture anything."));
     m_accessibility = addPermissionRow(permissions, QStringLiteral("Accessibility"),
         QStringLiteral("Optional. Lets Auto Scroll move the page for you."));
-    connect(m_screenRecording.allow, &QPushButton::clicked, this, [this] {
-        if (m_environment.showPermissionWindow)
-            m_environment.showPermissionWindow(PermissionKind::screenRecording);
-    });
-    connect(m_accessibility.allow, &QPushButton::clicked, this, [this] {
-        if (m_environment.showPermissionWindow)
-            m_environment.showPermissionWindow(PermissionKind::accessibility);
-    });
+    connect(m_screenRecording.allow, &QPushButton::clicked, this,
+        [this] { Q_EMIT permissionWindowWanted(PermissionKind::screenRecording); });
+    connect(m_accessibility.allow, &QPushButton::clicked, this,
+        [this] { Q_EMIT permissionWindowWanted(PermissionKind::accessibility); });
     refreshPermissions();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -149,7 +146,7 @@ ScreenshotsPane::ScreenshotsPane(PreferencesStore &preferences, const SettingsEn
 void ScreenshotsPane::refreshPermissions()
 {
     const auto granted
-        = [this](PermissionKind kind) { return m_environment.isGranted && m_environment.isGranted(kind); };
+        = [this](PermissionKind kind) { return m_services.desktop && m_services.desktop->isGranted(kind); };
     const bool screen = granted(PermissionKind::screenRecording);
     m_screenRecording.on->setVisible(screen);
     m_screenRecording.allow->setVisible(!screen);

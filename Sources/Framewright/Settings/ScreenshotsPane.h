@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Settings/SettingsForm.h"
 
 class PreferencesStore;
 class QLabel;
 class QPushButton;
-struct SettingsEnvironment;
+struct SettingsServices;
 
 // The Screenshots pane: the format and processing of saved screenshots, the selection's behaviour,
 // the pointer, the self-timer, window screenshots, and whether capturing has what it needs from the
@@ -15,7 +16,7 @@ class ScreenshotsPane : public SettingsForm
     Q_OBJECT
 
 public:
-    ScreenshotsPane(PreferencesStore &preferences, const SettingsEnvironment &environment,
+    ScreenshotsPane(PreferencesStore &preferences, const SettingsServices &services,
         SettingsSection *searchSection = nullptr, QWidget *parent = nullptr);
 
     // The self-timer's value text: "1 second", "3 seconds".
@@ -23,6 +24,10 @@ public:
 
     // Reads both permission states again (on creation and on each activation, never polled).
     void refreshPermissions();
+
+Q_SIGNALS:
+    // The user asked for the window that grants the permission.
+    void permissionWindowWanted(PermissionKind kind);
 
 private:
     struct PermissionRow
@@ -32,7 +37,7 @@ private:
     };
     PermissionRow addPermissionRow(SettingsSection *section, const QString &title, const QString &subtitle);
 
-    const SettingsEnvironment &m_environment;
+    const SettingsServices &m_services;
     PermissionRow m_screenRecording;
     PermissionRow m_accessibility;
 };

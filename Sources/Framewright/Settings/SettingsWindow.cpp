@@ -5,8 +5,9 @@
 #include "Framewright/Settings/QuickAccessPane.h"
 #include "Framewright/Settings/ScreenshotSearchSection.h"
 #include "Framewright/Settings/ScreenshotsPane.h"
-#include "Framewright/Settings/SettingsEnvironment.h"
+#include "Framewright/Settings/SettingsHostedParts.h"
 #include "Framewright/Settings/SettingsPanes.h"
+#include "Framewright/Settings/SettingsServices.h"
 #include "Framewright/Settings/ShortcutsPane.h"
 #include "Framewright/Settings/SystemKeysSheet.h"
 #include "Framewright/Settings/WheelNeedsFocus.h"
@@ -18,11 +19,11 @@
 #include <QVBoxLayout>
 
 SettingsWindow::SettingsWindow(SettingsPane pane, PreferencesStore &preferences, ShortcutStore &shortcuts,
-    const SettingsEnvironment &environment, QWidget *parent)
+    const SettingsServices &services, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_preferences(preferences)
     , m_shortcuts(shortcuts)
-    , m_environment(environment)
+    , m_services(services)
     , m_pane(pane)
 {
     setObjectName(QStringLiteral("FramewrightSettings"));
@@ -89,19 +90,25 @@ void SettingsWindow::setPane(SettingsPane pane)
 QWidget *SettingsWindow::makePane(SettingsPane pane)
 {
     switch (pane) {
-    case SettingsPane::general:
-        return new GeneralPane(m_preferences, m_environment);
+    case SettingsPane::general: {
+        auto *general = new GeneralPane(m_preferences, m_services);
+        connect(general, &GeneralPane::pictureWanted, this, &SettingsWindow::pictureWanted);
+        return general;
+    }
     case SettingsPane::screenshots: {
-        SearchModelStore *models = m_environment.searchModels ? m_environment.searchModels() : nullptr;
-        ScreenshotSearchController *search = m_environment.search ? m_environment.search() : nullptr;
-        return new ScreenshotsPane(m_preferences, m_environment,
-            models ? new ScreenshotSearchSection(m_preferences, *models, search) : nullptr);
+        SettingsHostedParts *hosted = m_services.hostedParts;
+        SearchModelStore *models = hosted ? hosted->searchModels() : nullptr;
+        ScreenshotSearchController *search = hosted ? hosted->search() : nullptr;
+        auto *screenshots = new ScreenshotsPane(
+            m_preferences, m_services, models ? new ScreenshotSearchSection(m_preferences, *models, search) : nullptr);
+        connect(screenshots, &ScreenshotsPane::permissionWindowWanted, this, &SettingsWindow::permissionWindowWanted);
+        return screenshots;
     }
     case SettingsPane::quickAccess:
         return new QuickAccessPane(m_preferences);
     case SettingsPane::recording: {
-        if (m_environment.makeRecordingForm) {
-            if (QWidget *form = m_environment.makeRecordingForm(nullptr))
+        if (m_services.hostedParts) {
+            if (QWidget *form = m_services.hostedParts->makeRecordingForm(nullptr))
                 return form;
         }
         auto *form = new SettingsForm;
@@ -117,14 +124,14 @@ QWidget *SettingsWindow::makePane(SettingsPane pane)
         return shortcutsPane;
     }
     case SettingsPane::about:
-        return new AboutPane(m_environment);
+        return new AboutPane(m_services);
     }
     return new QWidget;
 }
 
 void SettingsWindow::showSystemKeys()
 {
-    auto *sheet = new SystemKeysSheet(m_shortcuts, m_environment, this);
+    auto *sheet = new SystemKeysSheet(m_shortcuts, m_services, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Services/SettingsController.h"
 
 #include <QPointer>
@@ -9,7 +10,7 @@ class PreferencesStore;
 class QListWidget;
 class QScrollArea;
 class ShortcutStore;
-struct SettingsEnvironment;
+struct SettingsServices;
 
 // The settings window: the pane list in a fixed sidebar and the chosen pane beside it. The title is
 // the pane's title. A pane is built afresh each time it is shown, so it reads what is stored (and
@@ -23,7 +24,7 @@ public:
     static constexpr QSize contentSize { 700, 540 };
 
     SettingsWindow(SettingsPane pane, PreferencesStore &preferences, ShortcutStore &shortcuts,
-        const SettingsEnvironment &environment, QWidget *parent = nullptr);
+        const SettingsServices &services, QWidget *parent = nullptr);
 
     SettingsPane pane() const { return m_pane; }
     void setPane(SettingsPane pane);
@@ -32,6 +33,10 @@ public:
 Q_SIGNALS:
     // The user chose another pane in the sidebar.
     void paneChosen(SettingsPane pane);
+    // The General pane asked to choose the wallpaper picture.
+    void pictureWanted();
+    // The Screenshots pane asked for a permission's window.
+    void permissionWindowWanted(PermissionKind kind);
 
 private:
     QWidget *makePane(SettingsPane pane);
@@ -39,7 +44,7 @@ private:
 
     PreferencesStore &m_preferences;
     ShortcutStore &m_shortcuts;
-    const SettingsEnvironment &m_environment;
+    const SettingsServices &m_services;
     SettingsPane m_pane;
     QListWidget *m_sidebar = nullptr;
     QScrollArea *m_detail = nullptr;

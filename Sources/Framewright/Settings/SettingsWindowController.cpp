@@ -7,8 +7,8 @@
 #include <QCloseEvent>
 
 SettingsWindowController::SettingsWindowController(
-    PreferencesStore &preferences, ShortcutStore &shortcuts, SettingsEnvironment environment, QObject *parent)
-    : QObject(parent), m_preferences(preferences), m_shortcuts(shortcuts), m_environment(std::move(environment))
+    PreferencesStore &preferences, ShortcutStore &shortcuts, SettingsServices services, QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_shortcuts(shortcuts), m_services(std::move(services))
 { }
 
 SettingsWindowController::~SettingsWindowController()
@@ -37,9 +37,11 @@ void SettingsWindowController::show(std::optional<SettingsPane> pane)
 
 SettingsWindow *SettingsWindowController::build()
 {
-    auto *window = new SettingsWindow(m_pane, m_preferences, m_shortcuts, m_environment);
+    auto *window = new SettingsWindow(m_pane, m_preferences, m_shortcuts, m_services);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &SettingsWindow::paneChosen, this, [this](SettingsPane pane) { m_pane = pane; });
+    connect(window, &SettingsWindow::pictureWanted, this, &SettingsWindowController::pictureWanted);
+    connect(window, &SettingsWindow::permissionWindowWanted, this, &SettingsWindowController::permissionWindowWanted);
     window->installEventFilter(this);
     placeWindow(window);
     return window;

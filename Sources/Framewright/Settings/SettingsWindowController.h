@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Framewright/Services/SettingsController.h"
-#include "Framewright/Settings/SettingsEnvironment.h"
+#include "Framewright/Settings/SettingsServices.h"
 #include "Framewright/Settings/SettingsWindow.h"
 
 #include <QObject>
@@ -18,8 +18,8 @@ class SettingsWindowController : public QObject, public SettingsController
     Q_OBJECT
 
 public:
-    SettingsWindowController(PreferencesStore &preferences, ShortcutStore &shortcuts, SettingsEnvironment environment,
-        QObject *parent = nullptr);
+    SettingsWindowController(
+        PreferencesStore &preferences, ShortcutStore &shortcuts, SettingsServices services, QObject *parent = nullptr);
     ~SettingsWindowController() override;
 
     static inline const QString frameKey = QStringLiteral("settingsWindowFrame");
@@ -32,6 +32,10 @@ public:
 Q_SIGNALS:
     // Each window as it is built, so that it gets the main menu and counts for the presence.
     void windowMade(QWidget *window);
+    // The General pane asked to choose the wallpaper picture; the chooser stores what it chose.
+    void pictureWanted();
+    // The Screenshots pane asked for a permission's window.
+    void permissionWindowWanted(PermissionKind kind);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -43,7 +47,7 @@ private:
 
     PreferencesStore &m_preferences;
     ShortcutStore &m_shortcuts;
-    SettingsEnvironment m_environment;
+    SettingsServices m_services;
     SettingsPane m_pane = SettingsPane::general;
     QPointer<SettingsWindow> m_window;
 };

@@ -1,6 +1,7 @@
 #include "Framewright/Settings/SystemKeysSheet.h"
 
-#include "Framewright/Settings/SettingsEnvironment.h"
+#include "Framewright/Settings/SettingsDesktop.h"
+#include "Framewright/Settings/SettingsServices.h"
 #include "Framewright/Shortcuts/ShortcutRecorder.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Framewright/Shortcuts/SystemScreenshotKeys.h"
@@ -51,8 +52,8 @@ QLabel *badge(int step, QWidget *parent)
 
 } // namespace
 
-SystemKeysSheet::SystemKeysSheet(ShortcutStore &store, const SettingsEnvironment &environment, QWidget *parent)
-    : QDialog(parent), m_store(store), m_environment(environment)
+SystemKeysSheet::SystemKeysSheet(ShortcutStore &store, const SettingsServices &services, QWidget *parent)
+    : QDialog(parent), m_store(store), m_services(services)
 {
     setWindowTitle(QStringLiteral("Desktop screenshot keys"));
     setModal(true);
@@ -127,7 +128,7 @@ SystemKeysSheet::SystemKeysSheet(ShortcutStore &store, const SettingsEnvironment
     stepOne->addWidget(m_whereToLook);
     layout->addLayout(stepOne);
     connect(open, &QPushButton::clicked, this, [this] {
-        const bool opened = m_environment.openKeyboardSettings && m_environment.openKeyboardSettings();
+        const bool opened = m_services.desktop && m_services.desktop->openKeyboardSettings();
         m_whereToLook->setVisible(!opened);
     });
 

@@ -6,7 +6,7 @@
 class QLabel;
 class QPushButton;
 class ShortcutStore;
-struct SettingsEnvironment;
+struct SettingsServices;
 
 // The sheet that hands the desktop's Print-key bindings to Lumatrope: it shows which of the three
 // the desktop still holds, opens the desktop's keyboard settings to free them, and once all three
@@ -16,7 +16,7 @@ class SystemKeysSheet : public QDialog
     Q_OBJECT
 
 public:
-    SystemKeysSheet(ShortcutStore &store, const SettingsEnvironment &environment, QWidget *parent = nullptr);
+    SystemKeysSheet(ShortcutStore &store, const SettingsServices &services, QWidget *parent = nullptr);
 
     // Whether none of the three keys is held by the desktop now.
     bool allFree() const;
@@ -26,7 +26,7 @@ private:
     void refresh();
 
     ShortcutStore &m_store;
-    const SettingsEnvironment &m_environment;
+    const SettingsServices &m_services;
     QList<QLabel *> m_statuses;
     QLabel *m_stepTwo = nullptr;
     QLabel *m_whereToLook = nullptr;

@@ -2,7 +2,6 @@
 
 #include "Framewright/Permissions/PermissionKind.h"
 #include "Framewright/Setup/SetupWindows.h"
-#include "Framewright/Shell/LoginItem.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Media/FfmpegFirstFrameReader.h"
@@ -36,22 +35,6 @@ std::optional<Shortcut> SetupDesktop::captureAreaShortcut()
     if (found == shortcuts.cend())
         return std::nullopt;
     return *found;
-}
-
-bool SetupDesktop::isOn()
-{
-    return LoginItem::isOn();
-}
-
-void SetupDesktop::set(bool on)
-{
-    LoginItem::set(on);
-}
-
-bool SetupDesktop::needsApproval()
-{
-    // An autostart entry takes effect without anyone's approval.
-    return false;
 }
 
 QImage SetupDesktopPicture::practicePicture(const QSizeF &screenSize, qreal scale, bool dark)

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "Framewright/Setup/SetupChecks.h"
-#include "Framewright/Setup/SetupLoginItem.h"
 #include "Framewright/Setup/SetupPictureSource.h"
 
 #include <QObject>
 
 class PreferencesStore;
 
-// The desktop's answers to the setup window: the permission checks of this session, the XDG autostart
-// entry and the shortcut stored for Capture Area.
-class SetupDesktop : public QObject, public SetupChecks, public SetupLoginItem
+// The desktop's answers to the setup window: the permission checks of this session and the shortcut
+// stored for Capture Area.
+class SetupDesktop : public QObject, public SetupChecks
 {
 public:
     explicit SetupDesktop(PreferencesStore &preferences, QObject *parent = nullptr);
@@ -19,10 +18,6 @@ public:
     bool accessibilityTrusted() override;
     bool postingEventsAllowed() override;
     std::optional<Shortcut> captureAreaShortcut() override;
-
-    bool isOn() override;
-    void set(bool on) override;
-    bool needsApproval() override;
 
 private:
     PreferencesStore &m_preferences;

@@ -18,7 +18,7 @@
 #include <QWindow>
 #include <QtConcurrent>
 
-SetupWindow::SetupWindow(SetupChecks &checks, SetupLoginItem &loginItem, std::shared_ptr<SetupPictureSource> pictures,
+SetupWindow::SetupWindow(SetupChecks &checks, LoginItemSwitch &loginItem, std::shared_ptr<SetupPictureSource> pictures,
     PreferencesStore &preferences, QWidget *parent)
     : QDialog(parent)
     , m_checks(checks)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Framewright/Permissions/PermissionKind.h"
+#include "Framewright/Services/LoginItemSwitch.h"
 #include "Framewright/Setup/SetupChecks.h"
-#include "Framewright/Setup/SetupLoginItem.h"
 #include "Framewright/Setup/SetupPictureSource.h"
 #include "Framewright/Shortcuts/Shortcut.h"
 #include "FramewrightCore/Settings/FirstRunSettings.h"
@@ -35,7 +35,7 @@ public:
 
     // The checks and the login item must outlive the window; the pictures are shared with the worker
     // that reads one. Without pictures the card has none.
-    SetupWindow(SetupChecks &checks, SetupLoginItem &loginItem, std::shared_ptr<SetupPictureSource> pictures,
+    SetupWindow(SetupChecks &checks, LoginItemSwitch &loginItem, std::shared_ptr<SetupPictureSource> pictures,
         PreferencesStore &preferences, QWidget *parent = nullptr);
     ~SetupWindow() override;
 
@@ -73,7 +73,7 @@ private:
     void loadPicture();
 
     SetupChecks &m_checks;
-    SetupLoginItem &m_loginItem;
+    LoginItemSwitch &m_loginItem;
     std::shared_ptr<SetupPictureSource> m_pictures;
     PreferencesStore &m_preferences;
     SetupModel *m_model = nullptr;

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-SetupWindows::SetupWindows(SetupChecks &checks, SetupLoginItem &loginItem, std::shared_ptr<SetupPictureSource> pictures,
-    PreferencesStore &preferences)
+SetupWindows::SetupWindows(SetupChecks &checks, LoginItemSwitch &loginItem,
+    std::shared_ptr<SetupPictureSource> pictures, PreferencesStore &preferences)
     : m_checks(checks), m_loginItem(loginItem), m_pictures(std::move(pictures)), m_preferences(preferences)
 { }
 

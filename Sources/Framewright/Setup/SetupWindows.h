@@ -17,7 +17,7 @@ class SetupWindows : public QObject, public SetupWindowController
 
 public:
     // The checks and the login item must outlive the windows; without pictures the card has none.
-    SetupWindows(SetupChecks &checks, SetupLoginItem &loginItem, std::shared_ptr<SetupPictureSource> pictures,
+    SetupWindows(SetupChecks &checks, LoginItemSwitch &loginItem, std::shared_ptr<SetupPictureSource> pictures,
         PreferencesStore &preferences);
     ~SetupWindows() override;
 
@@ -38,7 +38,7 @@ Q_SIGNALS:
 
 private:
     SetupChecks &m_checks;
-    SetupLoginItem &m_loginItem;
+    LoginItemSwitch &m_loginItem;
     std::shared_ptr<SetupPictureSource> m_pictures;
     PreferencesStore &m_preferences;
     QPointer<SetupWindow> m_window;

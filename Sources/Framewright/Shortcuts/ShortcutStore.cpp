@@ -1,6 +1,7 @@
 #include "Framewright/Shortcuts/ShortcutStore.h"
 
 #include "Framewright/Shortcuts/SystemScreenshotKeys.h"
+#include "Framewright/Shortcuts/SystemShortcutSource.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 
 #include <QApplication>
@@ -64,17 +65,9 @@ StoredEntry shortcutOfEntry(const QVariant &entry)
 
 } // namespace
 
-ShortcutStore::ShortcutStore(PreferencesStore &preferences, QObject *parent)
-    : ShortcutStore(preferences, Environment {}, parent)
-{ }
-
-ShortcutStore::ShortcutStore(PreferencesStore &preferences, Environment environment, QObject *parent)
-    : QObject(parent), m_preferences(preferences), m_environment(std::move(environment))
+ShortcutStore::ShortcutStore(PreferencesStore &preferences, const SystemShortcutSource *systemKeys, QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_systemKeys(systemKeys)
 {
-    if (!m_environment.systemShortcuts)
-        m_environment.systemShortcuts = &SystemScreenshotKeys::detect;
-    if (!m_environment.beep)
-        m_environment.beep = &QApplication::beep;
     m_shortcuts = load(m_preferences.completeView());
     m_systemShortcuts = detectSystemShortcuts();
 }
@@ -212,7 +205,7 @@ bool ShortcutStore::hasSystemKeys() const
 
 QSet<Shortcut> ShortcutStore::detectSystemShortcuts() const
 {
-    return m_environment.systemShortcuts() - m_ownGrabs;
+    return (m_systemKeys ? m_systemKeys->systemShortcuts() : SystemScreenshotKeys::detect()) - m_ownGrabs;
 }
 
 void ShortcutStore::reloadSystemShortcuts()
@@ -317,7 +310,7 @@ bool ShortcutStore::consume(const ShortcutKeyEvent &event)
     if (!(event.modifiers & ModifierKeys::nonShift) && !Shortcut::standsAlone(key)) {
         if (event.isRepeat)
             return true;
-        m_environment.beep();
+        Q_EMIT beepWanted();
         setRefused(true);
         return true;
     }

@@ -16,6 +16,7 @@
 #include <optional>
 
 class PreferencesStore;
+class SystemShortcutSource;
 class QWindow;
 
 // The global shortcut of every CaptureAction: the built-in defaults, the user's changes (kept under
@@ -35,17 +36,10 @@ public:
         QList<CaptureAction> actions;
     };
 
-    // What the store asks of the desktop; tests replace it.
-    struct Environment
-    {
-        // The desktop's screenshot keys in use now (SystemScreenshotKeys::detect by default).
-        std::function<QSet<Shortcut>()> systemShortcuts;
-        // The refusal sound (QApplication::beep by default).
-        std::function<void()> beep;
-    };
-
-    explicit ShortcutStore(PreferencesStore &preferences, QObject *parent = nullptr);
-    ShortcutStore(PreferencesStore &preferences, Environment environment, QObject *parent = nullptr);
+    // `systemKeys` tells the desktop's screenshot keys in use now and outlives the store; without it
+    // SystemScreenshotKeys::detect reads them.
+    explicit ShortcutStore(
+        PreferencesStore &preferences, const SystemShortcutSource *systemKeys = nullptr, QObject *parent = nullptr);
     ~ShortcutStore() override;
 
     static inline const QString storedKey = QStringLiteral("globalShortcuts");
@@ -106,6 +100,8 @@ Q_SIGNALS:
     void heldModifiersChanged();
     void refusedChanged();
     void systemShortcutsChanged();
+    // A key the recording refuses was pressed: the program sounds the refusal.
+    void beepWanted();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -120,7 +116,7 @@ private:
     void postChange();
 
     PreferencesStore &m_preferences;
-    Environment m_environment;
+    const SystemShortcutSource *m_systemKeys;
     QHash<CaptureAction, Shortcut> m_shortcuts;
     QSet<CaptureAction> m_unavailable;
     std::optional<CaptureAction> m_recording;

@@ -45,16 +45,31 @@ std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notic
     return controller;
 }
 
-QuietUpdateAnnouncer::Environment programAnnouncerEnvironment(
-    CapturePlatform &platform, LibraryWindowController &libraryWindow)
+ProgramQuietDesktop::ProgramQuietDesktop(
+    CapturePlatform &platform, LibraryWindowController &libraryWindow, QObject *parent)
+    : QObject(parent), m_platform(&platform), m_libraryWindow(libraryWindow)
+{ }
+
+double ProgramQuietDesktop::idleSeconds() const
+{
+    // Where the display cannot tell, nobody counts as away; a locked screen still does.
+    return m_platform ? m_platform->idleSeconds().value_or(0) : 0;
+}
+
+bool ProgramQuietDesktop::screenLocked() const
+{
+    return UserPresence::screenLocked();
+}
+
+bool ProgramQuietDesktop::libraryWindowOpen() const
+{
+    return m_libraryWindow.isOpen();
+}
+
+QuietUpdateAnnouncer::Environment programAnnouncerEnvironment()
 {
     QuietUpdateAnnouncer::Environment environment;
     environment.now = [] { return QDateTime::currentDateTimeUtc(); };
-    // Where the display cannot tell, nobody counts as away; a locked screen still does.
-    QPointer<CapturePlatform> guard(&platform);
-    environment.idleSeconds = [guard] { return guard ? guard->idleSeconds().value_or(0) : 0; };
-    environment.screenLocked = [] { return UserPresence::screenLocked(); };
-    environment.libraryWindowOpen = [&libraryWindow] { return libraryWindow.isOpen(); };
     environment.readTimingVariables();
     return environment;
 }
@@ -62,6 +77,10 @@ QuietUpdateAnnouncer::Environment programAnnouncerEnvironment(
 std::unique_ptr<QuietUpdateAnnouncer> makeProgramUpdateAnnouncer(SelfUpdateController &updates,
     PreferencesStore &preferences, Notices &notices, CapturePlatform &platform, LibraryWindowController &libraryWindow)
 {
-    return std::make_unique<QuietUpdateAnnouncer>(
-        updates, preferences, notices, programAnnouncerEnvironment(platform, libraryWindow));
+    auto *desktop = new ProgramQuietDesktop(platform, libraryWindow);
+    auto announcer = std::make_unique<QuietUpdateAnnouncer>(
+        updates, preferences, notices, *desktop, programAnnouncerEnvironment());
+    // The desktop's answers go with the announcer that asks them.
+    desktop->setParent(announcer.get());
+    return announcer;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "Framewright/Updates/QuietUpdateAnnouncer.h"
+#include "Framewright/Updates/QuietUpdateDesktop.h"
+
+#include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -18,10 +22,24 @@ std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notic
 
 // What the quiet installation reads of the desktop: the user's idle time from the platform, the lock
 // from logind or the screen saver, and whether the library window is open.
-QuietUpdateAnnouncer::Environment programAnnouncerEnvironment(
-    CapturePlatform &platform, LibraryWindowController &libraryWindow);
+class ProgramQuietDesktop : public QObject, public QuietUpdateDesktop
+{
+public:
+    ProgramQuietDesktop(CapturePlatform &platform, LibraryWindowController &libraryWindow, QObject *parent = nullptr);
 
-// The announcer of updates found in the background, with the quiet installation over
-// programAnnouncerEnvironment.
+    double idleSeconds() const override;
+    bool screenLocked() const override;
+    bool libraryWindowOpen() const override;
+
+private:
+    QPointer<CapturePlatform> m_platform;
+    LibraryWindowController &m_libraryWindow;
+};
+
+// The announcer's clock, the wall clock, and its timings, with those of the environment's variables.
+QuietUpdateAnnouncer::Environment programAnnouncerEnvironment();
+
+// The announcer of updates found in the background, with the quiet installation over a
+// ProgramQuietDesktop and programAnnouncerEnvironment.
 std::unique_ptr<QuietUpdateAnnouncer> makeProgramUpdateAnnouncer(SelfUpdateController &updates,
     PreferencesStore &preferences, Notices &notices, CapturePlatform &platform, LibraryWindowController &libraryWindow);

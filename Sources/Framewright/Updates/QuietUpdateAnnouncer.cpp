@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/Updates/QuietUpdateDesktop.h"
 #include "Framewright/Updates/ReleaseNotesViews.h"
 #include "Framewright/Updates/SelfUpdateController.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -38,9 +39,13 @@ std::optional<double> QuietUpdateAnnouncer::seconds(const QByteArray &value)
     return parsed;
 }
 
-QuietUpdateAnnouncer::QuietUpdateAnnouncer(
-    SelfUpdateController &updates, PreferencesStore &preferences, Notices &notices, Environment environment)
-    : m_updates(updates), m_preferences(preferences), m_notices(notices), m_environment(std::move(environment))
+QuietUpdateAnnouncer::QuietUpdateAnnouncer(SelfUpdateController &updates, PreferencesStore &preferences,
+    Notices &notices, const QuietUpdateDesktop &desktop, Environment environment)
+    : m_updates(updates)
+    , m_preferences(preferences)
+    , m_notices(notices)
+    , m_desktop(desktop)
+    , m_environment(std::move(environment))
 {
     m_waiting.setInterval(std::chrono::seconds(2));
     connect(&m_waiting, &QTimer::timeout, this, &QuietUpdateAnnouncer::tryAnnounce);
@@ -115,9 +120,9 @@ void QuietUpdateAnnouncer::installIfQuiet()
     const QDateTime since = m_updates.readySince();
     if (!since.isValid() || !m_updates.automaticallyDownloads() || m_quietAttempt == update->version)
         return;
-    const double idleSeconds = m_environment.idleSeconds();
+    const double idleSeconds = m_desktop.idleSeconds();
     const QDateTime now = m_environment.now();
-    const bool locked = m_environment.screenLocked();
+    const bool locked = m_desktop.screenLocked();
     const bool busy = m_isCapturing() || m_holdsWork();
     if (!QuietUpdateInstall::allows(since, now, idleSeconds, locked, busy, m_environment.wait, m_environment.idle))
         return;
@@ -125,7 +130,7 @@ void QuietUpdateAnnouncer::installIfQuiet()
     SystemLog::info(QStringLiteral("Lumatrope installs %1 by itself: ready since %2, idle %3 s")
                         .arg(update->version, since.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000")))
                         .arg(idleSeconds, 0, 'f', 0));
-    m_preferences.set(QVariantMap {
-        { relaunchAtKey, m_environment.now() }, { relaunchLibraryKey, m_environment.libraryWindowOpen() } });
+    m_preferences.set(
+        QVariantMap { { relaunchAtKey, m_environment.now() }, { relaunchLibraryKey, m_desktop.libraryWindowOpen() } });
     m_updates.installNow();
 }

@@ -11,6 +11,7 @@
 
 class Notices;
 class PreferencesStore;
+class QuietUpdateDesktop;
 class SelfUpdateController;
 
 // Tells the user once per version about an update found without their asking, never during a capture,
@@ -21,13 +22,10 @@ class QuietUpdateAnnouncer : public QObject, public UpdateAnnouncer
     Q_OBJECT
 
 public:
-    // What the announcer reads of the desktop; tests replace it.
+    // The announcer's clock and timings; tests replace them.
     struct Environment
     {
         std::function<QDateTime()> now;
-        std::function<double()> idleSeconds;
-        std::function<bool()> screenLocked;
-        std::function<bool()> libraryWindowOpen;
         double wait = QuietUpdateInstall::wait; // seconds a ready update waits
         double idle = QuietUpdateInstall::idle; // seconds without input that count as away
 
@@ -40,8 +38,9 @@ public:
     // (no blanks around it, no text after it). Zero and negative numbers are taken as they are.
     static std::optional<double> seconds(const QByteArray &value);
 
-    QuietUpdateAnnouncer(
-        SelfUpdateController &updates, PreferencesStore &preferences, Notices &notices, Environment environment);
+    // `desktop` outlives the announcer.
+    QuietUpdateAnnouncer(SelfUpdateController &updates, PreferencesStore &preferences, Notices &notices,
+        const QuietUpdateDesktop &desktop, Environment environment);
 
     void start(std::function<bool()> isCapturing, std::function<bool()> holdsWork) override;
 
@@ -61,6 +60,7 @@ private:
     SelfUpdateController &m_updates;
     PreferencesStore &m_preferences;
     Notices &m_notices;
+    const QuietUpdateDesktop &m_desktop;
     Environment m_environment;
     std::function<bool()> m_isCapturing = [] { return false; };
     std::function<bool()> m_holdsWork = [] { return false; };

@@ -172,7 +172,7 @@ private Q_SLOTS:
     void dragDeliversTheNamedFile()
     {
         const QRect target(800, 450, 300, 300);
-        std::unique_ptr<QProcess> other = QuickAccessDesktop::startOtherClient(target);
+        std::unique_ptr<QProcess> other = QuickAccessDesktop::startOtherClient(target, true);
         QVERIFY(other);
         const std::optional<QRect> panel = windowGeometry(cardWindows().value(0));
         QVERIFY(panel);
@@ -185,13 +185,26 @@ private Q_SLOTS:
                    << "0.1"
                    << "mousemove" << QString::number(p.x()) << QString::number(p.y());
         }
-        script << "sleep"
-               << "0.4"
-               << "mouseup"
-               << "1";
         QVERIFY(xdotool(script));
+        // The drag starts once the card has made its file, which a busy machine can put off past the
+        // pointer's arrival: the button stays down, and the pointer stirs over the target, until the target
+        // has seen the drag move over it twice (the card has then heard it accepted).
+        QByteArray moves;
+        int stirs = 0;
+        (void)QTest::qWaitFor(
+            [&] {
+                if ((moves += other->readAllStandardOutput()).count("over") >= 2)
+                    return true;
+                const QPoint stir = target.center() + QPoint(++stirs % 2 ? 2 : -2, 0);
+                xdotool({ "mousemove", QString::number(stir.x()), QString::number(stir.y()) });
+                return false;
+            },
+            20000);
+        QVERIFY(xdotool({ "mouseup", "1" }));
         QByteArray received;
         QTRY_VERIFY_WITH_TIMEOUT((received += other->readAllStandardOutput()).contains("dropped"), 20000);
+        // The moves it still reported before the release are no part of what it received.
+        received.replace("over\n", QByteArray());
         QuickAccessDesktop::stopOtherClient(other);
         const QList<QByteArray> lines = received.trimmed().split('\n');
         QCOMPARE(lines.size(), 1);

@@ -2,6 +2,8 @@
 #include "../ManualClock.h"
 #include "../NoteFakes.h"
 #include "../ScreenshotSearchFixture.h"
+#include "../SettingsFakes.h"
+#include "../ShortcutFakes.h"
 #include "Framewright/Design/AppIcon.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDPanel.h"
@@ -34,7 +36,7 @@
 #include "Framewright/Scrolling/ScrollingTips.h"
 #include "Framewright/Search/ScreenshotSearchHUD.h"
 #include "Framewright/Settings/AppearanceController.h"
-#include "Framewright/Settings/SettingsEnvironment.h"
+#include "Framewright/Settings/SettingsServices.h"
 #include "Framewright/Settings/SettingsWindow.h"
 #include "Framewright/Setup/SetupWindow.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
@@ -331,7 +333,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         setDark(dark);
-        struct Desktop : SetupChecks, SetupLoginItem
+        struct Desktop : SetupChecks, LoginItemSwitch
         {
             bool screenCaptureGranted() override { return true; }
             bool accessibilityTrusted() override { return false; }
@@ -353,14 +355,14 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         setDark(dark);
         FramewrightDefaults::registerDefaults(*m_preferences);
-        ShortcutStore shortcuts(*m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
-        SettingsEnvironment environment;
-        environment.loginItemIsOn = [] { return false; };
-        environment.setLoginItem = [](bool) {};
-        environment.loginNeedsApproval = [] { return false; };
-        environment.chooseColor = [](const QColor &) { return std::optional<QColor>(); };
-        environment.chooseFolder = [](const QString &) { return std::optional<QString>(); };
-        environment.isGranted = [](PermissionKind) { return true; };
+        ShortcutStore shortcuts(*m_preferences, noSystemShortcuts());
+        FakeLoginItem loginItem;
+        FakeSettingsDesktop desktop;
+        desktop.granted = { PermissionKind::screenRecording, PermissionKind::accessibility, PermissionKind::keystrokes,
+            PermissionKind::microphone, PermissionKind::camera };
+        SettingsServices environment;
+        environment.loginItem = &loginItem;
+        environment.desktop = &desktop;
         environment.version = QStringLiteral("1.2.3");
         SettingsWindow window(SettingsPane::general, *m_preferences, shortcuts, environment);
         window.show();
@@ -444,7 +446,7 @@ private Q_SLOTS:
         QFETCH(bool, darkWhileOpen);
         fillLibrary(captures);
         setDark(dark);
-        ShortcutStore shortcuts(*m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        ShortcutStore shortcuts(*m_preferences, noSystemShortcuts());
         Thumbnails thumbnails(std::make_shared<MediaReader>());
         CapturePreview preview(&thumbnails);
         CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
@@ -583,7 +585,7 @@ private Q_SLOTS:
         const QList<std::pair<QString, LibraryItem>> kinds = fillLibraryWithKinds();
         QVERIFY(kinds.size() >= 5);
         setDark(dark);
-        ShortcutStore shortcuts(*m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        ShortcutStore shortcuts(*m_preferences, noSystemShortcuts());
         Thumbnails thumbnails(std::make_shared<MediaReader>());
         CapturePreview preview(&thumbnails);
         CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
@@ -839,7 +841,7 @@ private Q_SLOTS:
         setDark(dark);
         PermissionWindows windows([](PermissionKind) { return true; });
         RecordingInputs inputs(*m_preferences, windows, [](PermissionKind) { return true; });
-        ShortcutStore shortcuts(*m_preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+        ShortcutStore shortcuts(*m_preferences, noSystemShortcuts());
         const CaptureDevice microphone { QStringLiteral("fw_mic"), QStringLiteral("Microphone") };
         const CaptureDevice camera { QStringLiteral("/dev/v4l/by-id/cam-a"), QStringLiteral("Webcam A") };
         RecordingControlsParts::Devices devices;

@@ -1,11 +1,12 @@
 #pragma once
 
-// The login item the setup window's Open at login switch shows and sets.
-class SetupLoginItem
+// The login item behind every Open at login switch: the setup window's and the General pane's.
+class LoginItemSwitch
 {
 public:
-    virtual ~SetupLoginItem() = default;
+    virtual ~LoginItemSwitch() = default;
 
+    // Read afresh on every call.
     virtual bool isOn() = 0;
     virtual void set(bool on) = 0;
     // The login item is registered but waits for the user's approval.
