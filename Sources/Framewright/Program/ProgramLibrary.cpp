@@ -54,32 +54,22 @@ private:
 
 // The library window over the program's library. Its preview lives as long as the library, which
 // outlives the window.
-std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &library, PreferencesStore &preferences,
+std::unique_ptr<LibraryWindowService> makeLibraryWindow(CaptureLibrary &library, PreferencesStore &preferences,
     const ShortcutStore &shortcuts, Thumbnails *thumbnails, QPointer<LocalScreenshotSearchController> search,
     const NoteServices &notes, const std::shared_ptr<InterfaceSound> &sound)
 {
     auto *preview = new CapturePreview(thumbnails, &library);
     LibraryWindow::Environment environment;
-    QPointer<CaptureLibrary> guard(&library);
-    environment.capture = [guard](CaptureAction action) {
-        if (guard && guard->onCapture())
-            guard->onCapture()(action);
-    };
     environment.reduceMotion = [] { return Motion::reduceMotion(); };
     // The inspector's search button follows the capture's own search, which it can also stop.
-    environment.search.isSearching = [search](const QUuid &id) { return search && search->isSearching(id); };
-    environment.search.cancel = [search](const QUuid &id) {
-        if (search)
-            search->cancel(id);
-    };
-    environment.search.outcome = [search](const QUuid &id) -> std::optional<QString> {
-        const std::optional<ScreenshotSearchController::Outcome> outcome = search ? search->outcome(id) : std::nullopt;
-        return outcome ? std::optional<QString>(outcome->message) : std::nullopt;
-    };
-    environment.search.changes = search.data();
+    environment.search = search.data();
     environment.notes = notes;
     auto window
         = std::make_unique<LibraryWindowService>(preferences, shortcuts, *thumbnails, *preview, std::move(environment));
+    QObject::connect(window.get(), &LibraryWindowService::captureWanted, &library, [&library](CaptureAction action) {
+        if (library.onCapture())
+            library.onCapture()(action);
+    });
     QObject::connect(window.get(), &LibraryWindowService::deleteSoundWanted, window.get(),
         [sound] { sound->play(InterfaceSound::Sound::delete_); });
     return window;

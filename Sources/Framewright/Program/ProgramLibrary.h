@@ -9,7 +9,7 @@ class DesktopEnvironment;
 class EditorWindowSet;
 class InterfaceSound;
 class LibraryTextRecognition;
-class LibraryWindowController;
+class LibraryWindowService;
 class PinBoard;
 class PreferencesStore;
 struct ProgramSearch;
@@ -24,7 +24,8 @@ struct ProgramLibrary
     std::unique_ptr<CaptureLibrary> library;
     std::unique_ptr<EditorWindowSet> editors;
     std::unique_ptr<PinBoard> pins;
-    std::unique_ptr<LibraryWindowController> window;
+    // Its windowMade signal is for the shell.
+    std::unique_ptr<LibraryWindowService> window;
     // One cache of thumbnails for the library window, the cards, the history and the viewers; the
     // library holds it, and outlives every one of them.
     Thumbnails *thumbnails = nullptr;
