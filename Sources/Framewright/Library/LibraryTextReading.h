@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The text the library reads in its captures to name them by their content: the lines of a picture,
 // or of the first frame of a movie or GIF. Both answer within their own bound. GUI thread only.
 class LibraryTitleReading
@@ -23,4 +25,13 @@ public:
     virtual ~LibraryTextRecognizing() = default;
 
     virtual QFuture<QString> recognizeText(const QImage &image) = 0;
+};
+
+// The text of an image file, read away from the GUI thread; none when it cannot be read. GUI thread only.
+class LibraryFileTextReading
+{
+public:
+    virtual ~LibraryFileTextReading() = default;
+
+    virtual QFuture<std::optional<QString>> readFile(const QString &path) = 0;
 };

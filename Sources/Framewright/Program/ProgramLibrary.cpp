@@ -152,16 +152,46 @@ void connectDesktopParts(CaptureLibrary &library, DesktopEnvironment &environmen
         [](const QStringList &paths) { FileManagerReveal::reveal(paths); });
 }
 
+// The machine's low-power mode as the background text reader asks it.
+class LowPowerState : public QObject, public LibraryTextReader::Power
+{
+public:
+    explicit LowPowerState(LowPowerMode &mode) : m_mode(mode) { }
+
+    bool lowPower() override { return m_mode.isOn(); }
+
+private:
+    LowPowerMode &m_mode;
+};
+
+// The background text reader's files, read by the recognition the program shares, which it keeps for
+// as long as the reader lives.
+class BackgroundTextFiles : public QObject, public LibraryFileTextReading
+{
+public:
+    explicit BackgroundTextFiles(std::shared_ptr<LibraryTextRecognition> recognition)
+        : m_recognition(std::move(recognition))
+    { }
+
+    QFuture<std::optional<QString>> readFile(const QString &path) override { return m_recognition->readFile(path); }
+
+private:
+    std::shared_ptr<LibraryTextRecognition> m_recognition;
+};
+
 // The background text reader lives as long as the library; the system bus is opened when it first
-// asks for the power state.
+// asks for the power state. Its files and power state go with it.
 void startTextReader(CaptureLibrary &library, const std::shared_ptr<LibraryTextRecognition> &recognition)
 {
     auto *power = new LowPowerMode(&QDBusConnection::systemBus, &library);
-    LibraryTextReader::Environment reader;
-    reader.readText = [recognition](const QString &path) { return recognition->readFile(path); };
-    reader.lowPower = [power] { return power->isOn(); };
-    reader.parallelReads = recognition->backgroundReads();
-    auto *textReader = new LibraryTextReader(library, reader, &library);
+    auto *files = new BackgroundTextFiles(recognition);
+    auto *lowPower = new LowPowerState(*power);
+    LibraryTextReader::Options options;
+    options.power = lowPower;
+    options.parallelReads = recognition->backgroundReads();
+    auto *textReader = new LibraryTextReader(library, *files, options, &library);
+    files->setParent(textReader);
+    lowPower->setParent(textReader);
     QObject::connect(power, &LowPowerMode::powerStateChanged, textReader, &LibraryTextReader::powerStateChanged);
 }
 
