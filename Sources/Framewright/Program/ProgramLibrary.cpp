@@ -96,22 +96,40 @@ public:
     std::optional<QString> askForName(const QString &stem) override { return RenameCaptureDialog::ask(stem); }
 };
 
-// The library's text reading: the naming lines from the title recogniser, made when first asked, and
-// the whole text from the recognition the text captures share.
-class ProgramLibraryTexts : public QObject, public LibraryTitleReading, public LibraryTextRecognizing
+// The text of a movie or GIF, for its name, from the title recogniser made when first asked.
+class RecognizerMediaTitles : public MediaTitleReading
 {
 public:
-    ProgramLibraryTexts(
-        std::shared_ptr<LazyTitleRecognizer> titles, std::shared_ptr<LibraryTextRecognition> recognition)
-        : m_titles(std::move(titles)), m_recognition(std::move(recognition))
-    { }
+    explicit RecognizerMediaTitles(std::shared_ptr<LazyTitleRecognizer> titles) : m_titles(std::move(titles)) { }
 
-    QFuture<QStringList> titleLines(const QImage &image) override { return m_titles->get().lines(image); }
-    QFuture<QStringList> mediaTitleLines(const QString &path) override { return m_titles->get().linesInMedia(path); }
-    QFuture<QString> recognizeText(const QImage &image) override { return m_recognition->recognize(image); }
+    QFuture<QStringList> mediaTitleLines(const QString &path) const override
+    {
+        return m_titles->get().linesInMedia(path);
+    }
 
 private:
     std::shared_ptr<LazyTitleRecognizer> m_titles;
+};
+
+// The library's text reading: the naming lines of a picture from the title recogniser, made when first
+// asked, those of a movie from the program's one media title reading, and the whole text from the
+// recognition the text captures share.
+class ProgramLibraryTexts : public QObject, public LibraryTitleReading, public LibraryTextRecognizing
+{
+public:
+    ProgramLibraryTexts(std::shared_ptr<LazyTitleRecognizer> titles, std::shared_ptr<MediaTitleReading> mediaTitles,
+        std::shared_ptr<LibraryTextRecognition> recognition)
+        : m_titles(std::move(titles)), m_mediaTitles(std::move(mediaTitles)), m_recognition(std::move(recognition))
+    { }
+
+    QFuture<QStringList> titleLines(const QImage &image) override { return m_titles->get().lines(image); }
+    QFuture<QString> recognizeText(const QImage &image) override { return m_recognition->recognize(image); }
+    // Kept here for as long as the library, which asks it.
+    MediaTitleReading *mediaTitles() const { return m_mediaTitles.get(); }
+
+private:
+    std::shared_ptr<LazyTitleRecognizer> m_titles;
+    std::shared_ptr<MediaTitleReading> m_mediaTitles;
     std::shared_ptr<LibraryTextRecognition> m_recognition;
 };
 
@@ -216,7 +234,7 @@ ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts)
     DesktopEnvironment &environment = parts.environment;
     ProgramLibrary made;
     auto titles = std::make_shared<LazyTitleRecognizer>();
-    made.titles = [titles]() -> CaptureTitleRecognizer & { return titles->get(); };
+    made.titles = std::make_shared<RecognizerMediaTitles>(titles);
     made.recognition = std::make_shared<LibraryTextRecognition>();
     made.thumbnails = new Thumbnails(std::make_shared<MediaReader>());
     made.editors = std::make_unique<EditorWindowSet>(parts.preferences, made.thumbnails);
@@ -227,13 +245,14 @@ ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts)
     });
     // What the library asks goes to these parts, which it then keeps: they outlive its last question.
     auto *dialogs = new DesktopLibraryDialogs;
-    auto *texts = new ProgramLibraryTexts(titles, made.recognition);
+    auto *texts = new ProgramLibraryTexts(titles, made.titles, made.recognition);
     auto *editorMaker = new EditorWindowMaker(*editors);
     // The library may outlive the search at the end: it then finds no search to start or stop.
     const QPointer<LocalScreenshotSearchController> search = parts.search.controller;
     CaptureLibrary::Environment libraryEnvironment;
     libraryEnvironment.dialogs = dialogs;
     libraryEnvironment.titles = texts;
+    libraryEnvironment.mediaTitles = texts->mediaTitles();
     libraryEnvironment.recognizer = texts;
     libraryEnvironment.editors = editorMaker;
     libraryEnvironment.search = search.data();

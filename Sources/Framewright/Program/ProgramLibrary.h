@@ -4,12 +4,12 @@
 #include <memory>
 
 class CaptureLibrary;
-class CaptureTitleRecognizer;
 class DesktopEnvironment;
 class EditorWindowSet;
 class InterfaceSound;
 class LibraryTextRecognition;
 class LibraryWindowService;
+class MediaTitleReading;
 class PinBoard;
 class PreferencesStore;
 struct ProgramSearch;
@@ -31,8 +31,9 @@ struct ProgramLibrary
     Thumbnails *thumbnails = nullptr;
     // The whole-text recognition, which a text capture prepares while its area is being chosen.
     std::shared_ptr<LibraryTextRecognition> recognition;
-    // The recogniser of the text that names a capture by its content, made when first asked for.
-    std::function<CaptureTitleRecognizer &()> titles;
+    // The text a movie or GIF shows, read by the recogniser that names captures by their content
+    // (made when first asked for); the library, the takes and the recording delivery share it.
+    std::shared_ptr<MediaTitleReading> titles;
 };
 
 struct ProgramLibraryParts
