@@ -112,8 +112,8 @@ private:
 };
 
 // The library's text reading: the naming lines of a picture from the title recogniser, made when first
-// asked, those of a movie from the program's one media title reading, and the whole text from the
-// recognition the text captures share.
+// asked, and the whole text from the recognition the text captures share. It also keeps the program's
+// one media title reading, which the library asks for the lines of a movie.
 class ProgramLibraryTexts : public QObject, public LibraryTitleReading, public LibraryTextRecognizing
 {
 public:
