@@ -3,6 +3,7 @@
 #include "Framewright/Library/CaptureEditorMaker.h"
 #include "Framewright/Library/LibraryDialogs.h"
 #include "Framewright/Library/LibraryTextReading.h"
+#include "Framewright/Services/MediaTitleReading.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 
 #include <QFuture>
@@ -33,8 +34,8 @@ public:
     std::optional<QString> askForName(const QString &stem) override { return name ? name(stem) : std::nullopt; }
 };
 
-// Naming lines read as a test answers them; nothing read gives no lines.
-class FakeTitleReading : public LibraryTitleReading
+// Naming lines of pictures and of movies read as a test answers them; nothing read gives no lines.
+class FakeTitleReading : public LibraryTitleReading, public MediaTitleReading
 {
 public:
     std::function<QFuture<QStringList>(const QImage &)> lines;
@@ -44,7 +45,7 @@ public:
     {
         return lines ? lines(image) : QtFuture::makeReadyFuture(QStringList());
     }
-    QFuture<QStringList> mediaTitleLines(const QString &path) override
+    QFuture<QStringList> mediaTitleLines(const QString &path) const override
     {
         return mediaLines ? mediaLines(path) : QtFuture::makeReadyFuture(QStringList());
     }

@@ -159,6 +159,7 @@ private:
         CaptureLibrary::Environment environment;
         environment.dialogs = &m_dialogs;
         environment.titles = &m_titles;
+        environment.mediaTitles = &m_titles;
         environment.recognizer = &m_recognizer;
         environment.editors = &m_editorMaker;
         environment.search = &m_search;

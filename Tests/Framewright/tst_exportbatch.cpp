@@ -150,6 +150,52 @@ private Q_SLOTS:
         QVERIFY(results.at(1).path);
         QCOMPARE(QDir(out()).entryList(QDir::Files), QStringList { QStringLiteral("Kept.png") });
     }
+
+    // A single picture the library exports: the PNG it already holds is written as it is when the
+    // format is PNG, and the picture is encoded otherwise (or when no PNG is held); a failed encoding
+    // writes nothing.
+    void aSinglePictureUsesTheHeldPNGOnlyForPNG_data()
+    {
+        QTest::addColumn<ImageFormat>("format");
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<bool>("encodes");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addRow("png held") << ImageFormat::png << QByteArray("held png") << false << QByteArray("held png");
+        QTest::addRow("png none held") << ImageFormat::png << QByteArray() << true << QByteArray("encoded");
+        QTest::addRow("jpeg held") << ImageFormat::jpeg << QByteArray("held png") << true << QByteArray("encoded");
+        QTest::addRow("jpeg fails") << ImageFormat::jpeg << QByteArray("held png") << true << QByteArray();
+    }
+
+    void aSinglePictureUsesTheHeldPNGOnlyForPNG()
+    {
+        QFETCH(ImageFormat, format);
+        QFETCH(QByteArray, held);
+        QFETCH(bool, encodes);
+        QFETCH(QByteArray, written);
+        QImage image(3, 3, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        int encoded = 0;
+        ExportBatch::Io io = ExportBatch::Io::standard();
+        io.encode = [&](const QImage &, ImageFormat) -> std::optional<QByteArray> {
+            ++encoded;
+            if (written.isEmpty())
+                return std::nullopt;
+            return QByteArray("encoded");
+        };
+        const ExportResult result = ExportBatch::writeImage(image, held, out(), QStringLiteral("One.png"), format, io);
+        QCOMPARE(encoded, encodes ? 1 : 0);
+        if (written.isEmpty()) {
+            QVERIFY(!result.path);
+            QCOMPARE(result.failure, ExportResult::Failure::encoding);
+            QVERIFY(QDir(out()).isEmpty());
+            return;
+        }
+        QVERIFY2(result.path, qPrintable(result.error));
+        QCOMPARE(QFileInfo(*result.path).fileName(), QStringLiteral("One.png"));
+        QFile file(*result.path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), written);
+    }
 };
 
 QTEST_MAIN(ExportBatchTest)

@@ -32,6 +32,26 @@ public:
     std::function<void()> pending;
 };
 
+// The machine's power state, as the test switches it.
+class FakePower final : public LibraryTextReader::Power
+{
+public:
+    explicit FakePower(const bool &on) : m_on(on) { }
+    bool lowPower() override { return m_on; }
+
+private:
+    const bool &m_on;
+};
+
+// Image files whose text the test scripts.
+class ScriptedFiles final : public LibraryFileTextReading
+{
+public:
+    std::function<QFuture<std::optional<QString>>(const QString &path)> read;
+
+    QFuture<std::optional<QString>> readFile(const QString &path) override { return read(path); }
+};
+
 } // namespace
 
 // The background text reader over a real library: when it reads, what it reads, how it commits, and
@@ -48,6 +68,8 @@ private:
     std::shared_ptr<FakeClock> m_clock;
     QStringList m_read; // paths, in order
     bool m_lowPower = false;
+    FakePower m_power { m_lowPower };
+    ScriptedFiles m_files;
     int m_parallel = 1;
     bool m_hold = false; // recognitions wait in m_held until the test answers them
     QList<std::shared_ptr<QPromise<std::optional<QString>>>> m_held;
@@ -80,11 +102,11 @@ private:
 
     void makeReader()
     {
-        LibraryTextReader::Environment environment;
-        environment.clock = m_clock;
-        environment.lowPower = [this] { return m_lowPower; };
-        environment.parallelReads = m_parallel;
-        environment.readText = [this](const QString &path) {
+        LibraryTextReader::Options options;
+        options.clock = m_clock;
+        options.power = &m_power;
+        options.parallelReads = m_parallel;
+        m_files.read = [this](const QString &path) {
             m_read << path;
             if (m_hold) {
                 auto promise = std::make_shared<QPromise<std::optional<QString>>>();
@@ -98,7 +120,7 @@ private:
                 m_afterRead(int(m_read.size()));
             return QtFuture::makeReadyFuture(text);
         };
-        m_reader = std::make_unique<LibraryTextReader>(*m_library, environment);
+        m_reader = std::make_unique<LibraryTextReader>(*m_library, m_files, options);
     }
 
     void runPass()

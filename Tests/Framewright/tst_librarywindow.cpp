@@ -186,13 +186,7 @@ private:
         m_library = std::make_unique<CaptureLibrary>(libraryEnvironment, *m_preferences, root());
         m_model = std::make_unique<LibraryModel>(*m_library);
         LibraryWindow::Environment environment;
-        environment.search.isSearching = [&search](const QUuid &id) { return search.isSearching(id); };
-        environment.search.cancel = [&search](const QUuid &id) { search.cancel(id); };
-        environment.search.outcome = [&search](const QUuid &id) -> std::optional<QString> {
-            const std::optional<ScreenshotSearchController::Outcome> outcome = search.outcome(id);
-            return outcome ? std::optional(outcome->message) : std::nullopt;
-        };
-        environment.search.changes = &search;
+        environment.search = &search;
         m_window = std::make_unique<LibraryWindow>(*m_model, *m_thumbnails, *m_preview, *m_shortcuts, environment);
         m_window->resize(1280, 800);
         m_window->show();

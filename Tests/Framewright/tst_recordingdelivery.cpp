@@ -62,7 +62,7 @@ class FakeMedia : public RecordingMediaProbe
 {
 public:
     explicit FakeMedia(Fixture &f) : f(f) { }
-    QFuture<QStringList> titleLines(const QString &path) const override;
+    QFuture<QStringList> mediaTitleLines(const QString &path) const override;
     QImage firstFrame(const QString &, int) const override;
     std::optional<double> duration(const QString &path, LibraryMediaKind kind) const override;
 
@@ -127,7 +127,7 @@ struct Fixture
     }
 };
 
-QFuture<QStringList> FakeMedia::titleLines(const QString &path) const
+QFuture<QStringList> FakeMedia::mediaTitleLines(const QString &path) const
 {
     f.log.append(QStringLiteral("read lines ") + path);
     return QtFuture::makeReadyFuture(QStringList { QStringLiteral("Roadmap") });

@@ -117,7 +117,7 @@ private:
 };
 
 // The take's world, recording what the take asks of it and what it tells.
-struct Fixture : RecordingSessionSource, TakeScreen, TakeQuestion, TakeKeeping
+struct Fixture : RecordingSessionSource, TakeScreen, TakeQuestion, TakeKeeping, MediaTitleReading
 {
     QTemporaryDir folder;
     QStringList log;
@@ -149,7 +149,7 @@ struct Fixture : RecordingSessionSource, TakeScreen, TakeQuestion, TakeKeeping
     Fixture()
     {
         take = std::make_unique<RecordingTake>(
-            RecordingTake::Parts { *this, *this, *this, std::make_shared<FakeProcessing>(*this), *this,
+            RecordingTake::Parts { *this, *this, *this, std::make_shared<FakeProcessing>(*this), *this, *this,
                 [this] { return clock ? *clock : QDateTime::currentDateTime(); } });
         take->setOnActiveChange([this] { ++activeChanges; });
         QObject::connect(take.get(), &RecordingTake::play, take.get(),
@@ -223,7 +223,7 @@ struct Fixture : RecordingSessionSource, TakeScreen, TakeQuestion, TakeKeeping
     }
 
     bool namingByContent() override { return byContent; }
-    QFuture<QStringList> titleLines(const QString &) override
+    QFuture<QStringList> mediaTitleLines(const QString &) const override
     {
         return QtFuture::makeReadyFuture(QStringList { QStringLiteral("Quarterly Report") });
     }

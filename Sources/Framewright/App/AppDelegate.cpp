@@ -55,10 +55,6 @@ AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts
                 m_presence.track(window);
         });
     }
-    m_services.libraryWindow->setOnWindowMade([self = QPointer<AppDelegate>(this)](QWidget *window) {
-        if (self)
-            self->adoptWindow(window);
-    });
 }
 
 AppDelegate::~AppDelegate()
@@ -67,7 +63,6 @@ AppDelegate::~AppDelegate()
     // delegate that is half gone.
     if (m_services.windowArrivals)
         m_services.windowArrivals->disconnect(this);
-    m_services.libraryWindow->setOnWindowMade({});
 }
 
 RecordingController &AppDelegate::recorder()

@@ -78,7 +78,7 @@ void RecordingDelivery::stored(const LibraryResult<LibraryItem> &added, const Ca
         return;
     }
     // The text is read from the library's file, where the take now lies.
-    whenReady(m_media->titleLines(m_records.filePath(item)), this,
+    whenReady(m_media->mediaTitleLines(m_records.filePath(item)), this,
         [this, item, named](const QStringList &lines) { m_storing.finishNaming(item, lines, named); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Services/MediaTitleReading.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
 #include <QFuture>
@@ -8,15 +9,14 @@
 
 #include <optional>
 
-// What the delivery reads of a finished movie or GIF. The first frame and the length block and are
-// read away from the GUI thread, so they must be safe on any thread.
-class RecordingMediaProbe
+// What the delivery reads of a finished movie or GIF: the lines of text it shows (asked on the GUI
+// thread), and its first frame and length, which block and are read away from the GUI thread, so they
+// must be safe on any thread.
+class RecordingMediaProbe : public MediaTitleReading
 {
 public:
     virtual ~RecordingMediaProbe() = default;
 
-    // Lines of text the recording shows, within the recogniser's bound; asked on the GUI thread.
-    virtual QFuture<QStringList> titleLines(const QString &path) const = 0;
     // The first frame scaled to fit maxPixelSize; a null image when it cannot be decoded.
     virtual QImage firstFrame(const QString &path, int maxPixelSize) const = 0;
     // The length in seconds, none when it cannot be read.

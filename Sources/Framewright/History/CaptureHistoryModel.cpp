@@ -9,7 +9,7 @@ CaptureHistoryModel::CaptureHistoryModel(LibraryModel::Library library, QObject 
 {
     // The history reports nothing of a damaged index, so its actions model stays quiet about it too.
     LibraryModel::Environment environment;
-    environment.reportLoadFailure = [](const QString &) {};
+    environment.reportLoadFailures = false;
     // Nothing searches it: its records' search texts are not built ahead.
     environment.prepareSearch = false;
     m_actions = new LibraryModel(library, environment, this);

@@ -404,8 +404,8 @@ void CaptureLibrary::openAdded(const LibraryItem &item)
         if (self && named)
             self->openMediaPreview(*named);
     };
-    if (namingByContent() && m_environment.titles) {
-        whenReady(m_environment.titles->mediaTitleLines(m_queue.store().filePath(item)), this,
+    if (namingByContent() && m_environment.mediaTitles) {
+        whenReady(m_environment.mediaTitles->mediaTitleLines(m_queue.store().filePath(item)), this,
             [this, item, openNamed](const QStringList &lines) { finishNaming(item, lines, openNamed); });
     } else {
         QTimer::singleShot(0, this, [self, item, openNamed] {

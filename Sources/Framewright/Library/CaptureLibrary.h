@@ -11,6 +11,7 @@
 #include "Framewright/Services/CaptureEditor.h"
 #include "Framewright/Services/LibraryController.h"
 #include "Framewright/Services/LibraryImageChange.h"
+#include "Framewright/Services/MediaTitleReading.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Imaging/ImageFormat.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
@@ -50,8 +51,10 @@ public:
     struct Environment
     {
         LibraryDialogs *dialogs = nullptr;
-        // The lines that name a capture by its content; without them it keeps its dated name.
+        // The lines that name a capture by its content, of a picture and of a movie or GIF; without
+        // them it keeps its dated name.
         LibraryTitleReading *titles = nullptr;
+        MediaTitleReading *mediaTitles = nullptr;
         LibraryTextRecognizing *recognizer = nullptr;
         // Opens and shows editor windows; without it openEditor only signals editorWanted.
         CaptureEditorMaker *editors = nullptr;

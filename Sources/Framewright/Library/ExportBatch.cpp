@@ -34,33 +34,47 @@ ExportResult failed(ExportResult::Failure failure, const QString &error)
     return { std::nullopt, failure, error };
 }
 
-ExportResult writeOne(const ExportJob &job, const QString &folder, ImageFormat format, const Io &io)
+// Writes the encoded picture, or copies the source file when there is none, under a free name.
+ExportResult place(const std::optional<QByteArray> &data, const QString &source, const QString &folder,
+    const QString &fileName, const Io &io)
 {
     using Failure = ExportResult::Failure;
-    const bool fromSource = job.image.isNull();
-    if (fromSource && (job.source.isEmpty() || !QFileInfo(job.source).isFile()))
-        return failed(Failure::missing, QStringLiteral("The capture’s file is missing."));
-    std::optional<QByteArray> data;
-    if (!fromSource || job.encodeSource) {
-        const QImage picture = fromSource ? io.readImage(job.source) : job.image;
-        if (picture.isNull())
-            return failed(Failure::unreadable, QStringLiteral("Lumatrope could not open this image."));
-        data = io.encode(picture, format);
-        if (!data)
-            return failed(Failure::encoding,
-                QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format)));
-    }
     if (const std::optional<QString> missing = missingFolder(folder))
         return failed(Failure::writing, *missing);
-    const QString target = FreeFileName::in(folder, job.fileName);
-    const AtomicFile::Result written = data ? io.writeFile(target, *data) : io.copyFile(job.source, target);
+    const QString target = FreeFileName::in(folder, fileName);
+    const AtomicFile::Result written = data ? io.writeFile(target, *data) : io.copyFile(source, target);
     // Replaced but not flushed is still a file the user can open.
     if (!written.ok && !written.replaced)
         return failed(Failure::writing, written.error);
     return { target, Failure::none, {} };
 }
 
+ExportResult writeOne(const ExportJob &job, const QString &folder, ImageFormat format, const Io &io)
+{
+    using Failure = ExportResult::Failure;
+    const bool fromSource = job.image.isNull();
+    if (fromSource && (job.source.isEmpty() || !QFileInfo(job.source).isFile()))
+        return failed(Failure::missing, QStringLiteral("The capture’s file is missing."));
+    if (fromSource && !job.encodeSource)
+        return place(std::nullopt, job.source, folder, job.fileName, io);
+    const QImage picture = fromSource ? io.readImage(job.source) : job.image;
+    if (picture.isNull())
+        return failed(Failure::unreadable, QStringLiteral("Lumatrope could not open this image."));
+    return writeImage(picture, {}, folder, job.fileName, format, io);
+}
+
 } // namespace
+
+ExportResult writeImage(const QImage &image, const QByteArray &png, const QString &folder, const QString &fileName,
+    ImageFormat format, const Io &io)
+{
+    const std::optional<QByteArray> data
+        = format == ImageFormat::png && !png.isEmpty() ? std::optional(png) : io.encode(image, format);
+    if (!data)
+        return failed(ExportResult::Failure::encoding,
+            QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format)));
+    return place(data, {}, folder, fileName, io);
+}
 
 ExportResults write(const QList<ExportJob> &jobs, const QString &folder, ImageFormat format, const Io &io)
 {

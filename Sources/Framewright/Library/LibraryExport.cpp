@@ -45,27 +45,15 @@ struct ExportOutcome
     QString error; // the sentence for the alert when nothing was written
 };
 
-// Encodes and writes one export; safe on any thread.
+// Encodes and writes one export as a batch's picture is written; safe on any thread.
 ExportOutcome writeExport(
     const QImage &image, const QByteArray &png, ImageFormat format, const QString &folder, const QString &fileName)
 {
-    std::optional<QByteArray> data;
-    if (format == ImageFormat::png && !png.isEmpty())
-        data = png;
-    else
-        data = ImageEncoder::data(image, format, ImageEncoder::saveAsQuality);
-    if (!data)
-        return { std::nullopt,
-            saveFailure(QFileInfo(folder).fileName(),
-                QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format))) };
-    // The name is taken here, just before the write, so that two exports never pick the same one.
-    const QString destination = FreeFileName::in(folder, fileName);
-    const std::optional<QString> missing = ExportBatch::missingFolder(folder);
-    const AtomicFile::Result written
-        = missing ? AtomicFile::Result { false, *missing, false } : AtomicFile::write(destination, *data);
-    if (!written.ok && !written.replaced)
+    const ExportResult written
+        = ExportBatch::writeImage(image, png, folder, fileName, format, ExportBatch::Io::standard());
+    if (!written.path)
         return { std::nullopt, saveFailure(QFileInfo(folder).fileName(), written.error) };
-    return { destination, {} };
+    return { written.path, {} };
 }
 
 // Alerts a failure, then answers the path written; `done` may be empty.

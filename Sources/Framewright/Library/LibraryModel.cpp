@@ -64,12 +64,9 @@ void LibraryModel::reload()
 {
     const LibraryResult<QList<LibraryItem>> loaded = m_records.store().load();
     if (!loaded) {
-        const QString text
-            = QStringLiteral("Lumatrope could not open the library.\n\n") + LibraryAlerts::describe(loaded.error());
-        if (m_environment.reportLoadFailure)
-            m_environment.reportLoadFailure(text);
-        else
-            m_presenting.reportFailure(text);
+        if (m_environment.reportLoadFailures)
+            m_presenting.reportFailure(
+                QStringLiteral("Lumatrope could not open the library.\n\n") + LibraryAlerts::describe(loaded.error()));
         return;
     }
     m_items = loaded.value();

@@ -69,9 +69,9 @@ public:
         std::function<QDateTime()> now;
         // The system's reduce-motion setting, read when a removal starts.
         std::function<bool()> reduceMotion;
-        // Told when the index cannot be read (the items stay as they were); the library's failure
-        // alert by default. A front end that reports nothing of it gives a closure that does nothing.
-        std::function<void(const QString &)> reportLoadFailure;
+        // Whether an index that cannot be read (the items stay as they were) is shown in the library's
+        // failure alert; a front end that reports nothing of it turns this off.
+        bool reportLoadFailures = true;
         // Whether the search texts are built on worker threads after each load, ready for the first
         // key; a model that is never searched (the history strip's) leaves them to a query.
         bool prepareSearch = true;

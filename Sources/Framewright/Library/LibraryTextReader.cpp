@@ -25,14 +25,18 @@ private:
 } // namespace
 
 LibraryTextReader::LibraryTextReader(
-    LibraryFacets<LibraryRecords, LibraryText> library, Environment environment, QObject *parent)
-    : QObject(parent), m_records(library), m_text(library), m_environment(std::move(environment))
+    LibraryFacets<LibraryRecords, LibraryText> library, LibraryFileTextReading &files, Options options, QObject *parent)
+    : QObject(parent), m_records(library), m_text(library), m_files(files), m_options(std::move(options))
 {
-    if (!m_environment.clock)
-        m_environment.clock = std::make_shared<TimerClock>();
+    if (!m_options.clock)
+        m_options.clock = std::make_shared<TimerClock>();
     connect(&m_records, &LibraryRecords::FramewrightLibraryDidChange, this, [this] { read(changeDelay); });
     read(firstDelay);
 }
+
+LibraryTextReader::LibraryTextReader(LibraryFacets<LibraryRecords, LibraryText> library, LibraryFileTextReading &files)
+    : LibraryTextReader(library, files, Options())
+{ }
 
 void LibraryTextReader::powerStateChanged()
 {
@@ -42,7 +46,7 @@ void LibraryTextReader::powerStateChanged()
 void LibraryTextReader::read(std::chrono::milliseconds delay)
 {
     QPointer<LibraryTextReader> self(this);
-    m_environment.clock->schedule(delay, [self] {
+    m_options.clock->schedule(delay, [self] {
         if (self)
             self->readAll();
     });
@@ -80,9 +84,9 @@ void LibraryTextReader::fill()
     if (m_filling)
         return;
     m_filling = true;
-    const int limit = std::max(1, m_environment.parallelReads);
+    const int limit = std::max(1, m_options.parallelReads);
     // Low-power mode stops the pass before its next image; reads already under way finish.
-    while (m_inFlight < limit && m_next < m_pending.size() && !lowPower() && m_environment.readText)
+    while (m_inFlight < limit && m_next < m_pending.size() && !lowPower())
         readOne(m_pending.at(m_next++));
     m_filling = false;
     if (m_inFlight == 0)
@@ -98,7 +102,7 @@ void LibraryTextReader::readOne(const LibraryItem &item)
     }
     ++m_inFlight;
     QPointer<LibraryTextReader> self(this);
-    m_environment.readText(path).then(this, [self, item](const std::optional<QString> &text) {
+    m_files.readFile(path).then(this, [self, item](const std::optional<QString> &text) {
         if (!self)
             return;
         --self->m_inFlight;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Library/LibraryTextReading.h"
 #include "Framewright/Services/LibraryFacets.h"
 #include "Framewright/Services/LibraryRecords.h"
 #include "Framewright/Services/LibraryText.h"
@@ -34,12 +35,18 @@ public:
         virtual void schedule(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
     };
 
-    struct Environment
+    // Whether the machine is in low-power mode now.
+    class Power
     {
-        // The text of an image file, read away from the GUI thread; none when it cannot be read.
-        std::function<QFuture<std::optional<QString>>(const QString &path)> readText;
-        // Whether the machine is in low-power mode now.
-        std::function<bool()> lowPower;
+    public:
+        virtual ~Power() = default;
+        virtual bool lowPower() = 0;
+    };
+
+    struct Options
+    {
+        // None: the machine is never taken to be in low-power mode.
+        Power *power = nullptr;
         // A QTimer on the GUI thread by default.
         std::shared_ptr<Clock> clock;
         // How many files are read at once. A dense 4K screen takes Tesseract seconds of one processor,
@@ -53,8 +60,10 @@ public:
     static constexpr std::chrono::milliseconds powerDelay { 5000 };
     static constexpr qsizetype batchSize = 20;
 
-    LibraryTextReader(
-        LibraryFacets<LibraryRecords, LibraryText> library, Environment environment, QObject *parent = nullptr);
+    // `files` reads the text of the stored images; it outlives the reader.
+    LibraryTextReader(LibraryFacets<LibraryRecords, LibraryText> library, LibraryFileTextReading &files,
+        Options options, QObject *parent = nullptr);
+    LibraryTextReader(LibraryFacets<LibraryRecords, LibraryText> library, LibraryFileTextReading &files);
 
     bool isReading() const { return m_isReading; }
     const QSet<QString> &unreadable() const { return m_unreadable; }
@@ -72,11 +81,12 @@ private:
     void readOne(const LibraryItem &item);
     void finishPass();
     void commit();
-    bool lowPower() const { return m_environment.lowPower && m_environment.lowPower(); }
+    bool lowPower() const { return m_options.power && m_options.power->lowPower(); }
 
     LibraryRecords &m_records;
     LibraryText &m_text;
-    Environment m_environment;
+    LibraryFileTextReading &m_files;
+    Options m_options;
     bool m_isReading = false;
     bool m_readAgain = false;
     QSet<QString> m_unreadable;

@@ -5,15 +5,16 @@
 #include <QString>
 #include <QStringList>
 
-// The text the library reads in its captures to name them by their content: the lines of a picture,
-// or of the first frame of a movie or GIF. Both answer within their own bound. GUI thread only.
+#include <optional>
+
+// The text the library reads in a picture to name it by its content, within its own bound (a movie's
+// or a GIF's comes from MediaTitleReading). GUI thread only.
 class LibraryTitleReading
 {
 public:
     virtual ~LibraryTitleReading() = default;
 
     virtual QFuture<QStringList> titleLines(const QImage &image) = 0;
-    virtual QFuture<QStringList> mediaTitleLines(const QString &path) = 0;
 };
 
 // The whole recognised text of a picture, in reading order. GUI thread only.
@@ -23,4 +24,13 @@ public:
     virtual ~LibraryTextRecognizing() = default;
 
     virtual QFuture<QString> recognizeText(const QImage &image) = 0;
+};
+
+// The text of an image file, read away from the GUI thread; none when it cannot be read. GUI thread only.
+class LibraryFileTextReading
+{
+public:
+    virtual ~LibraryFileTextReading() = default;
+
+    virtual QFuture<std::optional<QString>> readFile(const QString &path) = 0;
 };

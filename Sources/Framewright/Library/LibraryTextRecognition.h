@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Library/LibraryTextReading.h"
 #include "Framewright/Library/TextEngineShelf.h"
 
 #include <QFuture>
@@ -21,7 +22,7 @@ class TextRecognizer;
 // threads with engines lent from one shelf, which a text capture has loaded while its area was being
 // chosen; the background reader's files run on a few lowered threads of their own, with engines lent
 // from a shelf of their own. GUI thread, apart from the work it hands out.
-class LibraryTextRecognition
+class LibraryTextRecognition : public LibraryFileTextReading
 {
 public:
     // An engine stays loaded this long once nothing uses it.
@@ -30,7 +31,7 @@ public:
     // `load` makes the engines; by default Tesseract's.
     explicit LibraryTextRecognition(
         TextEngineShelf::Loader load = {}, std::chrono::milliseconds idleEngines = idleEngineTime);
-    ~LibraryTextRecognition();
+    ~LibraryTextRecognition() override;
 
     // The image's recognised text laid out in reading order; empty when it has none.
     static QString text(const QImage &image, TextRecognizer &recognizer);
@@ -42,7 +43,7 @@ public:
     QFuture<QString> recognize(const QImage &image);
     // The text of an image file for the background reader; none when the file cannot be decoded or
     // no engine can be loaded.
-    QFuture<std::optional<QString>> readFile(const QString &path);
+    QFuture<std::optional<QString>> readFile(const QString &path) override;
     // How many files the background reader reads at once: one thread each.
     int backgroundReads() const { return m_background.maxThreadCount(); }
 

@@ -1,6 +1,5 @@
 #include "Framewright/Program/ProgramDeliveryParts.h"
 
-#include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Media/MediaReader.h"
@@ -8,13 +7,12 @@
 
 #include <QScreen>
 
-ProgramRecordingMedia::ProgramRecordingMedia(std::function<CaptureTitleRecognizer &()> titles)
-    : m_titles(std::move(titles))
+ProgramRecordingMedia::ProgramRecordingMedia(std::shared_ptr<MediaTitleReading> titles) : m_titles(std::move(titles))
 { }
 
-QFuture<QStringList> ProgramRecordingMedia::titleLines(const QString &path) const
+QFuture<QStringList> ProgramRecordingMedia::mediaTitleLines(const QString &path) const
 {
-    return m_titles().linesInMedia(path);
+    return m_titles->mediaTitleLines(path);
 }
 
 QImage ProgramRecordingMedia::firstFrame(const QString &path, int maxPixelSize) const
@@ -35,6 +33,6 @@ quint32 PointerCardDisplay::cardDisplay(const CaptureRegion &region)
     return screen ? ScreenHelpers::displayID(screen) : quint32(region.displayID);
 }
 
-ProgramDeliveryParts::ProgramDeliveryParts(std::function<CaptureTitleRecognizer &()> titles)
+ProgramDeliveryParts::ProgramDeliveryParts(std::shared_ptr<MediaTitleReading> titles)
     : media(std::make_shared<ProgramRecordingMedia>(std::move(titles)))
 { }

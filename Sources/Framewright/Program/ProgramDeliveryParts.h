@@ -8,20 +8,18 @@
 #include <functional>
 #include <memory>
 
-class CaptureTitleRecognizer;
-
-// A recording's text through the program's recogniser, its first frame and length through FFmpeg.
+// A recording's text through the program's title reading, its first frame and length through FFmpeg.
 class ProgramRecordingMedia : public RecordingMediaProbe
 {
 public:
-    explicit ProgramRecordingMedia(std::function<CaptureTitleRecognizer &()> titles);
+    explicit ProgramRecordingMedia(std::shared_ptr<MediaTitleReading> titles);
 
-    QFuture<QStringList> titleLines(const QString &path) const override;
+    QFuture<QStringList> mediaTitleLines(const QString &path) const override;
     QImage firstFrame(const QString &path, int maxPixelSize) const override;
     std::optional<double> duration(const QString &path, LibraryMediaKind kind) const override;
 
 private:
-    std::function<CaptureTitleRecognizer &()> m_titles;
+    std::shared_ptr<MediaTitleReading> m_titles;
 };
 
 // The region's display while it is connected, else the one under the pointer.
@@ -38,7 +36,7 @@ class ProgramDeliveryParts : public QObject
     Q_OBJECT
 
 public:
-    explicit ProgramDeliveryParts(std::function<CaptureTitleRecognizer &()> titles);
+    explicit ProgramDeliveryParts(std::shared_ptr<MediaTitleReading> titles);
 
     std::shared_ptr<const RecordingMediaProbe> media;
     PointerCardDisplay displays;

@@ -55,32 +55,22 @@ private:
 
 // The library window over the program's library. Its preview lives as long as the library, which
 // outlives the window.
-std::unique_ptr<LibraryWindowController> makeLibraryWindow(CaptureLibrary &library, PreferencesStore &preferences,
+std::unique_ptr<LibraryWindowService> makeLibraryWindow(CaptureLibrary &library, PreferencesStore &preferences,
     const ShortcutStore &shortcuts, Thumbnails *thumbnails, QPointer<LocalScreenshotSearchController> search,
     const NoteServices &notes, const std::shared_ptr<InterfaceSound> &sound)
 {
     auto *preview = new CapturePreview(thumbnails, &library);
     LibraryWindow::Environment environment;
-    QPointer<CaptureLibrary> guard(&library);
-    environment.capture = [guard](CaptureAction action) {
-        if (guard && guard->onCapture())
-            guard->onCapture()(action);
-    };
     environment.reduceMotion = [] { return Motion::reduceMotion(); };
     // The inspector's search button follows the capture's own search, which it can also stop.
-    environment.search.isSearching = [search](const QUuid &id) { return search && search->isSearching(id); };
-    environment.search.cancel = [search](const QUuid &id) {
-        if (search)
-            search->cancel(id);
-    };
-    environment.search.outcome = [search](const QUuid &id) -> std::optional<QString> {
-        const std::optional<ScreenshotSearchController::Outcome> outcome = search ? search->outcome(id) : std::nullopt;
-        return outcome ? std::optional<QString>(outcome->message) : std::nullopt;
-    };
-    environment.search.changes = search.data();
+    environment.search = search.data();
     environment.notes = notes;
     auto window
         = std::make_unique<LibraryWindowService>(preferences, shortcuts, *thumbnails, *preview, std::move(environment));
+    QObject::connect(window.get(), &LibraryWindowService::captureWanted, &library, [&library](CaptureAction action) {
+        if (library.onCapture())
+            library.onCapture()(action);
+    });
     QObject::connect(window.get(), &LibraryWindowService::deleteSoundWanted, window.get(),
         [sound] { sound->play(InterfaceSound::Sound::delete_); });
     return window;
@@ -107,22 +97,40 @@ public:
     std::optional<QString> askForName(const QString &stem) override { return RenameCaptureDialog::ask(stem); }
 };
 
-// The library's text reading: the naming lines from the title recogniser, made when first asked, and
-// the whole text from the recognition the text captures share.
-class ProgramLibraryTexts : public QObject, public LibraryTitleReading, public LibraryTextRecognizing
+// The text of a movie or GIF, for its name, from the title recogniser made when first asked.
+class RecognizerMediaTitles : public MediaTitleReading
 {
 public:
-    ProgramLibraryTexts(
-        std::shared_ptr<LazyTitleRecognizer> titles, std::shared_ptr<LibraryTextRecognition> recognition)
-        : m_titles(std::move(titles)), m_recognition(std::move(recognition))
-    { }
+    explicit RecognizerMediaTitles(std::shared_ptr<LazyTitleRecognizer> titles) : m_titles(std::move(titles)) { }
 
-    QFuture<QStringList> titleLines(const QImage &image) override { return m_titles->get().lines(image); }
-    QFuture<QStringList> mediaTitleLines(const QString &path) override { return m_titles->get().linesInMedia(path); }
-    QFuture<QString> recognizeText(const QImage &image) override { return m_recognition->recognize(image); }
+    QFuture<QStringList> mediaTitleLines(const QString &path) const override
+    {
+        return m_titles->get().linesInMedia(path);
+    }
 
 private:
     std::shared_ptr<LazyTitleRecognizer> m_titles;
+};
+
+// The library's text reading: the naming lines of a picture from the title recogniser, made when first
+// asked, and the whole text from the recognition the text captures share. It also keeps the program's
+// one media title reading, which the library asks for the lines of a movie.
+class ProgramLibraryTexts : public QObject, public LibraryTitleReading, public LibraryTextRecognizing
+{
+public:
+    ProgramLibraryTexts(std::shared_ptr<LazyTitleRecognizer> titles, std::shared_ptr<MediaTitleReading> mediaTitles,
+        std::shared_ptr<LibraryTextRecognition> recognition)
+        : m_titles(std::move(titles)), m_mediaTitles(std::move(mediaTitles)), m_recognition(std::move(recognition))
+    { }
+
+    QFuture<QStringList> titleLines(const QImage &image) override { return m_titles->get().lines(image); }
+    QFuture<QString> recognizeText(const QImage &image) override { return m_recognition->recognize(image); }
+    // Kept here for as long as the library, which asks it.
+    MediaTitleReading *mediaTitles() const { return m_mediaTitles.get(); }
+
+private:
+    std::shared_ptr<LazyTitleRecognizer> m_titles;
+    std::shared_ptr<MediaTitleReading> m_mediaTitles;
     std::shared_ptr<LibraryTextRecognition> m_recognition;
 };
 
@@ -163,16 +171,46 @@ void connectDesktopParts(CaptureLibrary &library, DesktopEnvironment &environmen
         [](const QStringList &paths) { FileManagerReveal::reveal(paths); });
 }
 
+// The machine's low-power mode as the background text reader asks it.
+class LowPowerState : public QObject, public LibraryTextReader::Power
+{
+public:
+    explicit LowPowerState(LowPowerMode &mode) : m_mode(mode) { }
+
+    bool lowPower() override { return m_mode.isOn(); }
+
+private:
+    LowPowerMode &m_mode;
+};
+
+// The background text reader's files, read by the recognition the program shares, which it keeps for
+// as long as the reader lives.
+class BackgroundTextFiles : public QObject, public LibraryFileTextReading
+{
+public:
+    explicit BackgroundTextFiles(std::shared_ptr<LibraryTextRecognition> recognition)
+        : m_recognition(std::move(recognition))
+    { }
+
+    QFuture<std::optional<QString>> readFile(const QString &path) override { return m_recognition->readFile(path); }
+
+private:
+    std::shared_ptr<LibraryTextRecognition> m_recognition;
+};
+
 // The background text reader lives as long as the library; the system bus is opened when it first
-// asks for the power state.
+// asks for the power state. Its files and power state go with it.
 void startTextReader(CaptureLibrary &library, const std::shared_ptr<LibraryTextRecognition> &recognition)
 {
     auto *power = new LowPowerMode(&QDBusConnection::systemBus, &library);
-    LibraryTextReader::Environment reader;
-    reader.readText = [recognition](const QString &path) { return recognition->readFile(path); };
-    reader.lowPower = [power] { return power->isOn(); };
-    reader.parallelReads = recognition->backgroundReads();
-    auto *textReader = new LibraryTextReader(library, reader, &library);
+    auto *files = new BackgroundTextFiles(recognition);
+    auto *lowPower = new LowPowerState(*power);
+    LibraryTextReader::Options options;
+    options.power = lowPower;
+    options.parallelReads = recognition->backgroundReads();
+    auto *textReader = new LibraryTextReader(library, *files, options, &library);
+    files->setParent(textReader);
+    lowPower->setParent(textReader);
     QObject::connect(power, &LowPowerMode::powerStateChanged, textReader, &LibraryTextReader::powerStateChanged);
 }
 
@@ -197,7 +235,7 @@ ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts)
     DesktopEnvironment &environment = parts.environment;
     ProgramLibrary made;
     auto titles = std::make_shared<LazyTitleRecognizer>();
-    made.titles = [titles]() -> CaptureTitleRecognizer & { return titles->get(); };
+    made.titles = std::make_shared<RecognizerMediaTitles>(titles);
     made.recognition = std::make_shared<LibraryTextRecognition>();
     made.thumbnails = new Thumbnails(std::make_shared<MediaReader>());
     made.editors = std::make_unique<EditorWindowSet>(parts.preferences, made.thumbnails);
@@ -208,13 +246,14 @@ ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts)
     });
     // What the library asks goes to these parts, which it then keeps: they outlive its last question.
     auto *dialogs = new DesktopLibraryDialogs;
-    auto *texts = new ProgramLibraryTexts(titles, made.recognition);
+    auto *texts = new ProgramLibraryTexts(titles, made.titles, made.recognition);
     auto *editorMaker = new EditorWindowMaker(*editors);
     // The library may outlive the search at the end: it then finds no search to start or stop.
     const QPointer<LocalScreenshotSearchController> search = parts.search.controller;
     CaptureLibrary::Environment libraryEnvironment;
     libraryEnvironment.dialogs = dialogs;
     libraryEnvironment.titles = texts;
+    libraryEnvironment.mediaTitles = texts->mediaTitles();
     libraryEnvironment.recognizer = texts;
     libraryEnvironment.editors = editorMaker;
     libraryEnvironment.search = search.data();

@@ -4,12 +4,12 @@
 #include <memory>
 
 class CaptureLibrary;
-class CaptureTitleRecognizer;
 class DesktopEnvironment;
 class EditorWindowSet;
 class InterfaceSound;
 class LibraryTextRecognition;
-class LibraryWindowController;
+class LibraryWindowService;
+class MediaTitleReading;
 class PinBoard;
 class PreferencesStore;
 struct ProgramSearch;
@@ -25,14 +25,16 @@ struct ProgramLibrary
     std::unique_ptr<CaptureLibrary> library;
     std::unique_ptr<EditorWindowSet> editors;
     std::unique_ptr<PinBoard> pins;
-    std::unique_ptr<LibraryWindowController> window;
+    // Its windowMade signal is for the shell.
+    std::unique_ptr<LibraryWindowService> window;
     // One cache of thumbnails for the library window, the cards, the history and the viewers; the
     // library holds it, and outlives every one of them.
     Thumbnails *thumbnails = nullptr;
     // The whole-text recognition, which a text capture prepares while its area is being chosen.
     std::shared_ptr<LibraryTextRecognition> recognition;
-    // The recogniser of the text that names a capture by its content, made when first asked for.
-    std::function<CaptureTitleRecognizer &()> titles;
+    // The text a movie or GIF shows, read by the recogniser that names captures by their content
+    // (made when first asked for); the library, the takes and the recording delivery share it.
+    std::shared_ptr<MediaTitleReading> titles;
 };
 
 struct ProgramLibraryParts

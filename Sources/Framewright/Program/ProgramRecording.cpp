@@ -24,8 +24,8 @@ ProgramRecording makeProgramRecording(const ProgramRecordingParts &parts, QObjec
     // The parts go with the take, which the program hands on; the take tells through its signals.
     auto *takeParts = new ProgramTakeParts(environment, preferences, library, parts.lookup, titles, parts.shortcuts);
     ProgramRecording recording;
-    recording.take = std::make_unique<RecordingTake>(RecordingTake::Parts {
-        takeParts->sessions, takeParts->screen, takeParts->question, takeParts->processing, takeParts->keeping, {} });
+    recording.take = std::make_unique<RecordingTake>(RecordingTake::Parts { takeParts->sessions, takeParts->screen,
+        takeParts->question, takeParts->processing, takeParts->keeping, *takeParts->titles, {} });
     RecordingTake *take = recording.take.get();
     takeParts->setParent(take);
     QObject::connect(

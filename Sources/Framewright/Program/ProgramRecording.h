@@ -7,10 +7,10 @@
 
 class CaptureGate;
 class CaptureAppLookup;
-class CaptureTitleRecognizer;
 class DesktopEnvironment;
 class InterfaceSound;
 class LibraryController;
+class MediaTitleReading;
 class OverlaySelectionController;
 class PreferencesStore;
 class QObject;
@@ -39,7 +39,8 @@ struct ProgramRecordingParts
     OverlaySelectionController &selection;
     std::shared_ptr<CaptureAppLookup> lookup;
     std::shared_ptr<InterfaceSound> sound;
-    std::function<CaptureTitleRecognizer &()> titles;
+    // The text a movie shows, for the names of kept takes and delivered recordings.
+    std::shared_ptr<MediaTitleReading> titles;
     const ShortcutStore *shortcuts = nullptr;
 };
 

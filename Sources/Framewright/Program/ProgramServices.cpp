@@ -9,6 +9,7 @@
 #include "Framewright/Editor/EditorWindowSet.h"
 #include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Library/Window/LibraryWindowService.h"
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Pins/PinBoard.h"
 #include "Framewright/Program/ProgramCapture.h"
@@ -84,6 +85,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     QObject::connect(library.editors.get(), &EditorWindowSet::windowMade, arrivals, &WindowArrivals::windowMade);
     services.editors = std::move(library.editors);
     services.pins = std::move(library.pins);
+    QObject::connect(library.window.get(), &LibraryWindowService::windowMade, arrivals, &WindowArrivals::windowMade);
     services.libraryWindow = std::move(library.window);
 
     services.desktop = DesktopCovers::make(*capture, preferences);

@@ -2,7 +2,6 @@
 
 #include "Framewright/Library/LibraryFileCopy.h"
 
-#include "Framewright/Capture/CaptureTitleRecognizer.h"
 #include "Framewright/Design/QuestionDialog.h"
 #include "Framewright/Services/LibraryController.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -40,19 +39,13 @@ GIFMaker::Result PlatformRecordingProcessing::makeGIF(const QString &movie, cons
     return GIFMaker::make(movie, settings);
 }
 
-LibraryTakeKeeping::LibraryTakeKeeping(
-    LibraryController &library, const PreferencesStore &preferences, std::function<CaptureTitleRecognizer &()> titles)
-    : m_library(library), m_preferences(preferences), m_titles(std::move(titles))
+LibraryTakeKeeping::LibraryTakeKeeping(LibraryController &library, const PreferencesStore &preferences)
+    : m_library(library), m_preferences(preferences)
 { }
 
 bool LibraryTakeKeeping::namingByContent()
 {
     return GeneralSettings(m_preferences.completeView()).namesByContent;
-}
-
-QFuture<QStringList> LibraryTakeKeeping::titleLines(const QString &path)
-{
-    return m_titles().linesInMedia(path);
 }
 
 void LibraryTakeKeeping::exportFile(const QString &path, const QDateTime &, const CaptureFileName &name,
@@ -72,9 +65,10 @@ void LibraryTakeKeeping::exportFile(const QString &path, const QDateTime &, cons
 }
 
 ProgramTakeParts::ProgramTakeParts(DesktopEnvironment &environment, PreferencesStore &preferences,
-    LibraryController &library, std::shared_ptr<CaptureAppLookup> lookup,
-    std::function<CaptureTitleRecognizer &()> titles, const ShortcutStore *shortcuts)
+    LibraryController &library, std::shared_ptr<CaptureAppLookup> lookup, std::shared_ptr<MediaTitleReading> titles,
+    const ShortcutStore *shortcuts)
     : screen(environment, preferences, std::move(lookup), shortcuts)
     , processing(std::make_shared<PlatformRecordingProcessing>())
-    , keeping(library, preferences, std::move(titles))
+    , keeping(library, preferences)
+    , titles(std::move(titles))
 { }

@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-class CaptureTitleRecognizer;
 class LibraryController;
+class MediaTitleReading;
 
 // The real screen recorder's sessions.
 class ScreenRecordingSessions : public RecordingSessionSource
@@ -43,18 +43,15 @@ public:
 class LibraryTakeKeeping : public TakeKeeping
 {
 public:
-    LibraryTakeKeeping(LibraryController &library, const PreferencesStore &preferences,
-        std::function<CaptureTitleRecognizer &()> titles);
+    LibraryTakeKeeping(LibraryController &library, const PreferencesStore &preferences);
 
     bool namingByContent() override;
-    QFuture<QStringList> titleLines(const QString &path) override;
     void exportFile(const QString &path, const QDateTime &createdAt, const CaptureFileName &name,
         std::function<void(std::optional<QString>)> done) override;
 
 private:
     LibraryController &m_library;
     const PreferencesStore &m_preferences;
-    std::function<CaptureTitleRecognizer &()> m_titles;
 };
 
 // What the program's take asks of its surroundings, kept together so that it can go with the take: it
@@ -65,7 +62,7 @@ class ProgramTakeParts : public QObject
 
 public:
     ProgramTakeParts(DesktopEnvironment &environment, PreferencesStore &preferences, LibraryController &library,
-        std::shared_ptr<CaptureAppLookup> lookup, std::function<CaptureTitleRecognizer &()> titles,
+        std::shared_ptr<CaptureAppLookup> lookup, std::shared_ptr<MediaTitleReading> titles,
         const ShortcutStore *shortcuts);
 
     ScreenRecordingSessions sessions;
@@ -73,4 +70,5 @@ public:
     DialogTakeQuestion question;
     std::shared_ptr<const RecordingProcessing> processing;
     LibraryTakeKeeping keeping;
+    std::shared_ptr<MediaTitleReading> titles;
 };

@@ -413,7 +413,7 @@ void RecordingTake::keep(const QString &path, std::function<void()> done)
         return;
     }
     // The recogniser answers within its own bound, with no lines when it runs out of time.
-    whenReady(m_parts.keeping.titleLines(path), this, [this, path, zone, done, app](const QStringList &lines) {
+    whenReady(m_parts.titles.mediaTitleLines(path), this, [this, path, zone, done, app](const QStringList &lines) {
         keepNamed(path, CaptureFileName::dated(m_startedAt, CaptureFileName::automaticTitle(app, lines), zone), done);
     });
 }

@@ -12,6 +12,7 @@
 #include "Framewright/Recording/TakeKeeping.h"
 #include "Framewright/Recording/TakeQuestion.h"
 #include "Framewright/Recording/TakeScreen.h"
+#include "Framewright/Services/MediaTitleReading.h"
 #include "Framewright/Services/RecordingController.h"
 #include "Framewright/Shell/InterfaceSound.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
@@ -65,6 +66,8 @@ public:
         TakeQuestion &question;
         std::shared_ptr<const RecordingProcessing> processing;
         TakeKeeping &keeping;
+        // The text a kept movie shows, for its name.
+        MediaTitleReading &titles;
         // The wall clock; the real one when empty (tests give their own).
         std::function<QDateTime()> now;
     };

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-// Where a take keeps a file nobody took: its name, by the date or by what it shows, and the copy into
-// the export folder.
+// Where a take keeps a file nobody took: its name, by the date or by what it shows (read through
+// MediaTitleReading), and the copy into the export folder.
 class TakeKeeping
 {
 public:
@@ -18,8 +18,6 @@ public:
 
     // Whether the user names captures by their content.
     virtual bool namingByContent() = 0;
-    // The text the movie shows, for its name.
-    virtual QFuture<QStringList> titleLines(const QString &path) = 0;
     // Copies the file into the export folder away from this thread; done runs on this thread with the
     // path written, or nothing after the failure was reported.
     virtual void exportFile(const QString &path, const QDateTime &createdAt, const CaptureFileName &name,

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <functional>
-
 class LibraryController;
-class QWidget;
 
 // The one library window.
 class LibraryWindowController
@@ -15,6 +12,4 @@ public:
     virtual void show(LibraryController &library) = 0;
     // Whether the window exists and is visible or minimised (a quiet update records it for the relaunch).
     virtual bool isOpen() const { return false; }
-    // Who takes the window in when it is made (the main menu, the presence); one receiver.
-    virtual void setOnWindowMade(std::function<void(QWidget *)>) { }
 };

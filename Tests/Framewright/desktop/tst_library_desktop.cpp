@@ -146,9 +146,7 @@ private Q_SLOTS:
     void theReaderFillsTheIndexAfterItsDelay()
     {
         LibraryTextRecognition recognition;
-        LibraryTextReader::Environment environment;
-        environment.readText = [&recognition](const QString &path) { return recognition.readFile(path); };
-        LibraryTextReader reader(*m_library, environment);
+        LibraryTextReader reader(*m_library, recognition);
         const LibraryItem item = store(page(QStringLiteral("Invoice Number 4711")));
         QTest::qWait(1000);
         QVERIFY(!m_library->current(item)->ocrText); // not before the delay

@@ -242,24 +242,38 @@ private Q_SLOTS:
     void threeSelectedTilesDragOutAsThreeFiles()
     {
         QVERIFY(!m_window.isEmpty());
-        std::unique_ptr<QProcess> other = QuickAccessDesktop::startOtherClient(QRect(10, 10, 280, 280));
+        const QRect area(10, 10, 280, 280);
+        std::unique_ptr<QProcess> other = QuickAccessDesktop::startOtherClient(area, true);
         QVERIFY(other);
         QVERIFY(click(inGrid(150, 120)));
         QVERIFY(click(inGrid(440, 100), QStringLiteral("ctrl")));
         QVERIFY(click(inGrid(635, 100), QStringLiteral("ctrl")));
         // A human's drag: press on a selected tile, move in steps onto the other program, release.
         const QPoint start = inGrid(150, 120);
-        const QPoint target(150, 150);
-        QStringList script { QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y()),
-            QStringLiteral("mousedown"), QStringLiteral("1") };
+        const QPoint target = area.center();
+        const auto at = [](const QPoint &p) { return QStringList { QString::number(p.x()), QString::number(p.y()) }; };
+        QStringList script { QStringLiteral("mousemove") };
+        script << at(start) << QStringLiteral("mousedown") << QStringLiteral("1");
         for (int step = 1; step <= 8; ++step) {
-            const QPoint p = start + (target - start) * step / 8;
             script << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
-                   << QString::number(p.x()) << QString::number(p.y());
+                   << at(start + (target - start) * step / 8);
         }
-        script << QStringLiteral("sleep") << QStringLiteral("0.4") << QStringLiteral("mouseup") << QStringLiteral("1");
         QVERIFY(xdotool(script));
         QByteArray output;
+        // The drag starts once the program has named its files, which a busy machine can put off past the
+        // pointer's arrival: the button stays down and the pointer stirs over the other program until it
+        // has seen the drag move over it twice (the program has then heard the drop accepted).
+        int stirs = 0;
+        (void)QTest::qWaitFor(
+            [&] {
+                output += other->readAllStandardOutput();
+                if (output.count("over") >= 2)
+                    return true;
+                xdotool(QStringList { QStringLiteral("mousemove") } + at(target + QPoint(++stirs % 2 ? 2 : -2, 0)));
+                return false;
+            },
+            20000);
+        QVERIFY(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
         QTRY_VERIFY_WITH_TIMEOUT((output += other->readAllStandardOutput()).count("dropped ") == 3, 20000);
         QSet<QByteArray> dropped;
         for (const QByteArray &line : output.split('\n')) {

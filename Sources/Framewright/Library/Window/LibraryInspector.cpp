@@ -335,26 +335,27 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     if (item.kind == LibraryMediaKind::image) {
         auto *search = new QPushButton(parent);
         search->setObjectName(QStringLiteral("inspector.search"));
-        const LibraryItemMenu::SearchHooks hooks = m_search;
+        const QPointer<ScreenshotSearchController> searches = m_search;
         // The button follows the capture's search as it starts, ends and leaves its outcome.
-        const auto refresh = [search, hooks, id = item.id] {
-            const bool searching = hooks.isSearching && hooks.isSearching(id);
-            const std::optional<QString> outcome = hooks.outcome ? hooks.outcome(id) : std::nullopt;
-            search->setText(searching ? QStringLiteral("Searching…") : outcome.value_or(QStringLiteral("Search this")));
+        const auto refresh = [search, searches, id = item.id] {
+            const bool searching = searches && searches->isSearching(id);
+            const std::optional<ScreenshotSearchController::Outcome> outcome
+                = searches ? searches->outcome(id) : std::nullopt;
+            const QString idle = outcome ? outcome->message : QStringLiteral("Search this");
+            search->setText(searching ? QStringLiteral("Searching…") : idle);
             search->setToolTip(searching
                     ? QStringLiteral("Searching. Click to stop.")
                     : QStringLiteral("Recognise this screenshot on your computer and search the web"));
         };
         refresh();
-        if (hooks.changes) {
-            connect(hooks.changes, &ScreenshotSearchController::searchingChanged, search, refresh);
-            connect(hooks.changes, &ScreenshotSearchController::stateChanged, search, refresh);
-            connect(hooks.changes, &ScreenshotSearchController::outcomeChanged, search, refresh);
+        if (searches) {
+            connect(searches, &ScreenshotSearchController::searchingChanged, search, refresh);
+            connect(searches, &ScreenshotSearchController::stateChanged, search, refresh);
+            connect(searches, &ScreenshotSearchController::outcomeChanged, search, refresh);
         }
-        connect(search, &QPushButton::clicked, this, [this, model, item, hooks] {
-            if (hooks.isSearching && hooks.isSearching(item.id)) {
-                if (hooks.cancel)
-                    hooks.cancel(item.id);
+        connect(search, &QPushButton::clicked, this, [this, model, item, searches] {
+            if (searches && searches->isSearching(item.id)) {
+                searches->cancel(item.id);
             } else if (model) {
                 model->presenting().searchScreenshot(item, {}, window());
             }

@@ -30,7 +30,9 @@ class LibraryInspector : public QScrollArea
 public:
     LibraryInspector(LibraryModel &model, Thumbnails &thumbnails, QWidget *parent = nullptr);
 
-    void setSearchHooks(LibraryItemMenu::SearchHooks hooks) { m_search = std::move(hooks); }
+    // The web search of the screenshots, which the search button follows and stops; without it the
+    // button always starts one.
+    void setSearch(ScreenshotSearchController *search) { m_search = search; }
     // What the note section of a capture works with; without dictation and the note writer the
     // inspector shows no note section.
     void setNoteServices(const NoteServices &services);
@@ -55,7 +57,7 @@ private:
 
     LibraryModel &m_model;
     QPointer<Thumbnails> m_thumbnails;
-    LibraryItemMenu::SearchHooks m_search;
+    QPointer<ScreenshotSearchController> m_search;
     NoteServices m_notes;
     std::function<bool()> m_reduceMotion;
     QList<QUuid> m_shown;

@@ -34,8 +34,9 @@ QList<LibraryItem> targets(const LibraryItem &item, const LibraryModel &model)
     return { item };
 }
 
-void fill(QMenu &menu, const LibraryItem &item, LibraryModel &model, const SearchHooks &search)
+void fill(QMenu &menu, const LibraryItem &item, LibraryModel &model, ScreenshotSearchController *searches)
 {
+    const QPointer<ScreenshotSearchController> search(searches);
     QPointer<LibraryModel> guard(&model);
     const auto act = [guard](auto body) {
         return [guard, body] {
@@ -70,14 +71,13 @@ void fill(QMenu &menu, const LibraryItem &item, LibraryModel &model, const Searc
     if (isImage) {
         QObject::connect(add(menu, QStringLiteral("Annotate")), &QAction::triggered, &menu,
             act([item](LibraryModel &m) { m.presenting().open(item); }));
-        const bool searching = search.isSearching && search.isSearching(item.id);
+        const bool searching = search && search->isSearching(item.id);
         QObject::connect(add(menu, searching ? QStringLiteral("Stop Searching") : QStringLiteral("Search this")),
             &QAction::triggered, &menu,
             act([item, search, window = QPointer<QWidget>(menu.parentWidget())](LibraryModel &m) {
                 // The state may have changed while the menu was open.
-                if (search.isSearching && search.isSearching(item.id)) {
-                    if (search.cancel)
-                        search.cancel(item.id);
+                if (search && search->isSearching(item.id)) {
+                    search->cancel(item.id);
                 } else {
                     // The search's panel comes up over the window the menu belongs to.
                     m.presenting().searchScreenshot(item, {}, window ? window->window() : nullptr);

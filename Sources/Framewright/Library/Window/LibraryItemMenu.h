@@ -3,10 +3,7 @@
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
-#include <QPointer>
 #include <QUuid>
-
-#include <functional>
 
 class LibraryModel;
 class QMenu;
@@ -15,21 +12,11 @@ class QMenu;
 // context menu and its "more" button open the same one.
 namespace LibraryItemMenu {
 
-// The web search of a screenshot as the menu sees it; without these the entry always starts one.
-struct SearchHooks
-{
-    std::function<bool(const QUuid &)> isSearching;
-    std::function<void(const QUuid &)> cancel;
-    // The words naming how the last search of the capture failed, while they are shown.
-    std::function<std::optional<QString>(const QUuid &)> outcome;
-    // Tells when searches start and end and when outcomes come and go, for views that follow them.
-    QPointer<ScreenshotSearchController> changes;
-};
-
 // The items the menu acts on: the selection when the capture is in it, else the capture alone.
 QList<LibraryItem> targets(const LibraryItem &item, const LibraryModel &model);
 
-// Fills the menu; its actions act when chosen and read the state they need afresh then.
-void fill(QMenu &menu, const LibraryItem &item, LibraryModel &model, const SearchHooks &search);
+// Fills the menu; its actions act when chosen and read the state they need afresh then. With a web
+// search the entry stops the capture's running search; without one it always starts one.
+void fill(QMenu &menu, const LibraryItem &item, LibraryModel &model, ScreenshotSearchController *search);
 
 } // namespace LibraryItemMenu

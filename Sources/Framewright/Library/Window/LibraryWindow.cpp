@@ -65,7 +65,7 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
     m_content = new QStackedWidget(this);
     m_content->setMinimumWidth(260);
     m_grid = new LibraryGridView(m_model, m_thumbnails, m_content);
-    m_grid->setSearch(m_environment.search.changes);
+    m_grid->setSearch(m_environment.search);
     m_content->addWidget(m_grid);
 
     // The first-run panel.
@@ -85,10 +85,7 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
         auto *capture = new QPushButton(QStringLiteral("Capture Area"), panel);
         capture->setDefault(true);
         capture->setMinimumHeight(32);
-        connect(capture, &QPushButton::clicked, this, [this] {
-            if (m_environment.capture)
-                m_environment.capture(CaptureAction::area);
-        });
+        connect(capture, &QPushButton::clicked, this, [this] { Q_EMIT captureWanted(CaptureAction::area); });
         column->addWidget(capture, 0, Qt::AlignHCenter);
         outer->addStretch();
         outer->addLayout(CentredRow::around(panel, 420));
@@ -117,7 +114,7 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
 
     m_inspector = new LibraryInspector(m_model, m_thumbnails, this);
     m_inspector->setFixedWidth(280);
-    m_inspector->setSearchHooks(m_environment.search);
+    m_inspector->setSearch(m_environment.search);
     m_inspector->setNoteServices(m_environment.notes);
     m_inspector->setReduceMotionSource(m_environment.reduceMotion);
 
@@ -194,10 +191,7 @@ void LibraryWindow::buildToolbar()
             = toolbar->addAction(SymbolIcons::icon(CaptureActions::symbol(action)), CaptureActions::title(action));
         item->setObjectName(QStringLiteral("FramewrightLibraryCapture.%1").arg(CaptureActions::rawValue(action)));
         item->setData(CaptureActions::rawValue(action));
-        connect(item, &QAction::triggered, this, [this, action] {
-            if (m_environment.capture)
-                m_environment.capture(action);
-        });
+        connect(item, &QAction::triggered, this, [this, action] { Q_EMIT captureWanted(action); });
         m_captureActions.append(item);
     }
     toolbar->addSeparator();

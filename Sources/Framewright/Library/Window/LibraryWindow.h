@@ -34,9 +34,8 @@ class LibraryWindow : public QMainWindow
 public:
     struct Environment
     {
-        // Runs a capture from the toolbar and the first-run panel.
-        std::function<void(CaptureAction)> capture;
-        LibraryItemMenu::SearchHooks search;
+        // The web search of the screenshots, which the inspector and the item menu follow and stop.
+        QPointer<ScreenshotSearchController> search;
         NoteServices notes;
         std::function<bool()> reduceMotion;
     };
@@ -67,6 +66,8 @@ public:
 
 Q_SIGNALS:
     void closed();
+    // The toolbar or the first-run panel asks for a capture.
+    void captureWanted(CaptureAction action);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -25,11 +25,6 @@ LibraryWindowService::~LibraryWindowService()
     delete m_window.data();
 }
 
-void LibraryWindowService::setOnWindowMade(std::function<void(QWidget *)> onWindowMade)
-{
-    m_onWindowMade = std::move(onWindowMade);
-}
-
 bool LibraryWindowService::isOpen() const
 {
     return m_window && (m_window->isVisible() || m_window->isMinimized());
@@ -43,10 +38,10 @@ void LibraryWindowService::show(LibraryController &library)
         m_model = std::make_unique<LibraryModel>(library, modelEnvironment);
         connect(m_model.get(), &LibraryModel::deleteSoundWanted, this, &LibraryWindowService::deleteSoundWanted);
         m_window = new LibraryWindow(*m_model, m_thumbnails, m_preview, m_shortcuts, m_environment);
+        connect(m_window, &LibraryWindow::captureWanted, this, &LibraryWindowService::captureWanted);
         m_window->installEventFilter(this);
         place();
-        if (m_onWindowMade)
-            m_onWindowMade(m_window);
+        Q_EMIT windowMade(m_window);
     }
     if (m_window->isMinimized())
         m_window->showNormal();

@@ -29,12 +29,16 @@ public:
 
     void show(LibraryController &library) override;
     bool isOpen() const override;
-    void setOnWindowMade(std::function<void(QWidget *)> onWindowMade) override;
 
     LibraryWindow *window() const { return m_window; }
     LibraryModel *model() const { return m_model.get(); }
 
 Q_SIGNALS:
+    // The window has just been made, before it first shows: the shell takes it in (the main menu, the
+    // presence).
+    void windowMade(QWidget *window);
+    // The window's toolbar or first-run panel asks for a capture.
+    void captureWanted(CaptureAction action);
     // Captures go to the trash from the window: the interface sound "Delete" is due.
     void deleteSoundWanted();
 
@@ -50,7 +54,6 @@ private:
     Thumbnails &m_thumbnails;
     CapturePreview &m_preview;
     LibraryWindow::Environment m_environment;
-    std::function<void(QWidget *)> m_onWindowMade;
     std::unique_ptr<LibraryModel> m_model;
     QPointer<LibraryWindow> m_window;
 };
