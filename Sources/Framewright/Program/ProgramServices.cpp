@@ -112,6 +112,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     // The scrolling controller is made now, for Scrolling Capture; the delegate takes it over likewise.
     ProgramScrolling scrolling
         = makeProgramScrolling(environment, *capture, platform, *selectionController, *areaFlows);
+    const QPointer<ScrollingCapture> scroller(scrolling.controller.get());
     areaFlows->setScrollingStart(scrolling.start);
     services.makeScrolling
         = [controller = std::make_shared<std::unique_ptr<ScrollingCapture>>(std::move(scrolling.controller))](
@@ -133,9 +134,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.makeRecorder
         = [take = std::make_shared<std::unique_ptr<RecordingTake>>(std::move(recording.take))](LibraryController &,
               CaptureService &) -> std::unique_ptr<RecordingController> { return std::move(*take); };
-    services.flows = makeProgramWindowCapture(
-        { environment, preferences, shortcuts, core, platform, lookup, [take] { return take && take->isActive(); },
-            [settings] { settings->show(std::nullopt); }, area.coachTips },
+    services.flows = makeProgramWindowCapture({ environment, preferences, shortcuts, core, platform, lookup,
+                                                  take.data(), scroller.data(), *settings, area.coachTips },
         std::move(areaFlows));
 
     // The announcer records whether the library window is open for the relaunch after a quiet update.
