@@ -12,6 +12,7 @@
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Pins/PinBoard.h"
 #include "Framewright/Program/ProgramCapture.h"
+#include "Framewright/Program/ProgramCoveredDesktop.h"
 #include "Framewright/Program/ProgramLibrary.h"
 #include "Framewright/Program/ProgramRecording.h"
 #include "Framewright/Program/ProgramScrolling.h"
@@ -86,7 +87,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.pins = std::move(library.pins);
     services.libraryWindow = std::move(library.window);
 
-    services.desktop = DesktopCovers::make(*capture, preferences);
+    services.desktop = DesktopCovers::make(std::make_unique<ProgramCoveredDesktop>(*capture, preferences), preferences);
 
     // The screenshot delivery into the library, with the cards and the history, on the area flows. The
     // application lookup serves the recording and the window picker below as well.
