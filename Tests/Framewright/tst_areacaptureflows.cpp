@@ -1,10 +1,14 @@
 #include "Framewright/Capture/AreaCaptureFlows.h"
+#include "Framewright/Capture/CaptureBar.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/PanelConcealer.h"
 #include "Framewright/Capture/QuickAccessPresenter.h"
+#include "Framewright/Capture/RunningCaptures.h"
 #include "Framewright/Capture/ScreenContentList.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Capture/WindowCaptureFlows.h"
+#include "Framewright/Capture/WindowPickerDesktop.h"
+#include "Framewright/Design/HUDButton.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Selection/SelectionView.h"
@@ -64,9 +68,40 @@ public:
     void showRecording(const PresentedRecording &, quint32) override { }
 };
 
+// A desktop with the test's windows on the test's screens, none of them ours, without icons, and no
+// key held.
+class FakePickerDesktop : public WindowPickerDesktop
+{
+public:
+    FakePickerDesktop(QList<WindowInfo> windows, std::shared_ptr<FakeScreen> screen)
+        : m_windows(std::move(windows)), m_screen(std::move(screen))
+    { }
+
+    QList<WindowInfo> windows() const override { return m_windows; }
+    QList<ScreenDescription> screens() const override { return m_screen->displays; }
+    qint32 ownPID() const override { return 0; }
+    QSet<quint32> ownOrdinaryWindows() const override { return {}; }
+    QImage icon(const WindowInfo &) const override { return {}; }
+    bool shiftHeld() const override { return false; }
+
+private:
+    QList<WindowInfo> m_windows;
+    std::shared_ptr<FakeScreen> m_screen;
+};
+
+// A recording or a scrolling capture, running or not, as the capture bar asks after it.
+class FakeRunningCaptures : public RunningCaptures
+{
+public:
+    bool running = false;
+
+    bool anyRunning() const override { return running; }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(SelectionMode)
+Q_DECLARE_METATYPE(CaptureAction)
 
 // The area flows over a screen made up by the test: the busy flag, frozen and fresh stills, the
 // previous area and its notices, failures, and the full screen.
@@ -111,12 +146,11 @@ private:
     // The window and self-timer flows over these area flows and a made-up window list.
     std::unique_ptr<WindowCaptureFlows> windowFlows(const QList<WindowInfo> &windows)
     {
-        WindowCaptureFlows::Environment environment;
-        environment.windows = [windows] { return windows; };
-        environment.screens = [this] { return m_screen->displays; };
+        WindowCaptureFlows::Sources sources;
+        sources.desktop = std::make_unique<FakePickerDesktop>(windows, m_screen);
         const WindowCaptureFlows::Collaborators collaborators { *m_shell->gate, *m_capture, m_shell->preferences,
             *m_shell->errors, m_shell->environment };
-        return std::make_unique<WindowCaptureFlows>(collaborators, environment, std::move(m_flows));
+        return std::make_unique<WindowCaptureFlows>(collaborators, std::move(sources), std::move(m_flows));
     }
 
 private Q_SLOTS:
@@ -232,6 +266,49 @@ private Q_SLOTS:
         QCOMPARE(records().size(), 1);
         QCOMPARE(*records().first().source, LibraryCaptureSource::timer);
         QVERIFY(samePixels(storedImage(*m_library, records().first()), m_screen->root.copy(40, 30, 100, 50)));
+    }
+
+    // The bar starts the picker and the self-timed captures itself, past the delegate's admission: a
+    // recording or a scrolling capture holds no gate session while it runs, so the bar asks after them.
+    void theCaptureBarStartsNothingWhileARecordingOrScrollingCaptureRuns_data()
+    {
+        QTest::addColumn<CaptureAction>("action");
+        QTest::addColumn<int>("timer");
+        QTest::addColumn<bool>("running");
+        const QList<std::tuple<const char *, CaptureAction, int>> tools {
+            { "window", CaptureAction::window, 0 },
+            { "self-timed area", CaptureAction::area, 3 },
+            { "self-timed full screen", CaptureAction::fullscreen, 3 },
+        };
+        for (const auto &[name, action, timer] : tools) {
+            QTest::addRow("%s, a capture running", name) << action << timer << true;
+            QTest::addRow("%s, nothing running", name) << action << timer << false;
+        }
+    }
+    void theCaptureBarStartsNothingWhileARecordingOrScrollingCaptureRuns()
+    {
+        QFETCH(CaptureAction, action);
+        QFETCH(int, timer);
+        QFETCH(bool, running);
+        std::unique_ptr<WindowCaptureFlows> flows = windowFlows({});
+        FakeRunningCaptures captures;
+        captures.running = running;
+        m_shell->preferences.set(CaptureBarController::timerKey, qint64(timer));
+        CaptureBarController bar(
+            { m_shell->preferences, m_shell->shortcuts, *m_shell->gate, &captures, nullptr }, *flows);
+        bar.show();
+        bar.bar()->tool(action)->click();
+        // With no windows the picker ends at once in its notice; the area waits in the selection and
+        // the full screen in its countdown.
+        const bool started = !events().isEmpty() || m_shell->gate->busy() || flows->countdownActive();
+        QCOMPARE(started, !running);
+        if (flows->activeCountdown())
+            flows->activeCountdown()->finish(false);
+        if (m_shell->gate->busy()) {
+            QTRY_VERIFY(view());
+            QTest::keyClick(view(), Qt::Key_Escape);
+        }
+        QVERIFY(!m_shell->gate->busy());
     }
 
     void aNewerCountdownCancelsTheOlder()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/Capture/CaptureAppQueries.h"
+#include "Framewright/Capture/WindowApps.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/CaptureApp.h"
 #include "FramewrightCore/Library/CaptureAppMatch.h"
@@ -22,7 +23,7 @@ class WindowList;
 // The area and display lookups never name this program. The name comes from the window's .desktop
 // file (found by WM_CLASS), else from WM_CLASS itself. Made and asked on the GUI thread; the queries
 // it readies may run on any thread, also after it is gone.
-class CaptureAppLookup : public CaptureAppQueries
+class CaptureAppLookup : public CaptureAppQueries, public WindowApps
 {
 public:
     struct Environment
@@ -42,8 +43,7 @@ public:
     // The same lookups as queries; nothing is read from the X server until they run.
     CaptureAppQuery areaQuery(const CaptureRegion &region) const override;
     CaptureAppQuery screenQuery(const CaptureRegion &region) const override;
-    // The application of a window picked for a window capture; it may be this program's own.
-    std::optional<CaptureApp> appForWindow(quint32 windowID);
+    std::optional<CaptureApp> appForWindow(quint32 windowID) override;
 
     // The window list in the matcher's space (points, origin at the primary display's top-left, y down),
     // front to back, beside the windows it was made from.

@@ -1,6 +1,7 @@
 #include "Framewright/Capture/CaptureBar.h"
 
 #include "Framewright/Capture/CoachTips.h"
+#include "Framewright/Capture/RunningCaptures.h"
 #include "Framewright/Capture/WindowCaptureFlows.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDButton.h"
@@ -143,8 +144,8 @@ HUDButton *CaptureBar::tool(CaptureAction action) const
     return nullptr;
 }
 
-CaptureBarController::CaptureBarController(Environment environment, WindowCaptureFlows &flows, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment)), m_flows(flows)
+CaptureBarController::CaptureBarController(Collaborators collaborators, WindowCaptureFlows &flows, QObject *parent)
+    : QObject(parent), m_with(collaborators), m_flows(flows)
 {
     // The picker's overlays come up after the pick starts; the bar goes back on top of them.
     connect(&m_flows, &WindowCaptureFlows::pickerShown, this, [this] {
@@ -171,7 +172,7 @@ bool CaptureBarController::isVisible() const
 
 void CaptureBarController::makePanel()
 {
-    m_bar = new CaptureBar(m_environment.shortcuts);
+    m_bar = new CaptureBar(m_with.shortcuts);
     connect(m_bar, &CaptureBar::toolClicked, this, &CaptureBarController::run);
     connect(m_bar, &CaptureBar::timerClicked, this, &CaptureBarController::cycleTimer);
     connect(m_bar, &CaptureBar::optionsClicked, this, &CaptureBarController::showOptions);
@@ -190,7 +191,7 @@ void CaptureBarController::makePanel()
 void CaptureBarController::show()
 {
     m_picking = false;
-    m_timerSeconds = GeneralSettings(m_environment.preferences.completeView()).captureBarTimer;
+    m_timerSeconds = GeneralSettings(m_with.preferences.completeView()).captureBarTimer;
     if (!m_panel)
         makePanel();
     m_bar->setSelected(std::nullopt);
@@ -209,8 +210,8 @@ void CaptureBarController::show()
     if (HUDButton *first = m_bar->tool(CaptureAction::area))
         first->setFocus(Qt::OtherFocusReason);
     // The tip's title names the All in One shortcut: without one there is nothing to tell.
-    if (m_environment.coachTips && m_environment.shortcuts.shortcut(CaptureAction::allInOne))
-        m_environment.coachTips->showOnce(CoachTip::captureBar, QRectF(m_bar->capsuleOnScreen()));
+    if (m_with.coachTips && m_with.shortcuts.shortcut(CaptureAction::allInOne))
+        m_with.coachTips->showOnce(CoachTip::captureBar, QRectF(m_bar->capsuleOnScreen()));
     Q_EMIT shown();
 }
 
@@ -233,8 +234,8 @@ void CaptureBarController::close()
     if (m_picking && m_flows.picker())
         m_flows.picker()->finish(WindowPickerChoice::cancel());
     m_picking = false;
-    if (m_environment.coachTips)
-        m_environment.coachTips->dismiss(CoachTip::captureBar);
+    if (m_with.coachTips)
+        m_with.coachTips->dismiss(CoachTip::captureBar);
     if (m_bar)
         m_bar->setSelected(std::nullopt);
     if (m_panel)
@@ -249,7 +250,7 @@ void CaptureBarController::run(CaptureAction action)
         if (m_flows.picker())
             m_flows.picker()->finish(WindowPickerChoice::cancel());
     }
-    if (m_environment.gate.busy() || (m_environment.captureRunning && m_environment.captureRunning()))
+    if (m_with.gate.busy() || (m_with.running && m_with.running->anyRunning()))
         return;
     const int seconds = m_timerSeconds;
     if (action == CaptureAction::area && seconds >= 1) {
@@ -285,7 +286,7 @@ void CaptureBarController::cycleTimer()
 {
     m_timerSeconds = nextTimer(m_timerSeconds);
     m_bar->setTimer(m_timerSeconds);
-    m_environment.preferences.set(timerKey, qint64(m_timerSeconds));
+    m_with.preferences.set(timerKey, qint64(m_timerSeconds));
     // Once the label has its new width, the bar is centred again.
     const QPointer<CaptureBarController> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -301,7 +302,7 @@ void CaptureBarController::showOptions()
     auto *menu = new QMenu(m_panel);
     menu->setObjectName(QStringLiteral("captureOptions"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    PreferencesStore &preferences = m_environment.preferences;
+    PreferencesStore &preferences = m_with.preferences;
     const QVariantMap view = preferences.completeView();
     const GeneralSettings general(view);
     const AfterCaptureSettings after(CaptureKind::screenshot, view);
@@ -322,8 +323,7 @@ void CaptureBarController::showOptions()
         if (!self)
             return;
         self->close();
-        if (self->m_environment.openSettings)
-            self->m_environment.openSettings();
+        Q_EMIT self->settingsWanted();
     });
     HUDButton *button = m_bar->optionsButton();
     const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));

@@ -19,6 +19,7 @@ class HUDButton;
 
 class PreferencesStore;
 class QScreen;
+class RunningCaptures;
 class ShortcutStore;
 class WindowCaptureFlows;
 
@@ -64,20 +65,18 @@ public:
     static inline const QString timerKey = GeneralSettings::Key::captureBarTimer;
     static inline const QList<int> timerChoices { 0, 3, 5, 10 };
 
-    struct Environment
+    struct Collaborators
     {
         PreferencesStore &preferences;
         const ShortcutStore &shortcuts;
         CaptureGate &gate;
-        // A recording or a scrolling capture runs.
-        std::function<bool()> captureRunning;
-        // The settings window at the pane last shown.
-        std::function<void()> openSettings;
+        // Whether a recording or a scrolling capture runs; none counts as nothing running.
+        const RunningCaptures *running = nullptr;
         // Points a new user at the bar the first time it opens; none shows no tip.
         CoachTips *coachTips = nullptr;
     };
 
-    CaptureBarController(Environment environment, WindowCaptureFlows &flows, QObject *parent = nullptr);
+    CaptureBarController(Collaborators collaborators, WindowCaptureFlows &flows, QObject *parent = nullptr);
     ~CaptureBarController() override;
 
     // Runs an action as a status-menu item does; set once at launch.
@@ -94,6 +93,8 @@ public:
 
 Q_SIGNALS:
     void shown();
+    // Settings… in the Options menu: the settings window at the pane last shown.
+    void settingsWanted();
     // The Options menu is open (tests).
     void optionsShown(QWidget *menu);
 
@@ -104,7 +105,7 @@ private:
     void cycleTimer();
     void showOptions();
 
-    Environment m_environment;
+    Collaborators m_with;
     WindowCaptureFlows &m_flows;
     std::function<void(CaptureAction)> m_perform;
     QPointer<HUDPanel> m_panel;

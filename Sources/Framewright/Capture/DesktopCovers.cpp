@@ -1,10 +1,7 @@
 #include "Framewright/Capture/DesktopCovers.h"
 
-#include "Framewright/Capture/CaptureService.h"
-#include "Framewright/Capture/Wallpaper.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/DesktopSettings.h"
-#include "Platform/Paths/Paths.h"
 #include "Platform/Screens/ScreenList.h"
 #include "Platform/Windows/FloatingWindowHints.h"
 #include "Platform/Windows/WorkspaceWatch.h"
@@ -93,12 +90,10 @@ void DesktopCover::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-DesktopCovers::DesktopCovers(Environment environment, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment))
+DesktopCovers::DesktopCovers(std::unique_ptr<CoveredDesktop> desktop, QObject *parent)
+    : QObject(parent), m_desktop(std::move(desktop)), m_lastSettings(m_desktop->settings())
 {
     m_clock.start();
-    if (m_environment.preferences)
-        m_lastPreferences = m_environment.preferences();
     m_captureWatch.setInterval(watchMilliseconds);
     connect(&m_captureWatch, &QTimer::timeout, this, [this] {
         if (m_whileCapturing && m_whileCapturing()) {
@@ -117,17 +112,9 @@ DesktopCovers::~DesktopCovers()
 }
 
 std::unique_ptr<DesktopCovers> DesktopCovers::make(
-    CaptureService &capture, PreferencesStore &preferences, QObject *parent)
+    std::unique_ptr<CoveredDesktop> desktop, PreferencesStore &preferences, QObject *parent)
 {
-    Environment environment;
-    environment.screens = [] { return ScreenList::current(); };
-    environment.preferences = [&preferences] { return preferences.completeView(); };
-    environment.wallpaper = [&capture, &preferences](quint32 displayID) {
-        return Wallpaper::current(
-            DesktopSettings(preferences.completeView()), displayID,
-            [&capture](quint32 id) { return capture.desktopPicture(id); }, Paths::wallpaperFolder());
-    };
-    auto covers = std::make_unique<DesktopCovers>(std::move(environment), parent);
+    auto covers = std::make_unique<DesktopCovers>(std::move(desktop), parent);
     DesktopCovers *self = covers.get();
     auto *app = qGuiApp;
     connect(app, &QGuiApplication::screenAdded, self, &DesktopCovers::screensChanged);
@@ -145,8 +132,7 @@ std::unique_ptr<DesktopCovers> DesktopCovers::make(
 
 bool DesktopCovers::hidesIconsWhileCapturing() const
 {
-    return DesktopSettings(m_environment.preferences ? m_environment.preferences() : QVariantMap())
-        .hideIconsWhileCapturing;
+    return m_desktop->settings().hideIconsWhileCapturing;
 }
 
 DesktopCover *DesktopCovers::build(const ScreenDescription &screen)
@@ -157,10 +143,10 @@ DesktopCover *DesktopCovers::build(const ScreenDescription &screen)
 void DesktopCovers::prepare(std::function<void()> done)
 {
     if (hidesIconsWhileCapturing() && m_covers.isEmpty() && !m_shownByUser && !m_shownForCapture) {
-        for (const ScreenDescription &screen : m_environment.screens()) {
+        for (const ScreenDescription &screen : m_desktop->screens()) {
             DesktopCover *cover = build(screen);
             m_covers.insert(screen.displayID, cover);
-            cover->setFill(m_environment.wallpaper(screen.displayID));
+            cover->setFill(m_desktop->wallpaper(screen.displayID));
         }
         m_filledAt = m_clock.elapsed();
     }
@@ -177,7 +163,7 @@ void DesktopCovers::hideIconsForCapture(std::function<bool()> whileCapturing, st
     }
     m_shownForCapture = true;
     if (m_covers.isEmpty()
-        || displayIDs(m_environment.screens()) != QSet<quint32>(m_covers.keyBegin(), m_covers.keyEnd())) {
+        || displayIDs(m_desktop->screens()) != QSet<quint32>(m_covers.keyBegin(), m_covers.keyEnd())) {
         showCovers();
     } else if (!m_shownByUser) {
         for (DesktopCover *cover : std::as_const(m_covers))
@@ -268,13 +254,13 @@ void DesktopCovers::toggle()
 
 void DesktopCovers::showCovers()
 {
-    for (const ScreenDescription &screen : m_environment.screens()) {
+    for (const ScreenDescription &screen : m_desktop->screens()) {
         DesktopCover *cover = m_covers.value(screen.displayID);
         if (!cover) {
             cover = build(screen);
             m_covers.insert(screen.displayID, cover);
         }
-        cover->setFill(m_environment.wallpaper(screen.displayID));
+        cover->setFill(m_desktop->wallpaper(screen.displayID));
         if (!m_shownByUser && !m_shownForCapture) {
             hideCovers();
             return;
@@ -294,7 +280,7 @@ void DesktopCovers::hideCovers()
 void DesktopCovers::fillCovers()
 {
     for (auto it = m_covers.cbegin(); it != m_covers.cend(); ++it)
-        it.value()->setFill(m_environment.wallpaper(it.key()));
+        it.value()->setFill(m_desktop->wallpaper(it.key()));
     m_filledAt = m_clock.elapsed();
 }
 
@@ -339,16 +325,16 @@ void DesktopCovers::screensChanged()
 
 void DesktopCovers::workspaceChanged()
 {
-    if (DesktopSettings(m_environment.preferences ? m_environment.preferences() : QVariantMap()).followsSpaces)
+    if (m_desktop->settings().followsSpaces)
         refresh(false);
 }
 
 void DesktopCovers::settingsChanged()
 {
-    const QVariantMap now = m_environment.preferences ? m_environment.preferences() : QVariantMap();
-    if (DesktopSettings(now) == DesktopSettings(m_lastPreferences))
+    const DesktopSettings now = m_desktop->settings();
+    if (now == m_lastSettings)
         return;
-    m_lastPreferences = now;
+    m_lastSettings = now;
     if (m_covers.isEmpty())
         prepare({});
     else

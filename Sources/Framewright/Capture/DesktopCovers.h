@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Capture/CoveredDesktop.h"
 #include "Framewright/Capture/WallpaperFill.h"
 #include "Framewright/Services/DesktopController.h"
 #include "Platform/Screens/ScreenDescription.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 
-class CaptureService;
 class QScreen;
 class PreferencesStore;
 
@@ -56,20 +56,12 @@ class DesktopCovers : public QObject, public DesktopController
     Q_OBJECT
 
 public:
-    struct Environment
-    {
-        std::function<QList<ScreenDescription>()> screens; // the primary first
-        std::function<WallpaperFill(quint32 displayID)> wallpaper;
-        // The complete preferences view, read for the desktop settings.
-        std::function<QVariantMap()> preferences;
-    };
-
-    DesktopCovers(Environment environment, QObject *parent = nullptr);
+    explicit DesktopCovers(std::unique_ptr<CoveredDesktop> desktop, QObject *parent = nullptr);
     ~DesktopCovers() override;
 
-    // The program's screens, wallpaper and settings; it follows screen, workspace and settings changes.
+    // Covers over the desktop given; they follow screen, workspace and settings changes.
     static std::unique_ptr<DesktopCovers> make(
-        CaptureService &capture, PreferencesStore &preferences, QObject *parent = nullptr);
+        std::unique_ptr<CoveredDesktop> desktop, PreferencesStore &preferences, QObject *parent = nullptr);
 
     bool shownByUser() const override { return m_shownByUser; }
     void hideIconsForCapture(std::function<bool()> whileCapturing, std::function<void()> done) override;
@@ -98,14 +90,14 @@ private:
     DesktopCover *build(const ScreenDescription &screen);
     bool hidesIconsWhileCapturing() const;
 
-    Environment m_environment;
+    std::unique_ptr<CoveredDesktop> m_desktop;
     QHash<quint32, DesktopCover *> m_covers;
     bool m_shownByUser = false;
     bool m_shownForCapture = false;
     QTimer m_captureWatch;
     std::function<bool()> m_whileCapturing;
     int m_idleChecks = 0;
-    QVariantMap m_lastPreferences;
+    DesktopSettings m_lastSettings;
     QElapsedTimer m_clock;
     qint64 m_coveredAt = 0; // milliseconds on m_clock
     qint64 m_paintedAt = 0;

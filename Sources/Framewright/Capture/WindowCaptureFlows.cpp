@@ -4,9 +4,7 @@
 #include "Framewright/Capture/CaptureErrorPresenter.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/CountdownController.h"
-#include "Framewright/Capture/OwnWindows.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
-#include "Framewright/Capture/Wallpaper.h"
 #include "Framewright/Capture/WindowBackdropChoice.h"
 #include "Framewright/Selection/WindowPickerController.h"
 #include "Framewright/Selection/WindowPickerOverlay.h"
@@ -17,14 +15,10 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
-#include "Platform/Capture/CapturePlatform.h"
-#include "Platform/Paths/Paths.h"
 #include "Platform/Screens/GlobalCoordinates.h"
 #include "Platform/Screens/ScreenList.h"
-#include "Platform/Windows/WindowList.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 
@@ -33,34 +27,12 @@ namespace {
 // The picker's overlay or the countdown panel has just closed: a capture waits this long so that
 // neither is in it.
 constexpr int settleMilliseconds = 150;
-constexpr int iconSide = 28;
 
 } // namespace
 
-WindowCaptureFlows::Environment WindowCaptureFlows::platformEnvironment(CaptureService &capture,
-    const PreferencesStore &preferences, CapturePlatform &platform,
-    std::function<std::optional<CaptureApp>(quint32)> appForWindow)
-{
-    Environment e;
-    std::shared_ptr<WindowList> list = platform.windowList();
-    e.windows = [list] { return list ? list->windows() : QList<WindowInfo>(); };
-    e.icon = [&platform](const WindowInfo &window) { return platform.windowIcon(window.id, iconSide); };
-    e.screens = [&platform] { return platform.screens(); };
-    e.appForWindow = std::move(appForWindow);
-    e.wallpaper = [&capture, &preferences](std::optional<quint32> displayID) {
-        return Wallpaper::current(
-            DesktopSettings(preferences.completeView()), displayID,
-            [&capture](quint32 id) { return capture.desktopPicture(id); }, Paths::wallpaperFolder());
-    };
-    e.shiftHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
-    e.ownPID = qint32(QCoreApplication::applicationPid());
-    e.ownOrdinaryWindows = [] { return OwnWindows::ordinary(); };
-    return e;
-}
-
 WindowCaptureFlows::WindowCaptureFlows(
-    Collaborators collaborators, Environment environment, std::unique_ptr<AreaCaptureFlows> area, QObject *parent)
-    : QObject(parent), m_with(collaborators), m_environment(std::move(environment)), m_area(std::move(area))
+    Collaborators collaborators, Sources sources, std::unique_ptr<AreaCaptureFlows> area, QObject *parent)
+    : QObject(parent), m_with(collaborators), m_sources(std::move(sources)), m_area(std::move(area))
 { }
 
 WindowCaptureFlows::~WindowCaptureFlows()
@@ -86,11 +58,10 @@ void WindowCaptureFlows::chooseWindow(int timerSeconds, std::function<void()> on
     }
     m_pickerSession.reset();
 
-    const QList<ScreenDescription> screens
-        = m_environment.screens ? m_environment.screens() : QList<ScreenDescription>();
-    const QList<CapturableWindow> windows = CapturableWindows::select(
-        m_environment.windows ? m_environment.windows() : QList<WindowInfo>(), screens, m_environment.ownPID,
-        m_environment.ownOrdinaryWindows ? m_environment.ownOrdinaryWindows() : QSet<quint32>());
+    const WindowPickerDesktop &desktop = *m_sources.desktop;
+    const QList<ScreenDescription> screens = desktop.screens();
+    const QList<CapturableWindow> windows
+        = CapturableWindows::select(desktop.windows(), screens, desktop.ownPID(), desktop.ownOrdinaryWindows());
     if (windows.isEmpty()) {
         if (onEnd)
             onEnd();
@@ -115,12 +86,14 @@ void WindowCaptureFlows::chooseWindow(int timerSeconds, std::function<void()> on
                     return;
                 WindowPickerController::Environment pickerEnvironment;
                 pickerEnvironment.appName = [self](const WindowInfo &window) {
-                    if (!self || !self->m_environment.appForWindow)
+                    if (!self || !self->m_sources.apps)
                         return QString();
-                    const std::optional<CaptureApp> app = self->m_environment.appForWindow(window.id);
+                    const std::optional<CaptureApp> app = self->m_sources.apps->appForWindow(window.id);
                     return app ? app->name : QString();
                 };
-                pickerEnvironment.icon = self->m_environment.icon;
+                pickerEnvironment.icon = [self](const WindowInfo &window) {
+                    return self ? self->m_sources.desktop->icon(window) : QImage();
+                };
                 auto *picker = new WindowPickerController(windows, screens, stills, pickerEnvironment, self.data());
                 self->m_picker = picker;
                 connect(picker, &WindowPickerController::chosen, self.data(),
@@ -148,8 +121,7 @@ void WindowCaptureFlows::picked(const WindowPickerChoice &choice, int timerSecon
     case WindowPickerChoice::Kind::window:
         // Shift at the click, or still held now, inverts the backdrop setting for this capture.
         if (choice.window)
-            captureWindow(
-                *choice.window, timerSeconds, choice.shift || (m_environment.shiftHeld && m_environment.shiftHeld()));
+            captureWindow(*choice.window, timerSeconds, choice.shift || m_sources.desktop->shiftHeld());
         break;
     case WindowPickerChoice::Kind::screen:
         captureScreen(choice.displayID, timerSeconds);
@@ -186,11 +158,14 @@ void WindowCaptureFlows::captureWindow(const CapturableWindow &window, int timer
                             self->m_with.errors.present(result.error());
                             return;
                         }
-                        const QImage image = WindowBackdropChoice::finish(
-                            result.value(), settings, swapBackground, self->m_environment.wallpaper);
-                        const std::optional<CaptureApp> app = self->m_environment.appForWindow
-                            ? self->m_environment.appForWindow(windowID)
-                            : std::nullopt;
+                        std::function<WallpaperFill(std::optional<quint32>)> wallpaper;
+                        if (const WallpaperSource *source = self->m_sources.wallpaper.get())
+                            wallpaper
+                                = [source](std::optional<quint32> displayID) { return source->wallpaper(displayID); };
+                        const QImage image
+                            = WindowBackdropChoice::finish(result.value(), settings, swapBackground, wallpaper);
+                        const std::optional<CaptureApp> app
+                            = self->m_sources.apps ? self->m_sources.apps->appForWindow(windowID) : std::nullopt;
                         self->m_area->delivery().deliver(image, SelectionMode::capture, LibraryCaptureSource::window,
                             std::nullopt, app, std::nullopt);
                         session->end();

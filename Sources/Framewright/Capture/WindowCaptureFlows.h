@@ -3,7 +3,9 @@
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CapturableWindows.h"
 #include "Framewright/Capture/CountdownController.h"
-#include "Framewright/Capture/WallpaperFill.h"
+#include "Framewright/Capture/WallpaperSource.h"
+#include "Framewright/Capture/WindowApps.h"
+#include "Framewright/Capture/WindowPickerDesktop.h"
 #include "Framewright/Selection/WindowPickerController.h"
 #include "Framewright/Services/CaptureGate.h"
 #include "FramewrightCore/Library/CaptureApp.h"
@@ -17,7 +19,6 @@
 #include <optional>
 
 class CaptureBarController;
-class CapturePlatform;
 
 // The capture flows that point at what they take or wait for it: Capture Window (the window picker,
 // then one window on its own, set on the wallpaper as the settings say), a display picked in the
@@ -29,19 +30,14 @@ class WindowCaptureFlows : public QObject, public CaptureFlows
     Q_OBJECT
 
 public:
-    struct Environment
+    // What the flows read besides their collaborators.
+    struct Sources
     {
-        // The desktop's windows, front to back; the screens, the primary first.
-        std::function<QList<WindowInfo>()> windows;
-        std::function<QList<ScreenDescription>()> screens;
-        std::function<std::optional<CaptureApp>(quint32 windowID)> appForWindow;
-        std::function<QImage(const WindowInfo &)> icon;
-        std::function<WallpaperFill(std::optional<quint32> displayID)> wallpaper;
-        // Whether Shift is held now.
-        std::function<bool()> shiftHeld;
-        qint32 ownPID = 0;
-        // Our own windows that the picker offers like any other application's (see CapturableWindows).
-        std::function<QSet<quint32>()> ownOrdinaryWindows;
+        std::unique_ptr<WindowPickerDesktop> desktop;
+        // Asked only when a window capture is set on the wallpaper; none leaves it as taken.
+        std::unique_ptr<WallpaperSource> wallpaper;
+        // Names the application of a captured window; none names none.
+        std::shared_ptr<WindowApps> apps;
     };
 
     struct Collaborators
@@ -53,13 +49,9 @@ public:
         AppEnvironment &environment; // notices
     };
 
-    WindowCaptureFlows(Collaborators collaborators, Environment environment, std::unique_ptr<AreaCaptureFlows> area,
+    WindowCaptureFlows(Collaborators collaborators, Sources sources, std::unique_ptr<AreaCaptureFlows> area,
         QObject *parent = nullptr);
     ~WindowCaptureFlows() override;
-
-    // The platform's window list, screens and icons, the application names, and the wallpaper.
-    static Environment platformEnvironment(CaptureService &capture, const PreferencesStore &preferences,
-        CapturePlatform &platform, std::function<std::optional<CaptureApp>(quint32)> appForWindow);
 
     AreaCaptureFlows &area() const { return *m_area; }
     // All in One shows this bar (it outlives the flows) when one is given, else goes to `area`.
@@ -97,7 +89,7 @@ private:
     void notice(const QString &title, const QString &message, const QString &symbol);
 
     Collaborators m_with;
-    Environment m_environment;
+    Sources m_sources;
     std::unique_ptr<AreaCaptureFlows> m_area;
     QPointer<WindowPickerController> m_picker;
     QPointer<CountdownController> m_countdown;

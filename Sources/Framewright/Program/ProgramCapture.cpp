@@ -13,11 +13,15 @@
 #include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/Program/ProgramPickerDesktop.h"
 #include "Framewright/Program/ProgramRecordingPlayer.h"
+#include "Framewright/Program/ProgramRunningCaptures.h"
+#include "Framewright/Program/ProgramWallpaper.h"
 #include "Framewright/Program/ScreenListDisplays.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
 #include "Framewright/Search/LocalScreenshotSearchController.h"
+#include "Framewright/Services/SettingsController.h"
 #include "Framewright/Shell/InterfaceSound.h"
 #include "Platform/Process/MemoryTrim.h"
 
@@ -159,13 +163,15 @@ std::unique_ptr<WindowCaptureFlows> makeProgramWindowCapture(
     const ProgramCaptureCore &core = parts.core;
     const WindowCaptureFlows::Collaborators collaborators { core.gate, core.capture, parts.preferences, core.errors,
         parts.environment };
-    auto flows = std::make_unique<WindowCaptureFlows>(collaborators,
-        WindowCaptureFlows::platformEnvironment(core.capture, parts.preferences, parts.platform,
-            [lookup = parts.lookup](quint32 windowID) { return lookup->appForWindow(windowID); }),
-        std::move(areaFlows));
+    WindowCaptureFlows::Sources sources { std::make_unique<ProgramPickerDesktop>(parts.platform),
+        std::make_unique<ProgramWallpaper>(core.capture, parts.preferences), parts.lookup };
+    auto flows = std::make_unique<WindowCaptureFlows>(collaborators, std::move(sources), std::move(areaFlows));
+    auto *running = new ProgramRunningCaptures(parts.recording, parts.scrolling, flows.get());
     auto *captureBar = new CaptureBarController(
-        { parts.preferences, parts.shortcuts, core.gate, parts.captureRunning, parts.openSettings, parts.coachTips },
-        *flows, flows.get());
+        { parts.preferences, parts.shortcuts, core.gate, running, parts.coachTips }, *flows, flows.get());
+    SettingsController *settings = &parts.settings;
+    QObject::connect(
+        captureBar, &CaptureBarController::settingsWanted, captureBar, [settings] { settings->show(std::nullopt); });
     flows->setCaptureBar(captureBar);
     return flows;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 class AreaCaptureFlows;
@@ -23,6 +22,9 @@ class PreferencesStore;
 class PreviousCaptureArea;
 class QuickAccessPresenter;
 class QuickAccessStackController;
+class RecordingTake;
+class ScrollingCapture;
+class SettingsController;
 class ShortcutStore;
 class Thumbnails;
 class WindowCaptureFlows;
@@ -78,9 +80,11 @@ struct ProgramWindowCaptureParts
     ProgramCaptureCore core;
     CapturePlatform &platform;
     std::shared_ptr<CaptureAppLookup> lookup;
-    // For the capture bar: whether a recording runs, and the settings window it opens.
-    std::function<bool()> captureRunning;
-    std::function<void()> openSettings;
+    // For the capture bar: the recording and the scrolling capture it waits for, and the settings
+    // window it opens.
+    RecordingTake *recording;
+    ScrollingCapture *scrolling;
+    SettingsController &settings;
     CoachTips *coachTips;
 };
 

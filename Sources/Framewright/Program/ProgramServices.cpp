@@ -13,6 +13,7 @@
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Pins/PinBoard.h"
 #include "Framewright/Program/ProgramCapture.h"
+#include "Framewright/Program/ProgramCoveredDesktop.h"
 #include "Framewright/Program/ProgramLibrary.h"
 #include "Framewright/Program/ProgramRecording.h"
 #include "Framewright/Program/ProgramScrolling.h"
@@ -88,7 +89,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     QObject::connect(library.window.get(), &LibraryWindowService::windowMade, arrivals, &WindowArrivals::windowMade);
     services.libraryWindow = std::move(library.window);
 
-    services.desktop = DesktopCovers::make(*capture, preferences);
+    services.desktop = DesktopCovers::make(std::make_unique<ProgramCoveredDesktop>(*capture, preferences), preferences);
 
     // The screenshot delivery into the library, with the cards and the history, on the area flows. The
     // application lookup serves the recording and the window picker below as well.
@@ -114,6 +115,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     // The scrolling controller is made now, for Scrolling Capture; the delegate takes it over likewise.
     ProgramScrolling scrolling
         = makeProgramScrolling(environment, *capture, platform, *selectionController, *areaFlows);
+    const QPointer<ScrollingCapture> scroller(scrolling.controller.get());
     areaFlows->setScrollingStart(scrolling.start);
     services.makeScrolling
         = [controller = std::make_shared<std::unique_ptr<ScrollingCapture>>(std::move(scrolling.controller))](
@@ -135,9 +137,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.makeRecorder
         = [take = std::make_shared<std::unique_ptr<RecordingTake>>(std::move(recording.take))](LibraryController &,
               CaptureService &) -> std::unique_ptr<RecordingController> { return std::move(*take); };
-    services.flows = makeProgramWindowCapture(
-        { environment, preferences, shortcuts, core, platform, lookup, [take] { return take && take->isActive(); },
-            [settings] { settings->show(std::nullopt); }, area.coachTips },
+    services.flows = makeProgramWindowCapture({ environment, preferences, shortcuts, core, platform, lookup,
+                                                  take.data(), scroller.data(), *settings, area.coachTips },
         std::move(areaFlows));
 
     // The announcer records whether the library window is open for the relaunch after a quiet update.
