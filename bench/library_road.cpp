@@ -42,6 +42,24 @@
 
 namespace {
 
+// A recording's first frame and length as the program reads them; no text is read from it.
+class FfmpegRecordingMedia : public RecordingMediaProbe
+{
+public:
+    QFuture<QStringList> mediaTitleLines(const QString &) const override
+    {
+        return QtFuture::makeReadyFuture(QStringList());
+    }
+    QImage firstFrame(const QString &path, int maxPixelSize) const override
+    {
+        return FfmpegFirstFrameReader().firstFrame(path, maxPixelSize);
+    }
+    std::optional<double> duration(const QString &path, LibraryMediaKind kind) const override
+    {
+        return MediaReader().info(path, kind).duration;
+    }
+};
+
 constexpr double targetMs = 16.0;
 constexpr int letters = 40;
 constexpr int letterEveryMs = 30;
@@ -228,17 +246,12 @@ int main(int argc, char *argv[])
     QuickAccessStackController::Environment cards = QuickAccessStackController::Environment::standard(&clock);
     cards.flightWindow = false;
     QStringList alerts;
-    cards.alert
-        = [&alerts](const QString &message, const QString &text) { alerts << message + QLatin1Char('/') + text; };
     QuickAccessStackController stack(library, preferences, cards);
-    RecordingDelivery::Environment delivering;
-    delivering.alert
+    const auto noteAlert
         = [&alerts](const QString &message, const QString &text) { alerts << message + QLatin1Char('/') + text; };
-    delivering.firstFrame
-        = [](const QString &path, int pixels) { return FfmpegFirstFrameReader().firstFrame(path, pixels); };
-    delivering.duration
-        = [](const QString &path, LibraryMediaKind kind) { return MediaReader().info(path, kind).duration; };
-    RecordingDelivery delivery(std::move(delivering), library, stack, preferences);
+    QObject::connect(&stack, &QuickAccessStackController::alertWanted, &app, noteAlert);
+    RecordingDelivery delivery(std::make_shared<FfmpegRecordingMedia>(), nullptr, library, stack, preferences);
+    QObject::connect(&delivery, &RecordingDelivery::alert, &app, noteAlert);
     const quint32 display = ScreenHelpers::displayID(QGuiApplication::primaryScreen());
 
     StallProbe probe(&app);

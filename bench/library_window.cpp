@@ -15,6 +15,7 @@
 #include "Framewright/Media/Thumbnails.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
+#include "Framewright/Shortcuts/SystemShortcutSource.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Media/MediaReader.h"
@@ -63,6 +64,13 @@ long peakMegabytes()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }
+
+// A desktop that holds none of the screenshot keys.
+class NoSystemShortcuts : public SystemShortcutSource
+{
+public:
+    QSet<Shortcut> systemShortcuts() const override { return {}; }
+};
 
 Result runWindow(const QString &root, const QString &configFolder);
 
@@ -206,7 +214,8 @@ double median(QList<double> values)
 Result runWindow(const QString &root, const QString &configFolder)
 {
     PreferencesStore preferences(configFolder + QStringLiteral("/preferences.json"));
-    ShortcutStore shortcuts(preferences, ShortcutStore::Environment { [] { return QSet<Shortcut>(); }, [] {} });
+    const NoSystemShortcuts noSystemKeys;
+    ShortcutStore shortcuts(preferences, &noSystemKeys);
     QElapsedTimer timer;
     timer.start();
     CaptureLibrary library(CaptureLibrary::Environment(), preferences, root);
