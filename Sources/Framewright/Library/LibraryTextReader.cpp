@@ -1,5 +1,7 @@
 #include "Framewright/Library/LibraryTextReader.h"
 
+#include "FramewrightCore/Concurrency/WhenReady.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -101,8 +103,10 @@ void LibraryTextReader::readOne(const LibraryItem &item)
         return;
     }
     ++m_inFlight;
+    // Not a continuation on this reader: the files may finish their reads while the reader is being
+    // destroyed (they go with it), and a continuation whose context is gone by then asserts.
     QPointer<LibraryTextReader> self(this);
-    m_files.readFile(path).then(this, [self, item](const std::optional<QString> &text) {
+    whenReady(m_files.readFile(path), this, [self, item](const std::optional<QString> &text) {
         if (!self)
             return;
         --self->m_inFlight;
