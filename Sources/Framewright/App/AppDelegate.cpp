@@ -47,7 +47,7 @@ AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts
     connect(m_hotKeys.get(), &HotKeyRegistration::shortcutsApplied, m_tray.get(), &TrayController::updateMainMenu);
     connect(m_tray.get(), &TrayController::menuAboutToShow, m_hotKeys.get(), &HotKeyRegistration::retryUnavailable);
     if (m_services.windowArrivals) {
-        // Ordinary windows (settings, editors, viewers) get the main menu and count for the presence;
+        // Ordinary windows (the library, settings, editors, viewers) get the main menu and count for the presence;
         // small ones (permissions, setup, the text toast's window) only count.
         connect(m_services.windowArrivals.get(), &WindowArrivals::windowMade, this, &AppDelegate::adoptWindow);
         connect(m_services.windowArrivals.get(), &WindowArrivals::smallWindowMade, this, [this](QWidget *window) {

@@ -14,7 +14,8 @@ public:
     using QObject::QObject;
 
 Q_SIGNALS:
-    // An ordinary window (settings, editors, viewers): it gets the main menu and counts for the presence.
+    // An ordinary window (the library, settings, editors, viewers): it gets the main menu and counts for
+    // the presence.
     void windowMade(QWidget *window);
     // A small window (permissions, setup, a text toast's window): it counts for the presence but carries
     // no main menu.
