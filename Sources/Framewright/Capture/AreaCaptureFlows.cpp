@@ -135,20 +135,12 @@ void AreaCaptureFlows::startTimerCapture(int seconds)
 
 void AreaCaptureFlows::startRecording()
 {
-    if (m_recordingStart) {
-        m_recordingStart->start();
-        return;
-    }
     if (m_others)
         m_others->startRecording();
 }
 
 void AreaCaptureFlows::startScrolling()
 {
-    if (m_scrollingStart) {
-        m_scrollingStart->start();
-        return;
-    }
     if (m_others)
         m_others->startScrolling();
 }

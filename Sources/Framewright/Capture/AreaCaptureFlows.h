@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Framewright/Services/CaptureFlows.h"
-#include "Framewright/Services/CaptureStart.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
@@ -52,10 +51,6 @@ public:
     ~AreaCaptureFlows() override;
 
     ScreenshotDelivery &delivery() const { return *m_delivery; }
-    // Record Screen goes to the start when one is given (it outlives the flows), else to `others`.
-    void setRecordingStart(CaptureStart *start) { m_recordingStart = start; }
-    // Scrolling Capture likewise goes to its start when one is given.
-    void setScrollingStart(CaptureStart *start) { m_scrollingStart = start; }
 
     void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
     void capturePreviousArea() override;
@@ -85,6 +80,4 @@ private:
     Collaborators m_with;
     std::unique_ptr<ScreenshotDelivery> m_delivery;
     std::unique_ptr<CaptureFlows> m_others;
-    QPointer<CaptureStart> m_recordingStart;
-    QPointer<CaptureStart> m_scrollingStart;
 };

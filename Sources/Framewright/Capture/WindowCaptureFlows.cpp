@@ -1,6 +1,5 @@
 #include "Framewright/Capture/WindowCaptureFlows.h"
 
-#include "Framewright/Capture/CaptureBar.h"
 #include "Framewright/Capture/CaptureErrorPresenter.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/CountdownController.h"
@@ -269,17 +268,7 @@ void WindowCaptureFlows::startScrolling()
 
 void WindowCaptureFlows::showCaptureBar()
 {
-    if (m_captureBar) {
-        m_captureBar->show();
-        return;
-    }
     m_area->showCaptureBar();
-}
-
-void WindowCaptureFlows::setPerform(std::function<void(CaptureAction)> perform)
-{
-    if (m_captureBar)
-        m_captureBar->setPerform(std::move(perform));
 }
 
 bool WindowCaptureFlows::windowPickerActive() const
@@ -294,12 +283,5 @@ bool WindowCaptureFlows::countdownActive() const
 
 bool WindowCaptureFlows::captureBarVisible() const
 {
-    if (m_captureBar)
-        return m_captureBar->isVisible();
     return m_area->captureBarVisible();
-}
-
-void WindowCaptureFlows::setCaptureBar(CaptureBarController *bar)
-{
-    m_captureBar = bar;
 }

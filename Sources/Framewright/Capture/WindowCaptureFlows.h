@@ -18,8 +18,6 @@
 #include <memory>
 #include <optional>
 
-class CaptureBarController;
-
 // The capture flows that point at what they take or wait for it: Capture Window (the window picker,
 // then one window on its own, set on the wallpaper as the settings say), a display picked in the
 // picker, and the self-timer (an area, a countdown over it, then a live capture of it). One
@@ -54,8 +52,6 @@ public:
     ~WindowCaptureFlows() override;
 
     AreaCaptureFlows &area() const { return *m_area; }
-    // All in One shows this bar (it outlives the flows) when one is given, else goes to `area`.
-    void setCaptureBar(CaptureBarController *bar);
 
     void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
     void capturePreviousArea() override;
@@ -69,7 +65,6 @@ public:
     bool windowPickerActive() const override;
     bool countdownActive() const override;
     bool captureBarVisible() const override;
-    void setPerform(std::function<void(CaptureAction)> perform) override;
 
     // A whole display, now (after a moment for the picker to leave the screen) or after a countdown.
     void captureScreen(quint32 displayID, int timerSeconds);
@@ -93,7 +88,6 @@ private:
     std::unique_ptr<AreaCaptureFlows> m_area;
     QPointer<WindowPickerController> m_picker;
     QPointer<CountdownController> m_countdown;
-    QPointer<CaptureBarController> m_captureBar;
     std::shared_ptr<CaptureGate::Session> m_pickerSession;
     std::function<void()> m_pickerEnd;
     int m_pickerTimer = 0;

@@ -13,6 +13,7 @@
 #include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
+#include "Framewright/Program/ProgramCaptureFlows.h"
 #include "Framewright/Program/ProgramPickerDesktop.h"
 #include "Framewright/Program/ProgramRecordingPlayer.h"
 #include "Framewright/Program/ProgramRunningCaptures.h"
@@ -157,7 +158,7 @@ ProgramAreaCapture makeProgramAreaCapture(const ProgramAreaCaptureParts &parts)
     return made;
 }
 
-std::unique_ptr<WindowCaptureFlows> makeProgramWindowCapture(
+std::unique_ptr<ProgramCaptureFlows> makeProgramWindowCapture(
     const ProgramWindowCaptureParts &parts, std::unique_ptr<AreaCaptureFlows> areaFlows)
 {
     const ProgramCaptureCore &core = parts.core;
@@ -172,6 +173,6 @@ std::unique_ptr<WindowCaptureFlows> makeProgramWindowCapture(
     SettingsController *settings = &parts.settings;
     QObject::connect(
         captureBar, &CaptureBarController::settingsWanted, captureBar, [settings] { settings->show(std::nullopt); });
-    flows->setCaptureBar(captureBar);
-    return flows;
+    return std::make_unique<ProgramCaptureFlows>(
+        std::move(flows), ProgramCaptureFlows::Routes { parts.recordingStart, parts.scrollingStart, captureBar });
 }

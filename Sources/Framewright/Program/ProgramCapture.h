@@ -10,6 +10,7 @@ class CaptureHistoryPanel;
 class CaptureLibrary;
 class CapturePlatform;
 class CaptureService;
+class CaptureStart;
 class CoachTips;
 class DesktopController;
 class DesktopEnvironment;
@@ -19,6 +20,7 @@ class LocalScreenshotSearchController;
 class MediaViewerSet;
 class OverlaySelectionController;
 class PreferencesStore;
+class ProgramCaptureFlows;
 class PreviousCaptureArea;
 class QuickAccessPresenter;
 class QuickAccessStackController;
@@ -27,7 +29,6 @@ class ScrollingCapture;
 class SettingsController;
 class ShortcutStore;
 class Thumbnails;
-class WindowCaptureFlows;
 
 // What every capture flow works with: the gate that lets one capture run at a time, the service
 // that grabs and the area selection.
@@ -86,9 +87,12 @@ struct ProgramWindowCaptureParts
     ScrollingCapture *scrolling;
     SettingsController &settings;
     CoachTips *coachTips;
+    // Where Record Screen and Scrolling Capture start, made over the area flows.
+    CaptureStart *recordingStart;
+    CaptureStart *scrollingStart;
 };
 
 // The window picker and the self-timer around the area flows, whose captures they end in, with the
-// capture bar that starts them all.
-std::unique_ptr<WindowCaptureFlows> makeProgramWindowCapture(
+// capture bar that starts them all and the starts of the recording and the scrolling capture.
+std::unique_ptr<ProgramCaptureFlows> makeProgramWindowCapture(
     const ProgramWindowCaptureParts &parts, std::unique_ptr<AreaCaptureFlows> areaFlows);

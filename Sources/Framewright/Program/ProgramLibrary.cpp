@@ -18,7 +18,6 @@
 #include "Framewright/Notes/DictationBackend.h"
 #include "Framewright/Notes/NoteServices.h"
 #include "Framewright/Notes/NoteWriterBackend.h"
-#include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Pins/PinBoard.h"
 #include "Framewright/Program/ProgramSearch.h"
 #include "Framewright/QuickAccess/CapturePreview.h"

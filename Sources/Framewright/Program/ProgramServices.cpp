@@ -13,6 +13,7 @@
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Pins/PinBoard.h"
 #include "Framewright/Program/ProgramCapture.h"
+#include "Framewright/Program/ProgramCaptureFlows.h"
 #include "Framewright/Program/ProgramCoveredDesktop.h"
 #include "Framewright/Program/ProgramLibrary.h"
 #include "Framewright/Program/ProgramRecording.h"
@@ -107,7 +108,6 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         = makeProgramRecording({ environment, *libraryController, *services.quickAccessPresenter, preferences,
                                    *services.gate, *selectionController, lookup, sound, library.titles, &shortcuts },
             areaFlows.get());
-    areaFlows->setRecordingStart(recording.start);
     // The record bar and the recording settings form share the inputs.
     const ProgramRecordingControls recordingControls
         = makeProgramRecordingControls(environment, preferences, shortcuts);
@@ -116,7 +116,6 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     ProgramScrolling scrolling
         = makeProgramScrolling(environment, *capture, platform, *selectionController, *areaFlows);
     const QPointer<ScrollingCapture> scroller(scrolling.controller.get());
-    areaFlows->setScrollingStart(scrolling.start);
     services.makeScrolling
         = [controller = std::make_shared<std::unique_ptr<ScrollingCapture>>(std::move(scrolling.controller))](
               CaptureService &) -> std::unique_ptr<ScrollingController> { return std::move(*controller); };
@@ -137,9 +136,10 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.makeRecorder
         = [take = std::make_shared<std::unique_ptr<RecordingTake>>(std::move(recording.take))](LibraryController &,
               CaptureService &) -> std::unique_ptr<RecordingController> { return std::move(*take); };
-    services.flows = makeProgramWindowCapture({ environment, preferences, shortcuts, core, platform, lookup,
-                                                  take.data(), scroller.data(), *settings, area.coachTips },
-        std::move(areaFlows));
+    services.flows
+        = makeProgramWindowCapture({ environment, preferences, shortcuts, core, platform, lookup, take.data(),
+                                       scroller.data(), *settings, area.coachTips, recording.start, scrolling.start },
+            std::move(areaFlows));
 
     // The announcer records whether the library window is open for the relaunch after a quiet update.
     services.updateAnnouncer
