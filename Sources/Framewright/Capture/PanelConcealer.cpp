@@ -1,6 +1,7 @@
 #include "Framewright/Capture/PanelConcealer.h"
 
 #include "Framewright/Design/HUDPanel.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Capture/ScreenGrabber.h"
 #include "Platform/Windows/WindowStacking.h"
@@ -134,15 +135,17 @@ public:
 private:
     void readPlaces(std::function<void(const QList<QImage> &)> then)
     {
-        QtConcurrent::run(m_grabThread.get(), [grabber = m_grabber, frames = m_places] {
-            QList<QImage> pictures;
-            for (const QRect &frame : frames) {
-                GrabResult r = grabber->grabArea(frame, false);
-                // A copy: the grab's own buffer goes back to the grabber at once.
-                pictures.append(r.ok() ? r.image.copy() : QImage());
-            }
-            return pictures;
-        }).then(this, std::move(then));
+        const QFuture<QList<QImage>> read
+            = QtConcurrent::run(m_grabThread.get(), [grabber = m_grabber, frames = m_places] {
+                  QList<QImage> pictures;
+                  for (const QRect &frame : frames) {
+                      GrabResult r = grabber->grabArea(frame, false);
+                      // A copy: the grab's own buffer goes back to the grabber at once.
+                      pictures.append(r.ok() ? r.image.copy() : QImage());
+                  }
+                  return pictures;
+              });
+        whenReady(read, this, std::move(then));
     }
 
     void lookSoon()
@@ -157,7 +160,7 @@ private:
             lookSoon();
             return;
         }
-        QtConcurrent::run(m_grabThread.get(), std::move(m_grab)).then(this, [this] {
+        whenReady(QtConcurrent::run(m_grabThread.get(), std::move(m_grab)), this, [this] {
             for (const Hidden &h : m_hidden)
                 h.show();
             if (m_raise)

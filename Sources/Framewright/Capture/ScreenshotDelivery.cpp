@@ -2,6 +2,7 @@
 
 #include "Framewright/Capture/QuickAccessPresenter.h"
 #include "FramewrightCore/Concurrency/LaterTurn.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Imaging/ScreenshotProcessing.h"
@@ -132,10 +133,11 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
             encoded, safekept);
     };
     if (processes) {
-        QtConcurrent::run([image, processing, scale, ownerLookup]() mutable {
+        whenReady(QtConcurrent::run([image, processing, scale, ownerLookup]() mutable {
             const QImage processed = processing.apply(image, scale.value_or(1));
             return std::pair<QImage, std::optional<CaptureApp>>(processed, ownerLookup.result());
-        }).then(this, store);
+        }),
+            this, store);
         return;
     }
     // Nothing to process: the picture goes on as soon as its owner is known, without a worker taken up
@@ -222,7 +224,7 @@ void ScreenshotDelivery::expect(SelectionMode mode)
 void ScreenshotDelivery::readText(const QImage &image, const std::shared_ptr<TextEnding> &ending)
 {
     QPointer<ScreenshotDelivery> self(this);
-    m_text.recognize(image).then(this, [self, ending](const QString &text) {
+    whenReady(m_text.recognize(image), this, [self, ending](const QString &text) {
         if (!self)
             return;
         // A recognition that fails counts as no text, which is stored too: the item counts as read.

@@ -797,9 +797,8 @@ void EditorWindow::recognizeText()
         }
         self->m_textModel->setText(text);
     };
-    m_hooks.onOCR(*rendered, untouched)
-        .then(this, [finish](const QString &text) { finish(text); })
-        .onFailed(this, [finish] { finish(QString()); });
+    // A reading that fails counts as no text.
+    whenReady(m_hooks.onOCR(*rendered, untouched), this, [finish](const QString &text) { finish(text); });
 }
 
 // --- Crop

@@ -1,5 +1,6 @@
 #include "Framewright/Library/LibraryLivePreview.h"
 
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "Platform/Media/FfmpegFrameLoop.h"
 
 #include <QPainter>
@@ -40,9 +41,9 @@ void LibraryLivePreview::show(const QString &path, LibraryMediaKind kind)
         return;
     const int generation = m_generation;
     QPointer<LibraryLivePreview> self(this);
-    QtConcurrent::run(&m_decoder, [path] {
-        return std::shared_ptr<FfmpegFrameLoop>(FfmpegFrameLoop::open(path, previewPixels));
-    }).then(this, [self, generation](std::shared_ptr<FfmpegFrameLoop> loop) {
+    const QFuture<std::shared_ptr<FfmpegFrameLoop>> opened = QtConcurrent::run(
+        &m_decoder, [path] { return std::shared_ptr<FfmpegFrameLoop>(FfmpegFrameLoop::open(path, previewPixels)); });
+    whenReady(opened, this, [self, generation](std::shared_ptr<FfmpegFrameLoop> loop) {
         if (!self || generation != self->m_generation || !loop)
             return;
         self->m_loop = std::move(loop);
@@ -69,9 +70,9 @@ void LibraryLivePreview::requestFrame()
     const int generation = m_generation;
     std::shared_ptr<FfmpegFrameLoop> loop = m_loop;
     QPointer<LibraryLivePreview> self(this);
-    QtConcurrent::run(&m_decoder, [loop] {
-        return loop->next();
-    }).then(this, [self, generation](const std::optional<FfmpegFrameLoop::Frame> &frame) {
+    const QFuture<std::optional<FfmpegFrameLoop::Frame>> next
+        = QtConcurrent::run(&m_decoder, [loop] { return loop->next(); });
+    whenReady(next, this, [self, generation](const std::optional<FfmpegFrameLoop::Frame> &frame) {
         if (!self || generation != self->m_generation)
             return;
         if (!frame) {

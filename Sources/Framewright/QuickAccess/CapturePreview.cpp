@@ -4,6 +4,7 @@
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Media/Thumbnails.h"
 #include "Framewright/QuickAccess/CapturePreviewView.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Layout/CapturePreviewLayout.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "Platform/Desktop/OutsideClickWatch.h"
@@ -207,7 +208,7 @@ void CapturePreview::load(const QString &path, const QUuid &id)
     const int pixels = loadPixels(m_view->mediaSize());
     const quint64 generation = m_loadGeneration;
     QPointer<CapturePreview> self(this);
-    m_thumbnails->image(path, m_content->kind, pixels).then(this, [self, generation, id](const QImage &image) {
+    whenReady(m_thumbnails->image(path, m_content->kind, pixels), this, [self, generation, id](const QImage &image) {
         if (!self || image.isNull() || generation != self->m_loadGeneration || !self->isShowing(id))
             return;
         self->m_view->setImage(image);
@@ -221,7 +222,7 @@ void CapturePreview::measure(const QString &path, const Content &content)
     QPointer<CapturePreview> self(this);
     const QUuid id = content.id;
     const LibraryMediaKind kind = content.kind;
-    m_thumbnails->info(path, kind).then(this, [self, id, kind](const LibraryMediaInfo &info) {
+    whenReady(m_thumbnails->info(path, kind), this, [self, id, kind](const LibraryMediaInfo &info) {
         if (!self || !self->m_placement || !self->isShowing(id) || !info.pixelSize)
             return;
         QScreen *target = self->screen(*self->m_placement);

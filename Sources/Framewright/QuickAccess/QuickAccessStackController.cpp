@@ -1244,10 +1244,10 @@ void QuickAccessStackController::restore(const LibraryItem &item)
     const int pixels = std::min(2048, int(std::ceil(2 * width / 128)) * 128);
     QPointer<QuickAccessStackController> self(this);
     QPointer<Thumbnails> service(thumbnails);
-    thumbnails->image(path, item.kind, pixels).then(this, [self, service, item, path](const QImage &frame) {
+    whenReady(thumbnails->image(path, item.kind, pixels), this, [self, service, item, path](const QImage &frame) {
         if (!self || !service || frame.isNull())
             return;
-        service->info(item, path).then(self, [self, item, frame](const LibraryMediaInfo &info) {
+        whenReady(service->info(item, path), self.data(), [self, item, frame](const LibraryMediaInfo &info) {
             if (!self)
                 return;
             auto *card = new QuickAccessCard(item, frame, info.duration.value_or(0), std::nullopt, self);

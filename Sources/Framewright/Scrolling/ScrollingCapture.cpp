@@ -6,6 +6,7 @@
 #include "Framewright/Scrolling/ScrollingHUD.h"
 #include "Framewright/Scrolling/ScrollingHUDModel.h"
 #include "FramewrightCore/Concurrency/LaterTurn.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightPixels/Scrolling/ScrollMatcherError.h"
 #include "Platform/Capture/CapturePlatform.h"
 
@@ -255,7 +256,7 @@ void ScrollingCapture::collectFrame(quint64 id, int stepNotches, bool prefetch, 
         frame = grab();
     }
     QPointer<ScrollingCapture> self(this);
-    frame.then(this, [self, id, stepNotches, prefetch, done](const CaptureResult<QImage> &result) {
+    whenReady(frame, this, [self, id, stepNotches, prefetch, done](const CaptureResult<QImage> &result) {
         if (self)
             self->frameCaptured(id, stepNotches, prefetch, result, done);
     });
@@ -313,9 +314,9 @@ void ScrollingCapture::frameCaptured(
         ++m_firstFrameTries;
         const QImage candidate = std::exchange(m_firstFrameCandidate, result.value());
         QPointer<ScrollingCapture> self(this);
-        QtConcurrent::run(&m_pool, [candidate, frame = result.value()] {
-            return frame == candidate;
-        }).then(this, [self, id, stepNotches, prefetch, frame = result.value(), done](bool settled) {
+        const QFuture<bool> same
+            = QtConcurrent::run(&m_pool, [candidate, frame = result.value()] { return frame == candidate; });
+        whenReady(same, this, [self, id, stepNotches, prefetch, frame = result.value(), done](bool settled) {
             if (!self)
                 return;
             if (!self->current(id) || !settled) {
@@ -355,7 +356,7 @@ void ScrollingCapture::stitchFrame(quint64 id, int stepNotches, bool prefetch, c
     QPointer<ScrollingCapture> self(this);
     const qint64 frameHeight = image.height();
     const Continue afterStitch = stepAhead ? Continue([](bool) {}) : done;
-    stitch.then(this, [self, id, stepNotches, frameHeight, afterStitch](const Stitched &out) {
+    whenReady(stitch, this, [self, id, stepNotches, frameHeight, afterStitch](const Stitched &out) {
         if (!self || !self->current(id))
             return;
         self->m_stitching = false;
@@ -454,7 +455,7 @@ void ScrollingCapture::discardPendingFrame(std::function<void()> next)
     QFuture<CaptureResult<QImage>> pending = *m_pendingFrame;
     m_pendingFrame.reset();
     QPointer<ScrollingCapture> self(this);
-    pending.then(this, [self, next](const CaptureResult<QImage> &) {
+    whenReady(pending, this, [self, next](const CaptureResult<QImage> &) {
         if (self)
             next();
     });
@@ -539,7 +540,7 @@ void ScrollingCapture::exportImage(quint64 id)
         return out;
     });
     QPointer<ScrollingCapture> self(this);
-    composed.then(this, [self, id](const Composed &out) {
+    whenReady(composed, this, [self, id](const Composed &out) {
         if (!self || !self->current(id))
             return;
         if (!out.error) {
@@ -818,7 +819,7 @@ void ScrollingCapture::requestPreview()
         const std::optional<std::pair<qreal, qreal>> viewport = viewportFraction();
         QFuture<QImage> strip = QtConcurrent::run(&m_pool, [copy = m_capture] { return copy.preview(); });
         QPointer<ScrollingCapture> self(this);
-        strip.then(this, [self, id, viewport](const QImage &image) {
+        whenReady(strip, this, [self, id, viewport](const QImage &image) {
             if (!self || !self->current(id))
                 return;
             self->m_sinceLastPreview.start();

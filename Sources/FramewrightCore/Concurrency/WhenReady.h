@@ -21,3 +21,15 @@ template<typename T, typename Then> void whenReady(const QFuture<T> &future, QOb
     });
     watcher->setFuture(future);
 }
+
+// Runs `then` on the context's thread once a future without a result has finished (or failed), unless
+// the context is gone by then.
+template<typename Then> void whenReady(const QFuture<void> &future, QObject *context, Then then)
+{
+    auto *watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, context, [watcher, then = std::move(then)]() mutable {
+        watcher->deleteLater();
+        then();
+    });
+    watcher->setFuture(future);
+}
