@@ -70,20 +70,21 @@ void LibraryLivePreview::requestFrame()
     const int generation = m_generation;
     std::shared_ptr<FfmpegFrameLoop> loop = m_loop;
     QPointer<LibraryLivePreview> self(this);
-    const QFuture<std::optional<FfmpegFrameLoop::Frame>> next
-        = QtConcurrent::run(&m_decoder, [loop] { return loop->next(); });
-    whenReady(next, this, [self, generation](const std::optional<FfmpegFrameLoop::Frame> &frame) {
+    // A frame without a picture stands for the end of the file (or a decoding that failed).
+    const QFuture<FfmpegFrameLoop::Frame> next
+        = QtConcurrent::run(&m_decoder, [loop] { return loop->next().value_or(FfmpegFrameLoop::Frame {}); });
+    whenReady(next, this, [self, generation](const FfmpegFrameLoop::Frame &frame) {
         if (!self || generation != self->m_generation)
             return;
-        if (!frame) {
+        if (frame.image.isNull()) {
             self->m_loop.reset();
             return;
         }
         // The wait before the next frame follows the file's own timing; a jump back means it looped.
-        const double gap = frame->seconds - self->m_lastSeconds;
+        const double gap = frame.seconds - self->m_lastSeconds;
         const int wait = gap > 0 ? int(std::clamp(gap, 0.01, 1.0) * 1000) : 40;
-        self->m_lastSeconds = frame->seconds;
-        self->m_frame = frame->image;
+        self->m_lastSeconds = frame.seconds;
+        self->m_frame = frame.image;
         ++self->m_framesShown;
         self->update();
         self->m_tick.start(wait);
