@@ -293,6 +293,12 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const Setup &setup, QString *er
     // Large areas at high rates need the cheapest preset to keep up in real time.
     const qint64 pixelRate = qint64(v->width) * v->height * s.setup.fps;
     av_opt_set(v->priv_data, "preset", pixelRate > 1280LL * 720 * 30 ? "ultrafast" : "veryfast", 0);
+    // Threads share each picture in slices rather than each taking whole pictures in turn. With whole
+    // pictures, each thread's first one (its buffers faulted in, the thread started) held the writer
+    // for up to a few hundred milliseconds in all at a take's start, while the grabs, which cannot wait,
+    // filled the short queue and were dropped: a stutter at the start of every movie. Sliced, the first
+    // picture takes tens of milliseconds and later ones cost the same as before.
+    av_opt_set(v->priv_data, "x264-params", "sliced-threads=1:sync-lookahead=0", 0);
     if ((r = avcodec_open2(v, h264, nullptr)) < 0)
         return failAndRemove(QStringLiteral("The H.264 encoder could not start: %1").arg(averror(r)));
     s.videoStream = avformat_new_stream(s.format, nullptr);
