@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Capture/CaptureDesktop.h"
 #include "Framewright/Capture/ShareableContent.h"
 #include "Platform/Capture/ScreenGrabber.h"
 #include "Platform/Screens/DisplayIdentifier.h"
@@ -89,6 +90,28 @@ public:
             return std::nullopt;
         return frames.value(window);
     }
+};
+
+// The displays a test holds as live, found by id, and the panels it says are showing; both read as
+// they are at each question.
+class LiveDisplays : public CaptureDesktop
+{
+public:
+    LiveDisplays(const QList<ScreenDescription> &live, const QSet<quint32> &panels) : m_live(live), m_panels(panels) { }
+
+    std::optional<ScreenDescription> liveScreen(quint32 displayID) const override
+    {
+        for (const ScreenDescription &display : m_live) {
+            if (display.displayID == displayID)
+                return display;
+        }
+        return std::nullopt;
+    }
+    QSet<quint32> visiblePanels() const override { return m_panels; }
+
+private:
+    const QList<ScreenDescription> &m_live;
+    const QSet<quint32> &m_panels;
 };
 
 class FakeContentSource : public ShareableContentSource

@@ -1,5 +1,6 @@
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CaptureBar.h"
+#include "Framewright/Capture/CaptureDesktop.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/PanelConcealer.h"
 #include "Framewright/Capture/QuickAccessPresenter.h"
@@ -58,6 +59,18 @@ public:
     GrabResult grabWindow(quint32, bool) override { return GrabResult::failure(GrabError::WindowGone); }
     GrabResult grabDesktopBackground(const QRect &) override { return GrabResult::failure(GrabError::NoBackground); }
     std::optional<QRect> windowFrame(quint32) override { return std::nullopt; }
+};
+
+// The display as Qt reports it at the moment of a capture, whichever display is asked for.
+class OneLiveDisplay : public CaptureDesktop
+{
+public:
+    explicit OneLiveDisplay(const std::optional<ScreenDescription> &live) : m_live(live) { }
+    std::optional<ScreenDescription> liveScreen(quint32) const override { return m_live; }
+    QSet<quint32> visiblePanels() const override { return {}; }
+
+private:
+    const std::optional<ScreenDescription> &m_live;
 };
 
 class NoCards : public QuickAccessPresenter
@@ -163,7 +176,7 @@ private Q_SLOTS:
         CaptureService::Environment capture;
         capture.grabber = m_screen;
         capture.contents = m_contents.get();
-        capture.liveScreen = [this](quint32) { return m_live; };
+        capture.desktop = std::make_shared<OneLiveDisplay>(m_live);
         capture.concealer = std::make_shared<PanelConcealer>(m_screen);
         m_capture = std::make_unique<CaptureService>(capture);
 

@@ -29,6 +29,7 @@ private:
     std::shared_ptr<FakeContentSource> m_source;
     std::unique_ptr<ScreenContentList> m_list;
     QList<ScreenDescription> m_live;
+    QSet<quint32> m_panels;
     std::unique_ptr<CaptureService> m_service;
     const quint32 main = displayIdentifier("main");
     const quint32 retina = displayIdentifier("retina");
@@ -41,16 +42,11 @@ private Q_SLOTS:
         m_source->content.displays = fakeScreens();
         m_list = std::make_unique<ScreenContentList>(m_source);
         m_live = fakeScreens();
+        m_panels.clear();
         CaptureService::Environment e;
         e.grabber = m_grabber;
         e.contents = m_list.get();
-        e.liveScreen = [this](quint32 id) -> std::optional<ScreenDescription> {
-            for (const ScreenDescription &d : m_live) {
-                if (d.displayID == id)
-                    return d;
-            }
-            return std::nullopt;
-        };
+        e.desktop = std::make_shared<LiveDisplays>(m_live, m_panels);
         e.concealer = std::make_shared<PanelConcealer>(m_grabber);
         m_service = std::make_unique<CaptureService>(e);
     }
@@ -157,10 +153,8 @@ private Q_SLOTS:
     {
         // The visible panels and the caller's windows are hidden by their ids, so a window the cached
         // list does not know yet must not make every capture read the whole list again.
-        QSet<quint32> panels { 77 };
-        CaptureService::Environment e = m_service->environment();
-        e.visiblePanels = [&panels] { return panels; };
-        CaptureService service(e);
+        m_panels = { 77 };
+        CaptureService service(m_service->environment());
         QVERIFY(result(service.capture(CaptureRegion(main, QRectF(0, 0, 10, 10)), false, {}, false)).ok());
         QCOMPARE(m_source->fetches, 1);
         QVERIFY(result(service.capture(CaptureRegion(main, QRectF(0, 0, 10, 10)), false, { 78 }, false)).ok());

@@ -5,6 +5,7 @@
 
 #include <QThreadPool>
 
+#include "Framewright/Capture/CaptureDesktop.h"
 #include "Framewright/Capture/CaptureGeometry.h"
 #include "Framewright/Capture/CoveringWindows.h"
 #include "Framewright/Capture/GrabbedImage.h"
@@ -41,14 +42,12 @@ template<typename T> void fulfil(QPromise<T> &promise, T value)
 } // namespace
 
 CaptureService::Environment CaptureService::platformEnvironment(
-    CapturePlatform &platform, std::function<QSet<quint32>()> visiblePanels)
+    CapturePlatform &platform, std::shared_ptr<const CaptureDesktop> desktop)
 {
     Environment e;
     e.grabber = platform.grabber();
     e.contents = ScreenContentList::over(platform);
-    e.liveScreen = [platform = QPointer<CapturePlatform>(&platform)](
-                       quint32 id) { return platform ? platform->screen(id) : std::nullopt; };
-    e.visiblePanels = std::move(visiblePanels);
+    e.desktop = desktop ? std::move(desktop) : std::make_shared<PlatformCaptureDesktop>(platform);
     e.concealer = std::make_shared<PanelConcealer>(e.grabber);
     return e;
 }
@@ -58,7 +57,7 @@ CaptureService::CaptureService(Environment environment) : m_environment(std::mov
 
 QSet<quint32> CaptureService::visiblePanels() const
 {
-    return m_environment.visiblePanels ? m_environment.visiblePanels() : QSet<quint32>();
+    return m_environment.desktop ? m_environment.desktop->visiblePanels() : QSet<quint32>();
 }
 
 CaptureResult<CaptureService::AreaPlan> CaptureService::planArea(
@@ -78,7 +77,7 @@ CaptureResult<CaptureService::AreaPlan> CaptureService::planArea(
     QRectF source;
     if (requireExactRegion) {
         const std::optional<ScreenDescription> live
-            = m_environment.liveScreen ? m_environment.liveScreen(region.displayID) : std::nullopt;
+            = m_environment.desktop ? m_environment.desktop->liveScreen(region.displayID) : std::nullopt;
         if (!live)
             return CaptureServiceError::regionUnavailable;
         const DisplayGeometry liveGeometry(live->displayID, live->frame, live->scale);
@@ -167,9 +166,9 @@ QFuture<QHash<quint32, QImage>> CaptureService::stills(const QList<quint32> &dis
 
 std::optional<QImage> CaptureService::desktopPicture(quint32 displayID)
 {
-    if (!m_environment.grabber || !m_environment.liveScreen)
+    if (!m_environment.grabber || !m_environment.desktop)
         return std::nullopt;
-    const std::optional<ScreenDescription> display = m_environment.liveScreen(displayID);
+    const std::optional<ScreenDescription> display = m_environment.desktop->liveScreen(displayID);
     if (!display)
         return std::nullopt;
     const GrabResult grab = m_environment.grabber->grabDesktopBackground(display->nativeGeometry);

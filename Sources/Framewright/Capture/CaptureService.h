@@ -11,10 +11,10 @@
 #include <QImage>
 #include <QSet>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
+class CaptureDesktop;
 class CapturePlatform;
 class PanelConcealer;
 class ScreenContentList;
@@ -33,18 +33,17 @@ public:
     {
         std::shared_ptr<ScreenGrabber> grabber; // none: no display, every capture fails
         ScreenContentList *contents = nullptr;
-        // The display as Qt reports it at this moment; an exact region must fit it too.
-        std::function<std::optional<ScreenDescription>(quint32 displayID)> liveScreen;
-        // Our floating panels that are showing, by X window id (HUDPanel::visibleWindowIDs).
-        std::function<QSet<quint32>()> visiblePanels;
+        // The displays as they are now and our panels that are showing; none: no display is live
+        // (only the stills and captures of areas still work) and no panel is kept out.
+        std::shared_ptr<const CaptureDesktop> desktop;
         std::shared_ptr<PanelConcealer> concealer;
     };
 
     // The platform's grabber and screens, and a content list over its screens and windows (the
-    // application's one list for the session's platform); `visiblePanels` names the panels to keep
-    // out of every still.
+    // application's one list for the session's platform); `desktop`, when given, in place of the
+    // platform's screens with no panels.
     static Environment platformEnvironment(
-        CapturePlatform &platform, std::function<QSet<quint32>()> visiblePanels = {});
+        CapturePlatform &platform, std::shared_ptr<const CaptureDesktop> desktop = nullptr);
 
     explicit CaptureService(Environment environment);
 

@@ -5,7 +5,6 @@
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Capture/DesktopCovers.h"
 #include "Framewright/Capture/WindowCaptureFlows.h"
-#include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Editor/EditorWindowSet.h"
 #include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
@@ -13,6 +12,7 @@
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Pins/PinBoard.h"
 #include "Framewright/Program/ProgramCapture.h"
+#include "Framewright/Program/ProgramCaptureDesktop.h"
 #include "Framewright/Program/ProgramCaptureFlows.h"
 #include "Framewright/Program/ProgramCoveredDesktop.h"
 #include "Framewright/Program/ProgramLibrary.h"
@@ -22,7 +22,6 @@
 #include "Framewright/Program/ProgramSettings.h"
 #include "Framewright/Program/ProgramSetup.h"
 #include "Framewright/QuickAccess/QuickAccessStackController.h"
-#include "Framewright/QuickAccess/ShutterFlight.h"
 #include "Framewright/Recording/RecordingStart.h"
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Scrolling/ScrollingCapture.h"
@@ -64,8 +63,8 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     // window list, the app lookup, the wheel and the idle time (the hot keys keep their own).
     CapturePlatform &platform = CapturePlatform::session();
     // Grabs leave out the panels and the pictures still flying to their cards.
-    const auto visiblePanels = [] { return HUDPanel::visibleWindowIDs() | ShutterFlight::visibleWindowIDs(); };
-    services.capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(platform, visiblePanels));
+    services.capture = std::make_unique<CaptureService>(
+        CaptureService::platformEnvironment(platform, std::make_shared<ProgramCaptureDesktop>(platform)));
     CaptureService *capture = services.capture.get();
     auto selection = std::make_unique<OverlaySelectionController>(*capture, preferences);
     OverlaySelectionController *selectionController = selection.get();

@@ -1,4 +1,5 @@
 #include "Framewright/Capture/CaptureAppLookup.h"
+#include "Framewright/Capture/CaptureDesktop.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/ScreenContentList.h"
 #include "Platform/Capture/CapturePlatform.h"
@@ -63,6 +64,19 @@ std::optional<WindowInfo> listed(quint32 id)
     return std::nullopt;
 }
 
+// The session's displays, with the panels the test says are showing.
+class PanelsShown : public PlatformCaptureDesktop
+{
+public:
+    explicit PanelsShown(const QSet<quint32> &panels)
+        : PlatformCaptureDesktop(CapturePlatform::session()), m_panels(panels)
+    { }
+    QSet<quint32> visiblePanels() const override { return m_panels; }
+
+private:
+    const QSet<quint32> &m_panels;
+};
+
 } // namespace
 
 class CaptureTest : public QObject
@@ -120,7 +134,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QGuiApplication::screens().at(1)->devicePixelRatio(), 2.0);
 
         m_service = std::make_unique<CaptureService>(
-            CaptureService::platformEnvironment(CapturePlatform::session(), [this] { return m_panels; }));
+            CaptureService::platformEnvironment(CapturePlatform::session(), std::make_shared<PanelsShown>(m_panels)));
         QVERIFY(m_service->environment().grabber);
 
         m_left = std::make_unique<PatternWindow>(PatternWindow::pattern(QSize(300, 200)));
