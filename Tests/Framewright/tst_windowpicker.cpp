@@ -57,6 +57,18 @@ QList<quint32> ids(const QList<CapturableWindow> &windows)
     return result;
 }
 
+// Names the applications of the windows it knows, by window id, without icons.
+class AppNames : public WindowPickerLabels
+{
+public:
+    explicit AppNames(QHash<quint32, QString> names) : m_names(std::move(names)) { }
+    QString appName(const WindowInfo &window) const override { return m_names.value(window.id); }
+    QImage icon(const WindowInfo &) const override { return {}; }
+
+private:
+    QHash<quint32, QString> m_names;
+};
+
 } // namespace
 
 class WindowPickerTest : public QObject
@@ -301,7 +313,7 @@ private Q_SLOTS:
             { window(1, QRect(100, 100, 300, 200)), window(2, QRect(1200, 0, 800, 600)) }, screens, ownPID);
         WindowPickerController::Environment environment;
         environment.pointer = [&] { return pointer; };
-        environment.appName = [](const WindowInfo &w) { return w.id == 1 ? QStringLiteral("Files") : QString(); };
+        environment.labels = std::make_shared<AppNames>(QHash<quint32, QString> { { 1, QStringLiteral("Files") } });
         WindowPickerController picker(windows, screens, {}, environment);
         QSignalSpy chosen(&picker, &WindowPickerController::chosen);
         picker.show();
@@ -345,7 +357,7 @@ private Q_SLOTS:
         const QList<CapturableWindow> windows = CapturableWindows::select({ notes }, screens, ownPID);
         WindowPickerController::Environment environment;
         environment.pointer = [&] { return pointer; };
-        environment.appName = [](const WindowInfo &) { return QStringLiteral("Files"); };
+        environment.labels = std::make_shared<AppNames>(QHash<quint32, QString> { { 1, QStringLiteral("Files") } });
         WindowPickerController picker(windows, screens, {}, environment);
         picker.show();
         QCOMPARE(picker.overlays().at(0)->highlight(), std::optional<QRectF>(QRectF(100, 100, 300, 200)));

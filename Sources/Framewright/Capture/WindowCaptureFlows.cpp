@@ -23,6 +23,27 @@
 
 namespace {
 
+// The picker's labels from the window's application and the desktop's icon of it. The picker is a
+// child of the flows, so the desktop, which the flows own, outlives it.
+class PickerLabels : public WindowPickerLabels
+{
+public:
+    PickerLabels(std::shared_ptr<WindowApps> apps, const WindowPickerDesktop &desktop)
+        : m_apps(std::move(apps)), m_desktop(desktop)
+    { }
+
+    QString appName(const WindowInfo &window) const override
+    {
+        const std::optional<CaptureApp> app = m_apps ? m_apps->appForWindow(window.id) : std::nullopt;
+        return app ? app->name : QString();
+    }
+    QImage icon(const WindowInfo &window) const override { return m_desktop.icon(window); }
+
+private:
+    std::shared_ptr<WindowApps> m_apps;
+    const WindowPickerDesktop &m_desktop;
+};
+
 // The picker's overlay or the countdown panel has just closed: a capture waits this long so that
 // neither is in it.
 constexpr int settleMilliseconds = 150;
@@ -84,15 +105,8 @@ void WindowCaptureFlows::chooseWindow(int timerSeconds, std::function<void()> on
                 if (!self || self->m_pickerRequest != request || !self->m_pickerSession)
                     return;
                 WindowPickerController::Environment pickerEnvironment;
-                pickerEnvironment.appName = [self](const WindowInfo &window) {
-                    if (!self || !self->m_sources.apps)
-                        return QString();
-                    const std::optional<CaptureApp> app = self->m_sources.apps->appForWindow(window.id);
-                    return app ? app->name : QString();
-                };
-                pickerEnvironment.icon = [self](const WindowInfo &window) {
-                    return self ? self->m_sources.desktop->icon(window) : QImage();
-                };
+                pickerEnvironment.labels
+                    = std::make_shared<PickerLabels>(self->m_sources.apps, *self->m_sources.desktop);
                 auto *picker = new WindowPickerController(windows, screens, stills, pickerEnvironment, self.data());
                 self->m_picker = picker;
                 connect(picker, &WindowPickerController::chosen, self.data(),

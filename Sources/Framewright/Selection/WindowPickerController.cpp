@@ -177,8 +177,8 @@ void WindowPickerController::updateHover()
     if (target) {
         if (const CapturableWindow *w = window(target->windowID)) {
             const QSizeF size = target->fullScreenDisplay ? target->frame.size() : w->frame.size();
-            const QString name = m_environment.appName ? m_environment.appName(w->info) : QString();
-            const QImage icon = m_environment.icon ? m_environment.icon(w->info) : QImage();
+            const QString name = m_environment.labels ? m_environment.labels->appName(w->info) : QString();
+            const QImage icon = m_environment.labels ? m_environment.labels->icon(w->info) : QImage();
             content->setLabel(icon, WindowPickTexts::appName(name), WindowPickTexts::windowDetail(w->info.title, size));
         }
     } else if (screen) {

@@ -10,11 +10,23 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Framewright/Design/HUDPanel.h"
 class WindowPickLabel;
 class WindowPickerOverlay;
+
+// The application's name and icon of a window, for the picker's label.
+class WindowPickerLabels
+{
+public:
+    virtual ~WindowPickerLabels() = default;
+
+    // An empty name reads "Window".
+    virtual QString appName(const WindowInfo &window) const = 0;
+    virtual QImage icon(const WindowInfo &window) const = 0;
+};
 
 // What the window picker answers.
 struct WindowPickerChoice
@@ -40,10 +52,9 @@ class WindowPickerController : public QObject
 public:
     struct Environment
     {
-        // The application's name and icon of a window; an empty name reads "Window".
-        std::function<QString(const WindowInfo &)> appName;
-        std::function<QImage(const WindowInfo &)> icon;
-        // The pointer in Qt's desktop coordinates.
+        // Names the windows' applications and gives their icons; none reads "Window" without an icon.
+        std::shared_ptr<const WindowPickerLabels> labels;
+        // The pointer in Qt's desktop coordinates; the cursor's position when none.
         std::function<QPoint()> pointer;
     };
 
