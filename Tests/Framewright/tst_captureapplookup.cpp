@@ -1,6 +1,7 @@
 #include "CaptureFakes.h"
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Platform/Desktop/DesktopApplicationIndex.h"
+#include "Platform/StandIns/TestCapturePlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,7 @@ class CaptureAppLookupTest : public QObject
 private:
     QTemporaryDir m_apps;
     std::shared_ptr<FakeWindowList> m_windows;
-    QList<ScreenDescription> m_screens;
+    std::unique_ptr<TestCapturePlatform> m_platform;
     std::unique_ptr<CaptureAppLookup> m_lookup;
     const quint32 main = displayIdentifier("main");
     const quint32 retina = displayIdentifier("retina");
@@ -39,11 +40,12 @@ private Q_SLOTS:
     void init()
     {
         m_windows = std::make_shared<FakeWindowList>();
-        m_screens = fakeScreens();
+        m_platform = std::make_unique<TestCapturePlatform>();
+        m_platform->setScreens(fakeScreens());
         CaptureAppLookup::Environment e;
         e.windows = m_windows;
         e.applications = std::make_shared<DesktopApplicationIndex>(QStringList { m_apps.path() }, QStringList {});
-        e.screens = [this] { return m_screens; };
+        e.platform = m_platform.get();
         e.ownPID = ownPID;
         m_lookup = std::make_unique<CaptureAppLookup>(e);
     }
@@ -66,8 +68,8 @@ private Q_SLOTS:
     void secondaryAbovePrimary()
     {
         // A display above the primary: negative window-list y, flipped against the primary.
-        m_screens.append(fakeScreen(
-            "top", QRect(0, -1080, 1920, 1080), QRect(0, -1080, 1920, 1080), 1, QRectF(0, 900, 1920, 1080), false));
+        m_platform->setScreens(m_platform->screens() << fakeScreen("top", QRect(0, -1080, 1920, 1080),
+                                   QRect(0, -1080, 1920, 1080), 1, QRectF(0, 900, 1920, 1080), false));
         QCOMPARE(m_lookup->windowListRect(CaptureRegion(displayIdentifier("top"), QRectF(100, 80, 200, 100))),
             QRectF(100, -1000, 200, 100));
         m_windows->list = { fakeWindow(1, QRect(50, -1050, 600, 400), editorPID, "Notes", "exedit", "ExEdit") };
@@ -182,7 +184,7 @@ private Q_SLOTS:
         const CaptureAppQuery area = m_lookup->areaQuery(CaptureRegion(main, QRectF(0, 0, 100, 100)));
         const CaptureAppQuery screen = m_lookup->screenQuery(CaptureRegion(main, QRectF(0, 0, 1440, 900)));
         const CaptureAppQuery nowhere = m_lookup->areaQuery(CaptureRegion(42, QRectF(0, 0, 10, 10)));
-        m_screens.clear();
+        m_platform->setScreens({});
         m_lookup.reset();
         m_windows->list = { fakeWindow(1, QRect(0, 0, 800, 600), editorPID, "Draft", "exedit", "ExEdit") };
         const auto onWorker = [](const CaptureAppQuery &query) { return QtConcurrent::run(query).result(); };
@@ -194,7 +196,7 @@ private Q_SLOTS:
     void noScreensNoWindows()
     {
         m_windows->list = { fakeWindow(1, QRect(0, 0, 800, 600), editorPID, "Draft", "exedit", "ExEdit") };
-        m_screens.clear();
+        m_platform->setScreens({});
         QVERIFY(!m_lookup->appForArea(CaptureRegion(main, QRectF(0, 0, 100, 100))));
         QVERIFY(m_lookup->windows().windows.isEmpty());
     }

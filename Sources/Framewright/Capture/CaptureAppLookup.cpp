@@ -15,13 +15,13 @@ CaptureAppLookup::Environment CaptureAppLookup::platformEnvironment(CapturePlatf
     Environment e;
     e.windows = platform.windowList();
     e.applications = std::make_shared<DesktopApplicationIndex>();
-    e.screens = [&platform] { return platform.screens(); };
+    e.platform = &platform;
     e.ownPID = qint32(QCoreApplication::applicationPid());
     return e;
 }
 
 CaptureAppLookup::CaptureAppLookup(Environment environment)
-    : m_screens(std::move(environment.screens)), m_sources(std::make_shared<Sources>())
+    : m_platform(environment.platform), m_sources(std::make_shared<Sources>())
 {
     m_sources->windows = std::move(environment.windows);
     m_sources->applications = std::move(environment.applications);
@@ -30,7 +30,7 @@ CaptureAppLookup::CaptureAppLookup(Environment environment)
 
 QList<ScreenDescription> CaptureAppLookup::screens() const
 {
-    return m_screens ? m_screens() : QList<ScreenDescription>();
+    return m_platform ? m_platform->screens() : QList<ScreenDescription>();
 }
 
 CaptureAppLookup::Listed CaptureAppLookup::windows()

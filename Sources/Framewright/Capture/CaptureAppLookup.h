@@ -9,8 +9,8 @@
 #include "Platform/Windows/WindowInfo.h"
 
 #include <QMutex>
+#include <QPointer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,7 +30,8 @@ public:
     {
         std::shared_ptr<WindowList> windows;
         std::shared_ptr<DesktopApplicationIndex> applications;
-        std::function<QList<ScreenDescription>()> screens; // the primary first
+        // Whose screens (the primary first) the lookups place regions on; none has no screens.
+        CapturePlatform *platform = nullptr;
         qint32 ownPID = 0;
     };
     // The platform's window list and screens, the installed .desktop files and this process.
@@ -76,6 +77,6 @@ private:
     using Match = std::optional<CaptureApp> (Sources::*)(const QRectF &rect, const QList<ScreenDescription> &screens);
     CaptureAppQuery query(const CaptureRegion &region, Match match) const;
 
-    std::function<QList<ScreenDescription>()> m_screens;
+    QPointer<CapturePlatform> m_platform;
     std::shared_ptr<Sources> m_sources;
 };
