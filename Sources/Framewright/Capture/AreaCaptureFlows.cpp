@@ -8,6 +8,7 @@
 #include "Framewright/Services/CaptureGate.h"
 #include "Framewright/Services/DesktopController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/GeneralSettings.h"
@@ -73,8 +74,8 @@ void AreaCaptureFlows::captureImage(const CaptureRegion &region, SelectionMode m
         if (!self)
             return;
         const bool showCursor = GeneralSettings(self->m_with.preferences.completeView()).captureCursor;
-        self->m_with.capture.capture(region, showCursor, {}, requireExactRegion)
-            .then(self.data(), [self, session, region, mode, source, after](const CaptureResult<QImage> &result) {
+        whenReady(self->m_with.capture.capture(region, showCursor, {}, requireExactRegion), self.data(),
+            [self, session, region, mode, source, after](const CaptureResult<QImage> &result) {
                 if (!self)
                     return;
                 if (result.ok()) {

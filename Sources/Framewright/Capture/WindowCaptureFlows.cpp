@@ -9,6 +9,7 @@
 #include "Framewright/Selection/WindowPickerOverlay.h"
 #include "Framewright/Services/AppEnvironment.h"
 #include "Framewright/Shell/ScreenHelpers.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Geometry/DisplayGeometry.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -161,28 +162,26 @@ void WindowCaptureFlows::captureWindow(const CapturableWindow &window, int timer
         QTimer::singleShot(settleMilliseconds, self.data(), [self, session, windowID, swapBackground] {
             const ScreenshotSettings settings(self->m_with.preferences.completeView());
             const bool showCursor = GeneralSettings(self->m_with.preferences.completeView()).captureCursor;
-            self->m_with.capture.captureWindow(windowID, settings.windowShadow, showCursor)
-                .then(self.data(),
-                    [self, session, settings, windowID, swapBackground](const CaptureResult<WindowCapture> &result) {
-                        if (!self)
-                            return;
-                        if (!result.ok()) {
-                            session->end();
-                            self->m_with.errors.present(result.error());
-                            return;
-                        }
-                        std::function<WallpaperFill(std::optional<quint32>)> wallpaper;
-                        if (const WallpaperSource *source = self->m_sources.wallpaper.get())
-                            wallpaper
-                                = [source](std::optional<quint32> displayID) { return source->wallpaper(displayID); };
-                        const QImage image
-                            = WindowBackdropChoice::finish(result.value(), settings, swapBackground, wallpaper);
-                        const std::optional<CaptureApp> app
-                            = self->m_sources.apps ? self->m_sources.apps->appForWindow(windowID) : std::nullopt;
-                        self->m_area->delivery().deliver(image, SelectionMode::capture, LibraryCaptureSource::window,
-                            std::nullopt, app, std::nullopt);
+            whenReady(self->m_with.capture.captureWindow(windowID, settings.windowShadow, showCursor), self.data(),
+                [self, session, settings, windowID, swapBackground](const CaptureResult<WindowCapture> &result) {
+                    if (!self)
+                        return;
+                    if (!result.ok()) {
                         session->end();
-                    });
+                        self->m_with.errors.present(result.error());
+                        return;
+                    }
+                    std::function<WallpaperFill(std::optional<quint32>)> wallpaper;
+                    if (const WallpaperSource *source = self->m_sources.wallpaper.get())
+                        wallpaper = [source](std::optional<quint32> displayID) { return source->wallpaper(displayID); };
+                    const QImage image
+                        = WindowBackdropChoice::finish(result.value(), settings, swapBackground, wallpaper);
+                    const std::optional<CaptureApp> app
+                        = self->m_sources.apps ? self->m_sources.apps->appForWindow(windowID) : std::nullopt;
+                    self->m_area->delivery().deliver(
+                        image, SelectionMode::capture, LibraryCaptureSource::window, std::nullopt, app, std::nullopt);
+                    session->end();
+                });
         });
     };
     if (timerSeconds >= 1)

@@ -24,6 +24,7 @@
 #include "Framewright/QuickAccess/TextToastController.h"
 #include "Framewright/Search/LocalScreenshotSearchController.h"
 #include "Framewright/Services/WindowArrivals.h"
+#include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightSearch/Store/SearchModelStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
@@ -288,7 +289,7 @@ ProgramLibrary makeProgramLibrary(const ProgramLibraryParts &parts)
     QObject::connect(&library, &CaptureLibrary::libraryWindowWanted, &library,
         [&library, window = made.window.get(), indexRead]() mutable {
             if (!indexRead.isFinished()) {
-                indexRead.then(&library, [&library, window] { window->show(library); });
+                whenReady(indexRead, &library, [&library, window] { window->show(library); });
                 return;
             }
             window->show(library);

@@ -226,7 +226,8 @@ private Q_SLOTS:
         // Only the library is read from here on: the pattern window (of this process) must be free
         // to repaint what the panel covered once it has gone.
         QTRY_COMPARE_WITH_TIMEOUT(records().size(), 3, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(programWindows(), m_programWindows, 10000);
+        // A busy machine (a full parallel test run) has taken over 11 s for the last of them to go.
+        QTRY_COMPARE_WITH_TIMEOUT(programWindows(), m_programWindows, 20000);
         const LibraryItem item = records().first();
         QCOMPARE(*item.source, LibraryCaptureSource::timer);
         QString why;
