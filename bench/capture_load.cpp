@@ -8,6 +8,10 @@
 // this process the moment the clipboard changes owner (ClipboardWatch.h); `maim | xclip` to a paste
 // answered is shown beside them as the peer doing the same work, without a verdict.
 //
+// The desktop picture is a full-screen window, so the cards of earlier captures lie beneath it, as under
+// a full-screen application, and no capture hides one: a card in view costs a capture the time the window
+// beneath it takes to repaint once the card is hidden.
+//
 // The screen's own size comes first; on a 3840 x 2160 screen the full-screen roads of a 1920 x 1080
 // screen follow, measured in a harness of their own. Runs inside the desktop harness with a 4K screen:
 //   FW_SCREEN=3840x2160x24 Tests/harness/run-desktop build/release/bin/bench_capture_load [--trials N]

@@ -90,6 +90,15 @@ public:
             return std::nullopt;
         return frames.value(window);
     }
+    // What of a window the screen shows, where a test says windows in front cover part of it.
+    QHash<quint32, QRegion> uncovered;
+    QHash<quint32, ShownFrame> shownFrames(const QList<quint32> &windows) override
+    {
+        QHash<quint32, ShownFrame> shown = ScreenGrabber::shownFrames(windows);
+        for (auto it = shown.begin(); it != shown.end(); ++it)
+            it->uncovered = uncovered.value(it.key(), it->uncovered);
+        return shown;
+    }
 };
 
 // The displays a test holds as live, found by id, and the panels it says are showing; both read as

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -236,28 +237,34 @@ void PanelConcealer::whileConcealed(const QSet<quint32> &windowIDs, const QList<
         QList<quint32> ids;
         for (const Candidate &candidate : std::as_const(candidates))
             ids.append(candidate.id);
-        const QHash<quint32, QRect> frames = ids.isEmpty() ? QHash<quint32, QRect>() : grabber->windowFrames(ids);
+        const QHash<quint32, ScreenGrabber::ShownFrame> frames
+            = ids.isEmpty() ? QHash<quint32, ScreenGrabber::ShownFrame>() : grabber->shownFrames(ids);
         QList<Hidden> hidden;
         for (const Candidate &candidate : std::as_const(candidates)) {
-            const auto frame = frames.constFind(candidate.id);
-            if (frame == frames.constEnd())
+            const auto shown = frames.constFind(candidate.id);
+            if (shown == frames.constEnd())
                 continue;
-            QList<QRect> painted;
-            for (const QRect &place : { *frame, candidate.placed }) {
+            // A window that others in front of it cover wholly is in no grab: hiding it would change
+            // nothing on screen, and the grab would wait for a change that never comes. Where the
+            // program has just moved it, the server's answer may be older than the move.
+            QRegion seen = shown->uncovered;
+            if (!candidate.placed.isEmpty() && candidate.placed != shown->frame)
+                seen += candidate.placed;
+            QRegion painted;
+            for (const QRect &place : { shown->frame, candidate.placed }) {
                 if (place.isEmpty())
                     continue;
                 if (candidate.shape.isEmpty())
-                    painted.append(place);
+                    painted += place;
                 for (const QRect &rect : candidate.shape)
-                    painted.append(rect.translated(place.topLeft()));
+                    painted += rect.translated(place.topLeft());
             }
-            const bool meets = std::any_of(nativeAreas.begin(), nativeAreas.end(), [&painted](const QRect &area) {
-                return std::any_of(
-                    painted.begin(), painted.end(), [&area](const QRect &rect) { return rect.intersects(area); });
-            });
+            painted &= seen;
+            const bool meets = std::any_of(nativeAreas.begin(), nativeAreas.end(),
+                [&painted](const QRect &area) { return painted.intersects(area); });
             if (meets) {
                 Hidden own = candidate.own;
-                own.frame = *frame;
+                own.frame = shown->frame;
                 hidden.append(own);
             }
         }

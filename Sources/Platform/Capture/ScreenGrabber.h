@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QRegion>
 
 #include <optional>
 
@@ -83,5 +84,22 @@ public:
                 frames.insert(window, *frame);
         }
         return frames;
+    }
+    struct ShownFrame
+    {
+        QRect frame;
+        // The part of the frame that the screen shows: what opaque windows in front of it cover is not.
+        QRegion uncovered;
+    };
+    // The frames of several windows and what of each the screen shows; those gone or not shown are
+    // left out. The windows of the list do not count as covering one another: they are the ones about
+    // to be hidden together. A grabber that cannot tell what covers a window counts it uncovered.
+    virtual QHash<quint32, ShownFrame> shownFrames(const QList<quint32> &windows)
+    {
+        QHash<quint32, ShownFrame> shown;
+        const QHash<quint32, QRect> frames = windowFrames(windows);
+        for (auto it = frames.begin(); it != frames.end(); ++it)
+            shown.insert(it.key(), { it.value(), QRegion(it.value()) });
+        return shown;
     }
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <xcb/composite.h>
+#include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
 namespace {
@@ -385,10 +386,9 @@ std::optional<QRect> XcbScreenGrabber::windowFrame(quint32 window)
     return top->frame;
 }
 
-QHash<quint32, QRect> XcbScreenGrabber::windowFrames(const QList<quint32> &windows)
+QHash<quint32, XcbScreenGrabber::PlacedTop> XcbScreenGrabber::placedTopsLocked(const QList<quint32> &windows)
 {
-    QMutexLocker lock(&m_lock);
-    QHash<quint32, QRect> frames;
+    QHash<quint32, PlacedTop> frames;
     if (m_x->hasError() || windows.isEmpty())
         return frames;
     xcb_connection_t *c = m_x->get();
@@ -443,10 +443,104 @@ QHash<quint32, QRect> XcbScreenGrabber::windowFrames(const QList<quint32> &windo
             continue;
         const int border = geometry->border_width;
         frames.insert(windows[i],
-            QRect(position->dst_x - border, position->dst_y - border, geometry->width + 2 * border,
-                geometry->height + 2 * border));
+            { current[i],
+                QRect(position->dst_x - border, position->dst_y - border, geometry->width + 2 * border,
+                    geometry->height + 2 * border) });
     }
     return frames;
+}
+
+QHash<quint32, QRect> XcbScreenGrabber::windowFrames(const QList<quint32> &windows)
+{
+    QMutexLocker lock(&m_lock);
+    QHash<quint32, QRect> frames;
+    const QHash<quint32, PlacedTop> tops = placedTopsLocked(windows);
+    for (auto it = tops.begin(); it != tops.end(); ++it)
+        frames.insert(it.key(), it->frame);
+    return frames;
+}
+
+QHash<quint32, ScreenGrabber::ShownFrame> XcbScreenGrabber::shownFrames(const QList<quint32> &windows)
+{
+    QMutexLocker lock(&m_lock);
+    QHash<quint32, ShownFrame> shown;
+    const QHash<quint32, PlacedTop> tops = placedTopsLocked(windows);
+    QSet<quint32> topIDs;
+    for (const PlacedTop &top : tops)
+        topIDs.insert(top.top);
+    const QHash<quint32, QRegion> covered = coveredLocked(topIDs);
+    for (auto it = tops.begin(); it != tops.end(); ++it)
+        shown.insert(it.key(), { it->frame, QRegion(it->frame).subtracted(covered.value(it->top)) });
+    return shown;
+}
+
+QHash<quint32, QRegion> XcbScreenGrabber::coveredLocked(const QSet<quint32> &tops)
+{
+    QHash<quint32, QRegion> covered;
+    // A compositor may draw a window in front partly see-through: only without one does a window in
+    // front hide what lies behind it.
+    if (tops.isEmpty() || m_x->hasError() || m_x->compositorRunning())
+        return covered;
+    xcb_connection_t *c = m_x->get();
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, m_x->root()), nullptr));
+    if (!tree)
+        return covered;
+    // Bottom to top.
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    int lowest = count;
+    for (int i = 0; i < count; ++i) {
+        if (tops.contains(children[i])) {
+            lowest = i;
+            break;
+        }
+    }
+    struct Asked
+    {
+        xcb_window_t window;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_shape_query_extents_cookie_t shape;
+    };
+    const xcb_query_extension_reply_t *shapeExtension = xcb_get_extension_data(c, &xcb_shape_id);
+    const bool shapes = shapeExtension && shapeExtension->present;
+    std::vector<Asked> asked;
+    for (int i = lowest + 1; i < count; ++i) {
+        if (!tops.contains(children[i]))
+            asked.push_back({ children[i], xcb_get_window_attributes(c, children[i]), xcb_get_geometry(c, children[i]),
+                shapes ? xcb_shape_query_extents(c, children[i]) : xcb_shape_query_extents_cookie_t {} });
+    }
+    // What each window in front covers, in stacking order, read before any answer so that they come
+    // back in one trip.
+    std::vector<std::pair<xcb_window_t, QRect>> covers;
+    for (const Asked &window : asked) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, window.attributes, nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, window.geometry, nullptr));
+        XcbReply<xcb_shape_query_extents_reply_t> shape(
+            shapes ? xcb_shape_query_extents_reply(c, window.shape, nullptr) : nullptr);
+        // A shaped window covers less than its box: it is let be rather than traced.
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE
+            || attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT || (shape && shape->bounding_shaped))
+            covers.push_back({ window.window, QRect() });
+        else
+            covers.push_back({ window.window,
+                QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                    geometry->height + 2 * geometry->border_width) });
+    }
+    // Each top is covered by what lies in front of it: the windows after it in the stacking order.
+    QRegion inFront;
+    for (int i = count - 1, next = int(covers.size()) - 1; i >= lowest; --i) {
+        if (tops.contains(children[i])) {
+            covered.insert(children[i], inFront);
+            continue;
+        }
+        if (next >= 0 && covers[size_t(next)].first == children[i]) {
+            inFront += covers[size_t(next)].second;
+            --next;
+        }
+    }
+    return covered;
 }
 
 GrabResult XcbScreenGrabber::grabWindow(quint32 window, bool withCursor)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <QSet>
 
 #include <memory>
 
@@ -41,6 +42,7 @@ public:
     void prepareStream(const QRect &area, int framesHeld, int framesReady) override;
     void prepareSpareBuffer(const QRect &area) override;
     QHash<quint32, QRect> windowFrames(const QList<quint32> &windows) override;
+    QHash<quint32, ShownFrame> shownFrames(const QList<quint32> &windows) override;
 
     // The pointer now; null without XFixes.
     CursorImage cursor();
@@ -63,6 +65,15 @@ private:
     };
     // The frame of a client window; nothing when the window is gone.
     std::optional<TopLevel> topLevelFrame(quint32 window);
+    struct PlacedTop
+    {
+        quint32 top = 0; // the child of the root that holds the window
+        QRect frame;
+    };
+    // The shown frames of several client windows, by window id; those gone or not shown left out.
+    QHash<quint32, PlacedTop> placedTopsLocked(const QList<quint32> &windows);
+    // Where the shown children of the root in front of `tops` cover them, each top's part by top.
+    QHash<quint32, QRegion> coveredLocked(const QSet<quint32> &tops);
 
     std::shared_ptr<XcbConnection> m_x;
     std::shared_ptr<ShmSegmentPool> m_shm;

@@ -244,6 +244,47 @@ private Q_SLOTS:
         QVERIFY(compositor.waitForFinished(10000));
     }
 
+    void whatCoversAWindow()
+    {
+        // Two windows kept in front: one over a corner of the pattern, one over the whole of a small
+        // window; a third window of the list in front of the pattern does not count as covering it.
+        const QRect pattern = onScreen(*m_window);
+        PatternWindow corner(PatternWindow::solid(QSize(100, 80), QColor(0, 200, 0)), Qt::WindowStaysOnTopHint);
+        QVERIFY(showAndWait(corner, pattern.topLeft() + QPoint(250, 150)));
+        PatternWindow small(PatternWindow::solid(QSize(40, 40), Qt::blue));
+        QVERIFY(showAndWait(small, QPoint(600, 150)));
+        PatternWindow whole(PatternWindow::solid(QSize(120, 120), Qt::yellow), Qt::WindowStaysOnTopHint);
+        QVERIFY(showAndWait(whole, QPoint(580, 130)));
+        PatternWindow listed(PatternWindow::solid(QSize(60, 60), Qt::red), Qt::WindowStaysOnTopHint);
+        QVERIFY(showAndWait(listed, pattern.topLeft() + QPoint(20, 20)));
+
+        const quint32 patternID = quint32(m_window->winId()), smallID = quint32(small.winId()),
+                      listedID = quint32(listed.winId());
+        const QHash<quint32, ScreenGrabber::ShownFrame> shown
+            = m_shm->shownFrames({ patternID, smallID, listedID, 0x7ffffff0u });
+        QCOMPARE(shown.size(), 3);
+        const ScreenGrabber::ShownFrame &patternShown = shown.value(patternID);
+        QVERIFY(patternShown.frame.contains(pattern));
+        QVERIFY(!patternShown.uncovered.contains(onScreen(corner).center()));
+        QVERIFY(patternShown.uncovered.contains(onScreen(listed).center()));
+        QVERIFY(patternShown.uncovered.contains(pattern.topLeft() + QPoint(100, 100)));
+        QVERIFY(shown.value(smallID).uncovered.isEmpty());
+        QCOMPARE(shown.value(listedID).uncovered, QRegion(shown.value(listedID).frame));
+
+        // A compositor may draw the window in front see-through: nothing counts as covering then.
+        QProcess compositor;
+        compositor.start(QStringLiteral("xcompmgr"), {});
+        if (!compositor.waitForStarted())
+            QSKIP("xcompmgr is not installed");
+        auto x = XcbConnection::open();
+        QVERIFY(x);
+        QTRY_VERIFY_WITH_TIMEOUT(x->compositorRunning(), 10000);
+        const ScreenGrabber::ShownFrame composited = m_shm->shownFrames({ smallID }).value(smallID);
+        QCOMPARE(composited.uncovered, QRegion(composited.frame));
+        compositor.terminate();
+        QVERIFY(compositor.waitForFinished(10000));
+    }
+
     void windowsThatAreNotThere()
     {
         QCOMPARE(m_shm->grabWindow(0x7ffffff0u, false).error, GrabError::WindowGone);
