@@ -714,16 +714,12 @@ void SelectionView::release()
     m_shutterStarted = true;
     const QRectF area = m_currentRect;
     render();
-    QPointer<SelectionView> self(this);
     if (Motion::reduceMotion()) {
         auto *fade = new QPropertyAnimation(window(), "windowOpacity", this);
         fade->setDuration(reducedMotionFadeMilliseconds);
         fade->setEndValue(0.0);
-        connect(fade, &QAbstractAnimation::finished, this, [self, area] {
-            if (self)
-                self->finishRelease(area);
-        });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
+        finishReleaseAfter(reducedMotionFadeMilliseconds, fade, area);
         return;
     }
     // The focus lock: the brackets close 4 points in on the area as the grid fades.
@@ -743,11 +739,20 @@ void SelectionView::release()
         m_layers.setThirdsOpacity(1 - t);
         update(OverlaySpace::toWidget(before.united(m_layers.extent()), height()).toAlignedRect());
     });
-    connect(m_release, &QAbstractAnimation::finished, this, [self, area] {
-        if (self)
-            self->finishRelease(area);
-    });
     m_release->start();
+    finishReleaseAfter(releaseMilliseconds, m_release, area);
+}
+
+void SelectionView::finishReleaseAfter(int milliseconds, QAbstractAnimation *animation, const QRectF &area)
+{
+    // The release ends when its time is up: an animation ends at its first frame past its duration,
+    // up to a frame later, and the capture waits for the end.
+    QPointer<QAbstractAnimation> drawing(animation);
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, this, [this, drawing, area] {
+        if (drawing)
+            drawing->stop();
+        finishRelease(area);
+    });
 }
 
 void SelectionView::finishRelease(const QRectF &area)

@@ -19,6 +19,7 @@
 class ConfirmBar;
 class LoupeView;
 class PreferencesStore;
+class QAbstractAnimation;
 class QGraphicsOpacityEffect;
 class QTimer;
 class QVariantAnimation;
@@ -198,6 +199,7 @@ private:
     void trimAnswered(quint64 ticket, const QRectF &drawn, const std::optional<QRectF> &trimmed);
     void settleTrim();
     void forgetTrims();
+    void finishReleaseAfter(int milliseconds, QAbstractAnimation *animation, const QRectF &area);
     void finishRelease(const QRectF &area);
 
     const PreferencesStore &m_preferences;
