@@ -377,6 +377,34 @@ private Q_SLOTS:
         COMPARE_RECT(answer->value()->rect, QRectF(100, 100, 300, 200));
     }
 
+    void theTipsButtonOpensTheTipsGiven()
+    {
+        // Tips that record how they were opened; Start in them confirms the area, as the real ones do.
+        struct RecordedTips : SelectionTipsPanels
+        {
+            mutable QList<int> pages;
+            mutable std::function<void()> start;
+            QWidget *open(int page, std::function<void()> confirm, std::function<void()>) const override
+            {
+                pages << page;
+                start = std::move(confirm);
+                return new QWidget(nullptr, Qt::Tool);
+            }
+        };
+        auto tips = std::make_shared<RecordedTips>();
+        m_controller = std::make_unique<OverlaySelectionController>(m_stillSource, *m_preferences, tips);
+        auto answer = open(SelectionMode::scroll);
+        QTRY_VERIFY(view());
+        drag(view(), QPoint(100, 100), QPoint(400, 300));
+        QTRY_VERIFY(view()->tipsButton() && view()->tipsButton()->isVisible());
+        view()->tipsButton()->button()->click();
+        QCOMPARE(tips->pages, QList<int> { 0 });
+        QVERIFY(!answer->has_value());
+        tips->start();
+        QTRY_VERIFY(answer->has_value());
+        COMPARE_RECT(answer->value()->rect, QRectF(100, 100, 300, 200));
+    }
+
     void cancelButtonCancels()
     {
         auto answer = open(SelectionMode::scroll);

@@ -6,13 +6,11 @@
 #include "Framewright/Program/ProgramScrollingDesktop.h"
 #include "Framewright/Scrolling/ScrollingCapture.h"
 #include "Framewright/Scrolling/ScrollingStart.h"
-#include "Framewright/Scrolling/ScrollingTips.h"
-#include "Framewright/Selection/SelectionController.h"
 
 #include <memory>
 
-ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureService &capture,
-    CapturePlatform &platform, OverlaySelectionController &selection, AreaCaptureFlows &flows)
+ProgramScrolling makeProgramScrolling(
+    DesktopEnvironment &environment, CaptureService &capture, CapturePlatform &platform, AreaCaptureFlows &flows)
 {
     // The desktop adapter goes with the controller it serves.
     auto *desktop = new ProgramScrollingDesktop(capture, platform, environment.permissionWindows());
@@ -27,8 +25,5 @@ ProgramScrolling makeProgramScrolling(DesktopEnvironment &environment, CaptureSe
     QObject::connect(controller, &ScrollingCapture::accessibilityWindowWanted, controller,
         [&environment] { environment.showPermissionWindow(PermissionKind::accessibility); });
     made.start = new ScrollingStart(flows, *made.controller, environment, &flows);
-    selection.makeTipsPanel = [](int page, std::function<void()> start, std::function<void()> closed) -> QWidget * {
-        return new ScrollingTipsPanel(page, std::move(start), std::move(closed));
-    };
     return made;
 }

@@ -26,6 +26,7 @@
 #include "Framewright/Recording/RecordingTake.h"
 #include "Framewright/Scrolling/ScrollingCapture.h"
 #include "Framewright/Scrolling/ScrollingStart.h"
+#include "Framewright/Scrolling/ScrollingTips.h"
 #include "Framewright/Search/LocalScreenshotSearchController.h"
 #include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Settings/SettingsWindowController.h"
@@ -66,7 +67,9 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.capture = std::make_unique<CaptureService>(
         CaptureService::platformEnvironment(platform, std::make_shared<ProgramCaptureDesktop>(platform)));
     CaptureService *capture = services.capture.get();
-    auto selection = std::make_unique<OverlaySelectionController>(*capture, preferences);
+    // The selection's tips button opens the scrolling capture's tips.
+    auto selection
+        = std::make_unique<OverlaySelectionController>(*capture, preferences, std::make_shared<ScrollingTipsPanels>());
     OverlaySelectionController *selectionController = selection.get();
     services.selection = std::move(selection);
     const ProgramCaptureCore core { *services.gate, *services.errors, *capture, *selectionController };
@@ -112,8 +115,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         = makeProgramRecordingControls(environment, preferences, shortcuts);
 
     // The scrolling controller is made now, for Scrolling Capture; the delegate takes it over likewise.
-    ProgramScrolling scrolling
-        = makeProgramScrolling(environment, *capture, platform, *selectionController, *areaFlows);
+    ProgramScrolling scrolling = makeProgramScrolling(environment, *capture, platform, *areaFlows);
     const QPointer<ScrollingCapture> scroller(scrolling.controller.get());
     services.makeScrolling
         = [controller = std::make_shared<std::unique_ptr<ScrollingCapture>>(std::move(scrolling.controller))](

@@ -440,3 +440,8 @@ void ScrollingTipsPanel::paintEvent(QPaintEvent *event)
     painter.setPen(Theme::rule(palette()));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
+
+QWidget *ScrollingTipsPanels::open(int page, std::function<void()> start, std::function<void()> closed) const
+{
+    return new ScrollingTipsPanel(page, std::move(start), std::move(closed));
+}

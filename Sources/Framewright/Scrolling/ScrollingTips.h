@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Framewright/Selection/SelectionTipsPanels.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -71,4 +73,11 @@ private:
     QWidget *m_dots = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_main = nullptr;
+};
+
+// The scrolling capture's tips, for the selection's tips button.
+class ScrollingTipsPanels : public SelectionTipsPanels
+{
+public:
+    QWidget *open(int page, std::function<void()> start, std::function<void()> closed) const override;
 };

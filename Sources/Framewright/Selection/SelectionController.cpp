@@ -29,9 +29,9 @@ constexpr int reportDelayMilliseconds = 60;
 
 } // namespace
 
-OverlaySelectionController::OverlaySelectionController(
-    DisplayStills &stills, const PreferencesStore &preferences, QObject *parent)
-    : QObject(parent), m_stillSource(stills), m_preferences(preferences)
+OverlaySelectionController::OverlaySelectionController(DisplayStills &stills, const PreferencesStore &preferences,
+    std::shared_ptr<const SelectionTipsPanels> tips, QObject *parent)
+    : QObject(parent), m_stillSource(stills), m_preferences(preferences), m_tips(std::move(tips))
 { }
 
 OverlaySelectionController::~OverlaySelectionController()
@@ -380,11 +380,11 @@ void OverlaySelectionController::showTips(
     SelectionWindow *window, int page, std::function<void()> start, std::function<void()> closed)
 {
     if (!m_tipsPanel) {
-        if (!makeTipsPanel)
+        if (!m_tips)
             return;
         m_tipsClosed = std::move(closed);
         QPointer<OverlaySelectionController> self(this);
-        m_tipsPanel = makeTipsPanel(page, std::move(start), [self] {
+        m_tipsPanel = m_tips->open(page, std::move(start), [self] {
             if (self && self->m_tipsClosed)
                 self->m_tipsClosed();
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Framewright/Selection/SelectionTipsPanels.h"
 #include "Framewright/Services/SelectionController.h"
 #include "Framewright/Services/SelectionMode.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
@@ -14,6 +15,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DisplayStills;
@@ -40,14 +42,10 @@ class OverlaySelectionController : public QObject, public SelectionController
     Q_OBJECT
 
 public:
-    // Opens the scrolling-capture tips at a page: start confirms the area, closed runs when the tips
-    // window closes (unless it was cleared first). Answers the window, or nothing.
-    using TipsPanelFactory
-        = std::function<QWidget *(int page, std::function<void()> start, std::function<void()> closed)>;
-
     // The stills come from the program's capture service (or another source of stills), which outlives
-    // the controller; the screens are the display's.
-    OverlaySelectionController(DisplayStills &stills, const PreferencesStore &preferences, QObject *parent = nullptr);
+    // the controller; the screens are the display's. Without tips, the tips button opens nothing.
+    OverlaySelectionController(DisplayStills &stills, const PreferencesStore &preferences,
+        std::shared_ptr<const SelectionTipsPanels> tips = {}, QObject *parent = nullptr);
     ~OverlaySelectionController() override;
 
     // Cancels a running selection (its requester receives nothing), then opens the overlay. The
@@ -69,7 +67,6 @@ public:
 
     const QList<SelectionWindow *> &windows() const { return m_windows; }
     SelectionWindow *keyWindow() const;
-    TipsPanelFactory makeTipsPanel;
 
 Q_SIGNALS:
     // The windows of a selection are on screen.
@@ -120,6 +117,7 @@ private:
     std::optional<FrozenResult> m_frozenResult;
     QUuid m_stillsToken;
     BeforeStill m_beforeStill;
+    std::shared_ptr<const SelectionTipsPanels> m_tips;
     QPointer<QWidget> m_tipsPanel;
     std::function<void()> m_tipsClosed;
 };
