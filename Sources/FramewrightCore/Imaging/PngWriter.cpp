@@ -291,25 +291,31 @@ void lowerPoolThread()
     }
 }
 
-// Runs work(index) for every index in [0, count) on up to `threads` helpers of lowered priority. The
-// asking thread only waits: it keeps its own priority, which cannot be raised again once lowered.
-// It returns once every helper has let go of `work`, not only once every index is done.
+// Runs work(index) for every index in [0, count) on up to `threads` helpers of lowered priority and
+// on the asking thread, which keeps its own priority (it could not be raised again once lowered): on a
+// machine whose cores are all busy the lowered helpers wait behind everything else, and the asking
+// thread's share is what carries the encode. It returns once every helper has let go of `work`, not
+// only once every index is done.
 void runParallel(int count, int threads, const std::function<void(int)> &work)
 {
     threads = std::clamp(threads, 1, count);
     std::atomic<int> next { 0 };
-    std::latch finished(threads);
-    auto loop = [&] {
-        lowerPoolThread();
+    const auto take = [&] {
         for (int index = next++; index < count; index = next++)
             work(index);
+    };
+    std::latch finished(threads);
+    const auto help = [&] {
+        lowerPoolThread();
+        take();
         finished.count_down();
     };
     QThreadPool &pool = encodingPool();
     // Several encodes at once share the pool: helpers of a later one wait in its queue, and none of
     // them ever blocks, so every queued helper runs.
     for (int i = 0; i < threads; ++i)
-        pool.start(loop);
+        pool.start(help);
+    take();
     finished.wait();
 }
 
