@@ -74,17 +74,6 @@ public:
     // server from every client meanwhile, for tens of milliseconds on some machines. Blocks while it
     // writes; keeps the buffer only while more than one idle buffer is kept (prepareStream).
     virtual void prepareSpareBuffer(const QRect &area) { Q_UNUSED(area); }
-    // The frames of several windows, by window id; those gone or not shown are left out. A grabber
-    // that can ask for them together answers in fewer trips to the server than one at a time.
-    virtual QHash<quint32, QRect> windowFrames(const QList<quint32> &windows)
-    {
-        QHash<quint32, QRect> frames;
-        for (const quint32 window : windows) {
-            if (const std::optional<QRect> frame = windowFrame(window))
-                frames.insert(window, *frame);
-        }
-        return frames;
-    }
     struct ShownFrame
     {
         QRect frame;
@@ -93,13 +82,15 @@ public:
     };
     // The frames of several windows and what of each the screen shows; those gone or not shown are
     // left out. The windows of the list do not count as covering one another: they are the ones about
-    // to be hidden together. A grabber that cannot tell what covers a window counts it uncovered.
+    // to be hidden together. A grabber that cannot tell what covers a window counts it uncovered; one
+    // that can ask for them together answers in fewer trips to the server than one at a time.
     virtual QHash<quint32, ShownFrame> shownFrames(const QList<quint32> &windows)
     {
         QHash<quint32, ShownFrame> shown;
-        const QHash<quint32, QRect> frames = windowFrames(windows);
-        for (auto it = frames.begin(); it != frames.end(); ++it)
-            shown.insert(it.key(), { it.value(), QRegion(it.value()) });
+        for (const quint32 window : windows) {
+            if (const std::optional<QRect> frame = windowFrame(window))
+                shown.insert(window, { *frame, QRegion(*frame) });
+        }
         return shown;
     }
 };

@@ -450,16 +450,6 @@ QHash<quint32, XcbScreenGrabber::PlacedTop> XcbScreenGrabber::placedTopsLocked(c
     return frames;
 }
 
-QHash<quint32, QRect> XcbScreenGrabber::windowFrames(const QList<quint32> &windows)
-{
-    QMutexLocker lock(&m_lock);
-    QHash<quint32, QRect> frames;
-    const QHash<quint32, PlacedTop> tops = placedTopsLocked(windows);
-    for (auto it = tops.begin(); it != tops.end(); ++it)
-        frames.insert(it.key(), it->frame);
-    return frames;
-}
-
 QHash<quint32, ScreenGrabber::ShownFrame> XcbScreenGrabber::shownFrames(const QList<quint32> &windows)
 {
     QMutexLocker lock(&m_lock);

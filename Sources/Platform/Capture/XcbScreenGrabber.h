@@ -41,7 +41,6 @@ public:
     std::optional<QRect> windowFrame(quint32 window) override;
     void prepareStream(const QRect &area, int framesHeld, int framesReady) override;
     void prepareSpareBuffer(const QRect &area) override;
-    QHash<quint32, QRect> windowFrames(const QList<quint32> &windows) override;
     QHash<quint32, ShownFrame> shownFrames(const QList<quint32> &windows) override;
 
     // The pointer now; null without XFixes.
