@@ -325,6 +325,11 @@ void OverlaySelectionController::finish(const std::optional<CaptureRegion> &regi
     auto completion = std::move(m_completion);
     m_completion = nullptr;
     const RecordingFormat format = m_format;
+    // The wait counts from the moment the area is chosen, so the overlay's last paint and its going
+    // (a 4K repaint) run within it rather than before it. Runs even when the controller is gone by
+    // then: the requester is owed an answer.
+    if (completion && region)
+        QTimer::singleShot(reportDelayMilliseconds, [completion, region, format] { completion(region, format); });
     m_stills.clear();
     m_stillsToken = QUuid();
     discardPrepared();
@@ -347,14 +352,8 @@ void OverlaySelectionController::finish(const std::optional<CaptureRegion> &regi
     deleteOnLaterTurns(std::move(closing));
     if (SelectionRecordBar *bar = std::exchange(m_recordBar, nullptr))
         bar->overlayClosed();
-    if (!completion)
-        return;
-    if (region) {
-        // Runs even when the controller is gone by then: the requester is owed an answer.
-        QTimer::singleShot(reportDelayMilliseconds, [completion, region, format] { completion(region, format); });
-    } else {
+    if (completion && !region)
         completion(std::nullopt, format);
-    }
 }
 
 std::optional<QImage> OverlaySelectionController::takeFrozenCapture(const CaptureRegion &region)
