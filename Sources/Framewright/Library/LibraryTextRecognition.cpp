@@ -1,10 +1,10 @@
 #include "Framewright/Library/LibraryTextRecognition.h"
 
+#include "FramewrightCore/Concurrency/ThreadNice.h"
 #include "FramewrightCore/Geometry/Rects.h"
 #include "FramewrightCore/Text/RecognizedText.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Process/MemoryTrim.h"
-#include "Platform/Process/ThreadNice.h"
 #include "Platform/Text/TesseractTextRecognizer.h"
 
 #include <QtConcurrent/QtConcurrentRun>

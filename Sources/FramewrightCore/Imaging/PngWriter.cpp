@@ -1,5 +1,7 @@
 #include "FramewrightCore/Imaging/PngWriter.h"
 
+#include "FramewrightCore/Concurrency/ThreadNice.h"
+
 #include <QColorSpace>
 #include <QImage>
 #include <QRgb>
@@ -8,12 +10,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -259,14 +257,6 @@ void encodeStrip(const Layout &layout, qsizetype rowBytes, Strip &strip, bool la
 // those moments; a nice of +10 weighs about a tenth of the asking thread's.
 constexpr int kHelperNiceOffset = 10;
 
-void lowerThisThread(int niceOffset)
-{
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, 0);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, id_t(gettid()), std::min(19, nice + niceOffset));
-}
-
 // The helpers of every encode: started once and kept, so that a capture on a busy machine does not
 // wait for fresh threads to be made and scheduled, each lowering itself before it starts. A pool
 // thread lowers itself once, at its first strip, and stays lowered.
@@ -286,7 +276,7 @@ void lowerPoolThread()
 {
     thread_local bool lowered = false;
     if (!lowered) {
-        lowerThisThread(kHelperNiceOffset);
+        ThreadNice::lowerThisThread(kHelperNiceOffset);
         lowered = true;
     }
 }

@@ -1,4 +1,4 @@
-#include "Platform/Process/ThreadNice.h"
+#include "FramewrightCore/Concurrency/ThreadNice.h"
 
 #include <algorithm>
 #include <cerrno>
