@@ -7,6 +7,7 @@
 #include "Support/IsolatedEnvironment.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -209,6 +210,70 @@ private Q_SLOTS:
         for (const LibraryItem &item : items.mid(0, 50))
             QCOMPARE(index.foldedText(item), fresh(item));
         // The pool's thread, let go, finds nothing left and hands nothing over.
+        preparation.pool().waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(ended.size(), 1);
+    }
+
+    // A worker that has taken a part and then gets no processor holds up neither a query nor a
+    // hurried pass: this thread builds that part again, and the worker's answer is dropped.
+    void aPartUnderWayIsBuiltAgainHere_data()
+    {
+        QTest::addColumn<bool>("hurried");
+        QTest::newRow("at once") << false;
+        QTest::newRow("hurried") << true;
+    }
+
+    void aPartUnderWayIsBuiltAgainHere()
+    {
+        QFETCH(bool, hurried);
+        const QList<LibraryItem> items = manyRecords(800);
+        LibrarySearchIndex index(LibraryCalendar(berlin, english));
+        index.update(items);
+        index.setNow(friday);
+        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
+        QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
+        QSemaphore begun;
+        QSemaphore hold;
+        // Let go before the preparation waits for its pool, whatever the checks found.
+        const auto letGoAtTheEnd = qScopeGuard([&hold] { hold.release(100); });
+        preparation.pool().setMaxThreadCount(1);
+        preparation.setWorkerPartBeginningForTesting([&begun, &hold] {
+            begun.release();
+            hold.acquire();
+        });
+        preparation.start();
+        QVERIFY(begun.tryAcquire(1, 20000));
+        if (hurried) {
+            preparation.hurry();
+            QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        } else {
+            // Should the query wait for the worker after all, it is let go after a while, and the query
+            // is found to have waited.
+            std::atomic_bool finished = false;
+            std::atomic_bool letGo = false;
+            std::thread deadline([&] {
+                QDeadlineTimer timeout(20000);
+                while (!finished.load() && !timeout.hasExpired())
+                    QThread::msleep(10);
+                if (!finished.load()) {
+                    letGo = true;
+                    hold.release(100);
+                }
+            });
+            preparation.finish();
+            finished = true;
+            deadline.join();
+            QVERIFY(!letGo.load());
+            QCOMPARE(ended.size(), 1);
+        }
+        QVERIFY(!preparation.isRunning());
+        QCOMPARE(index.unbuiltCount(), 0);
+        QCOMPARE(index.builtInPlace(), 0);
+        for (const LibraryItem &item : items.mid(0, 130))
+            QCOMPARE(index.foldedText(item), fresh(item));
+        // The worker, let go, finds its part's texts taken already and hands nothing over.
+        hold.release(100);
         preparation.pool().waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(ended.size(), 1);

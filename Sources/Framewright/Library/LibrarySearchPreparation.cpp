@@ -2,10 +2,10 @@
 
 #include <QMutex>
 #include <QTimer>
-#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,32 +25,54 @@ struct LibrarySearchPreparation::Pass
         : items(std::move(records))
         , calendar(std::move(ownCalendar))
         , parts((items.size() + recordsPerPart - 1) / recordsPerPart)
+        , partEnded(size_t(parts))
         , built(size_t(parts))
     { }
 
     // Builds the next part no thread has taken; false when none is left.
-    bool buildNext()
+    bool buildNext(const std::function<void()> &beginning = {})
     {
         const qsizetype part = next.fetch_add(1);
         if (part >= parts)
             return false;
+        if (beginning)
+            beginning();
+        build(part);
+        return true;
+    }
+
+    // Builds again, on the calling thread, a part that a worker has taken and not ended; the worker's
+    // answer is then dropped. False when every part taken has ended.
+    bool buildOneUnderWay()
+    {
+        const qsizetype taken = std::min(next.load(), parts);
+        for (qsizetype part = 0; part < taken; ++part) {
+            bool under;
+            {
+                QMutexLocker lock(&mutex);
+                under = !partEnded[size_t(part)];
+            }
+            if (under) {
+                build(part);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The first answer for a part is kept.
+    void build(qsizetype part)
+    {
         LibrarySearchIndex::Built texts;
         if (!cancelled.load()) {
             texts = LibrarySearchIndex::build(
                 { items.mid(part * recordsPerPart, recordsPerPart) }, calendar, [this] { return cancelled.load(); });
         }
         QMutexLocker lock(&mutex);
+        if (partEnded[size_t(part)])
+            return;
+        partEnded[size_t(part)] = true;
         built[size_t(part)] = std::move(texts);
-        ++ended;
-        partEnded.wakeAll();
-        return true;
-    }
-
-    void waitForAll()
-    {
-        QMutexLocker lock(&mutex);
-        while (ended < parts)
-            partEnded.wait(&mutex);
     }
 
     const QList<LibraryItem> items;
@@ -61,10 +83,9 @@ struct LibrarySearchPreparation::Pass
     // Set by a worker when it asks the GUI thread to take the ended parts, until the GUI thread does.
     std::atomic_bool handOverAsked = false;
     QMutex mutex;
-    QWaitCondition partEnded;
-    // Under the mutex: the texts of the parts that have ended and not yet been taken.
+    // Under the mutex: which parts have ended, and the texts of those not yet taken.
+    std::vector<bool> partEnded;
     std::vector<std::optional<LibrarySearchIndex::Built>> built;
-    qsizetype ended = 0;
     // GUI thread only: the parts whose texts the index has been given, and whether this thread builds
     // parts between its other work.
     qsizetype adopted = 0;
@@ -98,8 +119,8 @@ void LibrarySearchPreparation::start()
     m_pass = pass;
     const qsizetype workers = std::min<qsizetype>(m_pool.maxThreadCount(), pass->parts);
     for (qsizetype i = 0; i < workers; ++i) {
-        m_pool.start([this, pass] {
-            while (pass->buildNext()) {
+        m_pool.start([this, pass, beginning = m_workerPartBeginning] {
+            while (pass->buildNext(beginning)) {
                 // One request at a time: the GUI thread takes every part ended by then, a few hundred
                 // texts at a time, which keeps each of its turns short.
                 if (!pass->handOverAsked.exchange(true)) {
@@ -124,7 +145,8 @@ void LibrarySearchPreparation::finish()
         return;
     const std::shared_ptr<Pass> pass = m_pass;
     while (pass->buildNext()) { }
-    pass->waitForAll();
+    // Not waited for: a worker starved of processor time would hold this thread up.
+    while (pass->buildOneUnderWay()) { }
     adoptEnded(false);
 }
 
@@ -139,7 +161,7 @@ void LibrarySearchPreparation::hurry()
 void LibrarySearchPreparation::buildOnePartLater(const std::shared_ptr<Pass> &pass)
 {
     QTimer::singleShot(0, this, [this, pass] {
-        if (pass != m_pass || !pass->buildNext())
+        if (pass != m_pass || !(pass->buildNext() || pass->buildOneUnderWay()))
             return;
         adoptEnded(true);
         if (pass == m_pass)
