@@ -9,8 +9,10 @@
 // most 100 ms from any key to its results, and no stall of the GUI thread over 16 ms while typing (a
 // key's time is all GUI thread, so each key is held to 16 ms as well).
 //
-// Usage: bench_library_search [records]   (10000 by default)
+// Usage: bench_library_search [--loaded] [records]   (10000 by default; --loaded keeps every core but one
+// busy meanwhile, as a user's compile would)
 
+#include "BusyMachine.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryModel.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
@@ -81,7 +83,12 @@ struct StallWatch
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10000;
+    QStringList arguments = app.arguments().mid(1);
+    const bool loaded = arguments.removeAll(QStringLiteral("--loaded")) > 0;
+    const int count = arguments.isEmpty() ? 10000 : std::max(1, arguments.first().toInt());
+    BusyMachine busy;
+    if (loaded)
+        busy.start();
     QTemporaryDir folder;
     const QString root = folder.filePath(QStringLiteral("Library"));
     const QList<LibraryItem> records = SyntheticLibrary::make(count);
@@ -194,6 +201,9 @@ int main(int argc, char **argv)
             "%-56s %9.1f %7.0f  %-8s %7.0f  %s\n", name, ms, targetMs, verdict(ms), stallMs, verdict(ms, stallMs));
     };
     std::printf("Library search over %d captures: query change -> day sections, on the GUI thread\n", count);
+    if (loaded)
+        std::printf(
+            "%d processes spinning meanwhile, one for every core but one, at the ordinary priority\n", busy.count());
     std::printf("%-56s %9s %7s  %-8s %7s  %s\n", "row", "ms", "results", "verdict", "stall", "verdict");
     std::printf("%-56s %9.1f %7s  %-8s %7s  %s\n", "texts built on worker threads after loading", preparedMs, "-",
         ready ? "all built" : "NOT all", "-", "off the GUI thread");
