@@ -254,8 +254,10 @@ void encodeStrip(const Layout &layout, qsizetype rowBytes, Strip &strip, bool la
 
 // How much lower than the asking thread the helpers run. A tall capture keeps every core busy for a
 // good part of a second, and the interface thread, which wakes for a moment every frame, must win
-// those moments; a nice of +10 weighs about a tenth of the asking thread's.
-constexpr int kHelperNiceOffset = 10;
+// those moments; a nice of +5 weighs about a third of the asking thread's. A user waits for the
+// picture, so on a core that another program keeps busy a helper still takes a quarter of it: at +10
+// it took a tenth, and a 4K capture on a loaded machine was encoded by its asking thread almost alone.
+constexpr int kHelperNiceOffset = 5;
 
 // The helpers of every encode: started once and kept, so that a capture on a busy machine does not
 // wait for fresh threads to be made and scheduled, each lowering itself before it starts. A pool
