@@ -287,6 +287,33 @@ private Q_SLOTS:
         QVERIFY(item->fileName.endsWith(QStringLiteral("/Budget Plan ") + timestamp() + QStringLiteral(".png")));
     }
 
+    // The owner may still be looked up when the picture is stored: the PNG is made and handed over
+    // meanwhile, and the record waits for the owner, whose window title then names it.
+    void thePictureIsEncodedWhileItsOwnerIsLookedUp()
+    {
+        m_preferences->set(QString(CaptureFileName::automaticTitlesKey), true);
+        QPromise<std::optional<CaptureApp>> lookup;
+        lookup.start();
+        std::optional<QByteArray> png;
+        std::optional<std::optional<LibraryItem>> answer;
+        m_library->saveNamed(
+            PatternWindow::pattern(QSize(8, 8)), LibraryCaptureSource::area, lookup.future(),
+            QDateTime(QDate(2024, 11, 5), QTime(14, 3, 9)),
+            [&answer](const CaptureLibrary::SavedCapture &saved) { answer = saved.item; },
+            [&png](const QByteArray &encoded) { png = encoded; });
+        QTRY_VERIFY_WITH_TIMEOUT(png.has_value(), 5000);
+        QVERIFY(!png->isEmpty());
+        QVERIFY(!answer);
+        lookup.addResult(
+            CaptureApp(QStringLiteral("Text Editor"), std::nullopt, QStringLiteral("Budget Plan - Text Editor")));
+        lookup.finish();
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+        QVERIFY(*answer);
+        QCOMPARE((*answer)->app->name, QStringLiteral("Text Editor"));
+        QCOMPARE((*answer)->captureFileName->stem, QStringLiteral("Budget Plan ") + timestamp());
+        QCOMPARE(m_titleRequests, 0);
+    }
+
     void namesFromTheRecognisedText()
     {
         m_preferences->set(QString(CaptureFileName::automaticTitlesKey), true);

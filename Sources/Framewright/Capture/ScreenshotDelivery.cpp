@@ -98,15 +98,14 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     auto copied = std::make_shared<bool>(false);
     // The flow's step ends here: processing a large picture, encoding and storing it run on workers,
     // and the rest follows on this thread when they answer. The owner's window list is read from the
-    // X server beside the processing, so a busy server holds up neither it nor this thread.
+    // X server beside the processing and the encoding, so a busy server holds up neither them nor this
+    // thread; only the record waits for it.
     QFuture<std::optional<CaptureApp>> ownerLookup
         = ownerQuery ? QtConcurrent::run(std::move(ownerQuery)) : QtFuture::makeReadyFuture(app);
-    auto store = [self, mode, stored, region, createdAt, after, copies, copied, safekept, textEnding](
-                     const std::pair<QImage, std::optional<CaptureApp>> &result) {
+    auto store = [self, mode, stored, region, createdAt, after, copies, copied, safekept, textEnding, ownerLookup](
+                     const QImage &processed) {
         if (!self)
             return;
-        const QImage &processed = result.first;
-        const std::optional<CaptureApp> &owner = result.second;
         std::function<void(const QByteArray &)> encoded;
         if (copies) {
             encoded = [self, processed, copied](const QByteArray &png) {
@@ -117,7 +116,7 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
             };
         }
         self->m_storing.saveNamed(
-            processed, stored, owner, createdAt,
+            processed, stored, ownerLookup, createdAt,
             [self, processed, mode, region, after, createdAt, copied, textEnding](
                 const LibraryStoring::SavedCapture &saved) {
                 // The rest follows on a later turn of the event loop: the library's windows take in the
@@ -133,22 +132,13 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
             encoded, safekept);
     };
     if (processes) {
-        whenReady(QtConcurrent::run([image, processing, scale, ownerLookup]() mutable {
-            const QImage processed = processing.apply(image, scale.value_or(1));
-            return std::pair<QImage, std::optional<CaptureApp>>(processed, ownerLookup.result());
-        }),
+        whenReady(QtConcurrent::run([image, processing, scale] { return processing.apply(image, scale.value_or(1)); }),
             this, store);
         return;
     }
-    // Nothing to process: the picture goes on as soon as its owner is known, without a worker taken up
-    // only to wait for the lookup (on a busy machine each worker woken queues for a processor first).
-    // The answer is always posted, never run within this call, even when the owner is known already.
-    ownerLookup.then(QtFuture::Launch::Sync, [image, store](const std::optional<CaptureApp> &owner) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [image, owner, store] { store(std::pair<QImage, std::optional<CaptureApp>>(image, owner)); },
-            Qt::QueuedConnection);
-    });
+    // Nothing to process: the picture goes to the library's writer at once, without a hop to a worker
+    // and back (on a busy machine each thread woken queues for a processor first).
+    store(image);
 }
 
 void ScreenshotDelivery::afterStoring(const QImage &image, SelectionMode mode,

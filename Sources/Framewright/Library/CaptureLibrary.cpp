@@ -177,7 +177,7 @@ bool CaptureLibrary::namingByContent() const
 
 // Storing and naming.
 
-void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
+void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source, QFuture<std::optional<CaptureApp>> app,
     const QDateTime &createdAt, std::function<void(const SavedCapture &)> done,
     std::function<void(const QByteArray &png)> encoded, QFuture<QString> safekept)
 {
@@ -185,6 +185,7 @@ void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source,
     struct Written
     {
         QByteArray png;
+        std::optional<CaptureApp> app;
         std::optional<LibraryResult<LibraryItem>> added;
         std::optional<QString> keptAt;
     };
@@ -197,8 +198,13 @@ void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source,
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [encoded, png = written.png] { encoded(png); }, Qt::QueuedConnection);
         }
+        // A lookup not yet begun is run here rather than waited for.
+        QFuture<std::optional<CaptureApp>> lookup = app;
+        lookup.waitForFinished();
+        if (lookup.resultCount() > 0)
+            written.app = lookup.result();
         if (!written.png.isEmpty()) {
-            written.added = store->addImage(written.png, image.width(), image.height(), source, app, createdAt);
+            written.added = store->addImage(written.png, image.width(), image.height(), source, written.app, createdAt);
             // Here rather than on the GUI thread: a program that ends before that thread's next turn
             // still leaves the picture somewhere.
             if (!*written.added)
@@ -210,13 +216,13 @@ void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source,
         }
         return written;
     });
-    whenReady(storing, this, [this, image, app, naming, done](const Written &written) {
+    whenReady(storing, this, [this, image, naming, done](const Written &written) {
         if (written.png.isEmpty()) {
             m_alerts.fail(QStringLiteral("Lumatrope could not encode this capture as PNG."));
             done(SavedCapture {});
             return;
         }
-        stored(*written.added, written.keptAt, written.png, image, app, naming, done);
+        stored(*written.added, written.keptAt, written.png, image, written.app, naming, done);
     });
 }
 

@@ -99,10 +99,11 @@ public:
     // `encoded`, when given, receives the PNG on this thread as soon as it is made, while the file is
     // still being written, so that the clipboard need not wait for the disk.
     // `safekept` (safekeep) is let go on the writer as soon as the library or the unsaved folder holds
-    // the picture.
-    void saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
+    // the picture. The writer waits for `app` after the encoding, before it writes the record.
+    void saveNamed(const QImage &image, LibraryCaptureSource source, QFuture<std::optional<CaptureApp>> app,
         const QDateTime &createdAt, std::function<void(const SavedCapture &)> done,
         std::function<void(const QByteArray &png)> encoded = {}, QFuture<QString> safekept = {}) override;
+    using LibraryStoring::saveNamed;
     // On a thread of its own, so that it never waits behind the writer's encoding.
     QFuture<QString> safekeep(const QImage &image) override;
     // Tidies what an interrupted run left (RecoveredCaptures) as the writer's next job, so that it ends

@@ -31,13 +31,22 @@ public:
     };
 
     // Stores a new image capture and names it by its content when the user asks for it; done runs on
-    // this thread. `encoded`, when given, receives the PNG on this thread as soon as it is made.
-    // `safekept`, when given, answers the path of the capture's safekeeping copy (safekeep), which goes
-    // once the library or the unsaved folder holds the picture.
-    virtual void saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
+    // this thread. `app` may still be being looked up: the picture is encoded meanwhile, and its record
+    // waits for the answer. `encoded`, when given, receives the PNG on this thread as soon as it is
+    // made. `safekept`, when given, answers the path of the capture's safekeeping copy (safekeep),
+    // which goes once the library or the unsaved folder holds the picture.
+    virtual void saveNamed(const QImage &image, LibraryCaptureSource source, QFuture<std::optional<CaptureApp>> app,
         const QDateTime &createdAt, std::function<void(const SavedCapture &)> done,
         std::function<void(const QByteArray &png)> encoded = {}, QFuture<QString> safekept = {})
         = 0;
+    // The same with the owner known.
+    void saveNamed(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureApp> &app,
+        const QDateTime &createdAt, std::function<void(const SavedCapture &)> done,
+        std::function<void(const QByteArray &png)> encoded = {}, QFuture<QString> safekept = {})
+    {
+        saveNamed(image, source, QtFuture::makeReadyFuture(app), createdAt, std::move(done), std::move(encoded),
+            std::move(safekept));
+    }
     // Writes the picture as it is to the private folder of pictures not yet stored, at once and apart
     // from the library's slower work, so that a capture the user has been told of survives a kill; the
     // future answers the copy's path (empty when none could be written) once it is on disk.

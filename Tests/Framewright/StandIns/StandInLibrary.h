@@ -36,7 +36,8 @@ public:
     std::optional<LibraryItem> current(const LibraryItem &item) const override;
     QString filePath(const LibraryItem &item) const override;
     CaptureFileName name(const std::optional<LibraryItem> &item, const QDateTime &date) const override;
-    void saveNamed(const QImage &, LibraryCaptureSource, const std::optional<CaptureApp> &, const QDateTime &,
+    using LibraryStoring::saveNamed;
+    void saveNamed(const QImage &, LibraryCaptureSource, QFuture<std::optional<CaptureApp>>, const QDateTime &,
         std::function<void(const SavedCapture &)> done, std::function<void(const QByteArray &)>,
         QFuture<QString>) override
     {
