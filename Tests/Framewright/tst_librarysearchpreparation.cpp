@@ -57,6 +57,42 @@ QList<QUuid> ids(const QList<LibraryItem> &items)
     return result;
 }
 
+// Runs finish(); should it wait for the pool after all, the pool is let go after a while so that
+// the test ends, and the answer says the query waited.
+bool finishWaited(LibrarySearchPreparation &preparation, QSemaphore &hold)
+{
+    std::atomic_bool finished = false;
+    std::atomic_bool letGo = false;
+    std::thread deadline([&] {
+        QDeadlineTimer timeout(20000);
+        while (!finished.load() && !timeout.hasExpired())
+            QThread::msleep(10);
+        if (!finished.load()) {
+            letGo = true;
+            hold.release(100);
+        }
+    });
+    preparation.finish();
+    finished = true;
+    deadline.join();
+    return letGo.load();
+}
+
+// Records, their index and a preparation over it, its pool free.
+struct Prepared
+{
+    QList<LibraryItem> items;
+    LibrarySearchIndex index { LibraryCalendar(berlin, english) };
+    LibrarySearchPreparation preparation { index, LibraryCalendar(berlin, english) };
+    QSignalSpy ended { &preparation, &LibrarySearchPreparation::passEnded };
+
+    explicit Prepared(int count) : items(manyRecords(count))
+    {
+        index.update(items);
+        index.setNow(friday);
+    }
+};
+
 // A pass over 800 records whose pool's one thread is held, so that only this thread can build it.
 struct HeldPass
 {
@@ -122,12 +158,8 @@ private Q_SLOTS:
 
     void aPassBuildsTheTextsAQueryWouldBuild()
     {
-        const QList<LibraryItem> items = manyRecords(1000);
-        LibrarySearchIndex index(LibraryCalendar(berlin, english));
-        index.update(items);
-        index.setNow(friday);
-        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
-        QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
+        Prepared prepared(1000);
+        auto &[items, index, preparation, ended] = prepared;
         preparation.start();
         QVERIFY(preparation.isRunning());
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
@@ -185,23 +217,7 @@ private Q_SLOTS:
     {
         HeldPass pass;
         auto &[items, index, preparation, ended, hold] = pass;
-        // Should the query wait for the pool after all, the pool is let go after a while, and the
-        // query is found to have waited.
-        std::atomic_bool finished = false;
-        std::atomic_bool letGo = false;
-        std::thread deadline([&] {
-            QDeadlineTimer timeout(20000);
-            while (!finished.load() && !timeout.hasExpired())
-                QThread::msleep(10);
-            if (!finished.load()) {
-                letGo = true;
-                hold.release();
-            }
-        });
-        preparation.finish();
-        finished = true;
-        deadline.join();
-        QVERIFY(!letGo.load());
+        QVERIFY(!finishWaited(preparation, hold));
         hold.release();
         QVERIFY(!preparation.isRunning());
         QCOMPARE(ended.size(), 1);
@@ -227,12 +243,8 @@ private Q_SLOTS:
     void aPartUnderWayIsBuiltAgainHere()
     {
         QFETCH(bool, hurried);
-        const QList<LibraryItem> items = manyRecords(800);
-        LibrarySearchIndex index(LibraryCalendar(berlin, english));
-        index.update(items);
-        index.setNow(friday);
-        LibrarySearchPreparation preparation(index, LibraryCalendar(berlin, english));
-        QSignalSpy ended(&preparation, &LibrarySearchPreparation::passEnded);
+        Prepared prepared(800);
+        auto &[items, index, preparation, ended] = prepared;
         QSemaphore begun;
         QSemaphore hold;
         // Let go before the preparation waits for its pool, whatever the checks found.
@@ -248,23 +260,7 @@ private Q_SLOTS:
             preparation.hurry();
             QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
         } else {
-            // Should the query wait for the worker after all, it is let go after a while, and the query
-            // is found to have waited.
-            std::atomic_bool finished = false;
-            std::atomic_bool letGo = false;
-            std::thread deadline([&] {
-                QDeadlineTimer timeout(20000);
-                while (!finished.load() && !timeout.hasExpired())
-                    QThread::msleep(10);
-                if (!finished.load()) {
-                    letGo = true;
-                    hold.release(100);
-                }
-            });
-            preparation.finish();
-            finished = true;
-            deadline.join();
-            QVERIFY(!letGo.load());
+            QVERIFY(!finishWaited(preparation, hold));
             QCOMPARE(ended.size(), 1);
         }
         QVERIFY(!preparation.isRunning());
