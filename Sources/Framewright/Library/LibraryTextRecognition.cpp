@@ -29,12 +29,8 @@ constexpr int backgroundNiceOffset = 10;
 // it apart in the system's process lists.
 void lowerBackgroundThread()
 {
-    thread_local bool lowered = false;
-    if (!lowered) {
-        lowered = true;
-        ThreadNice::lowerThisThread(backgroundNiceOffset);
+    if (ThreadNice::lowerThisThreadOnce(backgroundNiceOffset))
         pthread_setname_np(pthread_self(), "text reader");
-    }
 }
 
 TextEngineShelf::Loader tesseractEngines()

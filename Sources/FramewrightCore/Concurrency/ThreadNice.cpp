@@ -15,4 +15,14 @@ void lowerThisThread(int offset)
         setpriority(PRIO_PROCESS, id_t(gettid()), std::min(19, nice + offset));
 }
 
+bool lowerThisThreadOnce(int offset)
+{
+    thread_local bool lowered = false;
+    if (lowered)
+        return false;
+    lowered = true;
+    lowerThisThread(offset);
+    return true;
+}
+
 } // namespace ThreadNice

@@ -8,5 +8,8 @@ namespace ThreadNice {
 
 // Adds `offset` to the calling thread's nice value (at most 19). Once per thread is enough.
 void lowerThisThread(int offset);
+// lowerThisThread, the first time a thread asks; true then. Pool threads that run many tasks call it
+// at the start of each.
+bool lowerThisThreadOnce(int offset);
 
 } // namespace ThreadNice

@@ -274,15 +274,6 @@ QThreadPool &encodingPool()
     return *pool;
 }
 
-void lowerPoolThread()
-{
-    thread_local bool lowered = false;
-    if (!lowered) {
-        ThreadNice::lowerThisThread(kHelperNiceOffset);
-        lowered = true;
-    }
-}
-
 // Runs work(index) for every index in [0, count) on up to `threads` helpers of lowered priority and
 // on the asking thread, which keeps its own priority (it could not be raised again once lowered): on a
 // machine whose cores are all busy the lowered helpers wait behind everything else, and the asking
@@ -298,7 +289,7 @@ void runParallel(int count, int threads, const std::function<void(int)> &work)
     };
     std::latch finished(threads);
     const auto help = [&] {
-        lowerPoolThread();
+        ThreadNice::lowerThisThreadOnce(kHelperNiceOffset);
         take();
         finished.count_down();
     };
