@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CTEST_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 2 ] && echo $$((n / 2)) || echo 2)
 
-.PHONY: all deps build build-app run test unit desktop bench clean
+.PHONY: all deps build build-app run test unit desktop bench package clean
 
 all: build
 
@@ -40,6 +40,12 @@ build/release/build.ninja:
 bench: deps build/release/build.ninja
 	@cmake --build --preset release -j $(JOBS)
 	@scripts/run-benchmarks build/release/bin
+
+# The Debian package, from the release build: build/release/package/lumatrope_<version>_amd64.deb.
+package: deps build/release/build.ninja
+	@cmake --build --preset release -j $(JOBS)
+	@cd build/release && cpack -G DEB >cpack.log || { cat cpack.log >&2; exit 1; }
+	@ls build/release/package/lumatrope_*_amd64.deb
 
 clean:
 	rm -rf build

@@ -1,9 +1,12 @@
 #include "Framewright/App/AppDelegate.h"
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/App/EventLoopStallProbe.h"
+#include "Framewright/App/NoTrayHint.h"
 #include "Framewright/App/ProgramArguments.h"
 #include "Framewright/App/WritePauses.h"
 #include "Framewright/Design/AppIcon.h"
+#include "Framewright/Design/ControlOutlines.h"
+#include "Framewright/Program/ProgramPlatform.h"
 #include "Framewright/Program/ProgramServices.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
@@ -12,7 +15,6 @@
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "Platform/Keys/KeyPresses.h"
 #include "Platform/Log/SystemLog.h"
-#include "Platform/Media/MediaReader.h"
 #include "Platform/Process/MemoryTrim.h"
 #include "Platform/Process/Relaunch.h"
 #include "Platform/Process/SingleInstance.h"
@@ -20,6 +22,7 @@
 #include "Platform/X11/XcbConnection.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <csignal>
@@ -69,8 +72,6 @@ int main(int argc, char *argv[])
     app.setQuitOnLastWindowClosed(false);
     // Commands that destroy something act once per press of a held key.
     KeyPresses::watch();
-    // Stitched captures are larger than Qt admits by default; the bound still refuses absurd sizes.
-    MediaReader::admitLargeImages();
 
     const QStringList files = parsed.files;
 
@@ -87,7 +88,8 @@ int main(int argc, char *argv[])
 
     const QString libraryRoot = LibraryLocation::rootPath();
     SingleInstance instance(QString(), libraryRoot);
-    switch (instance.claim(files)) {
+    const QString actionOption = parsed.action ? ProgramArguments::optionOfAction(*parsed.action) : QString();
+    switch (instance.claim(files, actionOption)) {
     case SingleInstance::Role::forwarded:
         return 0;
     case SingleInstance::Role::failed:
@@ -99,6 +101,8 @@ int main(int argc, char *argv[])
 
     // Every window's icon, and the picture in the headers of the setup, About and update windows.
     AppIcon::install();
+    // Check boxes, switches and sliders whose edges show on the dark palette as on the light one.
+    ControlOutlineStyle::install();
     EventLoopStallProbe::fromEnvironment(&app);
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &app, &QApplication::quit);
@@ -113,17 +117,32 @@ int main(int argc, char *argv[])
         SystemLog::warning(QStringLiteral("Lumatrope could not read the settings %1 and uses their defaults")
                                .arg(preferences.skippedKeys().join(QStringLiteral(", "))));
     PreviousCaptureArea previousArea(preferences);
-    ShortcutStore shortcuts(preferences);
+    // The display system's platform, chosen once here and handed to every part that reaches the display.
+    CapturePlatform &capturePlatform = programPlatform();
+    ShortcutStore shortcuts(preferences, capturePlatform);
     QObject::connect(&shortcuts, &ShortcutStore::beepWanted, &app, &QApplication::beep);
-    DesktopEnvironment environment;
+    DesktopEnvironment environment(capturePlatform);
     AppDelegate delegate(
         preferences, shortcuts, makeProgramServices(environment, preferences, previousArea, shortcuts), environment);
     environment.requestQuit = [&delegate] { delegate.quit(); };
+    // A signal or the session's end may come in the middle of a take: it is stored before the end.
+    constexpr std::chrono::seconds finishingBound(15);
+    FinishingQuit finishingQuit(delegate.unfinishedWork(), finishingBound);
+    delegate.setStartsQuietly(parsed.atLogin);
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::openFiles);
+    QObject::connect(&instance, &SingleInstance::actionReceived, &delegate, [&delegate](const QString &option) {
+        // A word from another build of the program that this one does not know is dropped.
+        if (const std::optional<CaptureAction> action = ProgramArguments::actionOfOption(option))
+            delegate.performWhenLaunched(*action);
+    });
+    if (parsed.action)
+        delegate.performWhenLaunched(*parsed.action);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::shutDown);
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.launch(); });
     // After the library window the launch may open.
+    NoTrayHint noTrayHint(preferences, environment.notices(), [] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    QObject::connect(&delegate, &AppDelegate::launchFinished, &noTrayHint, &NoTrayHint::start);
     QObject::connect(&delegate, &AppDelegate::launchFinished, &delegate, [&delegate, files] {
         MemoryTrim::mergeFreedBlocksAtOnce();
         if (!files.isEmpty())

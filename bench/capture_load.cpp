@@ -242,10 +242,22 @@ void verdictRow(const char *what, double ours, double scrot, double maim, double
         fastest > 0 ? (met ? "met" : "NOT met") : "no peer", qPrintable(column(waits)), qPrintable(column(sameWork)));
 }
 
+// A run without spinners stands for an idle machine only while the rest of the machine's work stays
+// below one busy core: beyond that it says so rather than take the name.
+constexpr double idleLoadAverage = 1.0;
+
 void print(const Phase &phase, QSize screen, int spinners, bool withArea)
 {
+    QString name = phase.name;
+    if (!spinners) {
+        const bool idle
+            = phase.loadBefore >= 0 && phase.loadBefore <= idleLoadAverage && phase.loadAfter <= idleLoadAverage + 1;
+        name = idle ? QStringLiteral("the machine otherwise idle")
+                    : QStringLiteral("no spinners, but NOT idle: other work kept the load above %1")
+                          .arg(idleLoadAverage, 0, 'f', 1);
+    }
     std::printf("\n%d x %d screen, %s (load average %.1f before, %.1f after)\n", screen.width(), screen.height(),
-        qPrintable(phase.name), phase.loadBefore, phase.loadAfter);
+        qPrintable(name), phase.loadBefore, phase.loadAfter);
     if (spinners)
         std::printf("  %d processes spinning, one for every core but one, at the ordinary priority\n", spinners);
     std::printf("%-40s %8s %8s %8s %6s  %-8s %6s %10s\n", "road, median ms", "ours", "scrot", "maim", "ratio",
@@ -336,7 +348,8 @@ int main(int argc, char **argv)
     QStringList unread;
     if (!bench.textRead())
         unread << QStringLiteral("before the idle peers");
-    const Phase idle = bench.measure(QStringLiteral("the machine otherwise idle"));
+    // Named by print(), which tells whether the machine was idle indeed.
+    const Phase idle = bench.measure(QStringLiteral("no spinners"));
     // Read at idle, before the machine is loaded.
     if (!bench.textRead())
         unread << QStringLiteral("before the loaded peers");

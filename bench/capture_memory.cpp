@@ -2,8 +2,9 @@
 // and whether its background text reader keeps up with them:
 //  - at idle, once it has come up and settled (the floor: no peer keeps a library or reads text);
 //  - 30 captures by hot key, one every 2 s, over a page of text; then Close All Cards;
-//  - right after, and 60 s after the last capture: then at most 1.5 times idle, and every capture's
-//    text read (a reader that keeps up with a capture every 2 s has read them all by then);
+//  - right after, and 60 s after the last capture: then at most 1.5 times idle, whether or not the
+//    reader has caught up (it reads one picture at a time, below everything else, and may fall behind
+//    a burst rather than outgrow the machine; how long it takes is reported);
 //  - three more captures whose cards stay open, 60 s after the last: at most idle and the three
 //    cards' pictures;
 //  - both again once the reader has read every capture, however long a busy machine makes that take
@@ -292,8 +293,7 @@ int main(int argc, char **argv)
     std::printf("Background text reading, a capture every %d ms:\n", captureEveryMs);
     std::printf("  captures with text when the run ended:          %d of %d\n", duringRun.read, duringRun.images);
     std::printf("  captures with text 60 s after the last one:     %d of %d\n", settledRead.read, settledRead.images);
-    row("  all read, ms after the last capture (-1: not in 60 s)", allReadMs,
-        QStringLiteral("<= %1 (kept up)").arg(settleMs), allReadMs >= 0 && settledRead.read == captures);
+    reported("  all read, ms after the last capture (-1: not in 60 s)", allReadMs);
     reported("  the 3 open cards' text read, ms after the last", openReadMs);
     // Whether the reader could keep up does not depend on what else the machine runs: the processor
     // time a read takes, against the processors its threads may use.

@@ -8,6 +8,10 @@
 // Each round starts after the program has been idle longer than it keeps a text engine loaded, as a
 // user who captures text now and then finds it; ours and the command run in turn, so they share the machine's
 // moods. Prints both medians, their ratio, whether the words match, and met / NOT met.
+// The processor time the program spends on a capture is counted until it has been quiet for a while after
+// the library's background reader would have started (3 s after the record's change): a page whose
+// reading takes longer than that is where a second recognition of the same pixels would show. The count
+// against the command's own processor time tells how many recognitions the capture cost.
 //
 // Runs inside the desktop harness (make bench does that):
 //   Tests/harness/run-desktop build/release/bin/bench_capture_text
@@ -41,6 +45,13 @@ constexpr double selectionWaitsMs = 150;
 // Longer than the program keeps an idle text engine (10 s), so that every round loads one.
 constexpr int idleBetweenRoundsMs = 11000;
 constexpr int rounds = 5;
+// The library's background reader starts a pass this long after a change.
+constexpr int readerDelayMs = 3000;
+// Ours may take this many times the command's processor time and still count as one recognition (the
+// capture, the PNG and the record cost a little beside it).
+constexpr double oneRecognitionCpu = 1.5;
+// The release to the clipboard within this share of the command's whole run.
+constexpr double targetRatio = 0.8;
 
 const QStringList sentences {
     QStringLiteral("The quarterly report shows revenue growth of twelve percent across all regions."),
@@ -60,6 +71,7 @@ struct Case
     const char *name;
     QSize size;
     int lines;
+    int sentencesPerLine = 1;
 };
 
 // A page of the sentences in the size of a screen's body text, black on white.
@@ -72,8 +84,12 @@ QImage page(const Case &c)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(15);
     painter.setFont(font);
-    for (int line = 0; line < c.lines; ++line)
-        painter.drawText(QPoint(24, 34 + line * 24), sentences.at(line % sentences.size()));
+    for (int line = 0; line < c.lines; ++line) {
+        QStringList row;
+        for (int i = 0; i < c.sentencesPerLine; ++i)
+            row << sentences.at((line * c.sentencesPerLine + i) % sentences.size());
+        painter.drawText(QPoint(24, 34 + line * 24), row.join(QLatin1Char(' ')));
+    }
     return image;
 }
 
@@ -118,6 +134,8 @@ struct Round
 {
     double oursMs = -1;
     double commandMs = -1;
+    double oursCpu = -1; // the program's processor seconds from the hot key until it is quiet again
+    double commandCpu = -1;
     bool sameWords = false;
     int wordsRead = 0;
 };
@@ -157,6 +175,7 @@ public:
         Round result;
         setClipboard("nothing");
         const qsizetype before = records().size();
+        const double cpuBefore = Measure::cpuSeconds(program.processId());
         if (!openSelectionOverlay(program.processId(), QStringLiteral("ctrl+alt+super+6")))
             return result;
         // A drag as a hand makes it, over a few tenths of a second.
@@ -186,12 +205,27 @@ public:
         if (!QTest::qWaitFor(
                 [&] { return records().size() > before && records().constFirst().ocrText.has_value(); }, 30000))
             return result;
+        // Past the background reader's delay, then until the program has been quiet for a second.
+        QTest::qWait(readerDelayMs + 1000);
+        double cpu = Measure::cpuSeconds(program.processId());
+        for (int waited = 0; waited < 120; ++waited) {
+            QTest::qWait(1000);
+            const double now = Measure::cpuSeconds(program.processId());
+            const bool quiet = now - cpu < 0.05;
+            cpu = now;
+            if (quiet)
+                break;
+        }
+        if (cpuBefore >= 0 && cpu >= 0)
+            result.oursCpu = cpu - cpuBefore;
         const QList<LibraryItem> items = records();
         const QString png = libraryRoot() + QStringLiteral("/LibraryMedia/") + items.constFirst().fileName;
         const Measure::Run run = Measure::run(self,
             QStringList { QStringLiteral("env"), QStringLiteral("OMP_THREAD_LIMIT=1") } + tesseractArguments(png));
-        if (run.ok)
+        if (run.ok) {
             result.commandMs = run.wallSeconds * 1000;
+            result.commandCpu = run.cpuSeconds;
+        }
         const QStringList ours = words(text);
         result.sameWords = ours == words(tesseractText(png));
         result.wordsRead = int(ours.size());
@@ -217,6 +251,8 @@ int main(int argc, char **argv)
     const QList<Case> cases {
         { "a paragraph, 860 x 270", QSize(860, 270), 10 },
         { "a page, 1000 x 1000", QSize(1000, 1000), 40 },
+        // Read for longer than the background reader waits after the record's change.
+        { "a screen, 3000 x 1900", QSize(3000, 1900), 77, 4 },
     };
     std::printf("%-24s %10s %10s %7s %-12s %s\n", "Capture Text (ms)", "ours", "tesseract", "ratio", "words", "");
     for (const Case &c : cases) {
@@ -226,7 +262,7 @@ int main(int argc, char **argv)
             std::puts("The page did not show.");
             return 1;
         }
-        std::vector<double> ours, command;
+        std::vector<double> ours, command, oursCpu, commandCpu;
         bool sameWords = true;
         int wordsRead = 0;
         for (int i = 0; i < rounds; ++i) {
@@ -236,22 +272,32 @@ int main(int argc, char **argv)
                 ours.push_back(r.oursMs);
             if (r.commandMs >= 0)
                 command.push_back(r.commandMs);
+            if (r.oursCpu >= 0)
+                oursCpu.push_back(r.oursCpu);
+            if (r.commandCpu > 0)
+                commandCpu.push_back(r.commandCpu);
             sameWords = sameWords && r.sameWords;
             wordsRead = r.wordsRead;
         }
         const double o = Measure::median(ours), t = Measure::median(command);
-        const bool met = o >= 0 && t > 0 && o <= t && sameWords;
+        const double oc = Measure::median(oursCpu), tc = Measure::median(commandCpu);
+        const bool once = oc >= 0 && tc > 0 && oc <= tc * oneRecognitionCpu;
+        const bool met = o >= 0 && t > 0 && o <= t * targetRatio && sameWords && once;
         std::printf("%-24s %10.1f %10.1f %6.2fx %-12s %s\n", c.name, o, t, t > 0 ? o / t : 0.0,
             sameWords ? "same" : "DIFFER", met ? "met" : "NOT met");
         std::printf("  %-22s %10.1f   (ours less the selection's %.0f ms of waits)\n", "", o - selectionWaitsMs,
             selectionWaitsMs);
+        std::printf("  processor s %-10s %10.2f %10.2f %6.2fx %s\n", "", oc, tc, tc > 0 ? oc / tc : 0.0,
+            once ? "one recognition" : "MORE than one recognition");
         std::printf(
             "  rounds: %zu of ours, %zu of the command; %d words read\n", ours.size(), command.size(), wordsRead);
     }
     bench.stop();
-    std::printf("Target: release to text on the clipboard within the command's whole run on the same PNG, the same\n"
-                "words read. Ours counts from the moment before xdotool's button-up to the clipboard's change of\n"
-                "owner, and includes the selection's %.0f ms of waits; the command runs with OMP_THREAD_LIMIT=1.\n",
-        selectionWaitsMs);
+    std::printf("Target: release to text on the clipboard within %.1fx the command's whole run on the same PNG, the\n"
+                "same words read, and one recognition per capture: the program's processor time from the hot key\n"
+                "until it is quiet again, past the background reader's %d ms delay, within %.1fx the command's.\n"
+                "Ours counts from the moment before xdotool's button-up to the clipboard's change of owner, and\n"
+                "includes the selection's %.0f ms of waits; the command runs with OMP_THREAD_LIMIT=1.\n",
+        targetRatio, readerDelayMs, oneRecognitionCpu, selectionWaitsMs);
     return 0;
 }

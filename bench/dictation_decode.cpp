@@ -21,6 +21,7 @@ namespace {
 
 constexpr int sampleRate = 16000;
 constexpr qsizetype chunkBytes = 2730; // about what one microphone fragment gives after conversion
+constexpr double decodeShareTarget = 0.50; // decoding on one core within half the speech's length
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
@@ -120,7 +121,9 @@ int main(int argc, char **argv)
     std::printf("%-44s %8s\n", "measure", "value");
     std::printf("%-44s %8.2f s\n", "speech length", seconds);
     std::printf("%-44s %8.2f s\n", "decoding on one core", decodeSeconds);
-    std::printf("%-44s %8.2f (target <= 0.50)\n", "decoding as a share of the length", decodeSeconds / seconds);
+    const double share = decodeSeconds / seconds;
+    std::printf("%-44s %8.2f (target <= %.2f) %s\n", "decoding as a share of the length", share, decodeShareTarget,
+        decodeSeconds > 0 && share <= decodeShareTarget ? "met" : "NOT met");
     std::printf("%-44s %8.2f s\n", "end of speech to final text, live pace", latencySeconds);
     return 0;
 }

@@ -1,6 +1,9 @@
 // Open notes and library changes: every open note reads the stored record afresh when the library
 // changes, so one change costs a store plus one read of the index per open note. Measured on a
-// library of 10,000 records, next to the floor of one plain load of that index.
+// library of 10,000 records, next to the floor of one plain load of that index from its file (a fresh
+// store, no cache: the library's own load answers from its cache in microseconds, no floor to weigh a
+// note against). A per-note cost within the runs' own spread is not resolved, and the verdict counts it
+// at that spread rather than at its (possibly negative) difference.
 
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Notes/CaptureNoteModel.h"
@@ -87,24 +90,35 @@ int main(int argc, char *argv[])
     Timing floor;
     for (int count : { 0, 1, 3 }) {
         openNotes(count);
-        const QList<Timing> pair = measureInTurn({ [&] { (void)library.store().load(); }, changeNote });
+        const QList<Timing> pair
+            = measureInTurn({ [&] { (void)LibraryHistoryStore(opened.root()).load(); }, changeNote });
         if (count == 0)
             floor = pair.at(0);
         changes << pair.at(1);
     }
     open.clear();
 
-    row("load the index (floor)", floor, floor.medianMs);
+    row("load the index from its file (floor)", floor, floor.medianMs);
     row("one change, no note open", changes.at(0), floor.medianMs);
     const int counts[] = { 0, 1, 3 };
     bool within = true;
     for (int i = 1; i < 3; ++i) {
         const double perNote = (changes.at(i).medianMs - changes.at(0).medianMs) / counts[i];
-        const double ratio = perNote / floor.medianMs;
+        // Half the wider spread of the two rows, per note: a difference inside it is noise.
+        const double spread
+            = std::max(changes.at(i).maxMs - changes.at(i).minMs, changes.at(0).maxMs - changes.at(0).minMs) / 2
+            / counts[i];
+        const double counted = std::max(perNote, spread);
+        const double ratio = counted / floor.medianMs;
         within = within && ratio <= allowedPerNote;
         row(i == 1 ? "one change, 1 note open" : "one change, 3 notes open", changes.at(i), floor.medianMs,
-            QStringLiteral("%1 ms per open note = %2 x floor").arg(perNote, 0, 'f', 2).arg(ratio, 0, 'f', 2));
+            QStringLiteral("%1 ms per open note (+- %2) = %3 x floor %4")
+                .arg(perNote, 0, 'f', 2)
+                .arg(spread, 0, 'f', 2)
+                .arg(ratio, 0, 'f', 2)
+                .arg(perNote < spread ? QStringLiteral("(within the spread: counted at it)") : QString()));
     }
-    std::printf("\nPer open note within %.1f x floor: %s\n", allowedPerNote, within ? "yes" : "NO");
+    std::printf("\nPer open note within %.1f x the floor of a load from the file: %s\n", allowedPerNote,
+        within ? "met" : "NOT met");
     return 0;
 }

@@ -23,6 +23,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// The pointer moves on: a search answers well within a frame, and never stalls one.
+constexpr double searchMedianTargetMs = 4;
+constexpr double searchWorstTargetMs = 16;
 
 double millisecondsSince(Clock::time_point start)
 {
@@ -235,6 +238,7 @@ int main()
         "search CPU time (ms)");
     std::printf("%-5s %-20s %7s %7s %8s %10s %10s %10s %10s %10s %10s %8s\n", "", "side/pixels/rim", "grid", "search",
         "total", "median", "p90", "p99", "worst", "median", "worst", "found");
+    double worstMedian = 0, worstSearch = 0;
     for (const double scale : { 2.0, 1.0 }) {
         const Clock::time_point gridStart = Clock::now();
         std::optional<PixelGrid> grid = PixelGrid::fromImage(still);
@@ -258,6 +262,8 @@ int main()
             found += object ? 1 : 0;
         }
         const Spread w = spreadOf(wall);
+        worstMedian = std::max(worstMedian, w.median);
+        worstSearch = std::max(worstSearch, w.worst);
         const Spread c = spreadOf(cpu);
         char limitText[64];
         std::snprintf(limitText, sizeof limitText, "%d/%lld/%d", limits.minimumSide,
@@ -272,6 +278,8 @@ int main()
         double(peak) / 1024.0, double(baseline) / 1024.0);
     std::printf("Machine: load average %.1f before, %.1f after; first touch of 64 MiB of fresh memory: %.0f ms.\n",
         loadBefore, loadAverage(), firstTouch);
-    std::printf("Target: search median under 4 ms, worst under 16 ms.\n");
+    const bool met = worstMedian < searchMedianTargetMs && worstSearch < searchWorstTargetMs;
+    std::printf("Target: search median under %.0f ms, worst under %.0f ms, at both scales: %.2f and %.2f ms: %s\n",
+        searchMedianTargetMs, searchWorstTargetMs, worstMedian, worstSearch, met ? "met" : "NOT met");
     return 0;
 }

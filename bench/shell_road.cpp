@@ -93,6 +93,12 @@ void row(const char *what, double ours, double peer, const char *peerName, const
     std::printf("%-44s %10.1f %10.1f  %-10s %-34s %s\n", what, ours, peer, peerName, target, met ? "met" : "NOT met");
 }
 
+// A figure shown for what it tells, with no target and so no verdict.
+void reported(const char *what, double ours)
+{
+    std::printf("%-44s %10.1f %10.1f  %-10s %-34s\n", what, ours, 0.0, "-", "(reported)");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -236,13 +242,13 @@ int main(int argc, char **argv)
     row("area release to library record", record, peerFile, "maim -g", "at most half the peer's",
         record >= 0 && peerFile > 0 && record <= peerFile / 2);
     row("longest GUI stall, 30 full-screen captures", fullStall, 0, "-", "never over 16 ms", fullStall <= 16);
-    row("  each capture's longest, median", perCaptureMedian, 0, "-", "(reported)", true);
+    reported("  each capture's longest, median", perCaptureMedian);
     std::printf("  captures with a stall over 16 ms: %ld of %zu\n", capturesOver, perCapture.size());
     row("longest GUI stall, area captures", areaStall, 0, "-", "never over 16 ms", areaStall <= 16);
     std::printf("  each area capture's longest, in turn: %s\n", qPrintable(areaStalls.join(QStringLiteral(", "))));
-    row("resident memory at idle", idleKb / 1024.0, 0, "-", "(reported)", true);
-    row("resident memory after 30 captures", afterKb / 1024.0, 0, "-", "(reported)", true);
-    row("resident memory 10 s later (text still read)", laterKb / 1024.0, 0, "-", "(reported)", true);
+    reported("resident memory at idle", idleKb / 1024.0);
+    reported("resident memory after 30 captures", afterKb / 1024.0);
+    reported("resident memory 10 s later (text still read)", laterKb / 1024.0);
     row("resident memory 10 s after the text is read", settledKb / 1024.0, idleKb * 1.5 / 1024.0, "1.5x idle",
         "within 1.5 times idle", allRead && settledKb <= idleKb * 1.5);
     std::printf("full-screen captures completed: %d of 30; the release is the moment before xdotool's button-up (its\n"

@@ -26,17 +26,37 @@ foreach(size IN LISTS FW_APP_ICON_SIZES)
   list(APPEND icon_files ${png})
 endforeach()
 
-# The entry of a package install; scripts/install-user-copy writes its own, naming the same icon.
+# The entry of a package install; scripts/install-user-copy writes its own, naming the same icon and
+# the same actions. Each desktop action (the launcher's own menu) runs one of the program's
+# command-line actions, which the running program carries out.
+set(FW_DESKTOP_ACTIONS
+  "capture-area|Capture Area"
+  "capture-screen|Capture Full Screen"
+  "capture-text|Capture Text"
+  "record|Record Screen"
+  "all-in-one|All in One")
+set(action_ids "")
+set(action_groups "")
+foreach(row IN LISTS FW_DESKTOP_ACTIONS)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 option)
+  list(GET row 1 title)
+  string(APPEND action_ids "${option};")
+  string(APPEND action_groups "\n[Desktop Action ${option}]\nName=${title}\nExec=lumatrope --${option}\n")
+endforeach()
 set(FW_DESKTOP_ENTRY ${CMAKE_BINARY_DIR}/share/applications/lumatrope.desktop)
-file(WRITE ${FW_DESKTOP_ENTRY} "[Desktop Entry]
+file(CONFIGURE OUTPUT ${FW_DESKTOP_ENTRY} CONTENT "[Desktop Entry]
 Type=Application
 Name=Lumatrope
+GenericName=Screenshot Tool
 Comment=Screenshots and screen recordings
+Keywords=screenshot;screen recording;screencast;capture;OCR;
 Exec=lumatrope %F
 Icon=lumatrope
 Terminal=false
-Categories=Graphics;Utility;
-")
+Categories=Graphics;
+Actions=${action_ids}
+${action_groups}" @ONLY)
 
 add_custom_target(app-icons ALL DEPENDS ${icon_files})
 install(DIRECTORY ${CMAKE_BINARY_DIR}/share/icons DESTINATION ${CMAKE_INSTALL_DATADIR})

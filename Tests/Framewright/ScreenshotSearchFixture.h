@@ -56,6 +56,8 @@ struct ScreenshotSearchOptions
     std::chrono::milliseconds timeout { std::chrono::seconds(20) };
     // The address goes to the desktop's opener (QDesktopServices), as in the program, instead of a list.
     bool desktopOpener = false;
+    // Whether the engine program is where the recogniser looks for it.
+    bool engine = true;
 };
 
 class ScreenshotSearchFixture
@@ -111,7 +113,8 @@ public:
         store = std::make_unique<SearchModelStore>(setup);
 
         RecognizerSetup recognition;
-        recognition.program = standIn.program();
+        recognition.program
+            = options.engine ? standIn.program() : folder.filePath(QStringLiteral("runtime/llama-mtmd-cli"));
         recognition.runtimeFolder = standIn.folder();
         recognition.temporaryFolder = folder.path();
         recognition.turns = &turns;

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(release + QStringLiteral("/bin")));
         QFile program(release + QStringLiteral("/bin/lumatrope"));
         QVERIFY(program.open(QIODevice::WriteOnly));
-        program.write("#!/bin/sh\n");
+        program.write("#!/bin/sh\necho 'Lumatrope 1.2.3'\n");
         program.close();
         QVERIFY(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
         QVERIFY(QDir().mkpath(release + QStringLiteral("/share")));

@@ -45,7 +45,8 @@ private Q_SLOTS:
         shell.delegate->launch();
 
         QVERIFY(!shell.preferences.registeredDefaults().isEmpty());
-        QVERIFY(!shell.delegate->tray().mainMenu().entries().isEmpty());
+        QVERIFY(!shell.delegate->tray().mainMenu().entries(WindowMenus::library).isEmpty());
+        QVERIFY(!shell.delegate->tray().mainMenu().entries(WindowMenus::editor).isEmpty());
         QVERIFY(shell.delegate->tray().icon());
         QVERIFY(shell.delegate->tray().menu());
         // Hot keys before the update announcer, which comes before the updater, the library window,
@@ -236,6 +237,23 @@ private Q_SLOTS:
         shell.journal.clear();
         shell.delegate->openFiles({ path, path });
         QCOMPARE(shell.journal.entries().size(), 2);
+    }
+
+    // lumatrope --capture-screen: the start carries the action out once launched, instead of opening the
+    // library window; once launched, an action asked by a later start is carried out at once.
+    void anActionOfTheCommandLineIsCarriedOutOnceLaunched()
+    {
+        ShellFixture shell;
+        shell.delegate->performWhenLaunched(CaptureAction::fullscreen);
+        QVERIFY(!shell.journal.entries().contains(QStringLiteral("flows.captureFullScreen")));
+        shell.delegate->launch();
+        QTRY_COMPARE(shell.journal.entries().count(QStringLiteral("flows.captureFullScreen")), 1);
+        QVERIFY(!shell.journal.entries().contains(QStringLiteral("library.showHistory")));
+
+        shell.journal.clear();
+        shell.delegate->performWhenLaunched(CaptureAction::fullscreen);
+        QTRY_COMPARE(shell.journal.entries().count(QStringLiteral("flows.captureFullScreen")), 1);
+        QVERIFY(!shell.journal.entries().contains(QStringLiteral("libraryWindow.show")));
     }
 
     void aPlainSecondStartOpensTheLibraryWindow()

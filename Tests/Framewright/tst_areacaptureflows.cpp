@@ -1,6 +1,7 @@
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CaptureBar.h"
 #include "Framewright/Capture/CaptureDesktop.h"
+#include "Framewright/Capture/CaptureRouter.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/PanelConcealer.h"
 #include "Framewright/Capture/QuickAccessPresenter.h"
@@ -11,10 +12,12 @@
 #include "Framewright/Capture/WindowPickerDesktop.h"
 #include "Framewright/Design/HUDButton.h"
 #include "Framewright/Library/CaptureLibrary.h"
-#include "Framewright/Selection/SelectionController.h"
+#include "Framewright/Selection/OverlaySelectionController.h"
 #include "Framewright/Selection/SelectionView.h"
 #include "Framewright/Selection/SelectionWindow.h"
+#include "Framewright/Services/CaptureStart.h"
 #include "Framewright/StandIns/LibraryAnswers.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Screens/ScreenList.h"
 #include "ShellFixture.h"
 #include "Support/PatternWindow.h"
@@ -111,6 +114,15 @@ public:
     bool anyRunning() const override { return running; }
 };
 
+// Record Screen or Scrolling Capture, counting how often it was started.
+class CountingStart : public CaptureStart
+{
+public:
+    int starts = 0;
+
+    void start() override { ++starts; }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(SelectionMode)
@@ -156,14 +168,19 @@ private:
         return finished.wait(5000);
     }
 
-    // The window and self-timer flows over these area flows and a made-up window list.
-    std::unique_ptr<WindowCaptureFlows> windowFlows(const QList<WindowInfo> &windows)
+    // The router over these area flows, the window and self-timer flows over them and a made-up window
+    // list, and the capture bar, which sees the test's running captures.
+    std::unique_ptr<CaptureRouter> router(
+        const QList<WindowInfo> &windows, const RunningCaptures *running, CaptureRouter::Starts starts = {})
     {
         WindowCaptureFlows::Sources sources;
         sources.desktop = std::make_unique<FakePickerDesktop>(windows, m_screen);
         const WindowCaptureFlows::Collaborators collaborators { *m_shell->gate, *m_capture, m_shell->preferences,
-            *m_shell->errors, m_shell->environment };
-        return std::make_unique<WindowCaptureFlows>(collaborators, std::move(sources), std::move(m_flows));
+            *m_shell->errors, m_shell->environment, CapturePlatform::session() };
+        auto window = std::make_unique<WindowCaptureFlows>(collaborators, std::move(sources), *m_flows);
+        return std::make_unique<CaptureRouter>(std::move(m_flows), std::move(window), starts,
+            CaptureBarController::Collaborators {
+                m_shell->preferences, m_shell->shortcuts, *m_shell->gate, running, nullptr });
     }
 
 private Q_SLOTS:
@@ -180,7 +197,8 @@ private Q_SLOTS:
         capture.concealer = std::make_shared<PanelConcealer>(m_screen);
         m_capture = std::make_unique<CaptureService>(capture);
 
-        m_selection = std::make_unique<OverlaySelectionController>(*m_capture, m_shell->preferences);
+        m_selection = std::make_unique<OverlaySelectionController>(
+            *m_capture, m_shell->preferences, CapturePlatform::session());
 
         m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), m_shell->preferences,
             m_shell->isolated.dataHome() + QStringLiteral("/Library"));
@@ -190,8 +208,7 @@ private Q_SLOTS:
         connect(delivery.get(), &ScreenshotDelivery::textReadingExpected, this, [this] { ++m_textPreparations; });
         const AreaCaptureFlows::Collaborators collaborators { *m_shell->gate, *m_selection, *m_capture,
             *m_shell->desktop, m_shell->preferences, m_shell->previousArea, *m_shell->errors, m_shell->environment };
-        m_flows = std::make_unique<AreaCaptureFlows>(
-            collaborators, std::move(delivery), std::make_unique<StandInCaptureFlows>(m_shell->journal));
+        m_flows = std::make_unique<AreaCaptureFlows>(collaborators, std::move(delivery));
     }
 
     void cleanup()
@@ -238,7 +255,7 @@ private Q_SLOTS:
 
     void noWindowsToCaptureGiveOnlyANotice()
     {
-        std::unique_ptr<WindowCaptureFlows> flows = windowFlows({});
+        std::unique_ptr<CaptureRouter> flows = router({}, nullptr);
         int ends = 0;
         flows->chooseWindow(3, [&ends] { ++ends; });
         QCOMPARE(ends, 1);
@@ -258,7 +275,7 @@ private Q_SLOTS:
     void theSelfTimerCapturesTheAreaWhenTheCountEnds()
     {
         QFETCH(bool, cancelled);
-        std::unique_ptr<WindowCaptureFlows> flows = windowFlows({});
+        std::unique_ptr<CaptureRouter> flows = router({}, nullptr);
         QSignalSpy delivered(&flows->area().delivery(), &ScreenshotDelivery::finished);
         flows->startTimerCapture(1);
         QTRY_VERIFY(view());
@@ -266,7 +283,7 @@ private Q_SLOTS:
         QTRY_VERIFY(flows->countdownActive());
         QVERIFY(m_shell->gate->busy());
         if (cancelled) {
-            flows->activeCountdown()->finish(false);
+            flows->window().activeCountdown()->finish(false);
             QVERIFY(!flows->countdownActive());
             QVERIFY(!m_shell->gate->busy());
             QTest::qWait(1500);
@@ -303,20 +320,19 @@ private Q_SLOTS:
         QFETCH(CaptureAction, action);
         QFETCH(int, timer);
         QFETCH(bool, running);
-        std::unique_ptr<WindowCaptureFlows> flows = windowFlows({});
         FakeRunningCaptures captures;
         captures.running = running;
+        std::unique_ptr<CaptureRouter> flows = router({}, &captures);
         m_shell->preferences.set(CaptureBarController::timerKey, qint64(timer));
-        CaptureBarController bar(
-            { m_shell->preferences, m_shell->shortcuts, *m_shell->gate, &captures, nullptr }, *flows);
+        CaptureBarController &bar = flows->captureBar();
         bar.show();
         bar.bar()->tool(action)->click();
         // With no windows the picker ends at once in its notice; the area waits in the selection and
         // the full screen in its countdown.
         const bool started = !events().isEmpty() || m_shell->gate->busy() || flows->countdownActive();
         QCOMPARE(started, !running);
-        if (flows->activeCountdown())
-            flows->activeCountdown()->finish(false);
+        if (flows->window().activeCountdown())
+            flows->window().activeCountdown()->finish(false);
         if (m_shell->gate->busy()) {
             QTRY_VERIFY(view());
             QTest::keyClick(view(), Qt::Key_Escape);
@@ -326,7 +342,8 @@ private Q_SLOTS:
 
     void aNewerCountdownCancelsTheOlder()
     {
-        std::unique_ptr<WindowCaptureFlows> flows = windowFlows({});
+        std::unique_ptr<CaptureRouter> captures = router({}, nullptr);
+        WindowCaptureFlows *flows = &captures->window();
         int ran = 0;
         flows->countdown(5, QRectF(0, 0, 200, 200), [&ran] { ran += 1; });
         CountdownController *first = flows->activeCountdown();
@@ -444,11 +461,36 @@ private Q_SLOTS:
         QVERIFY(!m_shell->previousArea.storedRegion());
     }
 
+    // Each kind has one owner behind the router: Record Screen and Scrolling Capture their starts (none
+    // given does nothing), the self-timer the window flows' area selection, a timed full screen their
+    // countdown, All in One the capture bar.
     void otherFlowsGoToTheirOwners()
     {
-        m_flows->startScrolling();
-        m_flows->startTimerCapture(3);
-        QCOMPARE(m_shell->entries(QStringLiteral("flows.")).size(), 2);
+        CountingStart scrolling;
+        std::unique_ptr<CaptureRouter> flows = router({}, nullptr, { nullptr, &scrolling });
+        flows->startScrolling();
+        flows->startRecording();
+        QCOMPARE(scrolling.starts, 1);
+        QVERIFY(!m_shell->gate->busy());
+
+        flows->startTimerCapture(3);
+        QVERIFY(m_shell->gate->busy());
+        QTRY_VERIFY(view());
+        QTest::keyClick(view(), Qt::Key_Escape);
+        QVERIFY(!m_shell->gate->busy());
+        QVERIFY(!flows->countdownActive());
+
+        flows->captureFullScreen(3);
+        QVERIFY(flows->countdownActive());
+        flows->window().activeCountdown()->finish(false);
+        QVERIFY(!m_shell->gate->busy());
+
+        QVERIFY(!flows->captureBarVisible());
+        flows->showCaptureBar();
+        QVERIFY(flows->captureBarVisible());
+        flows->captureBar().close();
+        QVERIFY(!flows->captureBarVisible());
+        QVERIFY(records().isEmpty());
     }
 };
 

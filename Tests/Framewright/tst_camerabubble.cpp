@@ -6,6 +6,7 @@
 #include "Framewright/Recording/DesktopRecordBarPreviews.h"
 #include "Framewright/Recording/KeyStrip.h"
 #include "Framewright/Recording/KeystrokePreview.h"
+#include "Platform/Capture/CapturePlatform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,7 +44,8 @@ RecordingSettings settings(
 std::unique_ptr<CameraBubble> bubble(
     const RecordingSettings &with = settings(), const QRectF &in = area, const CameraInput &input = moving)
 {
-    return std::make_unique<CameraBubble>(device, input, with, in, RecordBarPreviews::choosingLevel, nullptr);
+    return std::make_unique<CameraBubble>(
+        device, input, with, in, RecordBarPreviews::choosingLevel, CapturePlatform::session(), nullptr);
 }
 
 void mouse(QWidget *view, QEvent::Type type, QPointF global)
@@ -367,7 +369,8 @@ private Q_SLOTS:
     {
         QFETCH(CameraInput, input);
         Notices notices;
-        CameraBubble b(device, input, settings(), area, RecordBarPreviews::choosingLevel, &notices);
+        CameraBubble b(
+            device, input, settings(), area, RecordBarPreviews::choosingLevel, CapturePlatform::session(), &notices);
         QSignalSpy ended(&b, &CameraBubble::ended);
         QVERIFY(ended.wait(10000));
         QVERIFY(!b.isLive());
@@ -404,7 +407,8 @@ private Q_SLOTS:
         // A picture that ends after a few frames, as an unplugged camera does.
         const CameraInput ending { QByteArrayLiteral("lavfi"),
             QByteArrayLiteral("testsrc2=size=64x48:rate=30:duration=0.3") };
-        CameraBubble b(device, ending, settings(), area, RecordBarPreviews::choosingLevel, &notices);
+        CameraBubble b(
+            device, ending, settings(), area, RecordBarPreviews::choosingLevel, CapturePlatform::session(), &notices);
         b.setLevel(level);
         QSignalSpy ended(&b, &CameraBubble::ended);
         QVERIFY(ended.wait(10000));
@@ -419,7 +423,7 @@ private Q_SLOTS:
     void thePreviewsOpenOnlyListedCameras()
     {
         Notices notices;
-        DesktopRecordBarPreviews previews(std::make_unique<TwoCameras>(), &notices);
+        DesktopRecordBarPreviews previews(std::make_unique<TwoCameras>(), CapturePlatform::session(), &notices);
         QCOMPARE(previews.camera(QStringLiteral("cam-2"))->name, QStringLiteral("Other"));
         QCOMPARE(previews.camera(QStringLiteral("gone"))->id, device.id);
         auto made = previews.makeCameraBubble(device, settings(), area, RecordBarPreviews::choosingLevel);

@@ -1,10 +1,12 @@
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/StandIns/LibraryAnswers.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
+#include "FramewrightCore/Library/LibraryFilter.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "LibraryFakes.h"
 #include "Support/IsolatedEnvironment.h"
+#include "Support/MainThreadLibraryChanges.h"
 #include "Support/PatternWindow.h"
 
 #include <QClipboard>
@@ -422,6 +424,71 @@ private Q_SLOTS:
         QCOMPARE(m_library->store().load().value().size(), added ? 1 : 0);
     }
 
+    // A file opened or handed over keeps its own name in the library, whatever the naming setting.
+    void aFileKeepsItsOwnName_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("stem");
+        QTest::newRow("a picture") << "my invoice.png"
+                                   << "my invoice";
+        QTest::newRow("a GIF") << "my loop.v2.gif"
+                               << "my loop.v2";
+        QTest::newRow("a movie") << "Team call.mp4"
+                                 << "Team call";
+    }
+    void aFileKeepsItsOwnName()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, stem);
+        m_preferences->set(QString(CaptureFileName::automaticTitlesKey), true);
+        QDir().mkpath(m_isolated->tempDir());
+        const QString path = m_isolated->tempDir() + QLatin1Char('/') + fileName;
+        if (fileName.endsWith(QLatin1String(".png"))) {
+            QVERIFY(PatternWindow::pattern(QSize(20, 10)).save(path, "PNG"));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fileName.endsWith(QLatin1String(".gif")) ? gifOnScreen(QSize(20, 10)) : QByteArray("movie"));
+        }
+        QCOMPARE(present(path), true);
+        QTRY_COMPARE(m_library->store().load().value().size(), 1);
+        const LibraryItem item = m_library->store().load().value().first();
+        QCOMPARE(item.captureFileName, std::optional(CaptureFileName(stem, CaptureFileName::Origin::manual)));
+        QCOMPARE(QFileInfo(item.fileName).completeBaseName(), stem);
+        QCOMPARE(LibraryItems::title(item), stem);
+    }
+
+    // A picture whose header asks more of the memory than the bound admits is refused before anything
+    // is decoded or stored, and the alert says so.
+    void picturesThatAskTooMuchAreRefused_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QSize>("declared");
+        QTest::newRow("a GIF of 11000 by 11000") << "bomb.gif" << QSize(11000, 11000);
+        QTest::newRow("a GIF of 8000 by 8000") << "large.gif" << QSize(8000, 8000);
+    }
+    void picturesThatAskTooMuchAreRefused()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QSize, declared);
+        QDir().mkpath(m_isolated->tempDir());
+        const QString path = m_isolated->tempDir() + QLatin1Char('/') + fileName;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(gifOnScreen(declared));
+        file.close();
+        QCOMPARE(present(path), false);
+        QCOMPARE(m_events.size(), 1);
+        const QString expected
+            = QStringLiteral("alert Lumatrope could not add this file to the library.\n\n“%1” cannot "
+                             "be opened. The picture declares %2 × %3 pixels, more than Lumatrope opens")
+                  .arg(fileName)
+                  .arg(declared.width())
+                  .arg(declared.height());
+        QVERIFY2(m_events.first().startsWith(expected), qPrintable(m_events.first()));
+        QCOMPARE(m_library->store().load().value().size(), 0);
+    }
+
     // A refused file's alert says what is wrong with it; nothing is stored, nothing waits on a pipe.
     void refusedFilesSayWhy_data()
     {
@@ -534,15 +601,16 @@ private Q_SLOTS:
         QVERIFY(m_events.isEmpty());
     }
 
-    void exportFolderDefaultsToTheDesktopAndIsNeverCreated()
+    void exportFolderDefaultsToScreenshotsInPicturesAndAChosenOneIsNeverCreated()
     {
         m_preferences->set(QStringLiteral("exportDirectory"), QString());
-        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        // The default desktop folder is made when a fresh account lacks it (only the chosen folder never is).
-        QVERIFY(desktop.startsWith(m_isolated->root()));
-        QDir().rmdir(desktop);
-        QCOMPARE(m_library->exportDirectory(), desktop);
-        QVERIFY(QFileInfo(desktop).isDir());
+        const QString screenshots
+            = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Screenshots");
+        // The standard folder is made when a fresh account lacks it (only the chosen folder never is).
+        QVERIFY(screenshots.startsWith(m_isolated->root()));
+        QDir(screenshots).removeRecursively();
+        QCOMPARE(m_library->exportDirectory(), screenshots);
+        QVERIFY(QFileInfo(screenshots).isDir());
         m_preferences->set(QStringLiteral("exportDirectory"), m_isolated->root() + QStringLiteral("/Gone"));
         QVERIFY(!exportImageAndWait(
             *m_library, PatternWindow::pattern(QSize(4, 4)), QDateTime::currentDateTime(), std::nullopt));
@@ -606,7 +674,7 @@ private Q_SLOTS:
         file.write("recorded frames");
         file.close();
         QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
-        LibraryHistoryStore::clearChangesOnMainThread();
+        MainThreadLibraryChanges::clear();
         std::optional<LibraryResult<LibraryItem>> added;
         m_library->addMediaFileInBackground(take, LibraryCaptureSource::recording, std::nullopt,
             QDateTime::currentDateTime(), [&added](const LibraryResult<LibraryItem> &result) { added = result; });
@@ -614,7 +682,7 @@ private Q_SLOTS:
         QTRY_VERIFY(added);
         QVERIFY(*added);
         QCOMPARE(changes.size(), 1);
-        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+        QCOMPARE(MainThreadLibraryChanges::noted(), QStringList());
         QVERIFY(!QFile::exists(take));
         QFile stored(m_library->filePath(added->value()));
         QVERIFY(stored.open(QIODevice::ReadOnly));
@@ -813,13 +881,13 @@ private Q_SLOTS:
     {
         const std::optional<LibraryItem> item = save(PatternWindow::pattern(QSize(8, 8)));
         const auto saver = m_library->editsSaver(item);
-        LibraryHistoryStore::clearChangesOnMainThread();
+        MainThreadLibraryChanges::clear();
         saver(EditorEdits { PatternWindow::pattern(QSize(10, 8)), false });
         saver(EditorEdits { PatternWindow::pattern(QSize(20, 8)), true });
         QVERIFY(!m_library->hasPendingSave(item->id));
         QCOMPARE(pixelsNow(*item)->width(), 20);
         QTRY_COMPARE(m_library->current(*item)->pixelWidth, 20);
-        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+        QCOMPARE(MainThreadLibraryChanges::noted(), QStringList());
         m_encodings.first().second->addResult(ImageEncoder::data(m_encodings.first().first, ImageFormat::png, 1));
         m_encodings.first().second->finish();
         QTest::qWait(50);
@@ -883,7 +951,7 @@ private Q_SLOTS:
     void theFirstSaveOfALooseImageAddsAnItem()
     {
         const auto saver = m_library->editsSaver(std::nullopt);
-        LibraryHistoryStore::clearChangesOnMainThread();
+        MainThreadLibraryChanges::clear();
         saver(EditorEdits { PatternWindow::pattern(QSize(8, 8)), true });
         // Saves that come while the item is added replace its picture, the newest last; none adds
         // a second item.
@@ -895,7 +963,7 @@ private Q_SLOTS:
         saver(EditorEdits { PatternWindow::pattern(QSize(11, 8)), true });
         QTRY_COMPARE(m_library->store().load().value().first().pixelWidth, 11);
         QCOMPARE(m_library->store().load().value().size(), 1);
-        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+        QCOMPARE(MainThreadLibraryChanges::noted(), QStringList());
     }
 
     void editedAutomaticNamesLoseTheirTitle()
@@ -925,14 +993,14 @@ private Q_SLOTS:
         const std::optional<LibraryItem> first = save(PatternWindow::pattern(QSize(8, 8)));
         const std::optional<LibraryItem> second = save(PatternWindow::pattern(QSize(8, 8)));
         QSignalSpy changes(m_library.get(), &CaptureLibrary::FramewrightLibraryDidChange);
-        LibraryHistoryStore::clearChangesOnMainThread();
+        MainThreadLibraryChanges::clear();
         m_library->storeOCRTexts({ { first->id, { first->fileName, QStringLiteral("one") } },
             { second->id, { QStringLiteral("OLD/x.png"), QStringLiteral("two") } } });
         // Answered at once, written on the writer.
         QCOMPARE(m_library->current(*first)->ocrText, QStringLiteral("one"));
         QVERIFY(!m_library->current(*second)->ocrText);
         QTRY_COMPARE(changes.size(), 1);
-        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+        QCOMPARE(MainThreadLibraryChanges::noted(), QStringList());
         const QList<LibraryItem> records = LibraryHistoryStore(m_library->store().rootPath()).load().value();
         for (const LibraryItem &written : records)
             QCOMPARE(written.ocrText, written.id == first->id ? std::optional(QStringLiteral("one")) : std::nullopt);

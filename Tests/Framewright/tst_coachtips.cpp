@@ -6,6 +6,7 @@
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "ManualClock.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "ShortcutFakes.h"
 #include "Support/IsolatedEnvironment.h"
 
@@ -26,7 +27,7 @@ struct Run
     PreferencesStore preferences;
     ShortcutStore shortcuts { preferences, noSystemShortcuts() };
     ManualClock clock;
-    CoachTips tips { { preferences, shortcuts, clock } };
+    CoachTips tips { { preferences, shortcuts, clock, CapturePlatform::session() } };
 };
 
 QRect available()

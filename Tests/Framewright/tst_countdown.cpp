@@ -1,5 +1,6 @@
 #include "Framewright/Capture/CountdownController.h"
 #include "Framewright/Capture/CountdownView.h"
+#include "Platform/Capture/CapturePlatform.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>
@@ -12,7 +13,7 @@ class CountdownTest : public QObject
 private Q_SLOTS:
     void countsDownThenCompletesOnce()
     {
-        CountdownController countdown;
+        CountdownController countdown(CapturePlatform::session());
         QSignalSpy remaining(&countdown, &CountdownController::remainingChanged);
         QSignalSpy finished(&countdown, &CountdownController::finished);
         countdown.start(2, QRectF(100, 100, 400, 300));
@@ -40,7 +41,7 @@ private Q_SLOTS:
 
     void zeroSecondsCompleteAtOnce()
     {
-        CountdownController countdown;
+        CountdownController countdown(CapturePlatform::session());
         QSignalSpy finished(&countdown, &CountdownController::finished);
         countdown.start(0, QRectF(0, 0, 100, 100));
         QCOMPARE(finished.size(), 1);
@@ -57,7 +58,7 @@ private Q_SLOTS:
     void cancelling()
     {
         QFETCH(QString, way);
-        CountdownController countdown;
+        CountdownController countdown(CapturePlatform::session());
         QSignalSpy finished(&countdown, &CountdownController::finished);
         countdown.start(5, QRectF(0, 0, 300, 300));
         if (way == QLatin1String("escape")) {

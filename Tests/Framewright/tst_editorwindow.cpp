@@ -258,6 +258,20 @@ private Q_SLOTS:
         QVERIFY(!std::get<EditorEdits>(editor.saves.first()).now);
     }
 
+    // The menu bar's Undo and Redo follow the history: an untouched editor offers neither.
+    void undoAndRedoFollowTheHistory()
+    {
+        EditorFixture editor(*m_preferences);
+        QVERIFY(!editor.window->validateCommand(QStringLiteral("undo")));
+        QVERIFY(!editor.window->validateCommand(QStringLiteral("redo")));
+        editor.drawArrow();
+        QVERIFY(editor.window->validateCommand(QStringLiteral("undo")));
+        QVERIFY(!editor.window->validateCommand(QStringLiteral("redo")));
+        QVERIFY(QMetaObject::invokeMethod(editor.window.get(), "undo"));
+        QVERIFY(!editor.window->validateCommand(QStringLiteral("undo")));
+        QVERIFY(editor.window->validateCommand(QStringLiteral("redo")));
+    }
+
     void aCropIsOneEditOfTheCropsSize()
     {
         EditorFixture editor(*m_preferences);
@@ -294,11 +308,12 @@ private Q_SLOTS:
         QCOMPARE(editor.window->page()->fitScale(), 1.0);
     }
 
-    // Without a folder chosen, Save As opens on the desktop folder, made if the account has none.
+    // Without a folder chosen, Save As opens on Pictures/Screenshots, made if the account has none.
     void saveAsStartsInTheExportFolder()
     {
         QVERIFY(m_preferences->remove(QStringLiteral("exportDirectory")));
-        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        const QString desktop
+            = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Screenshots");
         QDir(desktop).removeRecursively();
         QVERIFY(!QFileInfo::exists(desktop));
         EditorFixture editor(*m_preferences);
@@ -521,46 +536,59 @@ private Q_SLOTS:
         QTest::addColumn<int>("tag");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<std::optional<bool>>("checked");
+        QTest::addColumn<int>("history"); // 1: an edit to undo, 2: an undone edit to redo
         using Z = std::optional<double>;
         using C = std::optional<bool>;
         QTest::newRow("current tool checked")
-            << QByteArray("selectArrowTool") << false << Z() << 1.0 << false << 0 << true << C(true);
+            << QByteArray("selectArrowTool") << false << Z() << 1.0 << false << 0 << true << C(true) << 0;
         QTest::newRow("other tool unchecked")
-            << QByteArray("selectPenTool") << false << Z() << 1.0 << false << 0 << true << C(false);
+            << QByteArray("selectPenTool") << false << Z() << 1.0 << false << 0 << true << C(false) << 0;
         QTest::newRow("tools off while cropping")
-            << QByteArray("selectPenTool") << true << Z() << 1.0 << false << 0 << false << C(false);
+            << QByteArray("selectPenTool") << true << Z() << 1.0 << false << 0 << false << C(false) << 0;
         QTest::newRow("solid redaction checked")
-            << QByteArray("selectRedactionMode") << false << Z() << 1.0 << false << 2 << true << C(true);
+            << QByteArray("selectRedactionMode") << false << Z() << 1.0 << false << 2 << true << C(true) << 0;
         QTest::newRow("undo off while cropping")
-            << QByteArray("undo") << true << Z() << 1.0 << false << 0 << false << C();
+            << QByteArray("undo") << true << Z() << 1.0 << false << 0 << false << C() << 3;
         QTest::newRow("redo off while cropping")
-            << QByteArray("redo") << true << Z() << 1.0 << false << 0 << false << C();
-        QTest::newRow("undo on otherwise") << QByteArray("undo") << false << Z() << 1.0 << false << 0 << true << C();
+            << QByteArray("redo") << true << Z() << 1.0 << false << 0 << false << C() << 3;
+        QTest::newRow("undo on with an edit")
+            << QByteArray("undo") << false << Z() << 1.0 << false << 0 << true << C() << 1;
+        QTest::newRow("undo off untouched")
+            << QByteArray("undo") << false << Z() << 1.0 << false << 0 << false << C() << 0;
+        QTest::newRow("redo off untouched")
+            << QByteArray("redo") << false << Z() << 1.0 << false << 0 << false << C() << 0;
+        QTest::newRow("redo off with only an edit")
+            << QByteArray("redo") << false << Z() << 1.0 << false << 0 << false << C() << 1;
+        QTest::newRow("redo on with an undone edit")
+            << QByteArray("redo") << false << Z() << 1.0 << false << 0 << true << C() << 2;
         QTest::newRow("copy off while cropping")
-            << QByteArray("copy") << true << Z() << 1.0 << false << 0 << false << C();
-        QTest::newRow("save as on") << QByteArray("saveDocumentAs") << false << Z() << 1.0 << false << 0 << true << C();
+            << QByteArray("copy") << true << Z() << 1.0 << false << 0 << false << C() << 0;
+        QTest::newRow("save as on") << QByteArray("saveDocumentAs") << false << Z() << 1.0 << false << 0 << true << C()
+                                    << 0;
         QTest::newRow("no text, no copy text")
-            << QByteArray("copyRecognizedText") << false << Z() << 1.0 << false << 0 << false << C();
+            << QByteArray("copyRecognizedText") << false << Z() << 1.0 << false << 0 << false << C() << 0;
         QTest::newRow("text, copy text") << QByteArray("copyRecognizedText") << false << Z() << 1.0 << true << 0 << true
-                                         << C();
-        QTest::newRow("zoom in below 32") << QByteArray("zoomIn") << false << Z(16) << 1.0 << false << 0 << true << C();
-        QTest::newRow("zoom in at 32") << QByteArray("zoomIn") << false << Z(32) << 1.0 << false << 0 << false << C();
+                                         << C() << 0;
+        QTest::newRow("zoom in below 32")
+            << QByteArray("zoomIn") << false << Z(16) << 1.0 << false << 0 << true << C() << 0;
+        QTest::newRow("zoom in at 32") << QByteArray("zoomIn") << false << Z(32) << 1.0 << false << 0 << false << C()
+                                       << 0;
         QTest::newRow("zoom out above floor")
-            << QByteArray("zoomOut") << false << Z(0.2) << 1.0 << false << 0 << true << C();
+            << QByteArray("zoomOut") << false << Z(0.2) << 1.0 << false << 0 << true << C() << 0;
         QTest::newRow("zoom out at floor")
-            << QByteArray("zoomOut") << false << Z(0.1001) << 1.0 << false << 0 << false << C();
+            << QByteArray("zoomOut") << false << Z(0.1001) << 1.0 << false << 0 << false << C() << 0;
         QTest::newRow("zoom out at a small fit")
-            << QByteArray("zoomOut") << false << Z() << 0.05 << false << 0 << false << C();
+            << QByteArray("zoomOut") << false << Z() << 0.05 << false << 0 << false << C() << 0;
         QTest::newRow("fit checked while fitting")
-            << QByteArray("zoomToFit") << false << Z() << 0.5 << false << 0 << true << C(true);
+            << QByteArray("zoomToFit") << false << Z() << 0.5 << false << 0 << true << C(true) << 0;
         QTest::newRow("actual size checked at 1")
-            << QByteArray("zoomToActualSize") << false << Z(1) << 0.5 << false << 0 << true << C(true);
+            << QByteArray("zoomToActualSize") << false << Z(1) << 0.5 << false << 0 << true << C(true) << 0;
         QTest::newRow("actual size unchecked at fit 1")
-            << QByteArray("zoomToActualSize") << false << Z() << 1.0 << false << 0 << true << C(false);
+            << QByteArray("zoomToActualSize") << false << Z() << 1.0 << false << 0 << true << C(false) << 0;
         QTest::newRow("preset 200 checked")
-            << QByteArray("zoomToPreset") << false << Z(2) << 1.0 << false << 200 << true << C(true);
+            << QByteArray("zoomToPreset") << false << Z(2) << 1.0 << false << 200 << true << C(true) << 0;
         QTest::newRow("other command unchanged")
-            << QByteArray("performClose") << true << Z() << 1.0 << false << 0 << true << C();
+            << QByteArray("performClose") << true << Z() << 1.0 << false << 0 << true << C() << 0;
     }
     void menuValidation()
     {
@@ -572,11 +600,14 @@ private Q_SLOTS:
         QFETCH(int, tag);
         QFETCH(bool, enabled);
         QFETCH(std::optional<bool>, checked);
+        QFETCH(int, history);
         EditorMenuValidation::State state;
         state.cropping = cropping;
         state.zoom = zoom;
         state.fitScale = fit;
         state.hasRecognizedText = hasText;
+        state.canUndo = (history & 1) != 0;
+        state.canRedo = (history & 2) != 0;
         const EditorMenuValidation::Answer answer = EditorMenuValidation::validate(method, state, tag);
         QCOMPARE(answer.enabled, enabled);
         QCOMPARE(answer.checked, checked);

@@ -260,6 +260,36 @@ private Q_SLOTS:
         QCOMPARE(LibraryViewTexts::accessibleLabel(item, "Today"), kind + ", Today, note: Bug");
     }
 
+    // A name a person gave the capture (Rename, or an opened file's own) is its title; a name the
+    // program made of the date or of a found title is not, and the kind word stays.
+    void givenNamesAreTitles_data()
+    {
+        QTest::addColumn<std::optional<CaptureFileName>>("name");
+        QTest::addColumn<QString>("title");
+        using N = std::optional<CaptureFileName>;
+        QTest::newRow("none") << N() << "Screenshot";
+        QTest::newRow("dated") << N(
+            CaptureFileName(QStringLiteral("Lumatrope 2026-01-02 at 10.11.12"), CaptureFileName::Origin::date))
+                               << "Screenshot";
+        QTest::newRow("found title") << N(
+            CaptureFileName(QStringLiteral("Inbox 2026-01-02 at 10.11.12"), CaptureFileName::Origin::automatic))
+                                     << "Screenshot";
+        QTest::newRow("renamed") << N(CaptureFileName(QStringLiteral("my invoice"), CaptureFileName::Origin::manual))
+                                 << "my invoice";
+    }
+    void givenNamesAreTitles()
+    {
+        QFETCH(std::optional<CaptureFileName>, name);
+        QFETCH(QString, title);
+        LibraryItem item = image(LibraryCaptureSource::area);
+        item.captureFileName = name;
+        QCOMPARE(LibraryItems::title(item), title);
+        const bool given = name && name->origin == CaptureFileName::Origin::manual;
+        QCOMPARE(LibraryItems::givenName(item).has_value(), given);
+        QCOMPARE(LibraryViewTexts::accessibleLabel(item, "Today"),
+            given ? title + ", Screenshot, Today" : QStringLiteral("Screenshot, Today"));
+    }
+
     void messages_data()
     {
         QTest::addColumn<LibraryFilter>("filter");

@@ -4,6 +4,8 @@
 #include "Framewright/Library/Window/LibraryGridView.h"
 #include "Framewright/Library/Window/LibraryItemMenu.h"
 #include "Framewright/Library/Window/LibraryNoteSection.h"
+#include "Framewright/Library/Window/LibraryRecoveredPane.h"
+#include "Framewright/Library/Window/LibrarySidebar.h"
 #include "Framewright/Library/Window/LibraryWindow.h"
 #include "Framewright/Media/Thumbnails.h"
 #include "Framewright/Notes/AINoteWriter.h"
@@ -28,6 +30,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPromise>
@@ -518,6 +521,83 @@ private Q_SLOTS:
         m_model->click(items.last().id, Qt::NoModifier);
         QTRY_VERIFY(damageNote().startsWith(QStringLiteral("This capture is damaged")));
         QVERIFY2(damageNote().contains(QStringLiteral("is a link")), qPrintable(damageNote()));
+    }
+
+    // What "Recovered" keeps is a collection of its own in the sidebar, under a notice that says how
+    // many and why, whole at any width of the pane.
+    void theRecoveredFolderIsACollection()
+    {
+        fill(2);
+        const QString recovered = root() + QStringLiteral("/Recovered");
+        for (const QString &name : { QStringLiteral("A1/Lumatrope 2026-01-02 at 10.11.12.png"),
+                 QStringLiteral("Lumatrope 2026-01-03 at 10.11.12.png"), QStringLiteral("B2/take.mp4") }) {
+            QVERIFY(QDir().mkpath(QFileInfo(recovered + QLatin1Char('/') + name).path()));
+            QFile file(recovered + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept") == 4);
+        }
+        open();
+        QListWidgetItem *row = m_window->sidebar()->findItems(QStringLiteral("Recovered"), Qt::MatchExactly).first();
+        QTRY_VERIFY(!row->isHidden());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("All Captures"));
+        m_window->sidebar()->setCurrentItem(row);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Recovered"));
+        LibraryRecoveredPane *pane = m_window->recovered();
+        QVERIFY(pane->isVisible());
+        QCOMPARE(pane->files().size(), 3);
+        QCOMPARE(pane->list()->count(), 3);
+        const QLabel *notice = pane->notice();
+        QVERIFY2(notice->text().startsWith(QStringLiteral("3 captures are kept here because the library had no record "
+                                                          "of them")),
+            qPrintable(notice->text()));
+        for (const int width : { 1280, 900 }) {
+            m_window->resize(width, 800);
+            QTRY_VERIFY(notice->height() >= notice->heightForWidth(notice->width()));
+            QVERIFY(notice->wordWrap());
+        }
+        // Choosing a filter shows the library's captures again.
+        m_window->sidebar()->setCurrentItem(
+            m_window->sidebar()->findItems(QStringLiteral("All Captures"), Qt::MatchExactly).first());
+        QVERIFY(!pane->isVisible());
+        QVERIFY(m_window->grid()->isVisible());
+        // Emptied, the folder leaves the sidebar.
+        QVERIFY(QDir(recovered).removeRecursively());
+        Q_EMIT m_model->contentChanged();
+        QTRY_VERIFY(row->isHidden());
+    }
+
+    // Escape in the search field clears it, as in every search field.
+    void escapeClearsTheSearch()
+    {
+        fill(3, 1);
+        open();
+        auto *search = m_window->findChild<QLineEdit *>(QStringLiteral("FramewrightLibrarySearch"));
+        QVERIFY(search);
+        m_window->focusSearch();
+        QTRY_VERIFY(search->hasFocus());
+        QTest::keyClicks(search, QStringLiteral("invoice"));
+        QCOMPARE(m_model->visibleCount(), 1);
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(m_model->query(), QString());
+        QCOMPARE(m_model->visibleCount(), 3);
+    }
+
+    // A name a person gave a capture is its title in the inspector.
+    void theInspectorTitleIsTheGivenName()
+    {
+        fill(1);
+        LibraryHistoryStore store(root());
+        const LibraryItem item = store.load().value().first();
+        QVERIFY(store.updateCaptureFileName(
+            CaptureFileName(QStringLiteral("Quarterly chart"), CaptureFileName::Origin::manual), item.id,
+            std::nullopt));
+        open();
+        m_model->click(item.id, Qt::NoModifier);
+        const auto title = [this] {
+            const auto *label = m_window->findChild<QLabel *>(QStringLiteral("inspectorTitle"));
+            return label ? label->text() : QString();
+        };
+        QTRY_COMPARE(title(), QStringLiteral("Quarterly chart"));
     }
 
     void panesCollapseAsTheWindowNarrows()

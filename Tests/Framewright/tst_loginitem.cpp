@@ -53,6 +53,9 @@ private Q_SLOTS:
                                             << "/current/bin/lumatrope";
         QTest::newRow("build tree") << "/build/bin/lumatrope"
                                     << "/build/bin/lumatrope";
+        // A package's program sits in /usr/bin, outside any self-updating root.
+        QTest::newRow("distribution package") << "/usr/bin/lumatrope"
+                                              << "/usr/bin/lumatrope";
     }
     void namesTheProgramToStart()
     {

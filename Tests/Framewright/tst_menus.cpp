@@ -180,35 +180,43 @@ private Q_SLOTS:
         QCOMPARE(TrayMenu::featureCount(QStringLiteral("2.4.0"), notes), suffix);
     }
 
-    void mainMenuItems()
+    // The library and the editor each carry File, Edit, View and Help, holding what concerns the
+    // window; what the whole program does is in the tray menu.
+    void windowMenuItems_data()
     {
-        ShellFixture shell;
-        const QList<MenuEntry> menu = MainMenuModel::entries(shell.shortcuts);
-        QCOMPARE(
-            titles(menu), (QStringList { "Lumatrope", "File", "Edit", "Capture", "View", "Tools", "Window", "Help" }));
-        QCOMPARE(titles(submenu(menu, "Lumatrope")->children),
-            (QStringList { "About Lumatrope", "Check for Updates…", "-", "Settings…", "-", "Quit Lumatrope" }));
-        QCOMPARE(titles(submenu(menu, "File")->children),
-            (QStringList { "Open…", "Open from Clipboard", "-", "Close", "Save As…", "Show in Folder" }));
-        QCOMPARE(titles(submenu(menu, "Edit")->children),
-            (QStringList { "Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All", "-", "Copy Text", "-", "Find" }));
-        QCOMPARE(titles(submenu(menu, "Capture")->children),
-            (QStringList { "All in One", "Capture Area", "Capture Area with Snapping", "Capture Previous Area",
-                "Capture Window", "Capture Full Screen", "Scrolling Capture", "Self-Timer Capture", "Capture Text",
-                "Pin to Screen", "Capture Area and Copy", "Capture Area and Save", "Capture Area and Edit",
-                "Hide Desktop Icons", "-", "Record Screen", "Pause or Resume Recording", "Restart Recording", "-",
-                "Hide or Show Quick Access", "Save All Cards", "Close All Cards", "Bring Back the Last Card",
-                "Capture History", "-", "Pin the Last Screenshot", "Pin an Image File…", "Hide or Show Pins",
-                "Close All Pins", "-", "Edit the Last Screenshot" }));
-        QCOMPARE(titles(submenu(menu, "View")->children),
-            (QStringList {
-                "Show Sidebar", "Show Inspector", "-", "Zoom In", "Zoom Out", "Actual Size", "Zoom to Fit" }));
-        QCOMPARE(titles(submenu(menu, "Tools")->children),
-            (QStringList {
-                "Move", "Arrow", "Rectangle", "Highlighter", "Pen", "Text", "Step", "Redact", "-", "Crop…" }));
-        QCOMPARE(titles(submenu(menu, "Window")->children), (QStringList { "Minimize", "-", "Library" }));
+        QTest::addColumn<int>("menus");
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QStringList>("edit");
+        QTest::addColumn<QStringList>("view");
+        const QStringList editStart { "Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All", "-", "Copy Text",
+            "-" };
+        QTest::newRow("library") << int(WindowMenus::library)
+                                 << QStringList { "Open…", "Open from Clipboard", "-", "Save As…", "Show in Folder",
+                                        "-", "Close", "Quit Lumatrope" }
+                                 << (editStart + QStringList { "Find", "-", "Settings…" })
+                                 << QStringList { "Show Sidebar", "Show Inspector" };
+        QTest::newRow("editor") << int(WindowMenus::editor)
+                                << QStringList { "Open…", "Open from Clipboard", "-", "Save As…", "-", "Close",
+                                       "Quit Lumatrope" }
+                                << (editStart + QStringList { "Crop…", "-", "Settings…" })
+                                << QStringList { "Show Inspector", "-", "Zoom In", "Zoom Out", "Actual Size",
+                                       "Zoom to Fit", "-", "Library" };
+    }
+
+    void windowMenuItems()
+    {
+        QFETCH(int, menus);
+        QFETCH(QStringList, file);
+        QFETCH(QStringList, edit);
+        QFETCH(QStringList, view);
+        const QList<MenuEntry> menu = MainMenuModel::entries(WindowMenus(menus));
+        QCOMPARE(titles(menu), (QStringList { "File", "Edit", "View", "Help" }));
+        QCOMPARE(titles(submenu(menu, "File")->children), file);
+        QCOMPARE(titles(submenu(menu, "Edit")->children), edit);
+        QCOMPARE(titles(submenu(menu, "View")->children), view);
         QCOMPARE(titles(submenu(menu, "Help")->children),
-            (QStringList { "Set Up Lumatrope…", "What's New in Lumatrope", "Keyboard Shortcuts" }));
+            (QStringList { "Set Up Lumatrope…", "What's New in Lumatrope", "Keyboard Shortcuts", "-",
+                "Check for Updates…", "About Lumatrope" }));
     }
 
     void keysFollowTheShortcuts()
@@ -222,15 +230,12 @@ private Q_SLOTS:
             return QKeySequence();
         };
         const QList<MenuEntry> status = TrayMenu::entries(shell.shortcuts, {});
-        const QList<MenuEntry> capture = submenu(MainMenuModel::entries(shell.shortcuts), "Capture")->children;
         // Capture Area has a shortcut by default (Ctrl+Alt+Super+4); Capture Window has none.
         const QKeySequence area = shell.shortcuts.shortcut(CaptureAction::area)->keyEquivalent();
         QVERIFY(!area.isEmpty());
         QCOMPARE(keyOf(status, "Capture Area"), area);
-        QCOMPARE(keyOf(capture, "Capture Area"), area);
         QVERIFY(keyOf(status, "Capture Window").isEmpty());
-        QVERIFY(keyOf(capture, "Capture Window").isEmpty());
-        QCOMPARE(keyOf(submenu(MainMenuModel::entries(shell.shortcuts), "Lumatrope")->children, "Quit Lumatrope"),
+        QCOMPARE(keyOf(submenu(MainMenuModel::entries(WindowMenus::library), "File")->children, "Quit Lumatrope"),
             QKeySequence(Qt::CTRL | Qt::Key_Q));
     }
 
@@ -238,7 +243,7 @@ private Q_SLOTS:
     {
         ShellFixture shell;
         QMenu *tray = MenuWidgets::buildMenu(TrayMenu::entries(shell.shortcuts, {}), {}, {});
-        QMenu *mainMenu = MenuWidgets::buildMenu(MainMenuModel::entries(shell.shortcuts), {}, {});
+        QMenu *mainMenu = MenuWidgets::buildMenu(MainMenuModel::entries(WindowMenus::library), {}, {});
         auto textOf = [](QMenu *menu, const QString &title) {
             for (QAction *action : menu->actions()) {
                 if (MenuWidgets::title(action) == title)
@@ -254,7 +259,6 @@ private Q_SLOTS:
         };
         QCOMPARE(textOf(tray, "Capture Area"), QStringLiteral("Capture Area\tCtrl+Alt+Super+4"));
         QCOMPARE(textOf(tray, "Capture Window"), QStringLiteral("Capture Window"));
-        QCOMPARE(textOf(mainMenu, "Capture Area"), QStringLiteral("Capture Area\tCtrl+Alt+Super+4"));
         QCOMPARE(textOf(mainMenu, "Open from Clipboard"), QStringLiteral("Open from Clipboard\tCtrl+Shift+V"));
         QCOMPARE(textOf(mainMenu, "Show Sidebar"), QStringLiteral("Show Sidebar\tCtrl+Super+S"));
         for (QMenu *menu : { tray, mainMenu }) {
@@ -273,40 +277,53 @@ private Q_SLOTS:
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(new QLineEdit(&window));
-        shell.delegate->adoptWindow(&window);
+        shell.delegate->adoptWindow(&window, WindowMenus::library);
         QCOMPARE(shell.delegate->presence().trackedCount(), 1);
         const QList<QMenuBar *> bars = shell.delegate->tray().mainMenu().bars();
         QCOMPARE(bars.size(), 1);
-        QCOMPARE(bars.first()->actions().size(), 8);
-        QCOMPARE(bars.first()->actions().at(3)->text(), QStringLiteral("Capture"));
-        QCOMPARE(shell.delegate->tray().mainMenu().attach(&window), bars.first()); // one bar per window
+        QCOMPARE(bars.first()->actions().size(), 4);
+        QCOMPARE(bars.first()->actions().at(3)->text(), QStringLiteral("Help"));
+        // One bar per window.
+        QCOMPARE(shell.delegate->tray().mainMenu().attach(&window, WindowMenus::library), bars.first());
     }
 
-    // A window announced as ordinary gets the main menu and counts for the presence; a small one only
-    // counts.
+    // The library and the editors get their menu bars; settings, viewers and the small windows carry
+    // none. Every one counts for the presence.
     void announcedWindowsAreTakenIn_data()
     {
-        QTest::addColumn<bool>("ordinary");
-        QTest::addColumn<int>("bars");
-        QTest::newRow("ordinary") << true << 1;
-        QTest::newRow("small") << false << 0;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("bar");
+        QTest::newRow("library") << "library" << QStringList { "File", "Edit", "View", "Help" };
+        QTest::newRow("editor") << "editor" << QStringList { "File", "Edit", "View", "Help" };
+        QTest::newRow("settings, viewer") << "ordinary" << QStringList {};
+        QTest::newRow("small") << "small" << QStringList {};
     }
 
     void announcedWindowsAreTakenIn()
     {
-        QFETCH(bool, ordinary);
-        QFETCH(int, bars);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, bar);
         ShellFixture shell;
         shell.delegate->launch();
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(new QLineEdit(&window));
-        if (ordinary)
+        if (kind == QLatin1String("library"))
+            Q_EMIT shell.arrivals->menuWindowMade(&window, WindowMenus::library);
+        else if (kind == QLatin1String("editor"))
+            Q_EMIT shell.arrivals->menuWindowMade(&window, WindowMenus::editor);
+        else if (kind == QLatin1String("ordinary"))
             Q_EMIT shell.arrivals->windowMade(&window);
         else
             Q_EMIT shell.arrivals->smallWindowMade(&window);
         QCOMPARE(shell.delegate->presence().trackedCount(), 1);
-        QCOMPARE(shell.delegate->tray().mainMenu().bars().size(), bars);
+        const QList<QMenuBar *> bars = shell.delegate->tray().mainMenu().bars();
+        QCOMPARE(bars.size(), bar.isEmpty() ? 0 : 1);
+        QStringList shown;
+        for (const QAction *top : bars.isEmpty() ? QList<QAction *>() : bars.first()->actions())
+            shown << top->text();
+        QCOMPARE(shown, bar);
+        QVERIFY(!window.findChild<QMenuBar *>() == bar.isEmpty());
     }
 
     void mainMenuValidation()
@@ -367,7 +384,7 @@ private Q_SLOTS:
         auto *layout = new QVBoxLayout(&editor);
         auto *field = new QLineEdit(QStringLiteral("typed"), &editor);
         layout->addWidget(field);
-        QMenuBar *bar = shell.delegate->tray().mainMenu().attach(&editor);
+        QMenuBar *bar = shell.delegate->tray().mainMenu().attach(&editor, WindowMenus::editor);
         QVERIFY(bar);
         editor.show();
         field->setFocus();
@@ -391,7 +408,7 @@ private Q_SLOTS:
         QVERIFY(view);
         Q_EMIT view->aboutToShow();
         QVERIFY(find("View", "Zoom In")->isEnabled()); // the window has zoomIn
-        QVERIFY(!find("View", "Show Sidebar")->isEnabled()); // nobody has toggleSidebar
+        QVERIFY(!find("View", "Show Inspector")->isEnabled()); // nobody has toggleInspector
         find("View", "Zoom In")->trigger();
         QCOMPARE(editor.zooms, 1);
 

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -248,6 +249,33 @@ private Q_SLOTS:
         QVERIFY(std::abs(m_view->wantedHeight() - (4 * line + 10)) <= 1);
         m_view->setMaxLines(8);
         QVERIFY(std::abs(m_view->wantedHeight() - (8 * line + 10)) <= 1);
+    }
+
+    // A note of one long paragraph is measured by the lines it wraps into at the view's width, not as
+    // one line: the box grows to show it whole instead of its last line.
+    void aWrappedNoteIsMeasuredWhole()
+    {
+        const QString paragraph = QStringList(40, QStringLiteral("word")).join(QLatin1Char(' '));
+        make(paragraph, 20);
+        const int line = lineHeight();
+        QSignalSpy wanted(m_view, &NoteTextView::heightWanted);
+        m_window->resize(260, 400);
+        QTRY_VERIFY(!wanted.isEmpty());
+        QTextLayout layout(paragraph, m_view->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lines = 0;
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+            row.setLineWidth(m_view->viewport()->width());
+            ++lines;
+        }
+        layout.endLayout();
+        QVERIFY(lines >= 3);
+        QVERIFY2(std::abs(wanted.last().at(0).toInt() - (lines * line + 10)) <= 1,
+            qPrintable(QStringLiteral("%1 for %2 lines").arg(wanted.last().at(0).toInt()).arg(lines)));
+        QVERIFY(std::abs(m_view->wantedHeight() - (lines * line + 10)) <= 1);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Framewright/Design/DesktopNoticeSink.h"
 #include "Framewright/Design/ElidingLabel.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/NoticeClock.h"
@@ -48,6 +49,20 @@ private:
 
     static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
+    // The desktop's notification daemon as the test plays it: there or not, taking a notice or not.
+    struct Sink : DesktopNoticeSink
+    {
+        bool there = true;
+        QList<Notice> posted;
+        std::function<void()> notTaken;
+        bool available() const override { return there; }
+        void post(const Notice &notice, std::function<void()> refused) override
+        {
+            posted.append(notice);
+            notTaken = std::move(refused);
+        }
+    };
+
 private Q_SLOTS:
     void init() { m_reduceMotion = true; }
     void cleanup()
@@ -74,6 +89,52 @@ private Q_SLOTS:
         QCOMPARE(panel->accessibleName(), QStringLiteral("Copied. The capture is on the clipboard."));
         QVERIFY(!Notices::view(panel)->actionButton());
         QVERIFY(!Notices::view(panel)->laterButton());
+    }
+
+    void missableNoticesGoToTheDesktopWhereItTakesThem()
+    {
+        auto notices = makeNotices();
+        Sink sink;
+        notices->setDesktopSink(&sink);
+        int shown = 0;
+        int later = 0;
+
+        // A daemon takes it: nothing of ours shows; its button still acts.
+        notices->showMissable(QStringLiteral("Captures recovered"), QStringLiteral("Kept in “Recovered”."),
+            QStringLiteral("folder"), QStringLiteral("Show in Folder"), [&] { ++shown; });
+        QCOMPARE(sink.posted.size(), 1);
+        QCOMPARE(sink.posted.first().title, QStringLiteral("Captures recovered"));
+        QCOMPARE(sink.posted.first().actionTitle, QStringLiteral("Show in Folder"));
+        QVERIFY(sink.posted.first().laterTitle.isEmpty());
+        QVERIFY(!notices->transientPanel());
+        sink.posted.first().action();
+        QCOMPARE(shown, 1);
+
+        // The daemon did not take it (refused, or its deadline passed): our own notice shows it.
+        sink.notTaken();
+        QVERIFY(notices->transientPanel());
+        QCOMPARE(Notices::view(notices->transientPanel())->actionButton()->text(), QStringLiteral("Show in Folder"));
+        Notices::view(notices->transientPanel())->actionButton()->click();
+        QCOMPARE(shown, 2);
+
+        // A waiting notice keeps both its answers on the daemon's side, and falls back to the waiting panel.
+        notices->showWaitingMissable(
+            QStringLiteral("Lumatrope 2.0 is ready"), QStringLiteral("It installs."),
+            QStringLiteral("arrow.down.circle"), QStringLiteral("Install and Relaunch"), QStringLiteral("Later"),
+            [&] { ++shown; }, [&] { ++later; });
+        QCOMPARE(sink.posted.size(), 2);
+        QCOMPARE(sink.posted.last().laterTitle, QStringLiteral("Later"));
+        sink.posted.last().later();
+        QCOMPARE(later, 1);
+        QVERIFY(!notices->waitingPanel());
+        sink.notTaken();
+        QVERIFY(notices->waitingPanel());
+
+        // No daemon: our own notice at once, nothing posted.
+        sink.there = false;
+        notices->showMissable(QStringLiteral("Captures recovered"), QStringLiteral("Again."), QStringLiteral("folder"));
+        QCOMPARE(sink.posted.size(), 2);
+        QVERIFY(!Notices::view(notices->transientPanel())->actionButton());
     }
 
     void followsThePointerToItsScreen()
@@ -181,7 +242,9 @@ private Q_SLOTS:
         QVERIFY(!notices->transientPanel());
     }
 
-    void aLongMessageWrapsToTwoLinesAndALongFileNameStaysOnOne()
+    // A notice says all it has to say: the card grows a line for every line of the message. Only a
+    // file's name keeps to one line, elided in its middle.
+    void aLongMessageShowsWholeAndALongFileNameStaysOnOne()
     {
         auto notices = makeNotices();
         notices->show(QStringLiteral("Short"), QStringLiteral("word"), QStringLiteral("checkmark"));
@@ -190,9 +253,11 @@ private Q_SLOTS:
                                                 "and then it goes on some more, well past two lines of text.");
         notices->show(QStringLiteral("Long"), longText, QStringLiteral("checkmark"));
         ElidingLabel *message = Notices::view(notices->transientPanel())->messageLabel();
-        QCOMPARE(message->lines(message->width()).size(), 2);
-        QVERIFY(message->lines(message->width()).last().endsWith(QChar(0x2026)));
-        QVERIFY(Notices::cardFrame(notices->transientPanel()).height() > oneLine);
+        const QStringList shown = message->lines(message->width());
+        QVERIFY(shown.size() > 2);
+        QCOMPARE(shown.join(u' '), longText);
+        QVERIFY(message->height() >= message->heightForWidth(message->width()));
+        QVERIFY(Notices::cardFrame(notices->transientPanel()).height() > oneLine + message->fontMetrics().height());
 
         notices->showSaved(QStringLiteral("/tmp/") + QString(300, u'n') + QStringLiteral(".png"));
         message = Notices::view(notices->transientPanel())->messageLabel();

@@ -30,6 +30,26 @@ bool showsText(const QWidget *window, const QString &text)
     return false;
 }
 
+// A session with a settings program for every page (or none), and a sound server that says `state` of
+// the microphone: no probe of the machine the tests run on.
+PermissionWindow::Session session(
+    bool settingsProgram = true, PermissionProbes::Microphone state = PermissionProbes::Microphone::noInput)
+{
+    PermissionWindow::Session session;
+    session.microphone = [state] { return state; };
+    session.canOpenSettings = [settingsProgram](PermissionKind) { return settingsProgram; };
+    return session;
+}
+
+bool showsTextContaining(const QWidget *window, const QString &part)
+{
+    for (const QLabel *label : window->findChildren<QLabel *>()) {
+        if (label->text().contains(part) && label->isVisibleTo(window))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The guided permission window: its texts, its once-a-second check and the registry of open windows.
@@ -44,9 +64,14 @@ private Q_SLOTS:
                  PermissionKind::keystrokes, PermissionKind::microphone, PermissionKind::camera }) {
             const PermissionTexts texts = PermissionTexts::missing(kind);
             QCOMPARE(texts.steps.size(), 3);
-            // Only where the desktop's settings can grant it does the first step send the user there.
-            QCOMPARE(texts.steps.first() == QStringLiteral("Click Open Desktop Settings."),
-                PermissionTexts::settingsCanGrant(kind));
+            // Only where the desktop's settings can grant it does the first step send the user there
+            // (the microphone's steps follow what the sound server found, below).
+            if (kind != PermissionKind::microphone)
+                QCOMPARE(texts.steps.first() == QStringLiteral("Click Open Desktop Settings."),
+                    PermissionTexts::settingsCanGrant(kind));
+            // Without a settings program no step sends the user to a button that is not there.
+            for (const QString &step : PermissionTexts::missing(kind, false).steps)
+                QVERIFY2(!step.startsWith(QLatin1String("Click Open")), qPrintable(step));
             QVERIFY(!texts.text.contains(QLatin1String("Mac")));
             QVERIFY(!texts.text.contains(QLatin1String("macOS")));
         }
@@ -72,14 +97,16 @@ private Q_SLOTS:
     {
         QFETCH(PermissionKind, kind);
         bool granted = false;
-        PermissionWindows windows([&granted](PermissionKind) { return granted; });
+        PermissionWindows windows([&granted](PermissionKind) { return granted; }, nullptr, session());
         QList<QWidget *> made;
         QObject::connect(&windows, &PermissionWindows::windowMade, [&made](QWidget *window) { made.append(window); });
         windows.show(kind);
         QPointer<PermissionWindow> window = windows.window(kind);
         QVERIFY(window && window->isVisible());
         QCOMPARE(made.size(), 1);
-        QCOMPARE(buttonTexts(window), (QStringList { "Not Now", "Open Desktop Settings" }));
+        QCOMPARE(buttonTexts(window),
+            (QStringList {
+                "Not Now", kind == PermissionKind::microphone ? "Open Sound Settings" : "Open Desktop Settings" }));
         QVERIFY(showsText(window, PermissionTexts::missing(kind).heading));
         QVERIFY(!windows.windowIDs(kind).isEmpty());
 
@@ -92,10 +119,74 @@ private Q_SLOTS:
         QVERIFY(windows.windowIDs(kind).isEmpty());
     }
 
+    // The microphone's window says what the sound server found, in this desktop's terms: no list of
+    // programs to look in, and a button only where a program shows the sound inputs.
+    void microphoneWindowSaysWhatTheSoundServerFound_data()
+    {
+        using M = PermissionProbes::Microphone;
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("settingsProgram");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QStringList>("buttons");
+        const QStringList withSettings { "Not Now", "Open Sound Settings" };
+        const QStringList without { "Not Now" };
+        QTest::newRow("no sound server") << int(M::noSoundServer) << true << "No sound server" << withSettings;
+        QTest::newRow("no input") << int(M::noInput) << true << "No microphone found" << withSettings;
+        QTest::newRow("muted") << int(M::muted) << true << "The microphone is muted" << withSettings;
+        QTest::newRow("muted, no sound settings") << int(M::muted) << false << "The microphone is muted" << without;
+        QTest::newRow("no input, no sound settings") << int(M::noInput) << false << "No microphone found" << without;
+    }
+
+    void microphoneWindowSaysWhatTheSoundServerFound()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, settingsProgram);
+        QFETCH(QString, heading);
+        QFETCH(QStringList, buttons);
+        auto microphone = PermissionProbes::Microphone(state);
+        PermissionWindow::Session desk = session(settingsProgram);
+        desk.microphone = [&microphone] { return microphone; };
+        PermissionWindows windows([](PermissionKind) { return false; }, nullptr, desk);
+        windows.show(PermissionKind::microphone);
+        PermissionWindow *window = windows.window(PermissionKind::microphone);
+        QVERIFY(window);
+        QVERIFY(showsText(window, heading));
+        QCOMPARE(buttonTexts(window), buttons);
+        for (const QString &elsewhere : { QStringLiteral("Not in the list"), QStringLiteral("Turn on Lumatrope"),
+                 QStringLiteral("Open Desktop Settings") })
+            QVERIFY2(!showsTextContaining(window, elsewhere), qPrintable(elsewhere));
+        if (!settingsProgram)
+            QVERIFY(!showsTextContaining(window, QStringLiteral("Click Open")));
+        // A device plugged in meanwhile, but muted: the window follows at its next check.
+        microphone = PermissionProbes::Microphone::muted;
+        window->poll();
+        QVERIFY(showsText(window, QStringLiteral("The microphone is muted")));
+        QVERIFY(showsTextContaining(window, QStringLiteral("Unmute")));
+    }
+
+    // Where the session has no settings program for the page, no kind offers a button that would do
+    // nothing.
+    void noSettingsProgramNoButton_data()
+    {
+        QTest::addColumn<PermissionKind>("kind");
+        QTest::newRow("accessibility") << PermissionKind::accessibility;
+        QTest::newRow("keystrokes") << PermissionKind::keystrokes;
+        QTest::newRow("camera") << PermissionKind::camera;
+        QTest::newRow("microphone") << PermissionKind::microphone;
+    }
+
+    void noSettingsProgramNoButton()
+    {
+        QFETCH(PermissionKind, kind);
+        PermissionWindows windows([](PermissionKind) { return false; }, nullptr, session(false));
+        windows.show(kind);
+        QCOMPARE(buttonTexts(windows.window(kind)), QStringList { "Not Now" });
+    }
+
     void screenRecordingWindowTurnsToReopen()
     {
         bool granted = false;
-        PermissionWindows windows([&granted](PermissionKind) { return granted; });
+        PermissionWindows windows([&granted](PermissionKind) { return granted; }, nullptr, session());
         int reopened = 0;
         windows.onReopen = [&reopened] { ++reopened; };
         windows.show(PermissionKind::screenRecording);
@@ -125,14 +216,14 @@ private Q_SLOTS:
 
     void aGrantedScreenRecordingWindowStartsGranted()
     {
-        PermissionWindows windows([](PermissionKind) { return true; });
+        PermissionWindows windows([](PermissionKind) { return true; }, nullptr, session());
         windows.show(PermissionKind::screenRecording);
         QVERIFY(windows.window(PermissionKind::screenRecording)->granted());
     }
 
     void oneWindowPerKind()
     {
-        PermissionWindows windows([](PermissionKind) { return false; });
+        PermissionWindows windows([](PermissionKind) { return false; }, nullptr, session());
         int made = 0;
         QObject::connect(&windows, &PermissionWindows::windowMade, [&made](QWidget *) { ++made; });
         windows.show(PermissionKind::camera);
@@ -160,7 +251,7 @@ private Q_SLOTS:
     void ensureAsksTheWindowOnlyWhenMissing()
     {
         bool granted = true;
-        PermissionWindows windows([&granted](PermissionKind) { return granted; });
+        PermissionWindows windows([&granted](PermissionKind) { return granted; }, nullptr, session());
         int before = 0;
         QVERIFY(windows.ensure(PermissionKind::microphone, [&before] { ++before; }));
         QCOMPARE(before, 0);

@@ -24,6 +24,7 @@
 #include "ManualClock.h"
 #include "Platform/StandIns/TestCapturePlatform.h"
 #include "ShortcutFakes.h"
+#include "Support/MainThreadLibraryChanges.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -231,6 +232,7 @@ private:
         QuickAccessStackController::Environment environment
             = QuickAccessStackController::Environment::standard(&m_clock);
         environment.flightWindow = true;
+        environment.platform = &m_platform;
         return std::make_unique<QuickAccessStackController>(*m_library, *m_preferences, environment);
     }
 
@@ -241,6 +243,7 @@ private:
     std::unique_ptr<FakeSearch> m_search;
     ManualClock m_clock;
     ManualClock m_tipClock;
+    TestCapturePlatform m_platform; // the flights' fences
     std::unique_ptr<ShortcutStore> m_shortcuts;
     std::unique_ptr<CoachTips> m_tips;
     std::unique_ptr<QuickAccessStackController> m_stack;
@@ -292,7 +295,8 @@ private Q_SLOTS:
         QVERIFY(m_preferences->set(CoachTipSettings::shownKey(CoachTip::quickAccess), true));
         m_shortcuts = std::make_unique<ShortcutStore>(*m_preferences, noSystemShortcuts());
         m_tipClock = ManualClock();
-        m_tips = std::make_unique<CoachTips>(CoachTips::Environment { *m_preferences, *m_shortcuts, m_tipClock });
+        m_tips = std::make_unique<CoachTips>(
+            CoachTips::Environment { *m_preferences, *m_shortcuts, m_tipClock, CapturePlatform::session() });
         m_library = std::make_unique<FakeLibrary>(m_journal, m_dir->filePath("Library"));
         m_library->exportFolder = m_dir->filePath("Exports");
         QVERIFY(QDir().mkpath(m_library->exportFolder));
@@ -676,7 +680,7 @@ private Q_SLOTS:
         QuickAccessCard *first = screenshot();
         QuickAccessCard *second = screenshot();
         QuickAccessCard *third = screenshot();
-        LibraryHistoryStore::clearChangesOnMainThread();
+        MainThreadLibraryChanges::clear();
         std::optional<std::optional<QuickAccessController::Saved>> answer;
         m_stack->saveAll([&](const std::optional<QuickAccessController::Saved> &saved) { answer = saved; });
         QVERIFY(!answer);
@@ -687,7 +691,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_library->exportFolder).entryList(QDir::Files).size(), 3);
         QVERIFY(cards().isEmpty());
         QVERIFY(m_alerts.isEmpty());
-        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+        QCOMPARE(MainThreadLibraryChanges::noted(), QStringList());
     }
 
     // A card closed while Save All writes stays closed; a card trashed meanwhile is gone without harm.
@@ -1104,9 +1108,11 @@ private Q_SLOTS:
         preview->setParent(m_stack.get());
         return preview;
     }
-    static QList<std::pair<quint32, Modifiers>> spaceAndEscape()
+    // Space and Escape for the preview, Delete and Ctrl+Backspace for the trash, in keysym order.
+    static QList<std::pair<quint32, Modifiers>> hoverKeys()
     {
-        return { { 0x20, Modifiers() }, { 0xff1b, Modifiers() } };
+        return { { 0x20, Modifiers() }, { 0xff08, Modifiers(Modifier::ctrl) }, { 0xff1b, Modifiers() },
+            { 0xffff, Modifiers() } };
     }
     static QList<std::pair<quint32, Modifiers>> sorted(QList<std::pair<quint32, Modifiers>> keys)
     {
@@ -1114,8 +1120,9 @@ private Q_SLOTS:
         return keys;
     }
 
-    // While the pointer is over the stack, Space and Escape are hot keys: the user's window keeps the
-    // keyboard, Space opens the preview of the card and Escape closes it. They are let go once the
+    // While the pointer is over the stack, Space and Escape are hot keys (and Delete and Ctrl+Backspace,
+    // which trash the card under the pointer): the user's window keeps the keyboard, Space opens the
+    // preview of the card and Escape closes it. They are let go once the
     // pointer has left and no preview shows.
     void hoverHoldsSpaceAndEscapeAsHotKeys()
     {
@@ -1124,19 +1131,19 @@ private Q_SLOTS:
         screenshot();
         QVERIFY(platform.groupKeys().isEmpty());
         m_stack->setHovering(true);
-        QCOMPARE(sorted(platform.groupKeys()), spaceAndEscape());
+        QCOMPARE(sorted(platform.groupKeys()), hoverKeys());
         QVERIFY(!m_stack->panel()->acceptsKey());
         QVERIFY(platform.pressGroupKey(0x20));
         QVERIFY(preview->isShowing());
         QVERIFY(platform.pressGroupKey(0xff1b));
         QVERIFY(!preview->isShowing());
         // Hovering still: the keys stay.
-        QCOMPARE(sorted(platform.groupKeys()), spaceAndEscape());
+        QCOMPARE(sorted(platform.groupKeys()), hoverKeys());
         QVERIFY(platform.pressGroupKey(0x20));
         QVERIFY(preview->isShowing());
         // The preview keeps them after the pointer has left, until it closes.
         m_stack->setHovering(false);
-        QCOMPARE(sorted(platform.groupKeys()), spaceAndEscape());
+        QCOMPARE(sorted(platform.groupKeys()), hoverKeys());
         preview->close();
         QVERIFY(platform.groupKeys().isEmpty());
         QVERIFY(!m_stack->panel()->acceptsKey());
@@ -1356,7 +1363,7 @@ private Q_SLOTS:
         QImage picture(400, 300, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
         QPointer<ShutterFlight> flight
-            = new ShutterFlight(picture, QRectF(10, 10, 400, 300), QRectF(500, 400, 80, 60), false);
+            = new ShutterFlight(m_platform, picture, QRectF(10, 10, 400, 300), QRectF(500, 400, 80, 60), false);
         struct ShowWatch : QObject
         {
             bool shown = false;
@@ -1383,7 +1390,7 @@ private Q_SLOTS:
         picture.fill(Qt::darkGreen);
         std::shared_ptr<void> hold = HUDPanel::holdShowing();
         QPointer<ShutterFlight> flight
-            = new ShutterFlight(picture, QRectF(10, 10, 400, 300), QRectF(500, 400, 80, 60), false);
+            = new ShutterFlight(m_platform, picture, QRectF(10, 10, 400, 300), QRectF(500, 400, 80, 60), false);
         BackingStoreWarmer::waitFor(flight);
         QCoreApplication::processEvents();
         QVERIFY(!flight->isVisible());

@@ -4,6 +4,7 @@
 #include "Framewright/StandIns/StandInLibrary.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/AfterCaptureSettings.h"
+#include "Support/MainThreadLibraryChanges.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,14 +226,14 @@ private Q_SLOTS:
         f.set(true, false, false, false);
         struct stat before = {};
         QCOMPARE(::stat(QFile::encodeName(f.movie).constData(), &before), 0);
-        LibraryHistoryStore::clearChangesOnMainThread();
+        MainThreadLibraryChanges::clear();
         std::optional<bool> answer;
         f.delivery->deliver(f.movie, CaptureRegion(3, QRectF(0, 0, 320, 200)), std::nullopt,
             QDateTime::currentDateTime(), [&answer](bool taken) { answer = taken; });
         // Nothing is answered before the worker is done.
         QVERIFY(!answer);
         QTRY_COMPARE(answer, std::optional<bool>(true));
-        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+        QCOMPARE(MainThreadLibraryChanges::noted(), QStringList());
         const LibraryItem stored = f.library.store().load().value().first();
         struct stat after = {};
         QCOMPARE(::stat(QFile::encodeName(f.library.filePath(stored)).constData(), &after), 0);

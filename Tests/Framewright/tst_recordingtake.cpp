@@ -123,6 +123,9 @@ struct Fixture : RecordingSessionSource, TakeScreen, TakeQuestion, TakeKeeping, 
     QStringList log;
     // What each take's controls were given to fold out of.
     QList<std::optional<QRect>> folds;
+    // Where each question was asked to stand, and the controls last shown.
+    QList<TakeQuestionPlace> askedPlaces;
+    QObject *shownControls = nullptr;
     QList<QStringList> alerts;
     QList<QStringList> notices;
     std::function<void()> lastNoticeAction;
@@ -205,7 +208,9 @@ struct Fixture : RecordingSessionSource, TakeScreen, TakeQuestion, TakeKeeping, 
     {
         log.append(QStringLiteral("controls"));
         folds.append(shown.takeFoldFrom());
-        return std::make_unique<QObject>();
+        auto controls = std::make_unique<QObject>();
+        shownControls = controls.get();
+        return controls;
     }
     std::unique_ptr<LiveDrawingOverlay> showDrawing(
         const QRect &, const RecordingOptions &, DrawingCanvas::StillRequest) override
@@ -214,9 +219,11 @@ struct Fixture : RecordingSessionSource, TakeScreen, TakeQuestion, TakeKeeping, 
     }
     std::unique_ptr<QWidget> showToolPanel(const QRect &, RecordingPillModel &) override { return nullptr; }
 
-    bool ask(const QString &message, const QString &, const QString &, const QString &) override
+    bool ask(const QString &message, const QString &, const QString &, const QString &,
+        const TakeQuestionPlace &place) override
     {
         log.append(QStringLiteral("ask ") + message);
+        askedPlaces.append(place);
         if (duringQuestion)
             duringQuestion();
         return confirm;
@@ -435,6 +442,68 @@ private Q_SLOTS:
         QVERIFY(f.handedOver.isEmpty());
     }
 
+    // A full disk ends the take at once, not at the user's stop: the session says so as it happens.
+    void aFullDiskStopsTheTakeAtOnce()
+    {
+        Fixture f;
+        f.begin();
+        QVERIFY(f.waitUntilRecording());
+        const RecordingError full = RecordingError::writerFailed(QStringLiteral("No space left on device."));
+        f.sessions.first()->stopError = full;
+        Q_EMIT f.take->session()->writingFailed();
+        QCOMPARE(f.sessions.first()->stops, QList<bool> { false });
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(f.alerts.size(), 1);
+        QCOMPARE(f.alerts.first().last(), full.description());
+        QVERIFY(f.handedOver.isEmpty());
+    }
+
+    // However the program is told to end, a take being recorded is stopped and handed over as its Stop
+    // would, and the quit waits for it; one being finished is waited for, and a restart begins no new take.
+    void aQuitFinishesTheTakeFirst_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("recording") << QStringLiteral("recording");
+        QTest::newRow("paused") << QStringLiteral("paused");
+        QTest::newRow("stopping") << QStringLiteral("stopping");
+        QTest::newRow("restarting") << QStringLiteral("restarting");
+        QTest::newRow("idle") << QStringLiteral("idle");
+    }
+    void aQuitFinishesTheTakeFirst()
+    {
+        QFETCH(QString, state);
+        Fixture f;
+        if (state != QLatin1String("idle")) {
+            f.begin();
+            QVERIFY(f.waitUntilRecording());
+        }
+        if (state == QLatin1String("paused"))
+            f.take->pauseAction();
+        if (state == QLatin1String("stopping"))
+            f.take->stopAction();
+        if (state == QLatin1String("restarting"))
+            f.take->restartAction();
+        bool done = false;
+        f.take->finishForQuit([&done] { done = true; });
+        if (state == QLatin1String("idle")) {
+            QVERIFY(done);
+            return;
+        }
+        QVERIFY(!done);
+        QTRY_VERIFY(done);
+        QCOMPARE(f.take->lifecycle(), RecordingController::Lifecycle::idle);
+        QVERIFY(!f.take->isActive());
+        QCOMPARE(f.sessions.size(), 1);
+        const bool kept = state != QLatin1String("restarting");
+        QCOMPARE(f.sessions.first()->stops, QList<bool> { !kept });
+        QCOMPARE(f.handedOver, kept ? QStringList { QStringLiteral("Framewright-0.mp4") } : QStringList());
+        QVERIFY(f.alerts.isEmpty());
+        // Nothing begins after the quit's take.
+        QTest::qWait(50);
+        QCOMPARE(f.sessions.size(), 1);
+        QVERIFY(!f.take->isActive());
+    }
+
     void aFailedMixdownHandsOverTheUnmixedMovie()
     {
         Fixture f;
@@ -582,6 +651,11 @@ private Q_SLOTS:
         QVERIFY(f.waitUntilRecording());
         f.take->restartAction();
         QVERIFY(f.log.contains(QStringLiteral("ask Restart this recording?")));
+        // The question stands beside the take's controls, out of its area.
+        QCOMPARE(f.askedPlaces.size(), 1);
+        QCOMPARE(f.askedPlaces.first().area, Fixture::region().rect.toRect());
+        QVERIFY(f.askedPlaces.first().controls);
+        QCOMPARE(f.askedPlaces.first().controls, f.shownControls);
         if (!confirm) {
             QCOMPARE(f.take->lifecycle(), RecordingController::Lifecycle::recording);
             QVERIFY(f.sessions.first()->stops.isEmpty());
@@ -609,6 +683,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f.folds.size(), 2);
         // A restart keeps the pill where it is: there is no bar to fold out of.
         QCOMPARE(f.folds, (QList<std::optional<QRect>> { bar, std::nullopt }));
+        // The pill may show before the new session records; Stop answers once it does, as the pill's own
+        // button is enabled only then.
+        QVERIFY(f.waitUntilRecording());
         f.take->stopAction();
         QVERIFY(f.waitUntilIdle());
 

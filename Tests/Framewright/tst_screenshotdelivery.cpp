@@ -1,6 +1,7 @@
 #include "Framewright/Capture/QuickAccessPresenter.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Library/CaptureLibrary.h"
+#include "Framewright/Library/LibraryTextReader.h"
 #include "Framewright/Library/SafekeptCaptures.h"
 #include "FramewrightCore/Geometry/PreviousCaptureArea.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -100,6 +101,31 @@ private:
         };
     }
     std::atomic_bool &m_lookedUpOnGuiThread;
+};
+
+// The background reader's clock: its pending pass starts when the test says.
+class PassClock final : public LibraryTextReader::Clock
+{
+public:
+    void schedule(std::chrono::milliseconds, std::function<void()> fire) override { pending = std::move(fire); }
+    void fire()
+    {
+        if (std::function<void()> start = std::exchange(pending, {}))
+            start();
+    }
+    std::function<void()> pending;
+};
+
+// The background reader's files, each read counted and answered at once.
+class CountedFiles final : public LibraryFileTextReading
+{
+public:
+    QFuture<std::optional<QString>> readFile(const QString &) override
+    {
+        ++reads;
+        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("read in the background")));
+    }
+    int reads = 0;
 };
 
 } // namespace
@@ -387,6 +413,55 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
     }
 
+    // A text capture whose recognition takes longer than the background reader waits after a change
+    // is read once: the reader's pass meanwhile leaves the record to it. A capture whose delivery ends
+    // before its text is stored gives the record back to the reader.
+    void aTextCaptureIsReadOnce()
+    {
+        auto clock = std::make_shared<PassClock>();
+        CountedFiles files;
+        LibraryTextReader::Options options;
+        options.clock = clock;
+        LibraryTextReader reader(*m_library, files, options);
+
+        for (const bool delivered : { true, false }) {
+            m_heldReading = std::make_shared<QPromise<QString>>();
+            m_heldReading->start();
+            QSignalSpy finished(m_delivery.get(), &ScreenshotDelivery::finished);
+            const qsizetype before = records().size();
+            m_delivery->deliver(
+                picture(), SelectionMode::text, LibraryCaptureSource::text, region(), std::nullopt, std::nullopt);
+            QTRY_COMPARE(records().size(), before + 1);
+            // The record's change brings a pass while the recognition still runs.
+            QTRY_VERIFY(clock->pending);
+            clock->fire();
+            QTRY_VERIFY(!reader.isReading());
+            QCOMPARE(files.reads, 0);
+            if (delivered) {
+                m_heldReading->addResult(QStringLiteral("Slow page"));
+                m_heldReading->finish();
+                QVERIFY(finished.wait(5000));
+                QCOMPARE(records().first().ocrText, QStringLiteral("Slow page"));
+                QVERIFY(!m_library->textReadingClaimed(records().first()));
+                // The text's own change brings a pass that finds nothing to read.
+                QTRY_VERIFY(clock->pending);
+                clock->fire();
+                QTRY_VERIFY(!reader.isReading());
+                QCOMPARE(files.reads, 0);
+                continue;
+            }
+            m_delivery.reset();
+            QTRY_VERIFY(!m_library->textReadingClaimed(records().first()));
+            QTRY_VERIFY(clock->pending);
+            clock->fire();
+            QTRY_VERIFY(!reader.isReading());
+            QCOMPARE(files.reads, 1);
+            QTRY_COMPARE(records().first().ocrText, QStringLiteral("read in the background"));
+            m_heldReading->addResult(QStringLiteral("Too late"));
+            m_heldReading->finish();
+        }
+    }
+
     void aTextCaptureTheLibraryCannotTakeIsStillCopied()
     {
         m_library.reset();
@@ -476,16 +551,37 @@ private Q_SLOTS:
         QVERIFY(m_cards.events.isEmpty());
         QVERIFY(!m_previousArea->storedRegion());
 
-        // The picture waits in the private folder, and the alert says where and why.
+        // The picture waits in the data folder, where a reboot does not reach it (not the temporary
+        // folder), and the alert says where and why.
         const QDir unsaved(CaptureLibrary::unsavedFolder());
+        QVERIFY(unsaved.absolutePath().startsWith(m_isolated->dataHome() + QLatin1Char('/')));
         const QStringList kept = unsaved.entryList(QDir::Files);
         QCOMPARE(kept.size(), 1);
         QVERIFY(samePixels(QImage(unsaved.filePath(kept.first())), picture()));
+        QCOMPARE(QFileInfo(unsaved.absolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+            QFileDevice::Permissions());
         QCOMPARE(alerts.size(), 1);
         QVERIFY2(alerts.first().startsWith(QStringLiteral("Lumatrope could not save this capture to the library.")),
             qPrintable(alerts.first()));
         QVERIFY2(alerts.first().contains(unsaved.filePath(kept.first())), qPrintable(alerts.first()));
         QVERIFY2(alerts.first().contains(reason), qPrintable(alerts.first()));
+
+        // Once the library takes captures again, the kept picture goes into it with the next capture.
+        m_library.reset();
+        if (damage == QLatin1String("blocked"))
+            QVERIFY(QFile::remove(root));
+        else
+            QVERIFY(QFile::remove(root + QStringLiteral("/history.json")));
+        m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), *m_preferences, root);
+        connect(
+            m_library.get(), &CaptureLibrary::alertWanted, this, [&alerts](const QString &text) { alerts << text; });
+        m_delivery = std::make_unique<ScreenshotDelivery>(
+            ScreenshotDelivery::Parts { nullptr, nullptr, &m_cards }, *m_library, *m_previousArea, *m_preferences);
+        deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region(),
+            after(false, false, false, false, false));
+        QTRY_COMPARE(m_library->store().load().value().size(), 2);
+        QVERIFY(unsaved.entryList(QDir::Files).isEmpty());
+        QCOMPARE(alerts.size(), 1);
     }
 
     void theCopyAndExportGoOnWhileTheAlertShows()

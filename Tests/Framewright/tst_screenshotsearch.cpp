@@ -63,7 +63,9 @@ private slots:
         QTest::newRow("timeout") << SearchFailure::of(LocalSearchError::timeout) << "Took too long"
                                  << "Too slow";
         QTest::newRow("busy") << SearchFailure::of(LocalSearchError::busy) << failed << "Failed";
-        QTest::newRow("missing program") << SearchFailure::of(LocalSearchError::missingRuntime) << failed << "Failed";
+        QTest::newRow("missing program") << SearchFailure::of(LocalSearchError::missingRuntime)
+                                         << "Engine not installed"
+                                         << "Missing";
         QTest::newRow("engine") << SearchFailure::of(LocalSearchError::engine) << failed << "Failed";
         QTest::newRow("system") << SearchFailure::system(QStringLiteral("disk full")) << failed << "Failed";
     }
@@ -387,6 +389,45 @@ private slots:
         fixture.standIn.behave(QStringLiteral("answer"), QStringLiteral("{\"query\":\"striped lorikeet\"}"));
     }
 
+    // Without the engine program nothing is offered for download: the search ends at once saying what
+    // is missing, whether the model is there or not, and so does a note's preparation.
+    void missingEngineIsSaidBeforeTheOffer_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("model not downloaded") << false;
+        QTest::newRow("model installed") << true;
+    }
+
+    void missingEngineIsSaidBeforeTheOffer()
+    {
+        QFETCH(bool, installed);
+        ScreenshotSearchOptions options { installed, {}, 20s };
+        options.engine = false;
+        ScreenshotSearchFixture fixture(options);
+        // The stage starts as the offer's; what counts is whether its panel ever came up.
+        bool panelSeen = false;
+        QObject::connect(fixture.controller.get(), &ScreenshotSearchController::stateChanged, fixture.controller.get(),
+            [&] { panelSeen = panelSeen || fixture.controller->panel(); });
+        Started started(fixture);
+        QVERIFY(started.accepted);
+        QTRY_COMPARE(*started.finished, 1);
+        QVERIFY(!panelSeen);
+        QVERIFY(!fixture.store->isDownloading());
+        QVERIFY(!fixture.panelShown());
+        QCOMPARE(fixture.controller->outcome(started.id),
+            (std::optional<Outcome>(
+                Outcome { started.id, QStringLiteral("Engine not installed"), QStringLiteral("Missing") })));
+        if (installed)
+            return; // with the model there the note's writer meets the engine's absence itself
+        std::optional<ScreenshotSearchController::NoteReadiness> note;
+        fixture.controller->prepareForNote(QUuid::createUuid(), ScreenshotSearchFixture::picture(), nullptr,
+            [&note](const ScreenshotSearchController::NoteReadiness &readiness) { note = readiness; });
+        QTRY_VERIFY(note);
+        QVERIFY(std::holds_alternative<SearchFailure>(*note));
+        QVERIFY(std::get<SearchFailure>(*note).is(LocalSearchError::missingRuntime));
+        QVERIFY(!fixture.panelShown());
+    }
+
     // Note preparation: nothing to do with the model installed; the offer otherwise, without the words link.
     void noteReadiness()
     {
@@ -432,7 +473,7 @@ private slots:
         QVERIFY(hud->wordsLink()->isVisibleTo(hud));
         QCOMPARE(hud->thumbnail()->look(), SearchThumbnail::Look::offered);
         QCOMPARE(hud->downloadButton()->toolTip(), QStringLiteral("Download image recognition (1.55 GB), then search"));
-        QCOMPARE(hud->notNowButton()->toolTip(), QStringLiteral("Close, without downloading (esc)"));
+        QCOMPARE(hud->notNowButton()->toolTip(), QStringLiteral("Close, without downloading (Esc)"));
         QVERIFY(!hud->cancelButton()->isVisibleTo(hud));
 
         fixture.controller->choose(Choice::words);
@@ -440,7 +481,7 @@ private slots:
         QCOMPARE(hud->detail(), QStringLiteral("Type a name or description. Google results open in your browser."));
         QCOMPARE(hud->thumbnail()->look(), SearchThumbnail::Look::plain);
         QCOMPARE(hud->searchButton()->text(), QStringLiteral("Search Google"));
-        QCOMPARE(hud->cancelButton()->toolTip(), QStringLiteral("Stop, without opening any results (esc)"));
+        QCOMPARE(hud->cancelButton()->toolTip(), QStringLiteral("Stop, without opening any results (Esc)"));
         fixture.preferences.set(ScreenshotSearchProviders::defaultsKey, QStringLiteral("bing"));
         QCOMPARE(hud->searchButton()->text(), QStringLiteral("Search Bing"));
         QCOMPARE(hud->detail(), QStringLiteral("Type a name or description. Bing results open in your browser."));
@@ -483,7 +524,7 @@ private slots:
         fixture.controller->choose(Choice::download);
         QCOMPARE(hud->title(), QStringLiteral("Downloading image recognition"));
         QVERIFY(hud->bar()->isVisibleTo(hud));
-        QCOMPARE(hud->cancelButton()->toolTip(), QStringLiteral("Stop, without writing a note (esc)"));
+        QCOMPARE(hud->cancelButton()->toolTip(), QStringLiteral("Stop, without writing a note (Esc)"));
         QCOMPARE(hud->detail(), fixture.store->progressDescription());
         QVERIFY(hud->detail().startsWith(QStringLiteral("Starting \u00B7 ")));
         fixture.controller->cancelNote(owner);

@@ -63,6 +63,7 @@ public:
     std::optional<QRectF> area(const CaptureRegion &region) override { return region.rect; }
     std::optional<QRectF> visibleFrame(const CaptureRegion &) override { return std::nullopt; }
     QList<QRectF> otherScreens(const CaptureRegion &) override { return {}; }
+    void whenCaughtUp(QObject *context, std::function<void()> work) override { onLaterTurn(context, std::move(work)); }
     bool canPostInput() override { return canPost; }
     bool scrollDown(const CaptureRegion &, int notches) override
     {

@@ -1,5 +1,7 @@
 #include "Framewright/Selection/OverlaySpace.h"
+#include "Framewright/Selection/PointerStyle.h"
 #include "Framewright/Selection/SelectionEditing.h"
+#include "Framewright/Selection/SelectionFrames.h"
 #include "Framewright/Selection/SelectionLayers.h"
 #include "Framewright/Selection/SelectionTexts.h"
 #include "Framewright/Selection/SelectionView.h"
@@ -10,6 +12,7 @@
 Q_DECLARE_METATYPE(DragMode)
 Q_DECLARE_METATYPE(SelectionMode)
 Q_DECLARE_METATYPE(HintState)
+Q_DECLARE_METATYPE(PointerStyle)
 Q_DECLARE_METATYPE(SelectionTexts::KeyChip)
 
 namespace {
@@ -276,6 +279,67 @@ private Q_SLOTS:
         QVERIFY(!layers.bracketsVisible() && !layers.thirdsVisible() && !layers.looseRect());
     }
 
+    // The tips button stands right of the confirm bar, within the screen; where the screen leaves no
+    // room there it goes left of the bar.
+    void tipsButtonBesideTheBar_data()
+    {
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<QRectF>("bar");
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("right edge of a wide area")
+            << QRectF(100, 300, 600, 200) << QRectF(300, 260, 200, 30) << QRectF(670, 265, 30, 20);
+        QTest::newRow("right of a bar wider than the area")
+            << QRectF(100, 300, 100, 200) << QRectF(50, 260, 200, 30) << QRectF(258, 265, 30, 20);
+        QTest::newRow("kept inside the screen")
+            << QRectF(100, 300, 895, 200) << QRectF(300, 260, 200, 30) << QRectF(962, 265, 30, 20);
+        QTest::newRow("left of the bar at the screen's edge")
+            << QRectF(700, 300, 290, 200) << QRectF(770, 260, 220, 30) << QRectF(732, 265, 30, 20);
+    }
+    void tipsButtonBesideTheBar()
+    {
+        QFETCH(QRectF, area);
+        QFETCH(QRectF, bar);
+        QFETCH(QRectF, expected);
+        COMPARE_RECT(SelectionFrames::tipsButton(QSizeF(30, 20), area, bar, screen), expected);
+    }
+
+    void centredPiecesAndHintStates()
+    {
+        COMPARE_RECT(SelectionFrames::message(QSizeF(301, 41), screen), QRectF(350, 380, 301, 41));
+        // The hint bar's top stands 44 points below the screen's top (y upward).
+        COMPARE_RECT(SelectionFrames::hint(QSizeF(200, 30), screen), QRectF(400, 726, 200, 30));
+        QCOMPARE(SelectionFrames::hintState(false, false, false), HintState::start);
+        QCOMPARE(SelectionFrames::hintState(false, true, false), HintState::dragging);
+        QCOMPARE(SelectionFrames::hintState(false, false, true), HintState::dragging);
+        QCOMPARE(SelectionFrames::hintState(true, false, true), HintState::adjusting);
+    }
+
+    void cursorShapes_data()
+    {
+        QTest::addColumn<PointerStyle>("style");
+        QTest::addColumn<Qt::CursorShape>("expected");
+        QTest::newRow("crosshair drawn by the overlay")
+            << PointerStyle { PointerStyle::Kind::crosshair, {} } << Qt::BlankCursor;
+        QTest::newRow("arrow") << PointerStyle { PointerStyle::Kind::arrow, {} } << Qt::ArrowCursor;
+        QTest::newRow("open hand") << PointerStyle { PointerStyle::Kind::openHand, {} } << Qt::OpenHandCursor;
+        QTest::newRow("closed hand") << PointerStyle { PointerStyle::Kind::closedHand, {} } << Qt::ClosedHandCursor;
+        QTest::newRow("left edge") << PointerStyle { PointerStyle::Kind::resize, ResizeEdge::left }
+                                   << Qt::SizeHorCursor;
+        QTest::newRow("top edge") << PointerStyle { PointerStyle::Kind::resize, ResizeEdge::top } << Qt::SizeVerCursor;
+        QTest::newRow("top right corner rises")
+            << PointerStyle { PointerStyle::Kind::resize, ResizeEdges(ResizeEdge::top) | ResizeEdge::right }
+            << Qt::SizeBDiagCursor;
+        QTest::newRow("top left corner falls")
+            << PointerStyle { PointerStyle::Kind::resize, ResizeEdges(ResizeEdge::top) | ResizeEdge::left }
+            << Qt::SizeFDiagCursor;
+    }
+    void cursorShapes()
+    {
+        QFETCH(PointerStyle, style);
+        QFETCH(Qt::CursorShape, expected);
+        QCOMPARE(style.cursorShape(), expected);
+    }
+
     void hintTexts_data()
     {
         QTest::addColumn<SelectionMode>("mode");
@@ -294,7 +358,7 @@ private Q_SLOTS:
         QTest::newRow("record adjusting")
             << SelectionMode::record << HintState::adjusting << false << false << "Adjust the area, then";
         QTest::newRow("scroll adjusting")
-            << SelectionMode::scroll << HintState::adjusting << false << false << "Adjust the frame, then press ↩";
+            << SelectionMode::scroll << HintState::adjusting << false << false << "Adjust the frame, then press Enter";
         QTest::newRow("scroll start") << SelectionMode::scroll << HintState::start << false << false
                                       << "Drag to frame the scrolling area";
     }
@@ -313,15 +377,41 @@ private Q_SLOTS:
     {
         using Keys = QList<SelectionTexts::KeyChip>;
         QCOMPARE(SelectionTexts::hintKeys(SelectionMode::capture, HintState::start, true, false),
-            (Keys { { "Ctrl", "Snap" }, { "esc", "Cancel" } }));
+            (Keys { { "Ctrl", "Snap" }, { "Esc", "Cancel" } }));
         QCOMPARE(SelectionTexts::hintKeys(SelectionMode::timer, HintState::dragging, true, true),
-            (Keys { { "Ctrl", "Loose" }, { "Space", "Move" }, { "Shift", "Square" }, { "esc", "Cancel" } }));
+            (Keys { { "Ctrl", "Loose" }, { "Space", "Move" }, { "Shift", "Square" }, { "Esc", "Cancel" } }));
         QCOMPARE(SelectionTexts::hintKeys(SelectionMode::record, HintState::dragging, false, false),
-            (Keys { { "Space", "Move" }, { "Shift", "Square" }, { "esc", "Cancel" } }));
+            (Keys { { "Space", "Move" }, { "Shift", "Square" }, { "Esc", "Cancel" } }));
         QCOMPARE(SelectionTexts::hintKeys(SelectionMode::record, HintState::adjusting, false, false),
-            (Keys { { "↩", "Record Video" }, { "Alt+↩", "Record GIF" }, { "F", "Full Screen" }, { "esc", "Cancel" } }));
+            (Keys { { "Enter", "Record Video" }, { "Alt+Enter", "Record GIF" }, { "F", "Full Screen" },
+                { "Esc", "Cancel" } }));
         QCOMPARE(SelectionTexts::hintKeys(SelectionMode::scroll, HintState::adjusting, false, false),
-            (Keys { { "esc", "Cancel" } }));
+            (Keys { { "Esc", "Cancel" } }));
+    }
+
+    // Hints name keys in words, as Linux keyboards and desktops do ("Enter", "Esc"), never in the
+    // other platform's symbols; every mode, state and snapping choice.
+    void hintsNameKeysInWords()
+    {
+        const QString symbols = QStringLiteral("⏎↩↵⎋⌫⌦⇥⌘⌥⇧⌃");
+        const auto symbolIn = [&symbols](const QString &text) {
+            for (const QChar c : text) {
+                if (symbols.contains(c))
+                    return true;
+            }
+            return false;
+        };
+        for (SelectionMode mode : { SelectionMode::capture, SelectionMode::text, SelectionMode::pin,
+                 SelectionMode::timer, SelectionMode::record, SelectionMode::scroll }) {
+            for (HintState state : { HintState::start, HintState::dragging, HintState::adjusting }) {
+                for (bool on : { false, true }) {
+                    const QString title = SelectionTexts::hintTitle(mode, state, on, false);
+                    QVERIFY2(!symbolIn(title), qPrintable(title));
+                    for (const SelectionTexts::KeyChip &chip : SelectionTexts::hintKeys(mode, state, on, on))
+                        QVERIFY2(!symbolIn(chip.first) && chip.first != QLatin1String("esc"), qPrintable(chip.first));
+                }
+            }
+        }
     }
 
     void messagesAndSizes()

@@ -1,7 +1,7 @@
 #include "Framewright/Design/HUDButton.h"
 #include "Framewright/Selection/LoupeView.h"
+#include "Framewright/Selection/OverlaySelectionController.h"
 #include "Framewright/Selection/SelectionAccessories.h"
-#include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Selection/SelectionRecordBar.h"
 #include "Framewright/Selection/SelectionView.h"
 #include "Framewright/Selection/SelectionWindow.h"
@@ -9,6 +9,7 @@
 #include "FramewrightCore/GeometryComparison.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Screens/ScreenList.h"
 #include "Support/CardPicture.h"
 #include "Support/IsolatedEnvironment.h"
@@ -134,7 +135,8 @@ private Q_SLOTS:
             m_stills.insert(screen.displayID, PatternWindow::pattern(screen.geometry.size()));
         m_stillRequests = 0;
         m_pending.reset();
-        m_controller = std::make_unique<OverlaySelectionController>(m_stillSource, *m_preferences);
+        m_controller
+            = std::make_unique<OverlaySelectionController>(m_stillSource, *m_preferences, CapturePlatform::session());
     }
 
     void cleanup()
@@ -366,12 +368,12 @@ private Q_SLOTS:
         QCOMPARE(bar->confirmButton()->word(), QStringLiteral("Start"));
         QCOMPARE(bar->confirmButton()->toolTip(), QStringLiteral("Start (Return)"));
         QVERIFY(!bar->confirmButton()->hasDot());
-        QCOMPARE(bar->cancelButton()->toolTip(), QStringLiteral("Cancel (esc)"));
+        QCOMPARE(bar->cancelButton()->toolTip(), QStringLiteral("Cancel (Esc)"));
         QVERIFY(view()->tipsButton()->isVisible());
         // The tips button sits right of the bar, 8 points apart, centred on it.
         QCOMPARE(view()->tipsButton()->geometry().center().y(), bar->geometry().center().y());
         QVERIFY(view()->tipsButton()->geometry().left() >= bar->geometry().right() + 8);
-        QCOMPARE(view()->hintTitle(), QStringLiteral("Adjust the frame, then press ↩"));
+        QCOMPARE(view()->hintTitle(), QStringLiteral("Adjust the frame, then press Enter"));
         bar->confirmButton()->click();
         QTRY_VERIFY(answer->has_value());
         COMPARE_RECT(answer->value()->rect, QRectF(100, 100, 300, 200));
@@ -392,7 +394,8 @@ private Q_SLOTS:
             }
         };
         auto tips = std::make_shared<RecordedTips>();
-        m_controller = std::make_unique<OverlaySelectionController>(m_stillSource, *m_preferences, tips);
+        m_controller = std::make_unique<OverlaySelectionController>(
+            m_stillSource, *m_preferences, CapturePlatform::session(), tips);
         auto answer = open(SelectionMode::scroll);
         QTRY_VERIFY(view());
         drag(view(), QPoint(100, 100), QPoint(400, 300));

@@ -193,6 +193,49 @@ private:
         return std::make_unique<AboutPane>(m_environment);
     }
 
+    // Every row of the sheet shows its text whole, before and after the line that says where to look
+    // (the desktop here opens no keyboard settings) appears under the button.
+    static void sheetShowsEveryRowWhole(SystemKeysSheet &sheet)
+    {
+        const auto check = [&sheet](const char *when) {
+            QCoreApplication::processEvents();
+            for (const QLabel *label : sheet.findChildren<QLabel *>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                const QString what = QStringLiteral("%1: \"%2\" %3×%4")
+                                         .arg(QLatin1String(when), label->text())
+                                         .arg(label->width())
+                                         .arg(label->height());
+                if (label->wordWrap()) {
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(what));
+                } else {
+                    QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(what));
+                    QVERIFY2(label->height() >= label->fontMetrics().height(), qPrintable(what));
+                }
+            }
+        };
+        const auto shownLabels = [&sheet] {
+            int shown = 0;
+            for (const QLabel *label : sheet.findChildren<QLabel *>())
+                shown += label->isVisible() ? 1 : 0;
+            return shown;
+        };
+        sheet.show();
+        check("shown");
+        const int before = sheet.height();
+        const int labelsBefore = shownLabels();
+        QPushButton *open = nullptr;
+        for (QPushButton *button : sheet.findChildren<QPushButton *>()) {
+            if (button->text().startsWith(QStringLiteral("Open Keyboard Settings")))
+                open = button;
+        }
+        QVERIFY(open);
+        open->click();
+        check("with the line of where to look");
+        if (shownLabels() > labelsBefore)
+            QVERIFY(sheet.height() > before);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -463,8 +506,8 @@ private Q_SLOTS:
     void exportFolderChosen()
     {
         const std::unique_ptr<QWidget> widget = makePane(SettingsPane::general);
-        QCOMPARE(
-            GeneralPane::exportName(m_preferences->value(GeneralPane::exportDirectoryKey)), QStringLiteral("Desktop"));
+        QCOMPARE(GeneralPane::exportName(m_preferences->value(GeneralPane::exportDirectoryKey)),
+            QStringLiteral("Screenshots"));
         auto *choose = findControl<QPushButton>(widget.get(), QStringLiteral("Export location"));
         QVERIFY(choose);
         QSignalSpy changes(m_preferences.get(), &PreferencesStore::valuesChanged);
@@ -598,12 +641,14 @@ private Q_SLOTS:
         SystemKeysSheet sheet(store, m_environment);
         QVERIFY(!sheet.allFree());
         QVERIFY(!sheet.useButton()->isEnabled());
+        sheetShowsEveryRowWhole(sheet);
 
         held.clear();
         store.reloadSystemShortcuts();
         QVERIFY(sheet.allFree());
         QVERIFY(sheet.useButton()->isEnabled());
         QVERIFY(!store.hasSystemKeys());
+        sheetShowsEveryRowWhole(sheet);
         sheet.useButton()->click();
         QVERIFY(store.hasSystemKeys());
         QVERIFY(m_preferences->value(ShortcutStore::storedKey).isValid());

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,6 +30,8 @@ struct FakeDesktop : SetupChecks, LoginItemSwitch
     bool screenCapture = false;
     bool trusted = false;
     bool postEvents = false;
+    bool watchInput = false;
+    PermissionProbes::Microphone sound = PermissionProbes::Microphone::noInput;
     bool approval = false;
     std::optional<Shortcut> shortcut;
     bool loginItem = false;
@@ -39,6 +42,8 @@ struct FakeDesktop : SetupChecks, LoginItemSwitch
     bool screenCaptureGranted() override { return screenCapture; }
     bool accessibilityTrusted() override { return trusted; }
     bool postingEventsAllowed() override { return postEvents; }
+    bool watchingInputAllowed() override { return watchInput; }
+    PermissionProbes::Microphone microphone() override { return sound; }
     std::optional<Shortcut> captureAreaShortcut() override { return shortcut; }
     bool isOn() override { return loginItem; }
     void set(bool on) override
@@ -303,6 +308,71 @@ private Q_SLOTS:
         QVERIFY(window.view().keyCaps().isEmpty());
     }
 
+    // The rows say what this desktop lets Lumatrope do, in its own terms: the display, the input it
+    // may post and watch, what the sound server has; never another system's switches.
+    void theRowsSayWhatIsTrueOnThisDesktop_data()
+    {
+        using M = PermissionProbes::Microphone;
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<bool>("posting");
+        QTest::addColumn<bool>("watching");
+        QTest::addColumn<int>("sound");
+        QTest::addColumn<QStringList>("details");
+        QTest::addColumn<QList<bool>>("ready");
+        QTest::newRow("everything") << true << true << true << int(M::ready)
+                                    << QStringList { "Lumatrope reads the screen of this X11 display.",
+                                           "Auto Scroll can scroll for you, and recordings can show your keys.",
+                                           "Recordings can take your microphone and your computer's sound." }
+                                    << QList<bool> { true, true, true };
+        QTest::newRow("no display, no input, no sound server")
+            << false << false << false << int(M::noSoundServer)
+            << QStringList { "No X11 display lets Lumatrope in, so nothing can be captured.",
+                   "Optional. This display takes no scrolling and shows no keys.",
+                   "No sound server answers, so recordings have no sound." }
+            << QList<bool> { false, false, false };
+        QTest::newRow("posting only, muted microphone")
+            << true << true << false << int(M::muted)
+            << QStringList { "Lumatrope reads the screen of this X11 display.",
+                   "Auto Scroll can scroll for you. This display cannot show your keys.",
+                   "The microphone is muted. Recordings can take your computer's sound." }
+            << QList<bool> { true, true, false };
+        QTest::newRow("watching only, no microphone")
+            << true << false << true << int(M::noInput)
+            << QStringList { "Lumatrope reads the screen of this X11 display.",
+                   "Recordings can show your keys. Optional: Auto Scroll needs XTEST.",
+                   "No microphone found. Recordings can take your computer's sound." }
+            << QList<bool> { true, false, false };
+    }
+
+    void theRowsSayWhatIsTrueOnThisDesktop()
+    {
+        QFETCH(bool, display);
+        QFETCH(bool, posting);
+        QFETCH(bool, watching);
+        QFETCH(int, sound);
+        QFETCH(QStringList, details);
+        QFETCH(QList<bool>, ready);
+        m_desktop.screenCapture = display;
+        m_desktop.postEvents = posting;
+        m_desktop.watchInput = watching;
+        m_desktop.sound = PermissionProbes::Microphone(sound);
+        SetupWindow window(m_desktop, m_desktop, nullptr, *m_preferences);
+        m_desktop.watch(window);
+        window.refresh();
+        const QList<PermissionKind> rows { PermissionKind::screenRecording, PermissionKind::accessibility,
+            PermissionKind::microphone };
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(window.view().rowDetail(rows.at(i)), details.at(i));
+            QCOMPARE(window.view().showsOn(rows.at(i)), ready.at(i));
+        }
+        // Words of another system are nowhere on the page.
+        for (const QLabel *label : window.view().findChildren<QLabel *>()) {
+            for (const QString &foreign : { QStringLiteral("Screen Recording"), QStringLiteral("Accessibility") })
+                QVERIFY2(!label->text().contains(foreign), qPrintable(label->text()));
+            QVERIFY2(label->text() != QStringLiteral("On"), "a row says On");
+        }
+    }
+
     void theApprovalHintFollowsTheSwitch()
     {
         m_desktop.approval = true;
@@ -330,9 +400,10 @@ private Q_SLOTS:
                 ++pressed;
             }
         }
-        QCOMPARE(pressed, 2);
+        QCOMPARE(pressed, 3);
         QCOMPARE(m_desktop.permissionWindows,
-            QList<PermissionKind>({ PermissionKind::screenRecording, PermissionKind::accessibility }));
+            QList<PermissionKind>(
+                { PermissionKind::screenRecording, PermissionKind::accessibility, PermissionKind::microphone }));
     }
 
     // A second show keeps the one window where it is with its one timer, and the new closure runs.

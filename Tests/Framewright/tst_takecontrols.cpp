@@ -340,7 +340,7 @@ private Q_SLOTS:
         model.setStarting(false);
         QVERIFY(!pill.dot()->isStarting());
         model.setDrawing(true);
-        QCOMPARE(pill.drawButton()->toolTip(), QStringLiteral("Stop drawing (esc)"));
+        QCOMPARE(pill.drawButton()->toolTip(), QStringLiteral("Stop drawing (Esc)"));
         QVERIFY(pill.drawButton()->isOn());
         model.setShowsDraw(false);
         QVERIFY(pill.drawButton()->isHidden());

@@ -303,6 +303,9 @@ void tst_UpdateController::packageManagerInstallNeverAsks()
     QCOMPARE(notices.size(), 1);
     QCOMPARE(
         notices.first().first().value<UpdateNotice>().title, QStringLiteral("Updates come from your package manager"));
+    // The same words as the About pane's.
+    QCOMPARE(notices.first().first().value<UpdateNotice>().message,
+        QStringLiteral("This copy of Lumatrope is updated with the rest of your system, by its package manager."));
     QCOMPARE(controller.state().stage, UpdateController::Stage::idle);
 }
 
@@ -511,6 +514,11 @@ void tst_UpdateController::downloadFailuresSayWhatToDo_data()
                              << "The download didn't match the signed update. Lumatrope tries again later.";
     QTest::newRow("local") << UpdateFailure::local
                            << "Lumatrope couldn't store the update. Free some disk space, then try again.";
+    QTest::newRow("insecure") << UpdateFailure::insecure
+                              << "The update server sent Lumatrope to an address that isn't secure (not https), so "
+                                 "nothing was downloaded.";
+    QTest::newRow("archive") << UpdateFailure::archive
+                             << "The update's archive holds something Lumatrope won't unpack, so it was not installed.";
 }
 
 void tst_UpdateController::downloadFailuresSayWhatToDo()

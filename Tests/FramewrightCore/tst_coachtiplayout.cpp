@@ -124,7 +124,7 @@ private Q_SLOTS:
             QStringLiteral("Press Ctrl+Alt+Super+1 to bring this back"));
         QCOMPARE(CoachTipSettings::title(CoachTip::quickAccess, QString()), QStringLiteral("Your capture is copied"));
         QCOMPARE(
-            CoachTipSettings::message(CoachTip::captureBar), QStringLiteral("Pick a mode, or press esc to close."));
+            CoachTipSettings::message(CoachTip::captureBar), QStringLiteral("Pick a mode, or press Esc to close."));
     }
 };
 

@@ -58,12 +58,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("caps");
         QTest::newRow("command shift S") << KeyStroke { sKey, "s", Modifier::ctrl | Modifier::shift }
                                          << QStringList { "Ctrl", "Shift", "S" };
-        QTest::newRow("control option delete")
-            << KeyStroke { deleteKey, "\x7f", Modifier::super | Modifier::alt } << QStringList { "Alt", "Super", "⌫" };
+        QTest::newRow("control option delete") << KeyStroke { deleteKey, "\x7f", Modifier::super | Modifier::alt }
+                                               << QStringList { "Alt", "Super", "Backspace" };
         QTest::newRow("all modifiers") << KeyStroke { cKey, "c",
             Modifier::super | Modifier::alt | Modifier::shift | Modifier::ctrl }
                                        << QStringList { "Ctrl", "Alt", "Super", "Shift", "C" };
-        QTest::newRow("keypad enter") << KeyStroke { 76, "\x03", {} } << QStringList { "↩" };
+        QTest::newRow("keypad enter") << KeyStroke { 76, "\x03", {} } << QStringList { "Enter" };
         QTest::newRow("F5") << KeyStroke { 96, QString(QChar(0xF708)), {} } << QStringList { "F5" };
         QTest::newRow("no characters") << KeyStroke { 200, QString(), Modifier::ctrl } << QStringList { "Ctrl", "" };
         QTest::newRow("sharp s") << typed("ß", Modifier::alt) << QStringList { "Alt", "SS" };
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QTest::newRow("shift space") << QList<KeyStroke> { typed("a"), space(Modifier::shift) }
                                      << QList<double> { 0, 0.1 } << QStringList { "Shift", "Space" };
         QTest::newRow("return ends typing") << QList<KeyStroke> { typed("a"), KeyStroke { returnKey, "\r", {} } }
-                                            << QList<double> { 0, 0.1 } << QStringList { "↩" };
+                                            << QList<double> { 0, 0.1 } << QStringList { "Enter" };
         QTest::newRow("letter after return")
             << QList<KeyStroke> { typed("a"), KeyStroke { returnKey, "\r", {} }, typed("b") }
             << QList<double> { 0, 0.1, 0.2 } << QStringList { "b" };

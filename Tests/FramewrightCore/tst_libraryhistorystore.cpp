@@ -2,7 +2,9 @@
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightCore/Library/LibraryLock.h"
+#include "FramewrightCore/Library/TrashedRecords.h"
 #include "Support/IsolatedEnvironment.h"
+#include "Support/MainThreadLibraryChanges.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +20,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <future>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
@@ -102,8 +106,13 @@ public:
             const AtomicFile::Result written = LibraryFileOperations::writeFile(path, produce);
             return { false, QStringLiteral("injected flush failure"), written.replaced };
         }
-        return LibraryFileOperations::writeFile(path, produce);
+        const AtomicFile::Result written = LibraryFileOperations::writeFile(path, produce);
+        if (afterIndexWrite)
+            afterIndexWrite();
+        return written;
     }
+    // Runs once the new index is in place, before the writer has read it back.
+    std::function<void()> afterIndexWrite;
 
     AtomicFile::Result createFile(const QString &path, const AtomicFile::Producer &produce) override
     {
@@ -451,6 +460,24 @@ private Q_SLOTS:
         QCOMPARE(loaded(), QList<LibraryItem> { first });
         QVERIFY(QFile::remove(store().indexPath()));
         QVERIFY(loaded().isEmpty());
+    }
+
+    // A window's load between a write and the writer's read-back answers what was read last rather than
+    // reading the file on the window's thread; once the change is done it answers the new index.
+    void loadDuringAWriteAnswersTheLastRead()
+    {
+        const LibraryItem first = addImage(utc(5));
+        QCOMPARE(loaded(), QList<LibraryItem> { first });
+        std::optional<QList<LibraryItem>> during;
+        m_files->afterIndexWrite = [&] {
+            const LibraryResult<QList<LibraryItem>> answer = store().load();
+            if (answer)
+                during = answer.value();
+        };
+        const LibraryItem second = addImage(utc(6));
+        m_files->afterIndexWrite = {};
+        QCOMPARE(during, std::optional(QList<LibraryItem> { first }));
+        QCOMPARE(loaded(), (QList<LibraryItem> { second, first }));
     }
 
     void damagedIndexIsNeverTouched_data()
@@ -961,19 +988,19 @@ private Q_SLOTS:
     // to reading; a change on another thread is not.
     void changesOnTheMainThreadAreNoted()
     {
-        LibraryHistoryStore::clearChangesOnMainThread();
+        MainThreadLibraryChanges::clear();
         const LibraryItem item = addImage();
         QVERIFY(store().updateNote(QStringLiteral("n"), item.id));
         QVERIFY(store().updateNote(QStringLiteral("o"), item.id));
-        QCOMPARE(LibraryHistoryStore::changesOnMainThread(),
+        QCOMPARE(MainThreadLibraryChanges::noted(),
             (QStringList { QStringLiteral("addImage"), QStringLiteral("updateNote") }));
-        LibraryHistoryStore::clearChangesOnMainThread();
+        MainThreadLibraryChanges::clear();
         std::thread writer([this, item] {
             (void)store().updateNote(QStringLiteral("m"), item.id);
             (void)store().addImage(pngBytes, 1, 1, std::nullopt, std::nullopt, utc(6));
         });
         writer.join();
-        QCOMPARE(LibraryHistoryStore::changesOnMainThread(), QStringList());
+        QCOMPARE(MainThreadLibraryChanges::noted(), QStringList());
         QCOMPARE(loaded().size(), 2);
     }
 
@@ -1290,6 +1317,61 @@ private Q_SLOTS:
         const LibraryLeftovers again = store().sweepLeftovers();
         QCOMPARE(again.temporaryIndexFilesRemoved, 0);
         QVERIFY(again.recovered.isEmpty());
+    }
+
+    // A capture trashed from the library and restored from the desktop's trash to its place is the
+    // user's capture again: the next sweep lists it as it was, not in "Recovered". A folder that no
+    // kept record names still goes there.
+    void aCaptureRestoredFromTheTrashReturns()
+    {
+        const LibraryItem kept = addImage(utc(1));
+        const LibraryItem noted = store().updateNote(QStringLiteral("keep this"), addImage(utc(2)).id).value().value();
+        const QString path = store().filePath(noted);
+        const QString folder = QFileInfo(path).absolutePath();
+        QCOMPARE(store().removeItem(noted.id).value(), path);
+        // As the trash does: the file goes, and its emptied folder; the user restores both.
+        const QString trashed = m_env->root() + QLatin1String("/trashed.png");
+        QVERIFY(QFile::rename(path, trashed));
+        QVERIFY(QDir().rmdir(folder));
+        QCOMPARE(loaded(), QList<LibraryItem> { kept });
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::rename(trashed, path));
+        const QString orphan = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        writeFile(store().mediaPath() + QLatin1Char('/') + orphan + QLatin1String("/a.png"), pngBytes);
+
+        const LibraryLeftovers leftovers = store().sweepLeftovers();
+        QVERIFY2(leftovers.error.isEmpty(), qPrintable(leftovers.error));
+        QCOMPARE(leftovers.returned, QList<LibraryItem> { noted });
+        QCOMPARE(leftovers.recovered, QStringList { root() + QLatin1String("/Recovered/") + orphan });
+        QCOMPARE(loaded(), (QList<LibraryItem> { noted, kept }));
+        QCOMPARE(contents(store().filePath(noted)), pngBytes);
+        // Once back, the kept record is let go: trashed again and not restored, it stays away.
+        QVERIFY(TrashedRecords(root()).load().isEmpty());
+        QCOMPARE(store().removeItem(noted.id).value(), path);
+        QCOMPARE(TrashedRecords(root()).load(), QList<LibraryItem> { noted });
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().rmdir(folder));
+        const LibraryLeftovers again = store().sweepLeftovers();
+        QVERIFY(again.returned.isEmpty());
+        QCOMPARE(loaded(), QList<LibraryItem> { kept });
+    }
+
+    // Only the newest records are kept aside, and none that cannot be read is trusted.
+    void trashedRecordsAreBounded()
+    {
+        const TrashedRecords trashed(root());
+        QVERIFY(QDir().mkpath(root()));
+        for (int n = 0; n < TrashedRecords::limit + 3; ++n) {
+            LibraryItem item(QUuid::createUuid(), LibraryMediaKind::image,
+                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1String("/a.png"),
+                utc(1 + n % 20));
+            QCOMPARE(trashed.remember(item), std::nullopt);
+        }
+        QCOMPARE(trashed.load().size(), TrashedRecords::limit);
+        QCOMPARE(QFileInfo(trashed.path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
+        writeFile(trashed.path(), "[{ damaged");
+        QVERIFY(trashed.load().isEmpty());
     }
 
     void leftoversOfADamagedLibraryStayPut()

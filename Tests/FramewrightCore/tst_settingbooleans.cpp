@@ -97,6 +97,7 @@ QList<BooleanKey> booleanKeys()
         { Update::Key::lastCheckFailed, false, &lastCheckFailed },
         { Update::Key::quietRelaunchLibrary, false, field(&Update::quietRelaunchLibrary) },
         { FirstRunSettings::Key::setupShown, false, field(&FirstRunSettings::setupShown) },
+        { FirstRunSettings::Key::noTrayHintShown, false, field(&FirstRunSettings::noTrayHintShown) },
     };
     for (CaptureKind kind : Options::allCases<CaptureKind>()) {
         keys.append({ AfterCaptureSettings::Key::quickAccess(kind), true,

@@ -39,7 +39,7 @@ private Q_SLOTS:
         const QByteArray contents = file.readAll();
         QVERIFY(contents.startsWith("[Desktop Entry]\n"));
         QVERIFY(contents.contains("\nType=Application\n"));
-        QVERIFY(contents.contains("\nExec=\"/opt/Lumatrope Apps/bin/lumatrope\"\n"));
+        QVERIFY(contents.contains("\nExec=\"/opt/Lumatrope Apps/bin/lumatrope\" --at-login\n"));
         file.close();
 
         QVERIFY(AutostartEntry::setEnabled(false, QString()));
@@ -86,6 +86,8 @@ private Q_SLOTS:
         QTest::newRow("quote") << QStringLiteral("/a\"b/l") << QStringLiteral("\"/a\\\\\"b/l\"");
         QTest::newRow("dollar") << QStringLiteral("/a$b/l") << QStringLiteral("\"/a\\\\$b/l\"");
         QTest::newRow("backslash") << QStringLiteral("/a\\b/l") << QStringLiteral("\"/a\\\\\\\\b/l\"");
+        // A lone % would start a field code (%F).
+        QTest::newRow("percent") << QStringLiteral("/100%/l") << QStringLiteral("\"/100%%/l\"");
     }
 
     void quotesTheProgramPath()

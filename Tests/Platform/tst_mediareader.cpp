@@ -193,11 +193,11 @@ private Q_SLOTS:
     }
 
     // Stitched captures reach about 80 megapixels; Qt's default bound refuses them, ours does not,
-    // and a bound remains.
+    // and Qt's bound stays as it was for every other decoder.
     void largeStitchedCapture()
     {
-        QVERIFY(QImageReader::allocationLimit() >= 320);
-        QVERIFY(QImageReader::allocationLimit() > 0);
+        const int qtLimit = QImageReader::allocationLimit();
+        QVERIFY(qtLimit > 0);
         QImage tall(4000, 20000, QImage::Format_RGB32);
         QVERIFY(!tall.isNull());
         tall.fill(Qt::darkGreen);
@@ -212,6 +212,7 @@ private Q_SLOTS:
             std::optional<QSize>(QSize(4000, 20000)));
         // Opened whole (for the editor), it is admitted too.
         QCOMPARE(MediaReader::readImage(path("tall.png")).size(), QSize(4000, 20000));
+        QCOMPARE(QImageReader::allocationLimit(), qtLimit);
     }
 };
 

@@ -13,14 +13,17 @@
 #include <csignal>
 #include <cstdio>
 
-// Started as a child with "--second-instance <folder> <files...>": claims the instance and exits
-// with the role it got, as the executable does.
+// Started as a child with "--second-instance <folder> [action=<word>] <files...>": claims the instance
+// and exits with the role it got, as the executable does.
 static int runAsSecondInstance(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    SingleInstance instance(arguments.at(2));
-    return int(instance.claim(arguments.mid(3)));
+    QStringList arguments = app.arguments().mid(2);
+    SingleInstance instance(arguments.takeFirst());
+    QString action;
+    if (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("action=")))
+        action = arguments.takeFirst().mid(7);
+    return int(instance.claim(arguments, action));
 }
 
 // "--second-of-library <folder> <library> <files...>": the same for an instance of a library.
@@ -60,6 +63,50 @@ private Q_SLOTS:
         QCOMPARE(files.size(), 2);
         QCOMPARE(files.at(0), QStringLiteral("/tmp/a b.png"));
         QVERIFY(files.at(1).endsWith(QLatin1String("/relative.png"))); // made absolute by the sender
+    }
+
+    // A start that asks for an action hands it over as such: it is no plain start (which would open the
+    // library window), and its files, if any, come as files.
+    void secondStartForwardsItsAction_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QList<QStringList>>("fileLists");
+        QTest::newRow("a plain start") << QStringList {} << QStringList {} << QList<QStringList> { {} };
+        QTest::newRow("an action alone") << QStringList { "action=capture-area" } << QStringList { "capture-area" }
+                                         << QList<QStringList> {};
+        QTest::newRow("an action and a file") << QStringList { "action=record", "/tmp/c.png" }
+                                              << QStringList { "record" } << QList<QStringList> { { "/tmp/c.png" } };
+    }
+
+    void secondStartForwardsItsAction()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, actions);
+        QFETCH(QList<QStringList>, fileLists);
+        QTemporaryDir folder;
+        SingleInstance first(folder.path());
+        QCOMPARE(first.claim({}), SingleInstance::Role::primary);
+        QSignalSpy filesSpy(&first, &SingleInstance::filesReceived);
+        QSignalSpy actionSpy(&first, &SingleInstance::actionReceived);
+
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(),
+            QStringList { QStringLiteral("--second-instance"), folder.path() } + arguments);
+        // The holder answers from this event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitCode(), int(SingleInstance::Role::forwarded));
+        // Both signals come from the same queued call: once one has come, the other would have too.
+        QTRY_VERIFY_WITH_TIMEOUT(filesSpy.count() + actionSpy.count() > 0, 10000);
+        QCoreApplication::processEvents();
+        QStringList receivedActions;
+        for (const QList<QVariant> &signal : actionSpy)
+            receivedActions.append(signal.at(0).toString());
+        QList<QStringList> receivedFiles;
+        for (const QList<QVariant> &signal : filesSpy)
+            receivedFiles.append(signal.at(0).toStringList());
+        QCOMPARE(receivedActions, actions);
+        QCOMPARE(receivedFiles, fileLists);
     }
 
     // A holder that takes long to come up after it took the lock (a loaded machine, a score of starts

@@ -1,4 +1,5 @@
 #include "Platform/Capture/ScreenChangeWatch.h"
+#include "Platform/Media/FragmentedMovie.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Recording/ScreenRecordingSession.h"
 #include "Platform/StandIns/SteppingGrabber.h"
@@ -6,7 +7,9 @@
 #include "Support/MovieProbe.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -307,6 +310,47 @@ private Q_SLOTS:
         QVERIFY2(movie.ok, qPrintable(movie.error));
         QVERIFY2(movie.videoDuration >= 0.9, qPrintable(QString::number(movie.videoDuration)));
         // Nor does the session take it away as it goes.
+        session.reset();
+        QVERIFY(QFileInfo::exists(result.path));
+    }
+
+    // A disk that fills up in the middle of a take: the take ends within a fragment of it, says so at
+    // once rather than at the user's stop, and keeps the fragments that were whole before.
+    void aFullDiskEndsTheTakeAtOnceAndKeepsWhatItWrote()
+    {
+        IsolatedEnvironment env;
+        auto grabber = std::make_shared<SteppingGrabber>();
+        auto session = make(grabber);
+        QVERIFY(session);
+        QSignalSpy failed(session.get(), &RecordingSession::writingFailed);
+        QVERIFY(!session->start());
+        const auto playable = [&session] {
+            QFile file(session->outputPath());
+            return file.open(QIODevice::ReadOnly) ? FragmentedMovie::playableLength(file) : 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(playable() > 0, 20000);
+        const qint64 full = QFileInfo(session->outputPath()).size();
+        MovieWriter::setOutputLimitForTesting(full);
+        const auto unlimited = qScopeGuard([] { MovieWriter::setOutputLimitForTesting(-1); });
+        QElapsedTimer since;
+        since.start();
+        // Fragments close at least every second; the next one no longer fits.
+        QVERIFY(failed.wait(5000));
+        QVERIFY2(since.elapsed() < 2500, qPrintable(QString::number(since.elapsed())));
+        // Nothing more is grabbed for a movie that cannot grow.
+        const int grabs = grabber->grabs.load();
+        QTest::qWait(300);
+        QVERIFY(grabber->grabs.load() <= grabs + 1);
+        const auto result = stopAndWait(*session);
+        QVERIFY(result.error);
+        QCOMPARE(result.error->kind(), RecordingError::Kind::writerFailed);
+        QVERIFY2(result.error->description().contains(QStringLiteral("No space left on device")),
+            qPrintable(result.error->description()));
+        QVERIFY2(result.error->description().contains(result.path), qPrintable(result.error->description()));
+        QCOMPARE(QFileInfo(result.path).size(), full);
+        const MovieProbe movie = MovieProbe::read(result.path);
+        QVERIFY2(movie.ok, qPrintable(movie.error));
+        QVERIFY2(movie.videoDuration >= 0.9, qPrintable(QString::number(movie.videoDuration)));
         session.reset();
         QVERIFY(QFileInfo::exists(result.path));
     }

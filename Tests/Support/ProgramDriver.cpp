@@ -1,5 +1,7 @@
 #include "Support/ProgramDriver.h"
 
+#include "Support/WindowSearch.h"
+
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/CoachTip.h"
@@ -153,7 +155,18 @@ bool startInstalledProgram(QProcess &program, const QString &executable, const Q
 bool stopProgram(QProcess &program)
 {
     ::kill(pid_t(program.processId()), SIGTERM);
-    return program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+    if (!program.waitForFinished(20000)) {
+        // A program that does not leave is stuck somewhere: its threads' stacks say where.
+        QProcess debugger;
+        debugger.start(QStringLiteral("gdb"),
+            { QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(program.processId()),
+                QStringLiteral("-ex"), QStringLiteral("thread apply all bt") });
+        debugger.waitForFinished(60000);
+        qWarning("the program did not leave 20 s after SIGTERM; its stacks:\n%s",
+            debugger.readAllStandardOutput().constData());
+        return false;
+    }
+    return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
 bool setShortcut(const QString &action, int keyCode, quint32 modifiers)
@@ -313,29 +326,9 @@ QImage clipboardImage()
 
 namespace {
 
-// xdotool's search walks the window tree and gives up on an X error when a window it was looking at
-// goes away meanwhile (a transition closing, a frame the window manager drops). That says nothing
-// of the windows asked for: search again.
 QStringList searchWindows(const QStringList &arguments)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"), QStringList { QStringLiteral("search") } + arguments);
-        if (!search.waitForFinished(10000)) {
-            search.kill();
-            search.waitForFinished();
-            continue;
-        }
-        if (search.exitCode() != 0 && search.readAllStandardError().contains("X Error"))
-            continue;
-        QStringList windows;
-        for (const QByteArray &line : search.readAllStandardOutput().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                windows.append(QString::fromLatin1(line.trimmed()));
-        }
-        return windows;
-    }
-    return {};
+    return WindowSearch::windows(arguments);
 }
 
 } // namespace

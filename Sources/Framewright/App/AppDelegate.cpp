@@ -24,6 +24,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <utility>
 
 AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts, AppServices services,
     AppEnvironment &environment, QObject *parent)
@@ -47,13 +48,15 @@ AppDelegate::AppDelegate(PreferencesStore &preferences, ShortcutStore &shortcuts
     connect(m_hotKeys.get(), &HotKeyRegistration::shortcutsApplied, m_tray.get(), &TrayController::updateMainMenu);
     connect(m_tray.get(), &TrayController::menuAboutToShow, m_hotKeys.get(), &HotKeyRegistration::retryUnavailable);
     if (m_services.windowArrivals) {
-        // Ordinary windows (the library, settings, editors, viewers) get the main menu and count for the presence;
-        // small ones (permissions, setup, the text toast's window) only count.
-        connect(m_services.windowArrivals.get(), &WindowArrivals::windowMade, this, &AppDelegate::adoptWindow);
-        connect(m_services.windowArrivals.get(), &WindowArrivals::smallWindowMade, this, [this](QWidget *window) {
+        // The library and the editors get their menus and count for the presence; every other window
+        // (settings, viewers, permissions, setup, the text toast's window) only counts.
+        connect(m_services.windowArrivals.get(), &WindowArrivals::menuWindowMade, this, &AppDelegate::adoptWindow);
+        const auto track = [this](QWidget *window) {
             if (window)
                 m_presence.track(window);
-        });
+        };
+        connect(m_services.windowArrivals.get(), &WindowArrivals::windowMade, this, track);
+        connect(m_services.windowArrivals.get(), &WindowArrivals::smallWindowMade, this, track);
     }
 }
 
@@ -135,13 +138,28 @@ void AppDelegate::finishLaunching()
 
     const UpdateAnnouncer::QuietRelaunch relaunch
         = UpdateAnnouncer::takeQuietRelaunch(m_preferences, QDateTime::currentDateTimeUtc());
-    if (!relaunch.quiet || relaunch.libraryWasOpen)
+    // A login is not the user asking for the library: the program waits in the tray.
+    if (!m_launchAction && (!(relaunch.quiet || m_startsQuietly) || relaunch.libraryWasOpen))
         library().showHistory();
 
     showSetupIfNeeded();
-    m_services.whatsNew->showIfNeeded();
+    if (m_startsQuietly)
+        m_whatsNewWaits = true;
+    else
+        m_services.whatsNew->showIfNeeded();
     prepareForCaptures();
+    m_launched = true;
     emit launchFinished();
+    if (const std::optional<CaptureAction> action = std::exchange(m_launchAction, std::nullopt))
+        perform(*action, false);
+}
+
+void AppDelegate::performWhenLaunched(CaptureAction action)
+{
+    if (m_launched)
+        perform(action, false);
+    else
+        m_launchAction = action;
 }
 
 void AppDelegate::prepareForCaptures()
@@ -202,8 +220,12 @@ void AppDelegate::openFiles(const QStringList &paths)
         secondInstanceStarted(visible);
         return;
     }
+    // One hand-over, one alert for the files it could not take, however many there were.
+    QStringList absolute;
+    absolute.reserve(paths.size());
     for (const QString &path : paths)
-        openFile(path);
+        absolute.append(QFileInfo(path).absoluteFilePath());
+    library().presentFiles(absolute, LibraryCaptureSource::file);
 }
 
 bool AppDelegate::canQuit()
@@ -233,6 +255,23 @@ void AppDelegate::quit()
 {
     if (canQuit())
         m_environment.quitApplication();
+}
+
+FinishingQuit::Work AppDelegate::unfinishedWork()
+{
+    const QPointer<AppDelegate> self(this);
+    const auto taking = [self] {
+        if (!self || !self->m_recorder)
+            return false;
+        const RecordingController::Lifecycle stage = self->m_recorder->lifecycle();
+        return stage == RecordingController::Lifecycle::recording || stage == RecordingController::Lifecycle::finishing;
+    };
+    return { taking, [self, taking](std::function<void()> done) {
+                if (taking())
+                    self->m_recorder->finishForQuit(std::move(done));
+                else
+                    done();
+            } };
 }
 
 void AppDelegate::withLastScreenshot(std::function<void(const Screenshot &)> use)
@@ -304,12 +343,17 @@ std::function<bool()> AppDelegate::holdsWorkPredicate()
     return [self = QPointer<AppDelegate>(this)] { return self && self->holdsWork(); };
 }
 
-void AppDelegate::adoptWindow(QWidget *window)
+void AppDelegate::adoptWindow(QWidget *window, WindowMenus menus)
 {
     if (!window)
         return;
-    m_tray->mainMenu().attach(window);
+    m_tray->mainMenu().attach(window, menus);
     m_presence.track(window);
+    if (m_whatsNewWaits) {
+        m_whatsNewWaits = false;
+        // After the window the user opened, not in its making.
+        m_environment.runLater(std::chrono::milliseconds(0), this, [this] { m_services.whatsNew->showIfNeeded(); });
+    }
 }
 
 int AppDelegate::selfTimerSeconds() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/App/AppServices.h"
+#include "Framewright/App/FinishingQuit.h"
 #include "Framewright/App/HotKeyRegistration.h"
 #include "Framewright/App/TrayController.h"
 #include "Framewright/Shell/AppPresence.h"
@@ -50,6 +51,13 @@ public:
     // The icon and the hot keys at once; the icon's menu, the launch's windows and its work once the
     // icon shows, then launchFinished.
     void launch();
+    // An action asked for on the command line (lumatrope --capture-area …), by this start or a later
+    // one: carried out at once when the launch has finished, else right after it, in place of the
+    // library window a plain start opens (the last one asked wins).
+    void performWhenLaunched(CaptureAction action);
+    // Set before launch by a start from the login item: no library window, and What's New waits until
+    // the user opens a window.
+    void setStartsQuietly(bool quietly) { m_startsQuietly = quietly; }
     void prepareForCaptures();
     void showSetupIfNeeded();
     void showSetup();
@@ -66,6 +74,9 @@ public:
     void shutDown();
     // The menus' Quit: asks canQuit, then ends the program.
     void quit();
+    // What any quit must finish first: a take being recorded is stopped and stored as its Stop stores
+    // it, one being finished is waited for.
+    FinishingQuit::Work unfinishedWork();
 
     // --- Actions
     void perform(CaptureAction action, bool afterClosing);
@@ -100,8 +111,9 @@ public:
     // What a menu item asks for.
     void performMenuCommand(const MenuCommand &command);
 
-    // The windows a launch or an action made, for the main menu and the presence tracker.
-    void adoptWindow(QWidget *window);
+    // A window with menus of its own that a launch or an action made: it gets its menu bar and counts
+    // for the presence.
+    void adoptWindow(QWidget *window, WindowMenus menus);
 
 Q_SIGNALS:
     // The launch's windows are open and its work started: files handed to the program can open.
@@ -134,6 +146,8 @@ private:
     SettingsController &settings() { return *m_services.settings; }
     CaptureFlows &flows() { return *m_services.flows; }
 
+    bool m_startsQuietly = false;
+    bool m_whatsNewWaits = false;
     PreferencesStore &m_preferences;
     ShortcutStore &m_shortcuts;
     AppServices m_services;
@@ -146,4 +160,6 @@ private:
     std::unique_ptr<AppMenuState> m_menuState;
     std::unique_ptr<TrayController> m_tray;
     std::unique_ptr<HotKeyRegistration> m_hotKeys;
+    std::optional<CaptureAction> m_launchAction;
+    bool m_launched = false;
 };

@@ -39,7 +39,7 @@ const AppDelegate::ActionRoute &AppDelegate::route(CaptureAction action)
     static const Row rows[] = {
         { A::area, { Admission::capture, [](D &d) { d.flows().captureArea(SelectionMode::capture, false, {}); } } },
         { A::previous, { Admission::capture, [](D &d) { d.flows().capturePreviousArea(); } } },
-        { A::fullscreen, { Admission::capture, [](D &d) { d.flows().captureFullScreen(); } } },
+        { A::fullscreen, { Admission::capture, [](D &d) { d.flows().captureFullScreen(0); } } },
         { A::window, { Admission::capture, [](D &d) { d.flows().chooseWindow(0, {}); } } },
         { A::scrolling, { Admission::capture, [](D &d) { d.flows().startScrolling(); } } },
         { A::timer, { Admission::capture, [](D &d) { d.flows().startTimerCapture(d.selfTimerSeconds()); } } },

@@ -55,6 +55,7 @@ struct AppServices
 
     // The cards that follow a capture; the delivery of the flows shows them.
     std::unique_ptr<QuickAccessPresenter> quickAccessPresenter;
+    // The one entry of each kind of capture, which the dispatcher starts.
     std::unique_ptr<CaptureFlows> flows;
     std::function<std::unique_ptr<RecordingController>(LibraryController &, CaptureService &)> makeRecorder;
     std::function<std::unique_ptr<ScrollingController>(CaptureService &)> makeScrolling;

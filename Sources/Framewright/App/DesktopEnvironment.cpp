@@ -1,28 +1,40 @@
 #include "Framewright/App/DesktopEnvironment.h"
 
+#include "Framewright/App/DaemonNoticeSink.h"
 #include "Framewright/App/PlatformHotKeys.h"
 #include "Framewright/App/TrayIconWait.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "FramewrightCore/Storage/RegularFile.h"
-#include "Platform/Capture/CapturePlatform.h"
+#include "Platform/Desktop/DesktopNotifications.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Process/Relaunch.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
-DesktopEnvironment::DesktopEnvironment()
-    : m_notices(std::make_unique<Notices>())
+DesktopEnvironment::DesktopEnvironment(CapturePlatform &platform)
+    : m_platform(platform)
+    , m_notifications(std::make_unique<DesktopNotifications>())
+    , m_noticeSink(std::make_unique<DaemonNoticeSink>(*m_notifications))
+    , m_notices(std::make_unique<Notices>())
     , m_permissionWindows(std::make_unique<PermissionWindows>())
-    , m_hotKeys(std::make_unique<PlatformHotKeys>(CapturePlatform::session()))
+    , m_hotKeys(std::make_unique<PlatformHotKeys>(m_platform))
 {
+    m_notices->setDesktopSink(m_noticeSink.get());
+    // Show in Folder was just asked for: the answer sits beside what the user did.
+    FileManagerReveal::setUnansweredHandler([notices = QPointer<Notices>(m_notices.get())](const QString &folder) {
+        if (notices)
+            notices->show(QStringLiteral("No file manager answered"),
+                QStringLiteral("The file is in %1.").arg(QDir::toNativeSeparators(folder)), QStringLiteral("folder"));
+    });
     QObject::connect(m_notices.get(), &Notices::revealRequested, m_notices.get(),
         [](const QString &path) { FileManagerReveal::reveal(path); });
     m_permissionWindows->onReopen = [this] {
@@ -34,7 +46,10 @@ DesktopEnvironment::DesktopEnvironment()
     };
 }
 
-DesktopEnvironment::~DesktopEnvironment() = default;
+DesktopEnvironment::~DesktopEnvironment()
+{
+    FileManagerReveal::setUnansweredHandler({});
+}
 
 bool DesktopEnvironment::isGranted(PermissionKind kind)
 {

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+class CapturePlatform;
+class DaemonNoticeSink;
+class DesktopNotifications;
 class Notices;
 class PermissionWindows;
 class PlatformHotKeys;
@@ -13,7 +16,8 @@ class PlatformHotKeys;
 class DesktopEnvironment : public AppEnvironment
 {
 public:
-    DesktopEnvironment();
+    // `platform` is the display system's, chosen at start; it outlives the environment.
+    explicit DesktopEnvironment(CapturePlatform &platform);
     ~DesktopEnvironment() override;
 
     bool isGranted(PermissionKind kind) override;
@@ -27,13 +31,20 @@ public:
     HotKeyBackend &hotKeys() override;
 
     Notices &notices() { return *m_notices; }
+    // The desktop's notification daemon, where one runs.
+    DesktopNotifications &notifications() { return *m_notifications; }
     PermissionWindows &permissionWindows() { return *m_permissionWindows; }
+    // The display system's platform that the environment's hot keys use, for the parts built over it.
+    CapturePlatform &platform() { return m_platform; }
 
     // Asked when a window's "Reopen Lumatrope" wants the program to end after starting anew; the
     // application's own quit (which may refuse) goes here.
     std::function<void()> requestQuit;
 
 private:
+    CapturePlatform &m_platform;
+    std::unique_ptr<DesktopNotifications> m_notifications;
+    std::unique_ptr<DaemonNoticeSink> m_noticeSink;
     std::unique_ptr<Notices> m_notices;
     std::unique_ptr<PermissionWindows> m_permissionWindows;
     std::unique_ptr<PlatformHotKeys> m_hotKeys;

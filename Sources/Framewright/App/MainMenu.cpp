@@ -10,21 +10,23 @@ MainMenu::MainMenu(MenuWidgets::Perform perform, MenuWidgets::Validate validate,
     : QObject(parent), m_perform(std::move(perform)), m_validate(std::move(validate))
 { }
 
-void MainMenu::setEntries(const QList<MenuEntry> &entries)
+void MainMenu::setEntries(WindowMenus menus, const QList<MenuEntry> &entries)
 {
-    m_entries = entries;
-    m_bars.removeAll(nullptr);
-    for (const QPointer<QMenuBar> &bar : std::as_const(m_bars))
-        fill(bar);
+    m_entries.insert(menus, entries);
+    m_bars.removeIf([](const Bar &bar) { return !bar.bar; });
+    for (const Bar &bar : std::as_const(m_bars)) {
+        if (bar.menus == menus)
+            fill(bar.bar, menus);
+    }
 }
 
-QMenuBar *MainMenu::attach(QWidget *window)
+QMenuBar *MainMenu::attach(QWidget *window, WindowMenus menus)
 {
     if (!window)
         return nullptr;
-    for (const QPointer<QMenuBar> &bar : std::as_const(m_bars)) {
-        if (bar && bar->window() == window)
-            return bar;
+    for (const Bar &bar : std::as_const(m_bars)) {
+        if (bar.bar && bar.bar->window() == window)
+            return bar.bar;
     }
     QMenuBar *bar = nullptr;
     if (auto *mainWindow = qobject_cast<QMainWindow *>(window)) {
@@ -38,22 +40,22 @@ QMenuBar *MainMenu::attach(QWidget *window)
     }
     // Never handed to a desktop-wide menu service: each window shows its own.
     bar->setNativeMenuBar(false);
-    m_bars.append(bar);
-    fill(bar);
+    m_bars.append({ bar, menus });
+    fill(bar, menus);
     return bar;
 }
 
 QList<QMenuBar *> MainMenu::bars() const
 {
     QList<QMenuBar *> live;
-    for (const QPointer<QMenuBar> &bar : m_bars) {
-        if (bar)
-            live.append(bar);
+    for (const Bar &bar : m_bars) {
+        if (bar.bar)
+            live.append(bar.bar);
     }
     return live;
 }
 
-void MainMenu::fill(QMenuBar *bar)
+void MainMenu::fill(QMenuBar *bar, WindowMenus menus)
 {
     const QPointer<QMenuBar> guard(bar);
     MenuWidgets::Perform perform = [this, guard](const MenuCommand &command) {
@@ -79,5 +81,5 @@ void MainMenu::fill(QMenuBar *bar)
         if (m_validate)
             m_validate(action, command);
     };
-    MenuWidgets::fillMenuBar(bar, m_entries, perform, validate);
+    MenuWidgets::fillMenuBar(bar, m_entries.value(menus), perform, validate);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Framewright/App/MenuWidgets.h"
+#include "Framewright/Services/WindowArrivals.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,8 +11,9 @@
 class QMenuBar;
 class QWidget;
 
-// The main menu of the ordinary windows. The description is set once (and again when the shortcuts
-// change); every window that attaches gets a menu bar built from it and kept current.
+// The menu bars of the windows that have menus of their own (the library's, the editor's). Each
+// description is set once (and again when the shortcuts change); every window that attaches gets a
+// menu bar built from its kind's and kept current.
 class MainMenu : public QObject
 {
     Q_OBJECT
@@ -18,19 +21,25 @@ class MainMenu : public QObject
 public:
     MainMenu(MenuWidgets::Perform perform, MenuWidgets::Validate validate, QObject *parent = nullptr);
 
-    void setEntries(const QList<MenuEntry> &entries);
-    const QList<MenuEntry> &entries() const { return m_entries; }
+    void setEntries(WindowMenus menus, const QList<MenuEntry> &entries);
+    QList<MenuEntry> entries(WindowMenus menus) const { return m_entries.value(menus); }
 
-    // Gives the window a menu bar: the window's own when it is a QMainWindow, else at the top of its
-    // layout. Answers the bar; a window attached twice keeps its one bar.
-    QMenuBar *attach(QWidget *window);
+    // Gives the window the menu bar of its kind: the window's own when it is a QMainWindow, else at
+    // the top of its layout. Answers the bar; a window attached twice keeps its one bar.
+    QMenuBar *attach(QWidget *window, WindowMenus menus);
     QList<QMenuBar *> bars() const;
 
 private:
-    void fill(QMenuBar *bar);
+    struct Bar
+    {
+        QPointer<QMenuBar> bar;
+        WindowMenus menus;
+    };
+
+    void fill(QMenuBar *bar, WindowMenus menus);
 
     MenuWidgets::Perform m_perform;
     MenuWidgets::Validate m_validate;
-    QList<MenuEntry> m_entries;
-    QList<QPointer<QMenuBar>> m_bars;
+    QHash<WindowMenus, QList<MenuEntry>> m_entries;
+    QList<Bar> m_bars;
 };

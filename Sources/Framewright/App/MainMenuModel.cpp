@@ -1,8 +1,5 @@
 #include "Framewright/App/MainMenuModel.h"
 
-#include "Framewright/App/TrayMenu.h"
-#include "Framewright/Shortcuts/ShortcutStore.h"
-
 namespace MainMenuModel {
 namespace {
 
@@ -21,36 +18,39 @@ QKeySequence keys(QKeyCombination combination)
     return QKeySequence(combination);
 }
 
-QList<MenuEntry> appMenu()
+MenuEntry quitItem()
 {
-    return {
-        delegateItem(QStringLiteral("About Lumatrope"), AppCommand::about),
-        delegateItem(QStringLiteral("Check for Updates…"), AppCommand::checkForUpdates),
-        MenuEntry::separatorEntry(),
-        delegateItem(QStringLiteral("Settings…"), AppCommand::showSettings, keys(Qt::CTRL | Qt::Key_Comma)),
-        MenuEntry::separatorEntry(),
-        delegateItem(QStringLiteral("Quit Lumatrope"), AppCommand::quit, keys(Qt::CTRL | Qt::Key_Q)),
-    };
+    return delegateItem(QStringLiteral("Quit Lumatrope"), AppCommand::quit, keys(Qt::CTRL | Qt::Key_Q));
 }
 
-QList<MenuEntry> fileMenu()
+MenuEntry settingsItem()
 {
-    return {
+    return delegateItem(QStringLiteral("Settings…"), AppCommand::showSettings, keys(Qt::CTRL | Qt::Key_Comma));
+}
+
+QList<MenuEntry> fileMenu(WindowMenus menus)
+{
+    QList<MenuEntry> menu {
         delegateItem(QStringLiteral("Open…"), AppCommand::openFile, keys(Qt::CTRL | Qt::Key_O)),
         delegateItem(
             QStringLiteral("Open from Clipboard"), AppCommand::openClipboard, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_V)),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Close"), ResponderCommand::performClose, keys(Qt::CTRL | Qt::Key_W)),
         responderItem(
             QStringLiteral("Save As…"), ResponderCommand::saveDocumentAs, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
-        responderItem(
-            QStringLiteral("Show in Folder"), ResponderCommand::showInFinder, keys(Qt::CTRL | Qt::ALT | Qt::Key_R)),
     };
+    // The editor shows one capture, which the library shows in its folder.
+    if (menus == WindowMenus::library)
+        menu.append(responderItem(
+            QStringLiteral("Show in Folder"), ResponderCommand::showInFinder, keys(Qt::CTRL | Qt::ALT | Qt::Key_R)));
+    menu << MenuEntry::separatorEntry()
+         << responderItem(QStringLiteral("Close"), ResponderCommand::performClose, keys(Qt::CTRL | Qt::Key_W))
+         << quitItem();
+    return menu;
 }
 
-QList<MenuEntry> editMenu()
+QList<MenuEntry> editMenu(WindowMenus menus)
 {
-    return {
+    QList<MenuEntry> menu {
         responderItem(QStringLiteral("Undo"), ResponderCommand::undo, keys(Qt::CTRL | Qt::Key_Z)),
         responderItem(QStringLiteral("Redo"), ResponderCommand::redo, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
         MenuEntry::separatorEntry(),
@@ -62,64 +62,32 @@ QList<MenuEntry> editMenu()
         responderItem(
             QStringLiteral("Copy Text"), ResponderCommand::copyRecognizedText, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Find"), ResponderCommand::focusSearch, keys(Qt::CTRL | Qt::Key_F)),
     };
-}
-
-QList<MenuEntry> captureMenu(const ShortcutStore &shortcuts)
-{
-    static const QSet<CaptureAction> leftOut { CaptureAction::history, CaptureAction::openFile,
-        CaptureAction::openClipboard, CaptureAction::drawOnScreen, CaptureAction::clearDrawings };
-    QList<MenuEntry> menu;
-    bool first = true;
-    for (const ShortcutStore::Group &group : ShortcutStore::groups()) {
-        if (!first)
-            menu.append(MenuEntry::separatorEntry());
-        first = false;
-        for (CaptureAction action : group.actions) {
-            if (!leftOut.contains(action))
-                menu.append(TrayMenu::actionEntry(action, shortcuts));
-        }
-    }
+    if (menus == WindowMenus::library)
+        menu.append(responderItem(QStringLiteral("Find"), ResponderCommand::focusSearch, keys(Qt::CTRL | Qt::Key_F)));
+    else
+        menu.append(responderItem(QStringLiteral("Crop…"), ResponderCommand::cropImage));
+    menu << MenuEntry::separatorEntry() << settingsItem();
     return menu;
 }
 
-QList<MenuEntry> viewMenu()
+QList<MenuEntry> viewMenu(WindowMenus menus)
 {
-    // Control with Command on the other platform is Super with Ctrl here.
+    const MenuEntry inspector = responderItem(
+        QStringLiteral("Show Inspector"), ResponderCommand::toggleInspector, keys(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    if (menus == WindowMenus::library) {
+        // Control with Command on the other platform is Super with Ctrl here.
+        return { responderItem(QStringLiteral("Show Sidebar"), ResponderCommand::toggleSidebar,
+                     keys(Qt::META | Qt::CTRL | Qt::Key_S)),
+            inspector };
+    }
     return {
-        responderItem(
-            QStringLiteral("Show Sidebar"), ResponderCommand::toggleSidebar, keys(Qt::META | Qt::CTRL | Qt::Key_S)),
-        responderItem(
-            QStringLiteral("Show Inspector"), ResponderCommand::toggleInspector, keys(Qt::CTRL | Qt::ALT | Qt::Key_I)),
+        inspector,
         MenuEntry::separatorEntry(),
         responderItem(QStringLiteral("Zoom In"), ResponderCommand::zoomIn, keys(Qt::CTRL | Qt::Key_Plus)),
         responderItem(QStringLiteral("Zoom Out"), ResponderCommand::zoomOut, keys(Qt::CTRL | Qt::Key_Minus)),
         responderItem(QStringLiteral("Actual Size"), ResponderCommand::zoomToActualSize, keys(Qt::CTRL | Qt::Key_0)),
         responderItem(QStringLiteral("Zoom to Fit"), ResponderCommand::zoomToFit, keys(Qt::CTRL | Qt::Key_9)),
-    };
-}
-
-QList<MenuEntry> toolsMenu()
-{
-    return {
-        responderItem(QStringLiteral("Move"), ResponderCommand::selectMoveTool),
-        responderItem(QStringLiteral("Arrow"), ResponderCommand::selectArrowTool),
-        responderItem(QStringLiteral("Rectangle"), ResponderCommand::selectRectangleTool),
-        responderItem(QStringLiteral("Highlighter"), ResponderCommand::selectHighlighterTool),
-        responderItem(QStringLiteral("Pen"), ResponderCommand::selectPenTool),
-        responderItem(QStringLiteral("Text"), ResponderCommand::selectTextTool),
-        responderItem(QStringLiteral("Step"), ResponderCommand::selectStepTool),
-        responderItem(QStringLiteral("Redact"), ResponderCommand::selectRedactTool),
-        MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Crop…"), ResponderCommand::cropImage),
-    };
-}
-
-QList<MenuEntry> windowMenu()
-{
-    return {
-        responderItem(QStringLiteral("Minimize"), ResponderCommand::performMiniaturize, keys(Qt::CTRL | Qt::Key_M)),
         MenuEntry::separatorEntry(),
         delegateItem(QStringLiteral("Library"), AppCommand::showLibrary, keys(Qt::CTRL | Qt::Key_L)),
     };
@@ -131,21 +99,20 @@ QList<MenuEntry> helpMenu()
         delegateItem(QStringLiteral("Set Up Lumatrope…"), AppCommand::showSetup),
         delegateItem(QStringLiteral("What's New in Lumatrope"), AppCommand::showWhatsNew),
         delegateItem(QStringLiteral("Keyboard Shortcuts"), AppCommand::showShortcuts),
+        MenuEntry::separatorEntry(),
+        delegateItem(QStringLiteral("Check for Updates…"), AppCommand::checkForUpdates),
+        delegateItem(QStringLiteral("About Lumatrope"), AppCommand::about),
     };
 }
 
 } // namespace
 
-QList<MenuEntry> entries(const ShortcutStore &shortcuts)
+QList<MenuEntry> entries(WindowMenus menus)
 {
     return {
-        MenuEntry::submenu(QStringLiteral("Lumatrope"), appMenu()),
-        MenuEntry::submenu(QStringLiteral("File"), fileMenu()),
-        MenuEntry::submenu(QStringLiteral("Edit"), editMenu()),
-        MenuEntry::submenu(QStringLiteral("Capture"), captureMenu(shortcuts)),
-        MenuEntry::submenu(QStringLiteral("View"), viewMenu()),
-        MenuEntry::submenu(QStringLiteral("Tools"), toolsMenu()),
-        MenuEntry::submenu(QStringLiteral("Window"), windowMenu()),
+        MenuEntry::submenu(QStringLiteral("File"), fileMenu(menus)),
+        MenuEntry::submenu(QStringLiteral("Edit"), editMenu(menus)),
+        MenuEntry::submenu(QStringLiteral("View"), viewMenu(menus)),
         MenuEntry::submenu(QStringLiteral("Help"), helpMenu()),
     };
 }

@@ -21,7 +21,7 @@ namespace {
 QIcon trayIconImage(bool updateReady)
 {
     const QImage &glyph = updateReady ? TrayGlyph::withDot() : TrayGlyph::plain();
-    return QIcon(TrayGlyph::tinted(glyph, TrayGlyph::inkFor(QGuiApplication::palette())));
+    return QIcon(TrayGlyph::haloed(glyph));
 }
 
 } // namespace
@@ -95,7 +95,8 @@ void TrayController::rebuildMenu()
 
 void TrayController::updateMainMenu()
 {
-    m_mainMenu->setEntries(MainMenuModel::entries(m_shortcuts));
+    for (WindowMenus menus : { WindowMenus::library, WindowMenus::editor })
+        m_mainMenu->setEntries(menus, MainMenuModel::entries(menus));
 }
 
 void TrayController::showAvailableKeys()

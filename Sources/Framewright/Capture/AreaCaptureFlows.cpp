@@ -3,7 +3,7 @@
 #include "Framewright/Capture/CaptureErrorPresenter.h"
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
-#include "Framewright/Selection/SelectionController.h"
+#include "Framewright/Selection/OverlaySelectionController.h"
 #include "Framewright/Services/AppEnvironment.h"
 #include "Framewright/Services/CaptureGate.h"
 #include "Framewright/Services/DesktopController.h"
@@ -22,9 +22,9 @@ const QString previousSymbol = QStringLiteral("arrow.counterclockwise");
 
 } // namespace
 
-AreaCaptureFlows::AreaCaptureFlows(Collaborators collaborators, std::unique_ptr<ScreenshotDelivery> delivery,
-    std::unique_ptr<CaptureFlows> others, QObject *parent)
-    : QObject(parent), m_with(collaborators), m_delivery(std::move(delivery)), m_others(std::move(others))
+AreaCaptureFlows::AreaCaptureFlows(
+    Collaborators collaborators, std::unique_ptr<ScreenshotDelivery> delivery, QObject *parent)
+    : QObject(parent), m_with(collaborators), m_delivery(std::move(delivery))
 { }
 
 AreaCaptureFlows::~AreaCaptureFlows() = default;
@@ -120,49 +120,4 @@ void AreaCaptureFlows::captureFullScreen()
     const QSize size = screen->geometry().size();
     const CaptureRegion region(ScreenHelpers::displayID(screen), QRectF(0, 0, size.width(), size.height()));
     captureImage(region, SelectionMode::capture, LibraryCaptureSource::fullscreen, std::nullopt, false);
-}
-
-void AreaCaptureFlows::chooseWindow(int timerSeconds, std::function<void()> onEnd)
-{
-    if (m_others)
-        m_others->chooseWindow(timerSeconds, std::move(onEnd));
-}
-
-void AreaCaptureFlows::startTimerCapture(int seconds)
-{
-    if (m_others)
-        m_others->startTimerCapture(seconds);
-}
-
-void AreaCaptureFlows::startRecording()
-{
-    if (m_others)
-        m_others->startRecording();
-}
-
-void AreaCaptureFlows::startScrolling()
-{
-    if (m_others)
-        m_others->startScrolling();
-}
-
-void AreaCaptureFlows::showCaptureBar()
-{
-    if (m_others)
-        m_others->showCaptureBar();
-}
-
-bool AreaCaptureFlows::windowPickerActive() const
-{
-    return m_others && m_others->windowPickerActive();
-}
-
-bool AreaCaptureFlows::countdownActive() const
-{
-    return m_others && m_others->countdownActive();
-}
-
-bool AreaCaptureFlows::captureBarVisible() const
-{
-    return m_others && m_others->captureBarVisible();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Framewright/Services/CaptureFlows.h"
+#include "Framewright/Services/SelectionController.h"
 #include "FramewrightCore/Geometry/CaptureRegion.h"
 #include "FramewrightCore/Library/LibraryItem.h"
 
@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+struct AfterCaptureSettings;
 class AppEnvironment;
 class CaptureErrorPresenter;
 class CaptureGate;
@@ -25,10 +26,10 @@ class QWidget;
 // The still-capture flows that end in an area of one display: an area chosen on the overlay, the
 // previous area again, and the whole display under the pointer. Each holds a capture session
 // while it holds the screen, takes the still (the frozen piece of the overlay's still, or a fresh
-// capture once the desktop covers are up) and hands it to the delivery. The flows of later parts of
-// the program (window, self-timer, recording, scrolling, capture bar) go to `others`, when given:
-// the program's window flows take them before they reach these. GUI thread.
-class AreaCaptureFlows : public QObject, public CaptureFlows
+// capture once the desktop covers are up) and hands it to the delivery. The window flows, the
+// self-timer and the recording and scrolling starts choose their areas and deliver through these.
+// GUI thread.
+class AreaCaptureFlows : public QObject
 {
     Q_OBJECT
 
@@ -46,24 +47,20 @@ public:
         AppEnvironment &environment; // notices
     };
 
-    AreaCaptureFlows(Collaborators collaborators, std::unique_ptr<ScreenshotDelivery> delivery,
-        std::unique_ptr<CaptureFlows> others, QObject *parent = nullptr);
+    AreaCaptureFlows(
+        Collaborators collaborators, std::unique_ptr<ScreenshotDelivery> delivery, QObject *parent = nullptr);
     ~AreaCaptureFlows() override;
 
     ScreenshotDelivery &delivery() const { return *m_delivery; }
 
-    void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
-    void capturePreviousArea() override;
-    std::optional<CaptureRegion> previousRegion() const override;
-    void captureFullScreen() override;
-    void chooseWindow(int timerSeconds, std::function<void()> onEnd) override;
-    void startTimerCapture(int seconds) override;
-    void startRecording() override;
-    void startScrolling() override;
-    void showCaptureBar() override;
-    bool windowPickerActive() const override;
-    bool countdownActive() const override;
-    bool captureBarVisible() const override;
+    // after replaces the stored after-capture settings of screenshots when given.
+    void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after);
+    void capturePreviousArea();
+    // The remembered previous area while it still fits a connected display: what Capture Previous
+    // Area would take now.
+    std::optional<CaptureRegion> previousRegion() const;
+    // The display under the pointer, at once.
+    void captureFullScreen();
 
     // One area selection under a capture session; the completion runs only with a confirmed region,
     // `cancelled` otherwise.
@@ -79,5 +76,4 @@ private:
 
     Collaborators m_with;
     std::unique_ptr<ScreenshotDelivery> m_delivery;
-    std::unique_ptr<CaptureFlows> m_others;
 };

@@ -1,5 +1,6 @@
 #include "Framewright/Capture/CaptureBar.h"
 
+#include "Framewright/Capture/CaptureRouter.h"
 #include "Framewright/Capture/CoachTips.h"
 #include "Framewright/Capture/RunningCaptures.h"
 #include "Framewright/Capture/WindowCaptureFlows.h"
@@ -144,11 +145,11 @@ HUDButton *CaptureBar::tool(CaptureAction action) const
     return nullptr;
 }
 
-CaptureBarController::CaptureBarController(Collaborators collaborators, WindowCaptureFlows &flows, QObject *parent)
-    : QObject(parent), m_with(collaborators), m_flows(flows)
+CaptureBarController::CaptureBarController(Collaborators collaborators, CaptureRouter &router, QObject *parent)
+    : QObject(parent), m_with(collaborators), m_router(router)
 {
     // The picker's overlays come up after the pick starts; the bar goes back on top of them.
-    connect(&m_flows, &WindowCaptureFlows::pickerShown, this, [this] {
+    connect(&m_router.window(), &WindowCaptureFlows::pickerShown, this, [this] {
         if (m_picking && m_panel && m_panel->isVisible())
             m_panel->orderFront();
     });
@@ -231,8 +232,8 @@ void CaptureBarController::place(QScreen *screen)
 
 void CaptureBarController::close()
 {
-    if (m_picking && m_flows.picker())
-        m_flows.picker()->finish(WindowPickerChoice::cancel());
+    if (m_picking && m_router.window().picker())
+        m_router.window().picker()->finish(WindowPickerChoice::cancel());
     m_picking = false;
     if (m_with.coachTips)
         m_with.coachTips->dismiss(CoachTip::captureBar);
@@ -247,21 +248,20 @@ void CaptureBarController::run(CaptureAction action)
     if (m_picking) {
         if (action == CaptureAction::window)
             return;
-        if (m_flows.picker())
-            m_flows.picker()->finish(WindowPickerChoice::cancel());
+        if (m_router.window().picker())
+            m_router.window().picker()->finish(WindowPickerChoice::cancel());
     }
     if (m_with.gate.busy() || (m_with.running && m_with.running->anyRunning()))
         return;
     const int seconds = m_timerSeconds;
     if (action == CaptureAction::area && seconds >= 1) {
         close();
-        m_flows.startTimerCapture(seconds);
+        m_router.startTimerCapture(seconds);
         return;
     }
     if (action == CaptureAction::fullscreen && seconds >= 1) {
         close();
-        QScreen *screen = ScreenHelpers::pointerScreen();
-        m_flows.captureScreen(screen ? ScreenHelpers::displayID(screen) : 0, seconds);
+        m_router.captureFullScreen(seconds);
         return;
     }
     if (action == CaptureAction::window) {
@@ -269,7 +269,7 @@ void CaptureBarController::run(CaptureAction action)
         m_bar->setSelected(CaptureAction::window);
         m_panel->setLevel(HUDPanel::screenSaver);
         const QPointer<CaptureBarController> self(this);
-        m_flows.chooseWindow(seconds, [self] {
+        m_router.chooseWindow(seconds, [self] {
             if (!self)
                 return;
             self->m_picking = false;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class CaptureGate;
+class CaptureRouter;
 class CoachTips;
 class GlassFrame;
 class HUDButton;
@@ -21,7 +22,6 @@ class PreferencesStore;
 class QScreen;
 class RunningCaptures;
 class ShortcutStore;
-class WindowCaptureFlows;
 
 // The all-in-one launcher's strip: seven capture tools, the self-timer, Options and close.
 class CaptureBar : public QWidget
@@ -54,8 +54,8 @@ private:
 };
 
 // Shows the capture bar near the bottom of the pointer's screen and starts what is clicked on it:
-// through the dispatcher as a menu item would, straight into the self-timed flows for the area and
-// the full screen while a timer is set, and for a window keeping the bar above the picker until the
+// through the dispatcher as a menu item would, straight into the router's self-timed area and full
+// screen while a timer is set, and into its window pick, keeping the bar above the picker until the
 // pick ends. The timer choice is kept under "captureBarTimer". GUI thread only.
 class CaptureBarController : public QObject
 {
@@ -76,7 +76,8 @@ public:
         CoachTips *coachTips = nullptr;
     };
 
-    CaptureBarController(Collaborators collaborators, WindowCaptureFlows &flows, QObject *parent = nullptr);
+    // The router outlives the bar.
+    CaptureBarController(Collaborators collaborators, CaptureRouter &router, QObject *parent = nullptr);
     ~CaptureBarController() override;
 
     // Runs an action as a status-menu item does; set once at launch.
@@ -106,7 +107,7 @@ private:
     void showOptions();
 
     Collaborators m_with;
-    WindowCaptureFlows &m_flows;
+    CaptureRouter &m_router;
     std::function<void(CaptureAction)> m_perform;
     QPointer<HUDPanel> m_panel;
     QPointer<CaptureBar> m_bar;

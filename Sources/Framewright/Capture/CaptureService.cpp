@@ -1,6 +1,6 @@
 #include "Framewright/Capture/CaptureService.h"
 
-#include "FramewrightCore/Imaging/ImageEncoder.h"
+#include "FramewrightCore/Imaging/PngWriter.h"
 #include "Platform/Process/MemoryTrim.h"
 
 #include <QThreadPool>
@@ -48,7 +48,8 @@ CaptureService::Environment CaptureService::platformEnvironment(
     e.grabber = platform.grabber();
     e.contents = ScreenContentList::over(platform);
     e.desktop = desktop ? std::move(desktop) : std::make_shared<PlatformCaptureDesktop>(platform);
-    e.concealer = std::make_shared<PanelConcealer>(e.grabber);
+    e.concealer = std::make_shared<PanelConcealer>(
+        e.grabber, SettleTracker::Timing {}, PanelConcealer::Restack {}, [&platform] { platform.flush(); });
     return e;
 }
 
@@ -193,17 +194,15 @@ QFuture<void> CaptureService::warmUp()
         // and has the server write into them, so the first real grab finds them ready. One display at
         // a time, not together: a warm-up has no reason to hold the whole server, which would freeze
         // every other program on the display if this one were stopped meanwhile.
-        QList<GrabResult> grabs;
         for (const QRect &area : areas)
-            grabs.append(grabber->grabArea(area, false));
-        // The encoder's threads and buffers are made by a first encoding of a whole display.
-        if (!grabs.isEmpty() && grabs.first().ok()) {
-            QImage still = grabs.first().image.copy();
-            QThreadPool::globalInstance()->start([still] {
-                (void)ImageEncoder::data(still, ImageFormat::png, 1);
-                MemoryTrim::releaseFreeMemory();
-            });
-        }
+            grabber->grabArea(area, false);
+        // The encoder's threads are started by a first encoding, of a plain picture: encoding a whole
+        // display here cost the start the better part of a second of processor time, which the first
+        // capture does not need.
+        QThreadPool::globalInstance()->start([] {
+            PngWriter::warmUp();
+            MemoryTrim::releaseFreeMemory();
+        });
     });
 }
 

@@ -13,8 +13,8 @@
 
 #include <cmath>
 
-CoachTipCallout::CoachTipCallout(
-    CoachTip tip, const QRectF &target, const QString &title, NoticeClock &clock, QObject *parent)
+CoachTipCallout::CoachTipCallout(CoachTip tip, const QRectF &target, const QString &title, NoticeClock &clock,
+    CapturePlatform &platform, QObject *parent)
     : QObject(parent), m_tip(tip), m_clock(clock)
 {
     m_view = new CoachTipView(title, CoachTipSettings::message(tip), CoachTipLayout::initialNotch, true);
@@ -28,7 +28,7 @@ CoachTipCallout::CoachTipCallout(
 
     // Raw presses reach the watch from every window, ours included, so one watch serves presses in
     // other programs and in our own other windows alike; presses on the callout itself are its own.
-    m_presses = CapturePlatform::session().watchInput(this);
+    m_presses = platform.watchInput(this);
     connect(m_presses, &InputWatch::buttonPressed, this, &CoachTipCallout::pressed);
     m_presses->start(InputWatch::Events::buttons);
 

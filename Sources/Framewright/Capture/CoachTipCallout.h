@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRectF>
 
+class CapturePlatform;
 class InputWatch;
 class HUDPanel;
 class NoticeClock;
@@ -22,9 +23,9 @@ class CoachTipCallout : public QObject
 public:
     static constexpr double timeoutSeconds = 12;
 
-    // The target is in Qt's desktop coordinates.
-    CoachTipCallout(
-        CoachTip tip, const QRectF &target, const QString &title, NoticeClock &clock, QObject *parent = nullptr);
+    // The target is in Qt's desktop coordinates; `platform` watches the presses that end the tip.
+    CoachTipCallout(CoachTip tip, const QRectF &target, const QString &title, NoticeClock &clock,
+        CapturePlatform &platform, QObject *parent = nullptr);
     ~CoachTipCallout() override;
 
     CoachTip tip() const { return m_tip; }

@@ -40,7 +40,7 @@ bool CoachTips::showOnce(CoachTip tip, const QRectF &target)
         return false;
     preferences.set(CoachTipSettings::shownKey(tip), true);
     closeCurrent();
-    auto *callout = new CoachTipCallout(tip, target, title(tip), m_environment.clock, this);
+    auto *callout = new CoachTipCallout(tip, target, title(tip), m_environment.clock, m_environment.platform, this);
     connect(callout, &CoachTipCallout::dismissRequested, this, &CoachTips::dismiss);
     m_current = callout;
     Q_EMIT shown(tip);

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class CapturePlatform;
 class CoachTipCallout;
 class NoticeClock;
 class PreferencesStore;
@@ -29,6 +30,8 @@ public:
         const ShortcutStore &shortcuts;
         // The 12-second end of a callout.
         NoticeClock &clock;
+        // Watches the presses anywhere on the display that end a callout.
+        CapturePlatform &platform;
     };
 
     explicit CoachTips(Environment environment, QObject *parent = nullptr);

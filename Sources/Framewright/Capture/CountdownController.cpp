@@ -6,7 +6,8 @@
 
 #include <QRegion>
 
-CountdownController::CountdownController(QObject *parent) : QObject(parent)
+CountdownController::CountdownController(CapturePlatform &platform, QObject *parent)
+    : QObject(parent), m_platform(platform)
 {
     m_ticks.setInterval(1000);
     connect(&m_ticks, &QTimer::timeout, this, &CountdownController::tick);
@@ -60,7 +61,7 @@ void CountdownController::start(int seconds, const QRectF &frame)
         - (m_panel->height() - m_view->height()) / 2;
     m_panel->move(int(centre.x() - size.width() / 2.0), top);
     m_panel->makeKeyAndOrderFront();
-    m_keyboard = new KeyboardHold(m_panel, m_panel);
+    m_keyboard = new KeyboardHold(m_panel, &m_platform, m_panel);
     m_keyboard->take();
 
     Q_EMIT remainingChanged(m_remaining);

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QTimer>
 
+class CapturePlatform;
 class CountdownView;
 #include "Framewright/Design/HUDPanel.h"
 class KeyboardHold;
@@ -19,7 +20,8 @@ class CountdownController : public QObject
     Q_OBJECT
 
 public:
-    explicit CountdownController(QObject *parent = nullptr);
+    // `platform` holds the keyboard for the panel and outlives the controller.
+    explicit CountdownController(CapturePlatform &platform, QObject *parent = nullptr);
     ~CountdownController() override;
 
     // frame: the area in Qt's desktop coordinates. With 0 seconds or less it completes at once.
@@ -40,6 +42,7 @@ private:
     void tick();
     void tearDown();
 
+    CapturePlatform &m_platform;
     QTimer m_ticks;
     int m_remaining = 0;
     bool m_running = false;

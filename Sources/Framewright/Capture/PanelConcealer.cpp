@@ -2,7 +2,6 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "FramewrightCore/Concurrency/WhenReady.h"
-#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Capture/ScreenGrabber.h"
 #include "Platform/Windows/WindowStacking.h"
 
@@ -104,13 +103,14 @@ class SettleWatch : public QObject
 {
 public:
     SettleWatch(std::shared_ptr<ScreenGrabber> grabber, std::shared_ptr<QThreadPool> grabThread, QList<Hidden> hidden,
-        std::optional<CoveringWindows::Raise> raise, PanelConcealer::Restack restack, SettleTracker::Timing timing,
-        std::function<void()> grab)
+        std::optional<CoveringWindows::Raise> raise, PanelConcealer::Restack restack, PanelConcealer::Flush flush,
+        SettleTracker::Timing timing, std::function<void()> grab)
         : m_grabber(std::move(grabber))
         , m_grabThread(std::move(grabThread))
         , m_hidden(std::move(hidden))
         , m_raise(std::move(raise))
         , m_restack(std::move(restack))
+        , m_flush(std::move(flush))
         , m_grab(std::move(grab))
         , m_timing(timing)
     {
@@ -127,13 +127,19 @@ public:
                 h.hide();
             if (m_raise)
                 m_restack(m_raise->window, std::nullopt);
-            CapturePlatform::session().flush();
+            flushDisplay();
             m_clock.start();
             lookSoon();
         });
     }
 
 private:
+    void flushDisplay()
+    {
+        if (m_flush)
+            m_flush();
+    }
+
     void readPlaces(std::function<void(const QList<QImage> &)> then)
     {
         const QFuture<QList<QImage>> read
@@ -166,7 +172,7 @@ private:
                 h.show();
             if (m_raise)
                 m_restack(m_raise->window, m_raise->below);
-            CapturePlatform::session().flush();
+            flushDisplay();
             deleteLater();
         });
     }
@@ -176,6 +182,7 @@ private:
     QList<Hidden> m_hidden;
     std::optional<CoveringWindows::Raise> m_raise;
     PanelConcealer::Restack m_restack;
+    PanelConcealer::Flush m_flush;
     QList<QRect> m_places;
     std::function<void()> m_grab;
     SettleTracker::Timing m_timing;
@@ -185,10 +192,12 @@ private:
 
 } // namespace
 
-PanelConcealer::PanelConcealer(std::shared_ptr<ScreenGrabber> grabber, SettleTracker::Timing timing, Restack restack)
+PanelConcealer::PanelConcealer(
+    std::shared_ptr<ScreenGrabber> grabber, SettleTracker::Timing timing, Restack restack, Flush flush)
     : m_grabber(std::move(grabber))
     , m_timing(timing)
     , m_restack(restack ? std::move(restack) : Restack(&WindowStacking::restack))
+    , m_flush(std::move(flush))
     , m_grabThread(std::make_shared<QThreadPool>())
 {
     m_grabThread->setMaxThreadCount(1);
@@ -229,8 +238,8 @@ void PanelConcealer::whileConcealed(const QSet<quint32> &windowIDs, const QList<
     // thread: this runs before every grab, each trip to the X server waits while it is busy (a
     // capture keeps it so), and the grabber's connection is the grab thread's while it grabs. Only
     // hiding or raising a window, when one is in the way, is the GUI thread's.
-    onGrabThread([grabber = m_grabber, grabThread = m_grabThread, timing = m_timing, restack = m_restack, candidates,
-                     nativeAreas, raise, grab = std::move(grab)]() mutable {
+    onGrabThread([grabber = m_grabber, grabThread = m_grabThread, timing = m_timing, restack = m_restack,
+                     flush = m_flush, candidates, nativeAreas, raise, grab = std::move(grab)]() mutable {
         std::optional<CoveringWindows::Raise> raising = raise;
         if (raising && (!grabber || grabber->readsCoveredWindows()))
             raising.reset();
@@ -277,10 +286,10 @@ void PanelConcealer::whileConcealed(const QSet<quint32> &windowIDs, const QList<
             return;
         QMetaObject::invokeMethod(
             application,
-            [grabber, grabThread, timing, restack = std::move(restack), hidden = std::move(hidden),
-                raising = std::move(raising), grab = std::move(grab)]() mutable {
-                new SettleWatch(grabber, grabThread, std::move(hidden), std::move(raising), std::move(restack), timing,
-                    std::move(grab));
+            [grabber, grabThread, timing, restack = std::move(restack), flush = std::move(flush),
+                hidden = std::move(hidden), raising = std::move(raising), grab = std::move(grab)]() mutable {
+                new SettleWatch(grabber, grabThread, std::move(hidden), std::move(raising), std::move(restack),
+                    std::move(flush), timing, std::move(grab));
             },
             Qt::QueuedConnection);
     });

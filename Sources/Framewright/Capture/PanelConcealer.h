@@ -27,9 +27,12 @@ class PanelConcealer
 public:
     // Asks the window manager to restack a window: below another, or to the front (WindowStacking).
     using Restack = std::function<bool(quint32 window, std::optional<quint32> below)>;
+    // Sends the windows hidden, shown or restacked to the display server at once (CapturePlatform::flush);
+    // none: the toolkit sends them in its own time.
+    using Flush = std::function<void()>;
 
-    explicit PanelConcealer(
-        std::shared_ptr<ScreenGrabber> grabber, SettleTracker::Timing timing = {}, Restack restack = {});
+    explicit PanelConcealer(std::shared_ptr<ScreenGrabber> grabber, SettleTracker::Timing timing = {},
+        Restack restack = {}, Flush flush = {});
 
     // Runs `grab` on the grab thread once none of the windows among `windowIDs` shows over any of
     // `nativeAreas` (root coordinates, device pixels), then shows the windows it hid again. With
@@ -47,5 +50,6 @@ private:
     std::shared_ptr<ScreenGrabber> m_grabber;
     SettleTracker::Timing m_timing;
     Restack m_restack;
+    Flush m_flush;
     std::shared_ptr<QThreadPool> m_grabThread;
 };

@@ -52,6 +52,9 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
     std::shared_ptr<TextEnding> textEnding;
     if (mode == SelectionMode::text) {
         textEnding = std::make_shared<TextEnding>();
+        // This reading is the capture's one: the background reader, which may look at the library as
+        // soon as the record is written, leaves the record to it.
+        textEnding->claim = m_text.claimTextReading();
         readText(image, textEnding);
     }
     // The shutter tells the user the capture is taken, so it sounds once the picture is on disk: the
@@ -119,6 +122,8 @@ void ScreenshotDelivery::deliver(const QImage &image, SelectionMode mode, Librar
             processed, stored, ownerLookup, createdAt,
             [self, processed, mode, region, after, createdAt, copied, textEnding](
                 const LibraryStoring::SavedCapture &saved) {
+                if (textEnding && textEnding->claim && saved.item)
+                    textEnding->claim->bind(saved.item->id);
                 // The rest follows on a later turn of the event loop: the library's windows take in the
                 // new record first, and that and a new card together hold the GUI thread longer than a
                 // frame.
@@ -237,7 +242,9 @@ void ScreenshotDelivery::storeText(const std::shared_ptr<TextEnding> &ending)
         return;
     }
     QPointer<ScreenshotDelivery> self(this);
-    m_text.storeOCRText(*ending->text, *item, [self] {
+    m_text.storeOCRText(*ending->text, *item, [self, ending] {
+        // Written or not, the text capture is done with the item.
+        ending->claim.reset();
         if (self)
             Q_EMIT self->finished();
     });

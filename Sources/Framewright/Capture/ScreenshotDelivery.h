@@ -83,6 +83,9 @@ private:
     {
         std::optional<QString> text;
         std::optional<std::optional<LibraryItem>> item; // set once the store has answered
+        // Keeps the background reader from reading the stored picture a second time meanwhile; goes
+        // once the text is stored, or the delivery is.
+        std::shared_ptr<TextReadingClaim> claim;
     };
 
     void afterStoring(const QImage &image, SelectionMode mode, const std::optional<CaptureRegion> &region,

@@ -52,8 +52,8 @@ constexpr int settleMilliseconds = 150;
 } // namespace
 
 WindowCaptureFlows::WindowCaptureFlows(
-    Collaborators collaborators, Sources sources, std::unique_ptr<AreaCaptureFlows> area, QObject *parent)
-    : QObject(parent), m_with(collaborators), m_sources(std::move(sources)), m_area(std::move(area))
+    Collaborators collaborators, Sources sources, AreaCaptureFlows &area, QObject *parent)
+    : QObject(parent), m_with(collaborators), m_sources(std::move(sources)), m_area(area)
 { }
 
 WindowCaptureFlows::~WindowCaptureFlows()
@@ -108,6 +108,7 @@ void WindowCaptureFlows::chooseWindow(int timerSeconds, std::function<void()> on
                 WindowPickerController::Environment pickerEnvironment;
                 pickerEnvironment.labels
                     = std::make_shared<PickerLabels>(self->m_sources.apps, *self->m_sources.desktop);
+                pickerEnvironment.platform = &self->m_with.platform;
                 auto *picker = new WindowPickerController(windows, screens, stills, pickerEnvironment, self.data());
                 self->m_picker = picker;
                 connect(picker, &WindowPickerController::chosen, self.data(),
@@ -142,7 +143,7 @@ void WindowCaptureFlows::picked(const WindowPickerChoice &choice, int timerSecon
         break;
     case WindowPickerChoice::Kind::area:
         if (timerSeconds <= 0)
-            m_area->captureArea(SelectionMode::capture, false, std::nullopt);
+            m_area.captureArea(SelectionMode::capture, false, std::nullopt);
         else
             startTimerCapture(timerSeconds);
         break;
@@ -178,7 +179,7 @@ void WindowCaptureFlows::captureWindow(const CapturableWindow &window, int timer
                         = WindowBackdropChoice::finish(result.value(), settings, swapBackground, wallpaper);
                     const std::optional<CaptureApp> app
                         = self->m_sources.apps ? self->m_sources.apps->appForWindow(windowID) : std::nullopt;
-                    self->m_area->delivery().deliver(
+                    self->m_area.delivery().deliver(
                         image, SelectionMode::capture, LibraryCaptureSource::window, std::nullopt, app, std::nullopt);
                     session->end();
                 });
@@ -200,7 +201,7 @@ void WindowCaptureFlows::captureScreen(quint32 displayID, int timerSeconds)
     QPointer<WindowCaptureFlows> self(this);
     auto action = [self, region] {
         if (self)
-            self->m_area->captureImage(
+            self->m_area.captureImage(
                 region, SelectionMode::capture, LibraryCaptureSource::fullscreen, std::nullopt, false);
     };
     if (timerSeconds <= 0)
@@ -212,7 +213,7 @@ void WindowCaptureFlows::captureScreen(quint32 displayID, int timerSeconds)
 void WindowCaptureFlows::startTimerCapture(int seconds)
 {
     QPointer<WindowCaptureFlows> self(this);
-    m_area->choose(SelectionMode::timer, false, {}, [self, seconds](const CaptureRegion &region) {
+    m_area.choose(SelectionMode::timer, false, {}, [self, seconds](const CaptureRegion &region) {
         if (!self)
             return;
         QScreen *screen = ScreenHelpers::screen(region);
@@ -222,7 +223,7 @@ void WindowCaptureFlows::startTimerCapture(int seconds)
         const QRectF frame = region.rect.translated(QPointF(screen->geometry().topLeft()));
         self->countdown(seconds, frame, [self, region] {
             if (self)
-                self->m_area->captureImage(region, SelectionMode::timer, std::nullopt, std::nullopt, false);
+                self->m_area.captureImage(region, SelectionMode::timer, std::nullopt, std::nullopt, false);
         });
     });
 }
@@ -232,7 +233,7 @@ void WindowCaptureFlows::countdown(int seconds, const QRectF &frame, std::functi
     if (m_countdown)
         m_countdown->finish(false);
     const std::shared_ptr<CaptureGate::Session> session = m_with.gate.beginShared();
-    auto *controller = new CountdownController(this);
+    auto *controller = new CountdownController(m_with.platform, this);
     m_countdown = controller;
     QPointer<WindowCaptureFlows> self(this);
     connect(controller, &CountdownController::finished, this,
@@ -249,52 +250,12 @@ void WindowCaptureFlows::countdown(int seconds, const QRectF &frame, std::functi
     controller->start(seconds, frame);
 }
 
-void WindowCaptureFlows::captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after)
-{
-    m_area->captureArea(mode, snap, after);
-}
-
-void WindowCaptureFlows::capturePreviousArea()
-{
-    m_area->capturePreviousArea();
-}
-
-std::optional<CaptureRegion> WindowCaptureFlows::previousRegion() const
-{
-    return m_area->previousRegion();
-}
-
-void WindowCaptureFlows::captureFullScreen()
-{
-    m_area->captureFullScreen();
-}
-
-void WindowCaptureFlows::startRecording()
-{
-    m_area->startRecording();
-}
-
-void WindowCaptureFlows::startScrolling()
-{
-    m_area->startScrolling();
-}
-
-void WindowCaptureFlows::showCaptureBar()
-{
-    m_area->showCaptureBar();
-}
-
 bool WindowCaptureFlows::windowPickerActive() const
 {
-    return bool(m_pickerSession) || m_area->windowPickerActive();
+    return bool(m_pickerSession);
 }
 
 bool WindowCaptureFlows::countdownActive() const
 {
-    return (m_countdown && m_countdown->isRunning()) || m_area->countdownActive();
-}
-
-bool WindowCaptureFlows::captureBarVisible() const
-{
-    return m_area->captureBarVisible();
+    return m_countdown && m_countdown->isRunning();
 }

@@ -18,12 +18,14 @@
 #include <memory>
 #include <optional>
 
+class CapturePlatform;
+
 // The capture flows that point at what they take or wait for it: Capture Window (the window picker,
 // then one window on its own, set on the wallpaper as the settings say), a display picked in the
 // picker, and the self-timer (an area, a countdown over it, then a live capture of it). One
-// countdown runs at a time; a newer one cancels the older. The area flows and what later parts of
-// the program add go to `area`. GUI thread.
-class WindowCaptureFlows : public QObject, public CaptureFlows
+// countdown runs at a time; a newer one cancels the older. The captures themselves, and an area the
+// picker answers with, go to the area flows. GUI thread.
+class WindowCaptureFlows : public QObject
 {
     Q_OBJECT
 
@@ -45,26 +47,19 @@ public:
         const PreferencesStore &preferences;
         CaptureErrorPresenter &errors;
         AppEnvironment &environment; // notices
+        CapturePlatform &platform; // holds the keyboard for the picker and the self-timer's count
     };
 
-    WindowCaptureFlows(Collaborators collaborators, Sources sources, std::unique_ptr<AreaCaptureFlows> area,
-        QObject *parent = nullptr);
+    // The area flows outlive these.
+    WindowCaptureFlows(Collaborators collaborators, Sources sources, AreaCaptureFlows &area, QObject *parent = nullptr);
     ~WindowCaptureFlows() override;
 
-    AreaCaptureFlows &area() const { return *m_area; }
-
-    void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
-    void capturePreviousArea() override;
-    std::optional<CaptureRegion> previousRegion() const override;
-    void captureFullScreen() override;
-    void chooseWindow(int timerSeconds, std::function<void()> onEnd) override;
-    void startTimerCapture(int seconds) override;
-    void startRecording() override;
-    void startScrolling() override;
-    void showCaptureBar() override;
-    bool windowPickerActive() const override;
-    bool countdownActive() const override;
-    bool captureBarVisible() const override;
+    // Lets the user pick a window; onEnd (when given) runs once the pick has ended either way.
+    void chooseWindow(int timerSeconds, std::function<void()> onEnd);
+    // An area, then a countdown over it, then a live capture of it.
+    void startTimerCapture(int seconds);
+    bool windowPickerActive() const;
+    bool countdownActive() const;
 
     // A whole display, now (after a moment for the picker to leave the screen) or after a countdown.
     void captureScreen(quint32 displayID, int timerSeconds);
@@ -85,7 +80,7 @@ private:
 
     Collaborators m_with;
     Sources m_sources;
-    std::unique_ptr<AreaCaptureFlows> m_area;
+    AreaCaptureFlows &m_area;
     QPointer<WindowPickerController> m_picker;
     QPointer<CountdownController> m_countdown;
     std::shared_ptr<CaptureGate::Session> m_pickerSession;

@@ -42,6 +42,11 @@ void ElidingLabel::setTextColor(const QColor &color)
     update();
 }
 
+QColor ElidingLabel::textColor() const
+{
+    return m_color.value_or(palette().color(QPalette::WindowText));
+}
+
 QStringList ElidingLabel::lines(int width) const
 {
     QStringList result;
@@ -96,7 +101,7 @@ void ElidingLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(m_color.value_or(palette().color(QPalette::WindowText)));
+    painter.setPen(textColor());
     const QFontMetricsF metrics(font());
     qreal y = 0;
     for (const QString &line : lines(width())) {

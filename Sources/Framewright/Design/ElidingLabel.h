@@ -10,6 +10,9 @@
 class ElidingLabel : public QWidget
 {
     Q_OBJECT
+    // Read by tests that check what a person can read, as they read a QLabel's.
+    Q_PROPERTY(QString text READ text WRITE setText)
+    Q_PROPERTY(QColor textColor READ textColor)
 
 public:
     explicit ElidingLabel(const QString &text = QString(), QWidget *parent = nullptr);
@@ -25,6 +28,7 @@ public:
 
     // The text colour; without one, the palette's window text.
     void setTextColor(const QColor &color);
+    QColor textColor() const;
 
     // The lines as they are drawn at a width (tests read them).
     QStringList lines(int width) const;

@@ -1,5 +1,6 @@
 #include "Framewright/Design/Intelligence.h"
 
+#include "Framewright/Design/FadingLayer.h"
 #include "Framewright/Design/Motion.h"
 
 #include <QConicalGradient>
@@ -212,10 +213,12 @@ void IntelligenceRing::paintEvent(QPaintEvent *)
     glow.setDevicePixelRatio(ratio);
 
     QPainter painter(this);
+    const qreal faded = FadingLayer::opacityOf(this);
+    painter.setOpacity(faded);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(glowOpacity);
+    painter.setOpacity(glowOpacity * faded);
     painter.drawImage(QPointF(0, 0), glow);
-    painter.setOpacity(1.0);
+    painter.setOpacity(faded);
     strokeInside(painter, m_lineWidth);
 }
 

@@ -13,6 +13,9 @@
 
 namespace {
 
+// As many lines as the text takes.
+constexpr int wholeText = 1000;
+
 // The symbol on a faint rounded tile.
 class IconTile : public QWidget
 {
@@ -138,8 +141,8 @@ NoticeView::NoticeView(
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     // The desktops' interface fonts run wider than the one the card was measured with: beside the two
-    // buttons of a waiting notice a title of one line was cut. It takes a second line instead.
-    m_title->setMaximumLines(2);
+    // buttons of a waiting notice a title of one line was cut. It takes the lines it needs instead.
+    m_title->setMaximumLines(wholeText);
     column->addWidget(m_title);
     m_message = new ElidingLabel(content.message);
     QFont messageFont = m_message->font();
@@ -151,7 +154,9 @@ NoticeView::NoticeView(
         m_message->setTextColor(Theme::ink2().resolve(palette()));
     } else {
         messageFont.setPixelSize(12);
-        m_message->setMaximumLines(2);
+        // A notice says all it has to say (where a recovered capture is kept, why a save failed): the
+        // card grows a line rather than cut the sentence short.
+        m_message->setMaximumLines(wholeText);
     }
     m_message->setFont(messageFont);
     column->addWidget(m_message);

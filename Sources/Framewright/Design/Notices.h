@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class DesktopNoticeSink;
 class HUDPanel;
 class NoticeClock;
 class NoticeDesktop;
@@ -52,6 +53,18 @@ public:
     void showWaiting(const QString &title, const QString &message, const QString &symbol, const QString &actionTitle,
         const QString &laterTitle, std::function<void()> action, std::function<void()> later = {});
 
+    // Where notices a user may miss go when the desktop keeps a place for them; null (the default):
+    // they show here. The sink must outlive the notices.
+    void setDesktopSink(DesktopNoticeSink *sink) { m_desktopSink = sink; }
+    // A notice a user may miss while the program shows no window (a recovered capture, a ready
+    // update): the desktop's notification daemon gets it where one exists, and this window shows it
+    // where none does or the daemon did not take it. The same arguments as show and showWaiting.
+    void showMissable(const QString &title, const QString &message, const QString &symbol,
+        const std::optional<QString> &actionTitle = std::nullopt, std::function<void()> action = {});
+    void showWaitingMissable(const QString &title, const QString &message, const QString &symbol,
+        const QString &actionTitle, const QString &laterTitle, std::function<void()> action,
+        std::function<void()> later = {});
+
     // The panels showing now (tests, and owners that need to know).
     HUDPanel *transientPanel() const { return m_panel; }
     HUDPanel *waitingPanel() const { return m_waitingPanel; }
@@ -73,6 +86,7 @@ private:
     void closeNow(HUDPanel *panel);
     static void moveCard(HUDPanel *panel, const QPoint &cardTopLeft);
 
+    DesktopNoticeSink *m_desktopSink = nullptr;
     NoticeClock *m_clock = nullptr;
     NoticeDesktop *m_desktop = nullptr;
     std::unique_ptr<NoticeClock> m_ownClock;

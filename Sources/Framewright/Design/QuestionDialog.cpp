@@ -72,9 +72,14 @@ bool QuestionDialog::ask(
     const QString &message, const QString &informativeText, const QString &confirm, const QString &cancel)
 {
     QuestionDialog dialog(message, informativeText, confirm, cancel);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
-    return dialog.exec() == QDialog::Accepted;
+    return dialog.run();
+}
+
+bool QuestionDialog::run()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    return exec() == QDialog::Accepted;
 }

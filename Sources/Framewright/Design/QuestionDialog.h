@@ -25,6 +25,8 @@ public:
     // Shows the question in front, application-modal, and answers whether the first answer was chosen.
     static bool ask(
         const QString &message, const QString &informativeText, const QString &confirm, const QString &cancel);
+    // The same for this dialog, where its owner has placed it.
+    bool run();
 
     // The width the texts wrap at.
     static constexpr int textWidth = 300;

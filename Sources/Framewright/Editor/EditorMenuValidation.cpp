@@ -36,9 +36,11 @@ Answer validate(const QByteArray &method, const State &state, int tag)
         return { !state.cropping, tag == int(state.redactionMode) };
     if (method == "cropImage" || method == "copy" || method == "saveDocumentAs" || method == "done")
         return { !state.cropping, std::nullopt };
-    // The canvas's history must not change in the middle of a crop.
-    if (method == "undo" || method == "redo")
-        return { !state.cropping, std::nullopt };
+    // Only what the history holds can be undone or redone, and never in the middle of a crop.
+    if (method == "undo")
+        return { !state.cropping && state.canUndo, std::nullopt };
+    if (method == "redo")
+        return { !state.cropping && state.canRedo, std::nullopt };
     if (method == "copyRecognizedText")
         return { state.hasRecognizedText, std::nullopt };
     if (method == "zoomIn")

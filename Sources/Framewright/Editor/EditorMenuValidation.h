@@ -18,6 +18,8 @@ struct State
     std::optional<double> zoom; // none while fitting
     double fitScale = 1;
     bool hasRecognizedText = false;
+    bool canUndo = false; // the history holds an edit to undo
+    bool canRedo = false; // … or an undone edit to redo
 };
 
 struct Answer

@@ -459,6 +459,8 @@ EditorMenuValidation::Answer EditorWindow::validate(const QByteArray &method, in
     state.zoom = m_page->zoom();
     state.fitScale = m_page->fitScale();
     state.hasRecognizedText = m_textModel->text() && !m_textModel->text()->isEmpty();
+    state.canUndo = m_history->canUndo();
+    state.canRedo = m_history->canRedo();
     return EditorMenuValidation::validate(method, state, tag);
 }
 

@@ -28,7 +28,7 @@ std::shared_ptr<CaptureEditor> EditorWindowSet::open(
     window->setSearch(m_search);
     m_windows.removeAll(nullptr);
     m_windows.append(window);
-    Q_EMIT windowMade(window);
+    Q_EMIT editorMade(window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -43,7 +43,9 @@ public:
     void setSearch(ScreenshotSearchController *search);
 
 Q_SIGNALS:
-    // Each new editor or viewer window, so that it gets the main menu and counts for the presence.
+    // Each new editor window, so that it gets the editor's menus and counts for the presence.
+    void editorMade(QWidget *window);
+    // Each new viewer window, which carries no menu bar but counts for the presence.
     void windowMade(QWidget *window);
 
 private:

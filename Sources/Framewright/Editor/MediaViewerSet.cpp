@@ -63,9 +63,12 @@ void MediaViewerSet::show(const LibraryItem &item, MediaViewerWindow::Library li
                 self->m_viewers.removeAll(guarded);
                 guarded->deleteLater();
                 if (self->m_alert) {
-                    self->m_alert(QStringLiteral("Lumatrope could not open this %1.")
-                                      .arg(item.kind == LibraryMediaKind::gif ? QStringLiteral("GIF")
-                                                                              : QStringLiteral("recording")));
+                    QString text = QStringLiteral("Lumatrope could not open this %1.")
+                                       .arg(item.kind == LibraryMediaKind::gif ? QStringLiteral("GIF")
+                                                                               : QStringLiteral("recording"));
+                    if (!guarded->problem().isEmpty())
+                        text += QStringLiteral("\n\n") + guarded->problem();
+                    self->m_alert(text);
                 }
             });
 }

@@ -9,15 +9,16 @@
 #include "Framewright/Notes/CaptureNoteBar.h"
 #include "Framewright/Notes/CaptureNoteBarModel.h"
 #include "FramewrightCore/Storage/RegularFile.h"
+#include "Platform/Media/ImageDecodeBound.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMenuBar>
 #include <QMovie>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -41,6 +42,8 @@ MediaViewerWindow::MediaViewerWindow(const LibraryItem &item, Library library, P
     setObjectName(QStringLiteral("MediaViewerWindow"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(item.kind == LibraryMediaKind::gif ? QStringLiteral("GIF") : QStringLiteral("Recording"));
+    // No menu bar carries Close here: the window takes the desktop's key itself.
+    new QShortcut(QKeySequence::Close, this, this, &QWidget::close);
     setMinimumSize(MediaViewerLayout::minimumContent);
     LibraryRecords &records = library;
     m_path = records.filePath(records.current(item).value_or(item));
@@ -131,11 +134,10 @@ bool MediaViewerWindow::present(const LibraryMediaInfo &info, bool autoplay)
         connect(m_movie, &MoviePlayerView::failed, this, &MediaViewerWindow::flash);
         media = m_movie;
     } else if (m_item.kind == LibraryMediaKind::gif) {
-        auto *gif = new QMovie(m_path, QByteArray(), this);
-        if (!gif->isValid()) {
-            delete gif;
+        // A GIF from anywhere asks what its header likes of the memory: only what the bound admits plays.
+        QMovie *gif = ImageDecodeBound::movie(m_path, this, &m_problem);
+        if (!gif)
             return false;
-        }
         m_gif = gif;
         // A GIF plays for ever, whatever loop count its file names.
         connect(m_gif, &QMovie::finished, m_gif, &QMovie::start);
@@ -179,7 +181,8 @@ void MediaViewerWindow::bringForward(bool autoplay)
 
 void MediaViewerWindow::fitWindow(const QSizeF &media)
 {
-    const int chrome = menuBar()->sizeHint().height() + m_toolbar->sizeHint().height();
+    // The viewer carries no menu bar; asking menuBar() would make an empty one.
+    const int chrome = (menuWidget() ? menuWidget()->sizeHint().height() : 0) + m_toolbar->sizeHint().height();
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const std::optional<QSize> available
         = screen ? std::optional<QSize>(screen->availableGeometry().size()) : std::nullopt;

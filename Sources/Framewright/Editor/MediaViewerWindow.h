@@ -46,8 +46,10 @@ public:
 
     const LibraryItem &item() const { return m_item; }
     QString filePath() const { return m_path; }
-    // Shows the media and the window; false when the media cannot be shown (the window stays hidden).
+    // Shows the media and the window; false when the media cannot be shown (the window stays hidden),
+    // with problem() saying why where there is more to say than that.
     bool present(const LibraryMediaInfo &info, bool autoplay);
+    const QString &problem() const { return m_problem; }
     void bringForward(bool autoplay);
 
     MediaStageView *stage() const { return m_stage; }
@@ -76,6 +78,7 @@ private:
     void refreshSubtitle();
 
     LibraryItem m_item;
+    QString m_problem;
     LibraryExporting &m_exporting;
     LibraryCopying &m_copying;
     LibraryPresenting &m_presenting;

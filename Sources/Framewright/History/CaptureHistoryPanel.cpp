@@ -23,9 +23,9 @@ namespace {
 
 // The character a key types without modifiers: its level-one keysym, so that Ctrl with the key that
 // types "2" picks the second filter whatever Qt makes of the key with Ctrl held.
-std::optional<QChar> unmodifiedCharacter(const QKeyEvent &event)
+std::optional<QChar> unmodifiedCharacter(const QKeyEvent &event, CapturePlatform &platform)
 {
-    if (const std::optional<quint32> keysym = CapturePlatform::session().baseKeysym(event.nativeScanCode())) {
+    if (const std::optional<quint32> keysym = platform.baseKeysym(event.nativeScanCode())) {
         if (const std::optional<char16_t> character = KeySymbols::latinCharacter(*keysym))
             return QChar(*character);
         return std::nullopt;
@@ -38,9 +38,9 @@ std::optional<QChar> unmodifiedCharacter(const QKeyEvent &event)
 
 } // namespace
 
-CaptureHistoryPanel::CaptureHistoryPanel(
-    Thumbnails &thumbnails, std::function<void(const LibraryItem &)> restore, QObject *parent)
-    : QObject(parent), m_thumbnails(thumbnails), m_restore(std::move(restore))
+CaptureHistoryPanel::CaptureHistoryPanel(CapturePlatform &platform, Thumbnails &thumbnails,
+    std::function<void(const LibraryItem &)> restore, QObject *parent)
+    : QObject(parent), m_platform(platform), m_thumbnails(thumbnails), m_restore(std::move(restore))
 { }
 
 CaptureHistoryPanel::~CaptureHistoryPanel()
@@ -78,8 +78,8 @@ void CaptureHistoryPanel::show(LibraryController &library)
             m_restore(item);
     });
     QPointer<CaptureHistoryModel> keys(model);
-    panel->onKeyDown = [keys](QKeyEvent *event) {
-        return keys && keys->handleKey(event->key(), event->modifiers(), unmodifiedCharacter(*event));
+    panel->onKeyDown = [keys, &platform = m_platform](QKeyEvent *event) {
+        return keys && keys->handleKey(event->key(), event->modifiers(), unmodifiedCharacter(*event, platform));
     };
 
     const bool reduced = Motion::reduceMotion();

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class CapturePlatform;
 class Thumbnails;
 
 // The capture-history strip across the top of the pointer's screen: opened afresh by every show, with
@@ -23,9 +24,10 @@ class CaptureHistoryPanel : public QObject, public CaptureHistoryController
 public:
     static constexpr int height = 248;
 
-    // `restore` brings a capture back as a quick-access card.
-    CaptureHistoryPanel(
-        Thumbnails &thumbnails, std::function<void(const LibraryItem &)> restore, QObject *parent = nullptr);
+    // `restore` brings a capture back as a quick-access card; `platform` names the keys pressed in the
+    // strip and outlives it.
+    CaptureHistoryPanel(CapturePlatform &platform, Thumbnails &thumbnails,
+        std::function<void(const LibraryItem &)> restore, QObject *parent = nullptr);
     ~CaptureHistoryPanel() override;
 
     bool isShown() const override { return m_panel; }
@@ -39,6 +41,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    CapturePlatform &m_platform;
     Thumbnails &m_thumbnails;
     std::function<void(const LibraryItem &)> m_restore;
     AppIcons m_icons;

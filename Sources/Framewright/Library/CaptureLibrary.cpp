@@ -2,8 +2,10 @@
 
 #include "Framewright/Library/EncodedImageMimeData.h"
 #include "Framewright/Library/FileRefusal.h"
+#include "Framewright/Library/HandOverFailures.h"
 #include "Framewright/Library/RecoveredCaptures.h"
 #include "Framewright/Library/SafekeptCaptures.h"
+#include "Framewright/Library/UnsavedCaptures.h"
 
 #include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
@@ -18,6 +20,7 @@
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Desktop/UserTrash.h"
 #include "Platform/Log/SystemLog.h"
+#include "Platform/Media/ImageDecodeBound.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Paths/Paths.h"
 
@@ -44,20 +47,6 @@
 #include <utility>
 
 namespace {
-
-// A picture the library could not take waits in our private folder; where, or nothing. Any thread.
-std::optional<QString> keepUnsaved(const QByteArray &png)
-{
-    const QString folder = CaptureLibrary::unsavedFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return std::nullopt;
-    const QString path = FreeFileName::in(folder,
-        CaptureFileName::dated(QDateTime::currentDateTime(), std::nullopt, QTimeZone::systemTimeZone())
-            .fileName(QStringLiteral("png")));
-    if (!AtomicFile::write(path, png).ok)
-        return std::nullopt;
-    return path;
-}
 
 // How a change on the writer thread went, for this thread: the store's error, or whether the
 // record changed (none when it was gone).
@@ -102,6 +91,8 @@ CaptureLibrary::CaptureLibrary(
     connect(&m_alerts, &LibraryAlerts::revealWanted, this, &CaptureLibrary::revealWanted);
     connect(&m_texts, &LibraryTextStore::recognizedTextWanted, this, &CaptureLibrary::recognizedTextWanted);
     connect(&m_texts, &LibraryTextStore::changed, this, &CaptureLibrary::postDidChange);
+    // An item a text capture gave back unread is the background reader's again; it reads after a change.
+    connect(&m_texts, &LibraryTextStore::claimGivenBack, this, &CaptureLibrary::postDidChange);
     // Copies handed out by an earlier run are nobody's any more.
     m_queue.run([transfers = &m_transfers] { transfers->clearTransfers(); });
 }
@@ -161,8 +152,7 @@ void CaptureLibrary::finishPendingWrites(QDeadlineTimer deadline)
 
 QString CaptureLibrary::unsavedFolder()
 {
-    const QString temporary = Paths::privateTemporaryFolder();
-    return temporary.isEmpty() ? QString() : temporary + QStringLiteral("/Unsaved Captures");
+    return UnsavedCaptures::folder();
 }
 
 void CaptureLibrary::postDidChange()
@@ -181,7 +171,17 @@ void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source,
     const QDateTime &createdAt, std::function<void(const SavedCapture &)> done,
     std::function<void(const QByteArray &png)> encoded, QFuture<QString> safekept)
 {
-    const bool naming = namingByContent();
+    storeImage(image, source, std::move(app), createdAt, std::nullopt, std::move(done), std::move(encoded),
+        std::move(safekept));
+}
+
+void CaptureLibrary::storeImage(const QImage &image, LibraryCaptureSource source,
+    QFuture<std::optional<CaptureApp>> app, const QDateTime &createdAt, const std::optional<CaptureFileName> &name,
+    std::function<void(const SavedCapture &)> done, std::function<void(const QByteArray &png)> encoded,
+    QFuture<QString> safekept)
+{
+    // A picture with a name of its own (a file's) keeps it: it is not named by its content.
+    const bool naming = !name && namingByContent();
     struct Written
     {
         QByteArray png;
@@ -190,7 +190,7 @@ void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source,
         std::optional<QString> keptAt;
     };
     LibraryHistoryStore *store = &m_queue.store();
-    const QFuture<Written> storing = m_queue.run([store, image, source, app, createdAt, encoded, safekept] {
+    const QFuture<Written> storing = m_queue.run([store, image, source, app, createdAt, name, encoded, safekept] {
         LibraryStoreQueue::pauseForTesting("store");
         Written written;
         written.png = ImageEncoder::data(image, ImageFormat::png, 1).value_or(QByteArray());
@@ -204,11 +204,14 @@ void CaptureLibrary::saveNamed(const QImage &image, LibraryCaptureSource source,
         if (lookup.resultCount() > 0)
             written.app = lookup.result();
         if (!written.png.isEmpty()) {
-            written.added = store->addImage(written.png, image.width(), image.height(), source, written.app, createdAt);
+            written.added
+                = store->addImage(written.png, image.width(), image.height(), source, written.app, createdAt, name);
             // Here rather than on the GUI thread: a program that ends before that thread's next turn
             // still leaves the picture somewhere.
             if (!*written.added)
-                written.keptAt = keepUnsaved(written.png);
+                written.keptAt = UnsavedCaptures::keep(written.png);
+            else
+                (void)UnsavedCaptures::bringBack(*store); // the library takes captures again
             // The safekeeping copy goes once the picture is held elsewhere; a picture that could not be
             // encoded keeps it, and the next start recovers it.
             if (*written.added || written.keptAt)
@@ -304,13 +307,20 @@ void CaptureLibrary::finishNaming(
 
 void CaptureLibrary::present(const QImage &image, LibraryCaptureSource source)
 {
+    present(image, source, std::nullopt);
+}
+
+void CaptureLibrary::present(
+    const QImage &image, LibraryCaptureSource source, const std::optional<CaptureFileName> &name)
+{
     const QDateTime createdAt = QDateTime::currentDateTime();
     QPointer<CaptureLibrary> self(this);
-    saveNamed(image, source, std::nullopt, createdAt, [self, image](const SavedCapture &saved) {
-        // The editor opens even when storing failed; it then edits an image outside the library.
-        if (self)
-            self->openEditor(image, saved.item);
-    });
+    storeImage(image, source, QtFuture::makeReadyFuture(std::optional<CaptureApp>()), createdAt, name,
+        [self, image](const SavedCapture &saved) {
+            // The editor opens even when storing failed; it then edits an image outside the library.
+            if (self)
+                self->openEditor(image, saved.item);
+        });
 }
 
 LibraryResult<LibraryItem> CaptureLibrary::addMediaFile(
@@ -342,10 +352,38 @@ void CaptureLibrary::addMediaFileInBackground(const QString &path, LibraryCaptur
 
 void CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource source, std::function<void(bool)> done)
 {
-    const auto answer = [done](bool added) {
+    presentOne(path, source, [this, path, done](const std::optional<QString> &refusal) {
+        if (refusal)
+            m_alerts.fail(HandOverFailures::text({ { path, *refusal } }, 1));
         if (done)
-            done(added);
+            done(!refusal);
+    });
+}
+
+void CaptureLibrary::presentFiles(const QStringList &paths, LibraryCaptureSource source)
+{
+    // Each answer comes in its own turn; the alert waits for the last, and tells every failure at once.
+    struct HandOver
+    {
+        qsizetype waiting = 0;
+        QList<HandOverFailures::Failure> failures;
     };
+    auto handOver = std::make_shared<HandOver>();
+    handOver->waiting = paths.size();
+    const qsizetype handed = paths.size();
+    for (const QString &path : paths) {
+        presentOne(path, source, [this, handOver, handed, path](const std::optional<QString> &refusal) {
+            if (refusal)
+                handOver->failures.append({ path, *refusal });
+            if (--handOver->waiting == 0 && !handOver->failures.isEmpty())
+                m_alerts.fail(HandOverFailures::text(handOver->failures, handed));
+        });
+    }
+}
+
+void CaptureLibrary::presentOne(
+    const QString &path, LibraryCaptureSource source, std::function<void(const std::optional<QString> &)> answer)
+{
     struct Read
     {
         std::optional<QString> refusal; // why the file is refused, for the user who chose it
@@ -359,20 +397,30 @@ void CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource sourc
             read.refusal = FileRefusal::reason(path, RegularFile::mediaLimit);
             return read;
         }
-        if (QFileInfo(path).suffix().toLower() != QLatin1String("gif"))
+        // What a picture's header asks of the memory is weighed before anything is decoded or stored: a
+        // GIF is played whole, a picture is decoded here.
+        const bool gif = QFileInfo(path).suffix().toLower() == QLatin1String("gif");
+        if (!gif)
             read.picture = MediaReader::readImage(path);
+        // A file that is no picture (a movie) has no declared size; the library weighs it itself.
+        if (const std::optional<QSize> declared = MediaReader::imageSize(path); declared && read.picture.isNull()) {
+            const qint64 bound = gif ? ImageDecodeBound::maximumWholePixels : ImageDecodeBound::maximumPixels;
+            if (const std::optional<QString> refused = ImageDecodeBound::refusal(declared, bound))
+                read.refusal = FileRefusal::unreadablePicture(path, *refused);
+        }
         return read;
     });
-    whenReady(reading, this, [this, path, source, answer](const Read &read) {
-        const QString sentence = QStringLiteral("Lumatrope could not add this file to the library.");
+    // A file keeps its own name in the library ("my invoice.png" stays "my invoice").
+    std::optional<CaptureFileName> name;
+    if (const std::optional<QString> stem = CaptureFileName::cleanedStem(QFileInfo(path).completeBaseName(), 160))
+        name = CaptureFileName(*stem, CaptureFileName::Origin::manual);
+    whenReady(reading, this, [this, path, source, name, answer](const Read &read) {
         // A user who chose the file needs to know what is wrong with it, not only that it failed.
-        if (read.refusal) {
-            m_alerts.fail(sentence + QStringLiteral("\n\n") + *read.refusal);
-            return answer(false);
-        }
+        if (read.refusal)
+            return answer(*read.refusal);
         if (!read.picture.isNull()) {
-            present(read.picture, source);
-            return answer(true);
+            present(read.picture, source, name);
+            return answer(std::nullopt);
         }
         struct Added
         {
@@ -380,25 +428,24 @@ void CaptureLibrary::presentFile(const QString &path, LibraryCaptureSource sourc
             QString refusal;
         };
         LibraryHistoryStore *store = &m_queue.store();
-        const QFuture<Added> adding = m_queue.run([store, path, source] {
-            Added outcome { store->addMediaFile(path, std::nullopt, source, std::nullopt, QDateTime::currentDateTime()),
-                {} };
+        const QFuture<Added> adding = m_queue.run([store, path, source, name] {
+            Added outcome {
+                store->addMediaFile(path, std::nullopt, source, std::nullopt, QDateTime::currentDateTime(), name), {}
+            };
             if (!*outcome.added && outcome.added->error().kind == LibraryStoreError::Kind::unsupportedMediaExtension)
                 outcome.refusal = FileRefusal::reason(path, RegularFile::mediaLimit);
             return outcome;
         });
-        whenReady(adding, this, [this, sentence, answer](const Added &outcome) {
+        whenReady(adding, this, [this, answer](const Added &outcome) {
             if (!outcome.added || !*outcome.added) {
                 if (!outcome.refusal.isEmpty())
-                    m_alerts.fail(sentence + QStringLiteral("\n\n") + outcome.refusal);
-                else
-                    m_alerts.fail(sentence, outcome.added ? std::optional(outcome.added->error()) : std::nullopt);
-                return answer(false);
+                    return answer(outcome.refusal);
+                return answer(outcome.added ? LibraryAlerts::describe(outcome.added->error()) : QString());
             }
             const LibraryItem item = outcome.added->value();
             postDidChange();
             openAdded(item);
-            answer(true);
+            answer(std::nullopt);
         });
     });
 }

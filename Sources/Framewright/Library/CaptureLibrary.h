@@ -85,6 +85,7 @@ public:
     void openFile() override;
     void pin(const QImage &image, const std::optional<QRect> &frame) override;
     void presentFile(const QString &path, LibraryCaptureSource source, std::function<void(bool)> done = {}) override;
+    void presentFiles(const QStringList &paths, LibraryCaptureSource source) override;
     // Copies the file into the library on this thread; the source stays.
     LibraryResult<LibraryItem> addMediaFile(const QString &path, LibraryCaptureSource source,
         const std::optional<CaptureApp> &app, const QDateTime &createdAt);
@@ -123,6 +124,8 @@ public:
         std::function<void(const std::optional<LibraryItem> &)> done) override;
     // Stores the image as a new capture dated now and opens it in the editor.
     void present(const QImage &image, LibraryCaptureSource source) override;
+    // The same under a name of its own (a file's), which naming by content leaves alone.
+    void present(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureFileName> &name);
     // The stored record with the item's identifier, read afresh; nothing when absent or unreadable.
     std::optional<LibraryItem> current(const LibraryItem &item) const override;
     CaptureFileName name(const std::optional<LibraryItem> &item, const QDateTime &date) const override;
@@ -199,6 +202,8 @@ public:
     }
     void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts) override { m_texts.storeOCRTexts(std::move(texts)); }
     void showRecognizedText(const QString &text) override { m_texts.showRecognizedText(text); }
+    std::shared_ptr<TextReadingClaim> claimTextReading() override { return m_texts.claimTextReading(); }
+    bool textReadingClaimed(const LibraryItem &item) const override { return m_texts.textReadingClaimed(item); }
 
     // Rename, trash, notes and web search.
     // Asks for the name here; the store takes it on the writer thread and the change is announced
@@ -235,9 +240,16 @@ Q_SIGNALS:
     void mediaWanted(const LibraryItem &item, LibraryController *library);
 
 private:
+    void storeImage(const QImage &image, LibraryCaptureSource source, QFuture<std::optional<CaptureApp>> app,
+        const QDateTime &createdAt, const std::optional<CaptureFileName> &name,
+        std::function<void(const SavedCapture &)> done, std::function<void(const QByteArray &png)> encoded = {},
+        QFuture<QString> safekept = {});
     // Replaces the item's picture on the writer; an empty png is encoded there.
     void writeImage(const QByteArray &png, const QImage &image, const QUuid &id, const std::optional<QString> &ocrText);
     void forgetPendingPixels(const QUuid &id);
+    // Adds one file and opens it; answer hears why it was refused (the words may be empty), or nothing.
+    void presentOne(const QString &path, LibraryCaptureSource source,
+        std::function<void(const std::optional<QString> &refusal)> answer);
     // Opens a movie or GIF just added from a file, once named.
     void openAdded(const LibraryItem &item);
     // Stores edited pixels from outside the library as a new item on the writer; done hears its id.

@@ -56,7 +56,7 @@ ExportResult writeOne(const ExportJob &job, const QString &folder, ImageFormat f
     if (fromSource && (job.source.isEmpty() || !QFileInfo(job.source).isFile()))
         return failed(Failure::missing, QStringLiteral("The capture’s file is missing."));
     if (fromSource && !job.encodeSource)
-        return place(std::nullopt, job.source, folder, job.fileName, io);
+        return copyFile(job.source, folder, job.fileName, io);
     const QImage picture = fromSource ? io.readImage(job.source) : job.image;
     if (picture.isNull())
         return failed(Failure::unreadable, QStringLiteral("Lumatrope could not open this image."));
@@ -74,6 +74,11 @@ ExportResult writeImage(const QImage &image, const QByteArray &png, const QStrin
         return failed(ExportResult::Failure::encoding,
             QStringLiteral("The capture could not be encoded as %1.").arg(ImageFormats::title(format)));
     return place(data, {}, folder, fileName, io);
+}
+
+ExportResult copyFile(const QString &source, const QString &folder, const QString &fileName, const Io &io)
+{
+    return place(std::nullopt, source, folder, fileName, io);
 }
 
 ExportResults write(const QList<ExportJob> &jobs, const QString &folder, ImageFormat format, const Io &io)

@@ -30,6 +30,10 @@ std::optional<QString> missingFolder(const QString &folder);
 
 ExportResults write(const QList<ExportJob> &jobs, const QString &folder, ImageFormat format, const Io &io);
 
+// Copies a file as it is into the folder under the first free name like fileName, taken just before
+// the copy.
+ExportResult copyFile(const QString &source, const QString &folder, const QString &fileName, const Io &io);
+
 // Encodes a picture in the format and writes it into the folder under the first free name like
 // fileName, taken just before the write so that two exports never pick the same one. `png`, when
 // given, is the picture already encoded as PNG and is written as it is when the format is PNG.

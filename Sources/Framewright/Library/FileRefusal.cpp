@@ -67,4 +67,9 @@ QString reason(const QString &path, qint64 sizeLimit)
         .arg(name);
 }
 
+QString unreadablePicture(const QString &path, const QString &problem)
+{
+    return QStringLiteral("%1 cannot be opened. %2").arg(quoted(path), problem);
+}
+
 } // namespace FileRefusal

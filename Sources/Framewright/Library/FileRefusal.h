@@ -10,5 +10,7 @@ namespace FileRefusal {
 
 // The reason for a file that failed; sizeLimit is the largest file the program takes.
 QString reason(const QString &path, qint64 sizeLimit);
+// The reason for a picture that its decoder refused (its header asks too much, or it is damaged).
+QString unreadablePicture(const QString &path, const QString &problem);
 
 } // namespace FileRefusal

@@ -12,7 +12,6 @@
 #include "FramewrightCore/Settings/ExportFolder.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
-#include "FramewrightCore/Storage/FreeFileName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,15 +44,19 @@ struct ExportOutcome
     QString error; // the sentence for the alert when nothing was written
 };
 
+ExportOutcome outcomeOf(const ExportResult &written, const QString &folder)
+{
+    if (!written.path)
+        return { std::nullopt, saveFailure(QFileInfo(folder).fileName(), written.error) };
+    return { written.path, {} };
+}
+
 // Encodes and writes one export as a batch's picture is written; safe on any thread.
 ExportOutcome writeExport(
     const QImage &image, const QByteArray &png, ImageFormat format, const QString &folder, const QString &fileName)
 {
-    const ExportResult written
-        = ExportBatch::writeImage(image, png, folder, fileName, format, ExportBatch::Io::standard());
-    if (!written.path)
-        return { std::nullopt, saveFailure(QFileInfo(folder).fileName(), written.error) };
-    return { written.path, {} };
+    return outcomeOf(
+        ExportBatch::writeImage(image, png, folder, fileName, format, ExportBatch::Io::standard()), folder);
 }
 
 // Alerts a failure, then answers the path written; `done` may be empty.
@@ -109,18 +112,12 @@ void LibraryExport::exportFileInBackground(
     const QFuture<ExportOutcome> copying = m_queue.run([this, item, folder] {
         const LibraryItem stored = m_queue.current(item).value_or(item);
         const QString source = m_queue.store().filePath(stored);
-        const QString destination = FreeFileName::in(
-            folder, m_queue.name(item, item.createdAt).fileName(QFileInfo(source).suffix().toLower()));
-        AtomicFile::Result written;
+        const QString fileName = m_queue.name(item, item.createdAt).fileName(QFileInfo(source).suffix().toLower());
         if (source.isEmpty())
-            written.error = m_queue.unavailableFile(stored);
-        else if (const std::optional<QString> missing = ExportBatch::missingFolder(folder))
-            written.error = *missing;
-        else
-            written = copyReplacing(source, destination);
-        if (!written.ok && !written.replaced)
-            return ExportOutcome { std::nullopt, saveFailure(QFileInfo(folder).fileName(), written.error) };
-        return ExportOutcome { destination, {} };
+            return outcomeOf({ std::nullopt, ExportResult::Failure::missing, m_queue.unavailableFile(stored) }, folder);
+        ExportBatch::Io io = ExportBatch::Io::standard();
+        io.copyFile = copyReplacing;
+        return outcomeOf(ExportBatch::copyFile(source, folder, fileName, io), folder);
     });
     answerWhenWritten(this, m_alerts, copying, [this, announce, done](const std::optional<QString> &path) {
         if (announce && path)

@@ -73,7 +73,7 @@ void LibraryTextReader::startPass()
     const LibraryResult<QList<LibraryItem>> loaded = m_records.store().load();
     if (loaded) {
         for (const LibraryItem &item : loaded.value()) {
-            if (item.awaitsText() && !m_unreadable.contains(item.fileName))
+            if (item.awaitsText() && !m_unreadable.contains(item.fileName) && !m_text.textReadingClaimed(item))
                 m_pending.append(item);
         }
     }
@@ -97,6 +97,9 @@ void LibraryTextReader::fill()
 
 void LibraryTextReader::readOne(const LibraryItem &item)
 {
+    // An item claimed since the pass began is read by its text capture.
+    if (m_text.textReadingClaimed(item))
+        return;
     const QString path = m_records.store().filePath(item);
     if (path.isEmpty()) {
         m_unreadable.insert(item.fileName);

@@ -21,7 +21,8 @@
 // of 20.
 // It first reads 10 s after it is made, again 3 s after the last of a burst of library changes and 5 s
 // after a change of the power state; it reads nothing in low-power mode, and it does not try a file
-// that failed again during the same run. Nothing is reported to the user. GUI thread only.
+// that failed again during the same run, nor an item a text capture is reading itself (its claim given
+// back unread is a library change, which brings a pass). Nothing is reported to the user. GUI thread only.
 class LibraryTextReader : public QObject
 {
     Q_OBJECT
@@ -49,9 +50,9 @@ public:
         Power *power = nullptr;
         // A QTimer on the GUI thread by default.
         std::shared_ptr<Clock> clock;
-        // How many files are read at once. A dense 4K screen takes Tesseract seconds of one processor,
-        // so one reader at a time falls behind a capture every few seconds; the reads are lowered
-        // below the rest of the program, so more than one only take processors it leaves idle.
+        // How many files are read at once. Each read of a dense 4K screen holds an engine's tens of
+        // megabytes and a processor for seconds: the program reads one at a time, lowered below the
+        // rest of it, and falls behind a burst of captures rather than outgrow the machine.
         int parallelReads = 1;
     };
 

@@ -21,9 +21,9 @@ constexpr int idleWorkerMs = 5000;
 // How often the end of the program repeats its request to stop a background read.
 constexpr int cancelRepeatMs = 20;
 
-// How far below the rest of the program the background reads run: a nice of +10 weighs about a
-// tenth of a normal thread, so the reads use what the interface and the captures leave idle.
-constexpr int backgroundNiceOffset = 10;
+// How far below the rest of the program the background reads run: at the lowest nice a read weighs
+// about a sixtieth of a normal thread, so it takes only what the user's own work leaves idle.
+constexpr int backgroundNiceOffset = 19;
 
 // A thread of the background pool lowers itself at its first read and stays lowered; its name tells
 // it apart in the system's process lists.
@@ -49,10 +49,10 @@ LibraryTextRecognition::LibraryTextRecognition(TextEngineShelf::Loader load, std
     m_backgroundEngines = std::make_shared<TextEngineShelf>(std::move(load));
     m_onDemand.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     m_onDemand.setExpiryTimeout(idleWorkerMs);
-    // A page of text filling half a 4K screen takes Tesseract five to six and a half seconds of one
-    // processor: four at once keep up with a capture every two seconds, and leave the other half of
-    // a machine of eight alone.
-    m_background.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    // One file at a time: each engine reading a 4K screen holds tens of megabytes and a processor for
+    // seconds, and a burst of captures read four at once held 345 MiB and four processors for minutes.
+    // The background reading may fall behind a burst; it catches up while the machine is idle.
+    m_background.setMaxThreadCount(1);
     m_background.setExpiryTimeout(idleWorkerMs);
     m_idleEngines.setSingleShot(true);
     m_idleEngines.setInterval(m_idleTime);
@@ -140,17 +140,19 @@ QFuture<std::optional<QString>> LibraryTextRecognition::readFile(const QString &
 {
     // The pool's threads end before the recognition does (stopBackgroundReads).
     return QtConcurrent::run(&m_background, [this, path]() -> std::optional<QString> {
-        lowerBackgroundThread();
-        // Through the program's one reader of capture files: only a regular file, opened without waiting.
-        // The engine reads grey pixels: the decoded colours (33 MB for a 4K screen) go before it
-        // starts, rather than waiting beside it for seconds.
-        const QImage image = MediaReader::readImage(path).convertToFormat(QImage::Format_Grayscale8);
-        if (image.isNull())
-            return std::nullopt;
         std::optional<QString> read;
         {
+            // The engine loads before the thread is lowered: a load cannot be stopped, and the end of the
+            // program waits for it, which at the lowest priority on a busy machine took minutes.
             const TextEngineShelf::Loan engine = m_backgroundEngines->borrow();
             if (!engine.get())
+                return std::nullopt;
+            lowerBackgroundThread();
+            // Through the program's one reader of capture files: only a regular file, opened without
+            // waiting. The engine reads grey pixels: the decoded colours (33 MB for a 4K screen) go before
+            // it starts, rather than waiting beside it for seconds.
+            const QImage image = MediaReader::readImage(path).convertToFormat(QImage::Format_Grayscale8);
+            if (image.isNull())
                 return std::nullopt;
             read = readUnlessStopped(image, *engine.get(), m_reads);
         }

@@ -39,9 +39,14 @@ void LibraryTextStore::storeOCRText(const QString &text, const LibraryItem &item
         const LibraryResult<bool> stored = store->updateOCRText(text, item.id, item.fileName);
         return stored && stored.value();
     });
-    whenReady(storing, this, [this, done](bool written) {
-        if (written)
+    whenReady(storing, this, [this, done, id = item.id](bool written) {
+        if (written) {
+            for (Claim &claim : m_claims) {
+                if (claim.id == id)
+                    claim.written = true;
+            }
             Q_EMIT changed();
+        }
         if (done)
             done();
     });
@@ -94,6 +99,47 @@ void LibraryTextStore::storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts)
         if (written)
             Q_EMIT changed();
     });
+}
+
+std::shared_ptr<TextReadingClaim> LibraryTextStore::claimTextReading()
+{
+    const quint64 claim = ++m_lastClaim;
+    m_claims.insert(claim, {});
+    QPointer<LibraryTextStore> self(this);
+    // The last holder may let go on a worker (a recognition's continuation ends there): the claim
+    // changes on this thread.
+    const auto onThisThread = [self](std::function<void(LibraryTextStore &)> change) {
+        if (QObject *context = self.data()) {
+            QMetaObject::invokeMethod(context, [self, change = std::move(change)] {
+                if (self)
+                    change(*self);
+            });
+        }
+    };
+    return std::make_shared<TextReadingClaim>(
+        [onThisThread, claim](const QUuid &id) {
+            onThisThread([claim, id](LibraryTextStore &store) {
+                if (auto held = store.m_claims.find(claim); held != store.m_claims.end())
+                    held->id = id;
+            });
+        },
+        [onThisThread, claim] { onThisThread([claim](LibraryTextStore &store) { store.endClaim(claim); }); });
+}
+
+bool LibraryTextStore::textReadingClaimed(const LibraryItem &item) const
+{
+    for (const Claim &claim : m_claims) {
+        if (claim.id ? *claim.id == item.id : item.source == LibraryCaptureSource::text)
+            return true;
+    }
+    return false;
+}
+
+void LibraryTextStore::endClaim(quint64 claim)
+{
+    const std::optional<Claim> ended = m_claims.contains(claim) ? std::optional(m_claims.take(claim)) : std::nullopt;
+    if (ended && ended->id && !ended->written)
+        Q_EMIT claimGivenBack();
 }
 
 void LibraryTextStore::showRecognizedText(const QString &text)

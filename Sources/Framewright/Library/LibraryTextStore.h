@@ -2,9 +2,11 @@
 
 #include "Framewright/Services/LibraryText.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class LibraryStoreQueue;
 class LibraryTextRecognizing;
@@ -29,17 +31,29 @@ public:
     void storeOCRText(const QString &text, const LibraryItem &item, std::function<void()> done = {}) override;
     void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate> texts) override;
     void showRecognizedText(const QString &text) override;
+    std::shared_ptr<TextReadingClaim> claimTextReading() override;
+    bool textReadingClaimed(const LibraryItem &item) const override;
 
 Q_SIGNALS:
     // A text was written into the index.
     void changed();
     // showRecognizedText: the program shows the text to the user.
     void recognizedTextWanted(const QString &text);
+    // A claimed item's claim ended without its text written: the background reader may read it.
+    void claimGivenBack();
 
 private:
     bool hasPendingEdit(const QUuid &id) const;
+    void endClaim(quint64 claim);
 
     LibraryStoreQueue &m_queue;
     LibraryTextRecognizing *m_recognizer;
     std::function<bool(const QUuid &id)> m_hasPendingEdit;
+    struct Claim
+    {
+        std::optional<QUuid> id; // once the capture is stored
+        bool written = false; // its text is in the record
+    };
+    QHash<quint64, Claim> m_claims;
+    quint64 m_lastClaim = 0;
 };

@@ -4,6 +4,7 @@
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Library/RecoveredTakes.h"
 #include "Framewright/Library/SafekeptCaptures.h"
+#include "Framewright/Library/UnsavedCaptures.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Log/SystemLog.h"
@@ -37,6 +38,15 @@ QStringList collect(LibraryHistoryStore store)
     for (const QString &error : takes.errors)
         SystemLog::warning(QStringLiteral("Lumatrope could not keep an unfinished recording: %1").arg(error));
     leftovers.recovered += takes.recovered;
+    if (!leftovers.returned.isEmpty())
+        SystemLog::info(QStringLiteral("%1 capture(s) restored from the trash are in the library again")
+                            .arg(leftovers.returned.size()));
+    // Pictures an earlier run could not store go into the library now that it takes them.
+    const UnsavedCaptures::Returned unsaved = UnsavedCaptures::bringBack(store);
+    if (unsaved.added > 0)
+        SystemLog::info(QStringLiteral("%1 unsaved capture(s) are in the library now").arg(unsaved.added));
+    for (const QString &error : unsaved.errors)
+        SystemLog::warning(QStringLiteral("An unsaved capture stays in %1: %2").arg(UnsavedCaptures::folder(), error));
     if (!leftovers.recovered.isEmpty())
         SystemLog::warning(QStringLiteral("Lumatrope kept %1 capture(s) that the library did not list in %2: %3")
                                .arg(leftovers.recovered.size())
@@ -53,7 +63,8 @@ void announce(const QStringList &recovered, Notices &notices)
         : QStringLiteral("%1 captures that were not saved completely are kept in “Recovered” in the library.")
               .arg(recovered.size());
     const QString shown = recovered.first();
-    notices.show(QStringLiteral("Captures recovered"), message, QStringLiteral("folder"),
+    // Found at a start, often a login's, when no window of ours is there to be looked at.
+    notices.showMissable(QStringLiteral("Captures recovered"), message, QStringLiteral("folder"),
         QStringLiteral("Show in Folder"), [shown] { FileManagerReveal::reveal(shown); });
 }
 

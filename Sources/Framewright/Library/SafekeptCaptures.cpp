@@ -1,12 +1,12 @@
 #include "Framewright/Library/SafekeptCaptures.h"
 
-#include "Framewright/Library/CaptureLibrary.h"
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "FramewrightCore/Naming/CaptureFileName.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
 #include "FramewrightCore/Storage/FreeFileName.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 #include "Platform/Log/SystemLog.h"
+#include "Platform/Paths/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,8 +35,9 @@ const QString partSuffix = QStringLiteral(".part");
 
 QString folder()
 {
-    const QString unsaved = CaptureLibrary::unsavedFolder();
-    return unsaved.isEmpty() ? QString() : unsaved + QStringLiteral("/Pending");
+    // Written at every capture, in a few milliseconds: the private temporary folder, not the data folder.
+    const QString temporary = Paths::privateTemporaryFolder();
+    return temporary.isEmpty() ? QString() : temporary + QStringLiteral("/Unsaved Captures/Pending");
 }
 
 namespace {

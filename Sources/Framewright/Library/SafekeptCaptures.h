@@ -7,7 +7,7 @@
 
 // A capture the user has been told of (the shutter sounded) is on disk before anything slower runs:
 // its pixels, as they came from the screen, are written as they are (a few milliseconds, where
-// encoding a PNG takes far longer) into "Pending" in the private "Unsaved Captures" folder, and
+// encoding a PNG takes far longer) into "Unsaved Captures/Pending" in the private temporary folder, and
 // removed once the library or the unsaved folder holds the picture. What a killed program left there
 // becomes a picture in the library's "Recovered" folder at the next start.
 namespace SafekeptCaptures {

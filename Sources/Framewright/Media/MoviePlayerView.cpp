@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/SymbolIcons.h"
 #include "FramewrightCore/Library/LibraryFormat.h"
+#include "Platform/Media/FfmpegFirstFrameReader.h"
 #include "Platform/Media/PlanarPicture.h"
 
 #include <QAudioOutput>
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -98,6 +100,22 @@ MoviePlayerView::MoviePlayerView(const QString &path, QWidget *parent) : QWidget
         [this](QMediaPlayer::Error, const QString &reason) { emit failed(reason); });
     m_player->setSource(QUrl::fromLocalFile(path));
     refreshControls();
+    showFirstFrame(path);
+}
+
+void MoviePlayerView::showFirstFrame(const QString &path)
+{
+    // The player hands over no frame before it plays: until then the picture is the movie's first
+    // frame, read away from this thread, unless the player's own frames came first.
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (m_framesShown > 0 || watcher->future().resultCount() == 0 || !m_relay->view)
+            return;
+        m_frame = watcher->result();
+        update(pictureRect());
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return FfmpegFirstFrameReader().firstFrame(path, 0); }));
 }
 
 MoviePlayerView::~MoviePlayerView()

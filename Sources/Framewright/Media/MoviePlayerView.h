@@ -2,6 +2,7 @@
 
 #include "Platform/Media/PlanarPicture.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QMediaPlayer>
 #include <QPointer>
@@ -66,6 +67,7 @@ private:
     };
 
     void showFrame(const QImage &image);
+    void showFirstFrame(const QString &path);
     void refreshControls();
     QRect pictureRect() const;
 

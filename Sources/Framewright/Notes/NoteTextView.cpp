@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPalette>
+#include <QPlainTextDocumentLayout>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -342,15 +343,26 @@ QString NoteTextView::commandTitle(const QString &method) const
     return {};
 }
 
+int NoteTextView::lineCount() const
+{
+    // The plain layout lays out only the paragraphs it paints and counts every other as one line, so
+    // its document size would measure a wrapped note as a line or two: each paragraph is laid out at
+    // the view's width here.
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(document()->documentLayout());
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (layout)
+            layout->ensureBlockLayout(block);
+        lines += std::max(block.lineCount(), 1);
+    }
+    return std::max(lines, 1);
+}
+
 int NoteTextView::wantedHeight() const
 {
     const QFontMetricsF metrics(font());
     const qreal line = metrics.lineSpacing();
-    // The plain layout measures its height in lines.
-    qreal lines = document()->documentLayout()->documentSize().height();
-    if (lines <= 0)
-        lines = document()->blockCount();
-    const qreal used = lines * line;
+    const qreal used = lineCount() * line;
     const qreal height = std::min(line * m_maxLines, std::max(used, line)) + 2 * verticalInset;
     return int(std::ceil(height));
 }
@@ -358,8 +370,7 @@ int NoteTextView::wantedHeight() const
 void NoteTextView::reportHeight()
 {
     // Within the line limit the box grows with the text: only a longer note scrolls.
-    const qreal lines = document()->documentLayout()->documentSize().height();
-    setVerticalScrollBarPolicy(lines > m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(lineCount() > m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     emit heightWanted(wantedHeight());
 }
 

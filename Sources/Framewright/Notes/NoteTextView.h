@@ -95,6 +95,8 @@ private:
     void registerStep(const QString &from, const QString &to, const QString &name);
     QTextCharFormat plainFormat() const;
     void reportHeight();
+    // The lines the text takes at the view's width.
+    int lineCount() const;
 
     int m_maxLines;
     QUndoStack m_history;

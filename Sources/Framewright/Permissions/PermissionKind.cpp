@@ -15,30 +15,42 @@ bool isGranted(PermissionKind kind)
     case PermissionKind::keystrokes:
         return PermissionProbes::canPostInput() && PermissionProbes::canMonitorInput();
     case PermissionKind::microphone:
-        return PermissionProbes::hasAudioSource();
+        // A muted input records silence: it counts as missing, and the window says so.
+        return PermissionProbes::microphone() == PermissionProbes::Microphone::ready;
     case PermissionKind::camera:
         return PermissionProbes::hasReadableVideoDevice();
     }
     return false;
 }
 
-void openPane(PermissionKind kind)
+namespace {
+
+DesktopSettings::Page pageOf(PermissionKind kind)
 {
     switch (kind) {
     case PermissionKind::screenRecording:
-        DesktopSettings::open(DesktopSettings::Page::screen);
-        break;
+        return DesktopSettings::Page::screen;
     case PermissionKind::accessibility:
     case PermissionKind::keystrokes:
-        DesktopSettings::open(DesktopSettings::Page::accessibility);
-        break;
+        return DesktopSettings::Page::accessibility;
     case PermissionKind::microphone:
-        DesktopSettings::open(DesktopSettings::Page::microphone);
-        break;
+        return DesktopSettings::Page::microphone;
     case PermissionKind::camera:
-        DesktopSettings::open(DesktopSettings::Page::camera);
-        break;
+        return DesktopSettings::Page::camera;
     }
+    return DesktopSettings::Page::screen;
+}
+
+} // namespace
+
+void openPane(PermissionKind kind)
+{
+    DesktopSettings::open(pageOf(kind));
+}
+
+bool canOpenPane(PermissionKind kind)
+{
+    return DesktopSettings::installed(pageOf(kind)).has_value();
 }
 
 void request(PermissionKind kind)

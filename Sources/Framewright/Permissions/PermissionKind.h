@@ -23,6 +23,8 @@ bool isGranted(PermissionKind kind);
 // Opens the desktop's settings on the page closest to the permission; nothing happens when the
 // desktop has no settings program we know.
 void openPane(PermissionKind kind);
+// Whether the session has a settings program that shows the permission's page.
+bool canOpenPane(PermissionKind kind);
 
 // What the "Open Desktop Settings" button does: there is no system prompt to wait for on X11, so
 // the settings open at once unless the permission is already there.

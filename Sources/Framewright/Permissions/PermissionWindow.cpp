@@ -53,14 +53,15 @@ private:
     int m_number;
 };
 
-QWidget *makeStep(int number, const QString &text, QWidget *parent)
+QWidget *makeStep(int number, QList<QLabel *> &labels, QWidget *parent)
 {
     auto *step = new QWidget(parent);
     auto *row = new QHBoxLayout(step);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(new StepNumber(number, step), 0, Qt::AlignTop);
-    auto *label = new QLabel(text, step);
+    auto *label = new QLabel(step);
+    labels.append(label);
     label->setWordWrap(true);
     label->setFont(sizedFont(label->font(), 13));
     row->addWidget(label, 1);
@@ -69,11 +70,16 @@ QWidget *makeStep(int number, const QString &text, QWidget *parent)
 
 } // namespace
 
-PermissionWindow::PermissionWindow(PermissionKind kind, GrantCheck isGranted, QWidget *parent)
-    : QDialog(parent), m_kind(kind), m_isGranted(std::move(isGranted))
+PermissionWindow::PermissionWindow(PermissionKind kind, GrantCheck isGranted, QWidget *parent, Session session)
+    : QDialog(parent), m_kind(kind), m_isGranted(std::move(isGranted)), m_session(std::move(session))
 {
     m_granted = kind == PermissionKind::screenRecording && m_isGranted(PermissionKind::screenRecording);
-    const PermissionTexts texts = PermissionTexts::missing(kind);
+    // A button that would start nothing is not offered.
+    m_settingsOpen
+        = PermissionTexts::settingsCanGrant(kind) && m_session.canOpenSettings && m_session.canOpenSettings(kind);
+    if (kind == PermissionKind::microphone && m_session.microphone)
+        m_microphone = m_session.microphone();
+    const PermissionTexts texts = this->texts();
     setWindowTitle(texts.windowTitle);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -115,8 +121,9 @@ PermissionWindow::PermissionWindow(PermissionKind kind, GrantCheck isGranted, QW
     auto *steps = new QVBoxLayout(m_steps);
     steps->setContentsMargins(0, 20, 0, 0);
     steps->setSpacing(10);
-    for (int i = 0; i < texts.steps.size(); ++i)
-        steps->addWidget(makeStep(i + 1, texts.steps.at(i), m_steps));
+    // As many steps as the missing permission's texts have; showState fills them.
+    for (int i = 0; i < PermissionTexts::missing(kind).steps.size(); ++i)
+        steps->addWidget(makeStep(i + 1, m_stepLabels, m_steps));
     m_steps->setFixedWidth(contentWidth - 64);
     column->addWidget(m_steps);
 
@@ -169,24 +176,40 @@ void PermissionWindow::poll()
         close();
         return;
     }
-    if (granted != m_granted) {
+    // The microphone's window follows what the sound server says meanwhile (a device plugged in but
+    // muted, say).
+    const PermissionProbes::Microphone microphone
+        = m_kind == PermissionKind::microphone && m_session.microphone ? m_session.microphone() : m_microphone;
+    if (granted != m_granted || microphone != m_microphone) {
         m_granted = granted;
+        m_microphone = microphone;
         showState();
     }
 }
 
+PermissionTexts PermissionWindow::texts() const
+{
+    if (m_granted)
+        return PermissionTexts::grantedScreenRecording();
+    if (m_kind == PermissionKind::microphone)
+        return PermissionTexts::microphone(m_microphone, m_settingsOpen);
+    return PermissionTexts::missing(m_kind, m_settingsOpen);
+}
+
 void PermissionWindow::showState()
 {
-    const PermissionTexts texts
-        = m_granted ? PermissionTexts::grantedScreenRecording() : PermissionTexts::missing(m_kind);
+    const PermissionTexts texts = this->texts();
     m_heading->setText(texts.heading);
     m_text->setText(texts.text);
+    for (int i = 0; i < m_stepLabels.size(); ++i)
+        m_stepLabels.at(i)->setText(texts.steps.value(i));
     m_steps->setVisible(!m_granted);
     m_note->setVisible(!m_granted && PermissionTexts::showsListNote(m_kind));
     m_cancel->setText(m_granted ? PermissionTexts::laterTitle() : PermissionTexts::notNowTitle());
-    m_confirm->setText(m_granted ? PermissionTexts::reopenTitle() : PermissionTexts::openSettingsTitle());
-    // A button that opens settings that cannot help would do nothing real: it is not there.
-    m_confirm->setVisible(m_granted || PermissionTexts::settingsCanGrant(m_kind));
+    m_confirm->setText(m_granted ? PermissionTexts::reopenTitle() : PermissionTexts::openSettingsTitle(m_kind));
+    // A button that opens settings that cannot help, or that the session does not have, would do
+    // nothing real: it is not there.
+    m_confirm->setVisible(m_granted || m_settingsOpen);
     m_confirm->updateGeometry();
 }
 

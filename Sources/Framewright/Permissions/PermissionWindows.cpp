@@ -4,8 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-PermissionWindows::PermissionWindows(PermissionWindow::GrantCheck isGranted, QObject *parent)
-    : QObject(parent), m_isGranted(std::move(isGranted))
+PermissionWindows::PermissionWindows(
+    PermissionWindow::GrantCheck isGranted, QObject *parent, PermissionWindow::Session session)
+    : QObject(parent), m_isGranted(std::move(isGranted)), m_session(std::move(session))
 { }
 
 PermissionWindows::~PermissionWindows()
@@ -19,7 +20,7 @@ void PermissionWindows::show(PermissionKind kind)
 {
     PermissionWindow *window = this->window(kind);
     if (!window) {
-        window = new PermissionWindow(kind, m_isGranted);
+        window = new PermissionWindow(kind, m_isGranted, nullptr, m_session);
         window->onReopen = [this] {
             if (onReopen)
                 onReopen();

@@ -14,8 +14,8 @@ class PermissionWindows : public QObject
     Q_OBJECT
 
 public:
-    explicit PermissionWindows(
-        PermissionWindow::GrantCheck isGranted = PermissionKinds::isGranted, QObject *parent = nullptr);
+    explicit PermissionWindows(PermissionWindow::GrantCheck isGranted = PermissionKinds::isGranted,
+        QObject *parent = nullptr, PermissionWindow::Session session = {});
     ~PermissionWindows() override;
 
     // Shows the window of the permission, making it when needed: a window already open comes forward
@@ -40,5 +40,6 @@ Q_SIGNALS:
 
 private:
     PermissionWindow::GrantCheck m_isGranted;
+    PermissionWindow::Session m_session;
     QHash<PermissionKind, QPointer<PermissionWindow>> m_open;
 };

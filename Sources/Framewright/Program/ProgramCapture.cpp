@@ -4,6 +4,7 @@
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CaptureAppLookup.h"
 #include "Framewright/Capture/CaptureBar.h"
+#include "Framewright/Capture/CaptureRouter.h"
 #include "Framewright/Capture/CoachTips.h"
 #include "Framewright/Capture/ScreenshotDelivery.h"
 #include "Framewright/Capture/WindowCaptureFlows.h"
@@ -13,7 +14,6 @@
 #include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryTextRecognition.h"
-#include "Framewright/Program/ProgramCaptureFlows.h"
 #include "Framewright/Program/ProgramPickerDesktop.h"
 #include "Framewright/Program/ProgramRecordingPlayer.h"
 #include "Framewright/Program/ProgramRunningCaptures.h"
@@ -58,7 +58,7 @@ private:
 // The quick-access stack with its clock, its large preview and the thumbnails of restored recordings.
 std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &environment, LibraryController &library,
     const PreferencesStore &preferences, const std::shared_ptr<InterfaceSound> &sound, Thumbnails *thumbnails,
-    CoachTips *coachTips, MediaViewerSet &viewers, ScreenshotSearchController *search)
+    CoachTips *coachTips, MediaViewerSet &viewers, ScreenshotSearchController *search, CapturePlatform &platform)
 {
     auto *clock = new TimerNoticeClock();
     auto *preview = new CapturePreview(thumbnails);
@@ -69,6 +69,7 @@ std::unique_ptr<QuickAccessStackController> makeQuickAccess(DesktopEnvironment &
     stack.preview = preview;
     stack.thumbnails = thumbnails;
     stack.grabKeys = true;
+    stack.platform = &platform;
     stack.coachTips = coachTips;
     stack.search = search;
     auto controller = std::make_unique<QuickAccessStackController>(library, preferences, std::move(stack));
@@ -131,14 +132,14 @@ ProgramAreaCapture makeProgramAreaCapture(const ProgramAreaCaptureParts &parts)
 {
     ProgramAreaCapture made;
     auto *tipClock = new TimerNoticeClock();
-    made.coachTips = new CoachTips({ parts.preferences, parts.shortcuts, *tipClock });
+    made.coachTips = new CoachTips({ parts.preferences, parts.shortcuts, *tipClock, parts.environment.platform() });
     tipClock->setParent(made.coachTips);
     made.quickAccess = makeQuickAccess(parts.environment, parts.library, parts.preferences, parts.sound,
-        parts.thumbnails, made.coachTips, parts.viewers, parts.search);
+        parts.thumbnails, made.coachTips, parts.viewers, parts.search, parts.platform);
     made.presenter = std::make_unique<StackPresenter>(*made.quickAccess);
     // The capture history brings a capture back as the stack brings back any library item: a movie or
     // a GIF as a recording card, which plays it, never as a picture for the image editor.
-    made.history = std::make_unique<CaptureHistoryPanel>(*parts.thumbnails,
+    made.history = std::make_unique<CaptureHistoryPanel>(parts.environment.platform(), *parts.thumbnails,
         [stack = QPointer<QuickAccessStackController>(made.quickAccess.get()), &library = parts.library](
             const LibraryItem &item) {
             if (const std::optional<LibraryItem> current = library.current(item); current && stack)
@@ -154,25 +155,28 @@ ProgramAreaCapture makeProgramAreaCapture(const ProgramAreaCaptureParts &parts)
     const ProgramCaptureCore &core = parts.core;
     const AreaCaptureFlows::Collaborators collaborators { core.gate, core.selection, core.capture, parts.desktop,
         parts.preferences, parts.previousArea, core.errors, parts.environment };
-    made.flows = std::make_unique<AreaCaptureFlows>(collaborators, std::move(screenshots), nullptr);
+    made.flows = std::make_unique<AreaCaptureFlows>(collaborators, std::move(screenshots));
     return made;
 }
 
-std::unique_ptr<ProgramCaptureFlows> makeProgramWindowCapture(
-    const ProgramWindowCaptureParts &parts, std::unique_ptr<AreaCaptureFlows> areaFlows)
+std::unique_ptr<CaptureRouter> makeProgramCaptureRouter(
+    const ProgramCaptureRouterParts &parts, std::unique_ptr<AreaCaptureFlows> areaFlows)
 {
     const ProgramCaptureCore &core = parts.core;
     const WindowCaptureFlows::Collaborators collaborators { core.gate, core.capture, parts.preferences, core.errors,
-        parts.environment };
+        parts.environment, parts.platform };
     WindowCaptureFlows::Sources sources { std::make_unique<ProgramPickerDesktop>(parts.platform),
         std::make_unique<ProgramWallpaper>(core.capture, parts.preferences), parts.lookup };
-    auto flows = std::make_unique<WindowCaptureFlows>(collaborators, std::move(sources), std::move(areaFlows));
-    auto *running = new ProgramRunningCaptures(parts.recording, parts.scrolling, flows.get());
-    auto *captureBar = new CaptureBarController(
-        { parts.preferences, parts.shortcuts, core.gate, running, parts.coachTips }, *flows, flows.get());
+    auto windowFlows = std::make_unique<WindowCaptureFlows>(collaborators, std::move(sources), *areaFlows);
+    auto *running = new ProgramRunningCaptures(parts.recording, parts.scrolling);
+    auto router = std::make_unique<CaptureRouter>(std::move(areaFlows), std::move(windowFlows),
+        CaptureRouter::Starts { parts.recordingStart, parts.scrollingStart },
+        CaptureBarController::Collaborators {
+            parts.preferences, parts.shortcuts, core.gate, running, parts.coachTips });
+    running->setParent(router.get());
+    CaptureBarController *captureBar = &router->captureBar();
     SettingsController *settings = &parts.settings;
     QObject::connect(
         captureBar, &CaptureBarController::settingsWanted, captureBar, [settings] { settings->show(std::nullopt); });
-    return std::make_unique<ProgramCaptureFlows>(
-        std::move(flows), ProgramCaptureFlows::Routes { parts.recordingStart, parts.scrollingStart, captureBar });
+    return router;
 }

@@ -8,6 +8,7 @@ class CaptureErrorPresenter;
 class CaptureGate;
 class CaptureHistoryPanel;
 class CaptureLibrary;
+class CaptureRouter;
 class CapturePlatform;
 class CaptureService;
 class CaptureStart;
@@ -20,7 +21,6 @@ class LocalScreenshotSearchController;
 class MediaViewerSet;
 class OverlaySelectionController;
 class PreferencesStore;
-class ProgramCaptureFlows;
 class PreviousCaptureArea;
 class QuickAccessPresenter;
 class QuickAccessStackController;
@@ -41,8 +41,8 @@ struct ProgramCaptureCore
 };
 
 // The screenshot delivery into the library, with the quick-access cards it shows and the capture
-// history that brings them back, driven by the area flows. The area flows go on into the window
-// flows (makeProgramWindowCapture); the services keep the rest.
+// history that brings them back, driven by the area flows. The area flows go on into the capture
+// router (makeProgramCaptureRouter); the services keep the rest.
 struct ProgramAreaCapture
 {
     std::unique_ptr<AreaCaptureFlows> flows;
@@ -69,11 +69,12 @@ struct ProgramAreaCaptureParts
     LocalScreenshotSearchController *search;
     std::shared_ptr<InterfaceSound> sound;
     std::shared_ptr<CaptureAppLookup> lookup;
+    CapturePlatform &platform; // the hot keys and the shutter flights of the quick-access stack
 };
 
 ProgramAreaCapture makeProgramAreaCapture(const ProgramAreaCaptureParts &parts);
 
-struct ProgramWindowCaptureParts
+struct ProgramCaptureRouterParts
 {
     DesktopEnvironment &environment;
     PreferencesStore &preferences;
@@ -92,7 +93,8 @@ struct ProgramWindowCaptureParts
     CaptureStart *scrollingStart;
 };
 
-// The window picker and the self-timer around the area flows, whose captures they end in, with the
-// capture bar that starts them all and the starts of the recording and the scrolling capture.
-std::unique_ptr<ProgramCaptureFlows> makeProgramWindowCapture(
-    const ProgramWindowCaptureParts &parts, std::unique_ptr<AreaCaptureFlows> areaFlows);
+// The router of every capture: the area flows, the window picker and the self-timer over them, whose
+// captures end in the area flows, the starts of the recording and the scrolling capture, and the
+// capture bar that starts them all.
+std::unique_ptr<CaptureRouter> makeProgramCaptureRouter(
+    const ProgramCaptureRouterParts &parts, std::unique_ptr<AreaCaptureFlows> areaFlows);

@@ -75,13 +75,14 @@ ProgramRecordingControls makeProgramRecordingControls(
 void giveRecordBars(const ProgramRecording &recording, const ProgramRecordingControls &controls,
     DesktopEnvironment &environment, std::function<void()> openRecordingSettings)
 {
-    auto bars = std::make_unique<RecordingStart::RecordBars>(RecordingStart::RecordBars { controls.parts,
-        controls.inputs,
-        std::make_shared<DesktopRecordBarPreviews>(std::make_unique<SystemRecordBarMachine>(), &environment.notices()),
-        std::move(openRecordingSettings),
-        [take = QPointer<RecordingTake>(recording.take.get())](std::unique_ptr<LiveCameraBubble> bubble) {
-            if (take)
-                take->adoptCameraBubble(std::move(bubble));
-        } });
+    auto bars
+        = std::make_unique<RecordingStart::RecordBars>(RecordingStart::RecordBars { controls.parts, controls.inputs,
+            std::make_shared<DesktopRecordBarPreviews>(
+                std::make_unique<SystemRecordBarMachine>(), environment.platform(), &environment.notices()),
+            std::move(openRecordingSettings),
+            [take = QPointer<RecordingTake>(recording.take.get())](std::unique_ptr<LiveCameraBubble> bubble) {
+                if (take)
+                    take->adoptCameraBubble(std::move(bubble));
+            } });
     recording.start->setRecordBars(std::move(bars));
 }

@@ -3,6 +3,7 @@
 #include "Framewright/Capture/CaptureService.h"
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "Framewright/Scrolling/ScrollingWheel.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Permissions/PermissionProbes.h"
 #include "Platform/Screens/ScreenList.h"
 
@@ -12,6 +13,7 @@
 ProgramScrollingDesktop::ProgramScrollingDesktop(
     CaptureService &capture, CapturePlatform &platform, PermissionWindows &permissions)
     : m_capture(capture)
+    , m_platform(platform)
     , m_permissions(permissions)
     , m_wheel(std::make_unique<ScrollingWheel>(platform, capture.environment().contents))
 { }
@@ -38,6 +40,11 @@ std::optional<QRectF> ProgramScrollingDesktop::visibleFrame(const CaptureRegion 
     if (!screen)
         return std::nullopt;
     return QRectF(screen->availableGeometry());
+}
+
+void ProgramScrollingDesktop::whenCaughtUp(QObject *context, std::function<void()> work)
+{
+    m_platform.whenCaughtUp(context, std::move(work));
 }
 
 QList<QRectF> ProgramScrollingDesktop::otherScreens(const CaptureRegion &region)

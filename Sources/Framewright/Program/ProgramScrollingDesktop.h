@@ -27,6 +27,7 @@ public:
     std::optional<QRectF> area(const CaptureRegion &region) override;
     std::optional<QRectF> visibleFrame(const CaptureRegion &region) override;
     QList<QRectF> otherScreens(const CaptureRegion &region) override;
+    void whenCaughtUp(QObject *context, std::function<void()> work) override;
 
     bool canPostInput() override;
     bool scrollDown(const CaptureRegion &region, int notches) override;
@@ -34,6 +35,7 @@ public:
 
 private:
     CaptureService &m_capture;
+    CapturePlatform &m_platform;
     PermissionWindows &m_permissions;
     std::unique_ptr<ScrollingWheel> m_wheel;
     bool m_canPost = false;

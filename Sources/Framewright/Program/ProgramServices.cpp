@@ -3,8 +3,8 @@
 #include "Framewright/App/DesktopEnvironment.h"
 #include "Framewright/Capture/AreaCaptureFlows.h"
 #include "Framewright/Capture/CaptureAppLookup.h"
+#include "Framewright/Capture/CaptureRouter.h"
 #include "Framewright/Capture/DesktopCovers.h"
-#include "Framewright/Capture/WindowCaptureFlows.h"
 #include "Framewright/Editor/EditorWindowSet.h"
 #include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
@@ -13,7 +13,6 @@
 #include "Framewright/Pins/PinBoard.h"
 #include "Framewright/Program/ProgramCapture.h"
 #include "Framewright/Program/ProgramCaptureDesktop.h"
-#include "Framewright/Program/ProgramCaptureFlows.h"
 #include "Framewright/Program/ProgramCoveredDesktop.h"
 #include "Framewright/Program/ProgramLibrary.h"
 #include "Framewright/Program/ProgramRecording.h"
@@ -28,7 +27,7 @@
 #include "Framewright/Scrolling/ScrollingStart.h"
 #include "Framewright/Scrolling/ScrollingTips.h"
 #include "Framewright/Search/LocalScreenshotSearchController.h"
-#include "Framewright/Selection/SelectionController.h"
+#include "Framewright/Selection/OverlaySelectionController.h"
 #include "Framewright/Settings/SettingsWindowController.h"
 #include "Framewright/Setup/SetupWindows.h"
 #include "Framewright/Shell/InterfaceSound.h"
@@ -62,14 +61,14 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     services.errors = std::make_unique<CaptureErrorPresenter>(environment);
     // The display system's platform, chosen once at start. On X11 one connection serves the grabber, the
     // window list, the app lookup, the wheel and the idle time (the hot keys keep their own).
-    CapturePlatform &platform = CapturePlatform::session();
+    CapturePlatform &platform = environment.platform();
     // Grabs leave out the panels and the pictures still flying to their cards.
     services.capture = std::make_unique<CaptureService>(
         CaptureService::platformEnvironment(platform, std::make_shared<ProgramCaptureDesktop>(platform)));
     CaptureService *capture = services.capture.get();
     // The selection's tips button opens the scrolling capture's tips.
-    auto selection
-        = std::make_unique<OverlaySelectionController>(*capture, preferences, std::make_shared<ScrollingTipsPanels>());
+    auto selection = std::make_unique<OverlaySelectionController>(
+        *capture, preferences, platform, std::make_shared<ScrollingTipsPanels>());
     OverlaySelectionController *selectionController = selection.get();
     services.selection = std::move(selection);
     const ProgramCaptureCore core { *services.gate, *services.errors, *capture, *selectionController };
@@ -87,9 +86,12 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     LibraryWindowController *libraryWindow = library.window.get();
     services.library = std::move(library.library);
     QObject::connect(library.editors.get(), &EditorWindowSet::windowMade, arrivals, &WindowArrivals::windowMade);
+    QObject::connect(library.editors.get(), &EditorWindowSet::editorMade, arrivals,
+        [arrivals](QWidget *window) { Q_EMIT arrivals->menuWindowMade(window, WindowMenus::editor); });
     services.editors = std::move(library.editors);
     services.pins = std::move(library.pins);
-    QObject::connect(library.window.get(), &LibraryWindowService::windowMade, arrivals, &WindowArrivals::windowMade);
+    QObject::connect(library.window.get(), &LibraryWindowService::windowMade, arrivals,
+        [arrivals](QWidget *window) { Q_EMIT arrivals->menuWindowMade(window, WindowMenus::library); });
     services.libraryWindow = std::move(library.window);
 
     services.desktop = DesktopCovers::make(std::make_unique<ProgramCoveredDesktop>(*capture, preferences), preferences);
@@ -99,7 +101,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
     auto lookup = std::make_shared<CaptureAppLookup>(CaptureAppLookup::platformEnvironment(platform));
     ProgramAreaCapture area = makeProgramAreaCapture(
         { environment, preferences, shortcuts, previousArea, core, *services.desktop, *libraryController,
-            library.thumbnails, viewers, library.recognition, search.controller.data(), sound, lookup });
+            library.thumbnails, viewers, library.recognition, search.controller.data(), sound, lookup, platform });
     services.quickAccessPresenter = std::move(area.presenter);
     services.quickAccess = std::move(area.quickAccess);
     services.captureHistory = std::move(area.history);
@@ -138,7 +140,7 @@ AppServices makeProgramServices(DesktopEnvironment &environment, PreferencesStor
         = [take = std::make_shared<std::unique_ptr<RecordingTake>>(std::move(recording.take))](LibraryController &,
               CaptureService &) -> std::unique_ptr<RecordingController> { return std::move(*take); };
     services.flows
-        = makeProgramWindowCapture({ environment, preferences, shortcuts, core, platform, lookup, take.data(),
+        = makeProgramCaptureRouter({ environment, preferences, shortcuts, core, platform, lookup, take.data(),
                                        scroller.data(), *settings, area.coachTips, recording.start, scrolling.start },
             std::move(areaFlows));
 

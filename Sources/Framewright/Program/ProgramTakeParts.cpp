@@ -2,13 +2,26 @@
 
 #include "Framewright/Library/LibraryFileCopy.h"
 
+#include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/QuestionDialog.h"
+#include "Framewright/RecordingHUD/TakeControls.h"
 #include "Framewright/Services/LibraryController.h"
+#include "FramewrightCore/Layout/PopupPlacement.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/GeneralSettings.h"
 #include "Platform/Recording/ScreenRecordingSession.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+constexpr int questionGap = 12;
+constexpr int questionFrameTop = 32;
+constexpr int questionFrameSide = 4;
+
+} // namespace
 
 void ScreenRecordingSessions::prepare()
 {
@@ -23,10 +36,26 @@ RecordingSessionSource::Made ScreenRecordingSessions::make(const CaptureRegion &
     return std::unique_ptr<RecordingSession>(std::move(std::get<0>(made)));
 }
 
-bool DialogTakeQuestion::ask(
-    const QString &message, const QString &informativeText, const QString &confirm, const QString &cancel)
+bool DialogTakeQuestion::ask(const QString &message, const QString &informativeText, const QString &confirm,
+    const QString &cancel, const TakeQuestionPlace &place)
 {
-    return QuestionDialog::ask(message, informativeText, confirm, cancel);
+    QuestionDialog dialog(message, informativeText, confirm, cancel);
+    auto *controls = qobject_cast<TakeControls *>(place.controls);
+    const HUDPanel *pill = controls ? controls->pill() : nullptr;
+    const QRect anchor = pill && pill->isVisible() ? pill->frameGeometry() : place.area;
+    if (!anchor.isEmpty()) {
+        dialog.adjustSize();
+        QScreen *screen = QGuiApplication::screenAt(anchor.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        // The window manager's frame is not known before it maps the window: room for a title bar.
+        const QSize framed = dialog.size() + QSize(2 * questionFrameSide, questionFrameTop + questionFrameSide);
+        const QRect available = screen ? screen->availableGeometry() : anchor;
+        dialog.move(PopupPlacement::besideClearOf(anchor, framed, place.area, available, questionGap).topLeft());
+    }
+    if (controls)
+        controls->keepAboveDim(&dialog);
+    return dialog.run();
 }
 
 std::optional<AudioMixdownError> PlatformRecordingProcessing::mixdown(const QString &movie, int channels) const

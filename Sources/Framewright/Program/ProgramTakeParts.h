@@ -22,12 +22,13 @@ public:
     Made make(const CaptureRegion &region, const RecordingOptions &options) override;
 };
 
-// The question in the program's own dialog.
+// The question in the program's own dialog, beside the take's pill and above its dim, out of the
+// recorded area: a question the movie caught would stay in it after Keep Recording.
 class DialogTakeQuestion : public TakeQuestion
 {
 public:
-    bool ask(
-        const QString &message, const QString &informativeText, const QString &confirm, const QString &cancel) override;
+    bool ask(const QString &message, const QString &informativeText, const QString &confirm, const QString &cancel,
+        const TakeQuestionPlace &place) override;
 };
 
 // FFmpeg's mixdown and the GIF maker.

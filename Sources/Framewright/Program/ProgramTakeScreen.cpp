@@ -44,7 +44,7 @@ CaptureAppQuery ProgramTakeScreen::appForArea(const CaptureRegion &region)
 
 RecordingCountdown *ProgramTakeScreen::makeCountdown(QObject *parent)
 {
-    return new PanelRecordingCountdown(parent);
+    return new PanelRecordingCountdown(m_environment.platform(), parent);
 }
 
 std::unique_ptr<QObject> ProgramTakeScreen::showControls(
@@ -55,6 +55,7 @@ std::unique_ptr<QObject> ProgramTakeScreen::showControls(
     controls.statusItem = take.statusItem();
     controls.shortcuts = m_shortcuts;
     controls.foldFrom = take.takeFoldFrom();
+    controls.platform = &m_environment.platform();
     controls.isDrawing = [running = QPointer<RecordingTake>(&take)] {
         return running && running->drawing() && running->drawing()->isDrawing();
     };

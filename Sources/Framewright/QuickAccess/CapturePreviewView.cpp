@@ -8,7 +8,7 @@
 #include "Framewright/QuickAccess/HoverTracker.h"
 #include "FramewrightCore/Layout/CapturePreviewLayout.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
-#include "FramewrightCore/Storage/RegularFile.h"
+#include "Platform/Media/ImageDecodeBound.h"
 
 #include <QMovie>
 #include <QPainter>
@@ -75,11 +75,11 @@ void CapturePreviewView::setContent(const std::optional<CapturePreview::Content>
     if (!sameCapture) {
         delete m_movie;
         m_movie = nullptr;
-        // QMovie opens the file by its path on this thread: only a regular file, never a pipe it would
-        // wait on for ever.
-        if (content && content->kind == LibraryMediaKind::gif && !content->path.isEmpty()
-            && !RegularFile::refusal(content->path, RegularFile::mediaLimit)) {
-            m_movie = new QMovie(content->path, QByteArray(), this);
+        // Only a regular file, never a pipe the player would wait on for ever, and only a picture whose
+        // header asks no more of the memory than the bound admits.
+        if (content && content->kind == LibraryMediaKind::gif && !content->path.isEmpty())
+            m_movie = ImageDecodeBound::movie(content->path, this);
+        if (m_movie) {
             m_movie->setCacheMode(QMovie::CacheNone);
             connect(m_movie, &QMovie::frameChanged, this, [this] { QWidget::update(); });
             // Under reduced motion the GIF stands still on its first frame.

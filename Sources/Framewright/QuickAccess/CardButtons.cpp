@@ -1,5 +1,6 @@
 #include "Framewright/QuickAccess/CardButtons.h"
 
+#include "Framewright/Design/FadingLayer.h"
 #include "Framewright/Design/Intelligence.h"
 #include "Framewright/Design/SymbolIcons.h"
 #include "Framewright/QuickAccess/ClickOrDrag.h"
@@ -87,8 +88,10 @@ void CardButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     const QRectF bounds = rect();
+    const qreal faded = FadingLayer::opacityOf(this);
+    painter.setOpacity(faded);
     if (m_pressed) {
-        painter.setOpacity(0.75);
+        painter.setOpacity(0.75 * faded);
         painter.translate(bounds.center());
         painter.scale(0.97, 0.97);
         painter.translate(-bounds.center());

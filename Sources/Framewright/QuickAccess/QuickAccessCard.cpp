@@ -108,3 +108,23 @@ std::optional<QString> QuickAccessCard::badge() const
         return QStringLiteral("GIF · ") + length;
     return length;
 }
+
+void QuickAccessCard::takeEdit(const LibraryItem &item, const QImage &image)
+{
+    if (!holdsImage()) {
+        const double points = pointSize().width();
+        const std::optional<qint64> pixels = m_item ? m_item->pixelWidth : std::nullopt;
+        if (pixels && *pixels > 0 && points > 1) {
+            const double scale = double(*pixels) / points;
+            setPointSize(QSizeF(image.width() / scale, image.height() / scale));
+        }
+        setItem(item);
+        return;
+    }
+    const double points = pointSize().width();
+    const double scale = m_image.width() / (points > 1 ? points : 1.0);
+    if (scale > 0)
+        setPointSize(QSizeF(image.width() / scale, image.height() / scale));
+    setItem(item);
+    setImage(image);
+}

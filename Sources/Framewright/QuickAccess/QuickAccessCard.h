@@ -40,6 +40,10 @@ public:
     // pixels, read again when it comes back. The views still showing it keep their own copy until
     // they go, so nothing is told.
     void releaseImage();
+    // The capture was edited: the card shows its new record and picture, at the size that keeps its
+    // pixels per point. A card without its picture takes the new record only, and its new size; the
+    // pixels are read when it comes back.
+    void takeEdit(const LibraryItem &item, const QImage &image);
     bool holdsImage() const { return !m_image.isNull(); }
     QSizeF pointSize() const { return m_pointSize; }
     void setPointSize(const QSizeF &size);

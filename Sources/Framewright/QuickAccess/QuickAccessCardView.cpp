@@ -1,5 +1,6 @@
 #include "Framewright/QuickAccess/QuickAccessCardView.h"
 
+#include "Framewright/Design/FadingLayer.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/Intelligence.h"
 #include "Framewright/Design/Theme.h"
@@ -8,7 +9,6 @@
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessThumbnail.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -52,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        painter.setOpacity(FadingLayer::opacityOf(this));
         painter.setRenderHint(QPainter::Antialiasing);
         const bool translucent = window() && window()->testAttribute(Qt::WA_TranslucentBackground);
         CardGlass::paint(painter, QRectF(rect()), GlassShape::capsule(), palette(), translucent);
@@ -87,6 +88,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        painter.setOpacity(FadingLayer::opacityOf(this));
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         const bool translucent = window() && window()->testAttribute(Qt::WA_TranslucentBackground);
         CardGlass::paint(painter, QRectF(rect()), GlassShape::capsule(), palette(), translucent);
@@ -271,17 +273,14 @@ void QuickAccessCardView::wireButton(CardButton *button, QuickAccessAction actio
 void QuickAccessCardView::buildControls()
 {
     const QuickAccessControls &c = m_layout.controls;
-    m_controls = new QWidget(this);
-    m_controls->setAttribute(Qt::WA_TranslucentBackground);
-    m_controlsOpacity = new QGraphicsOpacityEffect(m_controls);
-    m_controlsOpacity->setOpacity(0);
-    m_controls->setGraphicsEffect(m_controlsOpacity);
+    m_controls = new FadingLayer(this);
+    m_controls->setOpacity(0);
     m_controls->hide();
     m_controlsFade = new QVariantAnimation(this);
     m_controlsFade->setDuration(revealMs);
     m_controlsFade->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_controlsFade, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant &value) { m_controlsOpacity->setOpacity(value.toReal()); });
+        [this](const QVariant &value) { m_controls->setOpacity(value.toReal()); });
     connect(m_controlsFade, &QVariantAnimation::finished, this, [this] {
         // Hidden controls take no clicks.
         if (!m_revealed)
@@ -428,7 +427,7 @@ void QuickAccessCardView::setRevealed(bool revealed)
     m_controlsFade->stop();
     if (revealed)
         m_controls->show();
-    m_controlsFade->setStartValue(m_controlsOpacity->opacity());
+    m_controlsFade->setStartValue(m_controls->opacity());
     m_controlsFade->setEndValue(revealed ? 1.0 : 0.0);
     m_controlsFade->start();
     m_overlay->update();

@@ -15,7 +15,7 @@
 class HoverTracker;
 class IntelligenceRing;
 class NoticeLabel;
-class QGraphicsOpacityEffect;
+class FadingLayer;
 class QTimer;
 class QVariantAnimation;
 class QuickAccessCard;
@@ -111,8 +111,7 @@ private:
     QuickAccessThumbnail *m_thumbnail = nullptr;
     RecordingMarks *m_marks = nullptr;
     NoticeLabel *m_noticeLabel = nullptr;
-    QWidget *m_controls = nullptr;
-    QGraphicsOpacityEffect *m_controlsOpacity = nullptr;
+    FadingLayer *m_controls = nullptr;
     QVariantAnimation *m_controlsFade = nullptr;
     QWidget *m_pill = nullptr;
     QuickPillButton *m_copy = nullptr;

@@ -6,20 +6,22 @@
 #include "Framewright/Design/NoticeClock.h"
 #include "Framewright/Media/Thumbnails.h"
 #include "Framewright/QuickAccess/CapturePreview.h"
+#include "Framewright/QuickAccess/CardGlow.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessCardView.h"
 #include "Framewright/QuickAccess/QuickAccessPlacement.h"
 #include "Framewright/QuickAccess/QuickAccessRecordingPlayer.h"
 #include "Framewright/QuickAccess/QuickAccessStackView.h"
 #include "Framewright/QuickAccess/ShutterFlight.h"
+#include "Framewright/QuickAccess/StackHotKeys.h"
+#include "Framewright/QuickAccess/StackPanel.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
 #include "FramewrightCore/Storage/FreeFileName.h"
-#include "Platform/Capture/CapturePlatform.h"
-#include "Platform/HotKeys/HotKeyGroup.h"
+#include "Platform/Keys/KeyPresses.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Screens/GlobalCoordinates.h"
 #include "Platform/Windows/FloatingWindowHints.h"
@@ -38,14 +40,16 @@
 
 namespace {
 
-constexpr int spaceKey = 1;
-constexpr int escapeKey = 2;
-constexpr quint32 keysymSpace = 0x20;
-constexpr quint32 keysymEscape = 0xff1b;
-constexpr double glowSeconds = 1.2;
+// Delete trashes the card under the pointer, as it trashes the selection in the library; Ctrl+Backspace
+// too.
+bool trashes(int key, Qt::KeyboardModifiers modifiers)
+{
+    return (key == Qt::Key_Delete && modifiers == Qt::NoModifier)
+        || (key == Qt::Key_Backspace && modifiers == Qt::ControlModifier);
+}
+
 constexpr double leaveSeconds = 1.0;
 constexpr double tickSeconds = 0.8;
-constexpr double panelRemovalSeconds = 0.3;
 
 QString folderName(const QString &path)
 {
@@ -74,6 +78,11 @@ QuickAccessStackController::QuickAccessStackController(
     , m_presenting(library)
     , m_preferences(preferences)
     , m_environment(std::move(environment))
+    , m_files(m_records, m_exporting, m_copying)
+    , m_timers(*m_environment.clock)
+    , m_ticks(*m_environment.clock)
+    , m_flights(*m_environment.clock, m_environment.flightWindow ? m_environment.platform : nullptr)
+    , m_stack(m_model, *m_environment.clock, [this] { return makePanel(); })
 {
     Q_ASSERT(m_environment.clock);
     connect(&m_records, &LibraryRecords::FramewrightLibraryImageDidChange, this,
@@ -81,11 +90,12 @@ QuickAccessStackController::QuickAccessStackController(
     connect(&m_records, &LibraryRecords::FramewrightCaptureEditorsDidChange, this,
         &QuickAccessStackController::updateEditing);
     connect(&m_preferences, &PreferencesStore::valuesChanged, this, &QuickAccessStackController::settingsChanged);
-    if (m_environment.grabKeys) {
-        CapturePlatform &platform = m_environment.platform ? *m_environment.platform : CapturePlatform::session();
-        m_keys = platform.hotKeyGroup(this);
-        connect(m_keys, &HotKeyGroup::pressed, this,
-            [this](int id) { handleKey(id == spaceKey ? Qt::Key_Space : Qt::Key_Escape, Qt::NoModifier); });
+    // Hot keys and flight windows both need the platform; without it the panel takes the keyboard
+    // and the flights keep their timeline alone.
+    Q_ASSERT(m_environment.platform || (!m_environment.grabKeys && !m_environment.flightWindow));
+    if (m_environment.grabKeys && m_environment.platform) {
+        m_keys = new StackHotKeys(*m_environment.platform, this);
+        connect(m_keys, &StackHotKeys::pressed, this, &QuickAccessStackController::handleKey);
     }
     if (m_environment.preview) {
         connect(m_environment.preview, &CapturePreview::shownChanged, this, [this](bool showing) {
@@ -102,17 +112,8 @@ QuickAccessStackController::QuickAccessStackController(
 
 QuickAccessStackController::~QuickAccessStackController()
 {
-    for (quint64 token : std::as_const(m_timers))
-        m_environment.clock->cancel(token);
-    for (quint64 token : std::as_const(m_ticks))
-        m_environment.clock->cancel(token);
-    if (m_panelRemoval)
-        m_environment.clock->cancel(m_panelRemoval);
-    if (m_spareRemoval)
-        m_environment.clock->cancel(m_spareRemoval);
-    for (const QPointer<ShutterFlight> &spare : std::as_const(m_spareFlights))
-        delete spare.data();
-    delete m_panel;
+    // The panel's view asks the controller while it goes: it goes first.
+    delete panel();
 }
 
 // The presenter
@@ -147,68 +148,12 @@ void QuickAccessStackController::playShutter(
     }
     const QuickAccessSettings settings(m_preferences.completeView());
     const QRectF to = QuickAccessPlacement::frontCard(QuickAccessLayout(settings.size), screen, settings.edge);
-    const bool reduceMotion = Motion::reduceMotion();
-    QPointer<ShutterFlight> window;
-    if (m_environment.flightWindow) {
-        const auto spare = std::find_if(m_spareFlights.begin(), m_spareFlights.end(),
-            [&](const QPointer<ShutterFlight> &kept) { return kept && kept->canFly(from, to, reduceMotion); });
-        if (spare != m_spareFlights.end()) {
-            window = *spare;
-            m_spareFlights.erase(spare);
-            window->fly(image, from, to, reduceMotion);
-        } else {
-            window = new ShutterFlight(image, from, to, reduceMotion);
-        }
-    }
-    ++m_flights;
-    const double landing = reduceMotion ? ShutterFlight::flashSeconds : ShutterFlight::landSeconds;
-    const double closing = reduceMotion ? landing : landing + ShutterFlight::closeAfterLanding;
-    QPointer<QuickAccessStackController> self(this);
-    m_environment.clock->callAfter(landing, land);
-    m_environment.clock->callAfter(closing, [self, window] {
-        if (!self) {
-            if (window)
-                window->close();
-            return;
-        }
-        --self->m_flights;
-        if (window)
-            self->keepSpareFlight(window);
-    });
-}
-
-void QuickAccessStackController::keepSpareFlight(ShutterFlight *window)
-{
-    window->park();
-    m_spareFlights.removeIf([](const QPointer<ShutterFlight> &spare) { return !spare; });
-    m_spareFlights.append(window);
-    while (m_spareFlights.size() > spareFlightsKept) {
-        if (ShutterFlight *oldest = m_spareFlights.takeFirst())
-            oldest->close();
-    }
-    if (m_spareRemoval)
-        m_environment.clock->cancel(m_spareRemoval);
-    // Captures in a row reuse them; once they stop, their memory goes back.
-    QPointer<QuickAccessStackController> self(this);
-    m_spareRemoval = m_environment.clock->callAfter(spareFlightSeconds, [self] {
-        if (!self)
-            return;
-        self->m_spareRemoval = 0;
-        for (const QPointer<ShutterFlight> &spare : std::exchange(self->m_spareFlights, {})) {
-            if (spare)
-                spare->close();
-        }
-    });
+    m_flights.fly(image, from, to, land);
 }
 
 QList<ShutterFlight *> QuickAccessStackController::spareFlights() const
 {
-    QList<ShutterFlight *> spares;
-    for (const QPointer<ShutterFlight> &spare : m_spareFlights) {
-        if (spare)
-            spares.append(spare);
-    }
-    return spares;
+    return m_flights.spares();
 }
 
 void QuickAccessStackController::show(const PresentedCard &presented, quint32 displayID, CardArrival arrival, bool on)
@@ -234,20 +179,7 @@ void QuickAccessStackController::show(QuickAccessCard *card, QScreen *screen, Qu
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     applySettings();
-    if (m_panelRemoval) {
-        m_environment.clock->cancel(m_panelRemoval);
-        m_panelRemoval = 0;
-    }
-    // A stack slid out of sight comes back whole with the new card. One hidden only while a grab
-    // runs (the next capture's) keeps its window and shows with the new card once the grab is done.
-    if (!m_panel || m_hidden || (!m_panel->isVisible() && !m_panel->isConcealed()))
-        replacePanel();
-    m_hidden = false;
-    if (screen) {
-        m_panel->setGeometry(panelFrame(screen).toAlignedRect());
-        m_displayID = ScreenHelpers::displayID(screen);
-    }
-    m_panel->orderFrontRegardless();
+    m_stack.showOn(screen);
 
     card->arrival = arrival;
     card->setEditing(card->item() && m_editing.isEditing(card->item()->id));
@@ -265,7 +197,7 @@ void QuickAccessStackController::show(QuickAccessCard *card, QScreen *screen, Qu
     m_model.setCards(cards);
     startTimer(card);
     if (on)
-        highlight(card);
+        CardGlow::play(card, *m_environment.clock);
     watchPointer();
     // The first card a user ever sees says what a card offers.
     if (m_environment.coachTips && screen) {
@@ -288,76 +220,43 @@ void QuickAccessStackController::applySettings()
 
 void QuickAccessStackController::settingsChanged()
 {
-    if (m_model.cards().isEmpty() || !m_panel)
+    if (m_model.cards().isEmpty() || !panel())
         return;
     const QuickAccessLayout layout = m_model.layout();
     const QuickAccessEdge edge = m_model.edge();
     applySettings();
-    if (!(layout == m_model.layout()) || edge != m_model.edge()) {
-        if (QScreen *screen = stackScreen(); screen && !m_hidden) {
-            m_panel->setGeometry(panelFrame(screen).toAlignedRect());
-            if (QWidget *root = m_panel->rootView())
-                root->resize(m_panel->size());
-        }
-    }
+    if (!(layout == m_model.layout()) || edge != m_model.edge())
+        m_stack.relayout();
     watchPointer();
 }
 
 QRectF QuickAccessStackController::panelFrame(const QScreen *screen) const
 {
-    const QuickAccessLayout &l = m_model.layout();
-    const QRectF card = QuickAccessPlacement::frontCard(l, screen, m_model.edge());
-    const double height = (l.height + l.fanGap) * (l.maxCards - 1) + l.height + 2 * l.margin;
-    // Qt's y grows downwards: the panel ends the margin below the front card's bottom edge.
-    return QRectF(card.left() - l.margin, card.bottom() + l.margin - height, l.width + 2 * l.margin, height);
+    return m_stack.frame(screen);
 }
 
-HUDPanel *QuickAccessStackController::replacePanel()
+HUDPanel *QuickAccessStackController::makePanel()
 {
     auto *panel = new HUDPanel(new QuickAccessStackView(m_model, *this), HUDPanel::floating);
     panel->setWindowTitle(QStringLiteral("Lumatrope Quick Access"));
     panel->onKeyDown = [self = QPointer<QuickAccessStackController>(this)](QKeyEvent *event) {
+        // A held Delete trashes one card, not one per repeat.
+        if (trashes(event->key(), event->modifiers() & ~Qt::KeypadModifier) && !KeyPresses::isFirstPress(*event))
+            return true;
         return self && self->handleKey(event->key(), event->modifiers() & ~Qt::KeypadModifier);
     };
-    if (m_panel) {
-        panel->setGeometry(m_panel->geometry());
-        m_panel->orderOut();
-        m_panel->deleteLater();
-    }
-    m_panel = panel;
     return panel;
 }
 
 QuickAccessStackView *QuickAccessStackController::stackView() const
 {
-    return m_panel ? qobject_cast<QuickAccessStackView *>(m_panel->rootView()) : nullptr;
+    return panel() ? qobject_cast<QuickAccessStackView *>(panel()->rootView()) : nullptr;
 }
 
 void QuickAccessStackController::watchPointer()
 {
     const QuickAccessSettings settings(m_preferences.completeView());
-    if (settings.followsPointer && QGuiApplication::screens().size() >= 2) {
-        if (!m_pointerWatch) {
-            m_pointerWatch = new QTimer(this);
-            m_pointerWatch->setInterval(500);
-            connect(m_pointerWatch, &QTimer::timeout, this, &QuickAccessStackController::followPointer);
-            m_pointerWatch->start();
-        }
-    } else if (m_pointerWatch) {
-        delete m_pointerWatch;
-    }
-}
-
-void QuickAccessStackController::followPointer()
-{
-    QScreen *target = ScreenHelpers::pointerScreen();
-    if (!target || !m_panel || m_model.cards().isEmpty() || m_model.hovering() || m_hidden)
-        return;
-    const quint32 id = ScreenHelpers::displayID(target);
-    if (m_displayID == id)
-        return;
-    m_displayID = id;
-    m_panel->moveTo(panelFrame(target).toAlignedRect(), Motion::reduceMotion() ? 0 : 300);
+    m_stack.followPointer(settings.followsPointer && QGuiApplication::screens().size() >= 2);
 }
 
 void QuickAccessStackController::captureChanged(const LibraryItem &item, const QImage &image)
@@ -368,24 +267,7 @@ void QuickAccessStackController::captureChanged(const LibraryItem &item, const Q
     for (QuickAccessCard *card : candidates) {
         if (!card->item() || card->item()->id != item.id)
             continue;
-        // A closed card without its picture takes the new record only: the new pixels are read when
-        // it comes back.
-        if (!card->holdsImage()) {
-            const double points = card->pointSize().width();
-            const std::optional<qint64> pixels = card->item()->pixelWidth;
-            if (pixels && *pixels > 0 && points > 1) {
-                const double scale = double(*pixels) / points;
-                card->setPointSize(QSizeF(image.width() / scale, image.height() / scale));
-            }
-            card->setItem(item);
-            continue;
-        }
-        const double points = card->pointSize().width();
-        const double scale = card->image().width() / (points > 1 ? points : 1.0);
-        if (scale > 0)
-            card->setPointSize(QSizeF(image.width() / scale, image.height() / scale));
-        card->setItem(item);
-        card->setImage(image);
+        card->takeEdit(item, image);
     }
 }
 
@@ -403,28 +285,6 @@ void QuickAccessStackController::updateEditing()
             startTimer(card);
         }
     }
-}
-
-void QuickAccessStackController::highlight(QuickAccessCard *card)
-{
-    card->setHighlight(1);
-    QPointer<QuickAccessCard> weak(card);
-    m_environment.clock->callAfter(glowSeconds, [weak] {
-        if (!weak)
-            return;
-        if (Motion::reduceMotion()) {
-            weak->setHighlight(0);
-            return;
-        }
-        auto *fade = new QVariantAnimation(weak);
-        fade->setStartValue(1.0);
-        fade->setEndValue(0.0);
-        fade->setDuration(2800);
-        fade->setEasingCurve(QEasingCurve::OutQuad);
-        QObject::connect(fade, &QVariantAnimation::valueChanged, weak,
-            [weak](const QVariant &value) { weak->setHighlight(value.toDouble()); });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    });
 }
 
 void QuickAccessStackController::bringToFront(QuickAccessCard *card)
@@ -478,36 +338,32 @@ void QuickAccessStackController::setHoveredCard(const QUuid &id, bool hovering)
 
 void QuickAccessStackController::takeKeyboard(bool take, bool previewClosed)
 {
-    if (!m_panel)
+    if (!panel())
         return;
     if (take) {
-        if (m_keys && !m_keysHeld) {
-            const bool space = m_keys->grab(spaceKey, keysymSpace, Modifiers()) == CapturePlatform::HotKeyGrab::held;
-            const bool escape
-                = space && m_keys->grab(escapeKey, keysymEscape, Modifiers()) == CapturePlatform::HotKeyGrab::held;
-            m_keysHeld = space && escape;
-            if (!m_keysHeld)
-                m_keys->releaseAll();
+        // A card's search panel keeps the keys it needs while it is up.
+        for (const QuickAccessCard *card : m_model.cards()) {
+            if (card->isSearching())
+                return;
         }
-        if (!m_keysHeld && !m_panel->acceptsKey()) {
+        const bool held = m_keys && m_keys->take();
+        if (!held && !panel()->acceptsKey()) {
             // No grab: the panel takes the keyboard, and gives it back to this window afterwards.
             m_focusBefore = FloatingWindowHints::activeWindow();
-            m_panel->setAcceptsKey(true);
-            m_panel->makeKeyAndOrderFront();
+            panel()->setAcceptsKey(true);
+            panel()->makeKeyAndOrderFront();
         }
         return;
     }
     if (!previewClosed && m_environment.preview && m_environment.preview->isShowing())
         return;
-    if (m_keysHeld) {
-        m_keys->releaseAll();
-        m_keysHeld = false;
-    }
-    if (m_panel->acceptsKey()) {
-        m_panel->setAcceptsKey(false);
-        if (m_panel->isActiveWindow() && m_panel->isVisible()) {
-            m_panel->orderOut();
-            m_panel->orderFrontRegardless();
+    if (m_keys)
+        m_keys->release();
+    if (panel()->acceptsKey()) {
+        panel()->setAcceptsKey(false);
+        if (panel()->isActiveWindow() && panel()->isVisible()) {
+            panel()->orderOut();
+            panel()->orderFrontRegardless();
         }
         if (m_focusBefore)
             FloatingWindowHints::activate(*m_focusBefore);
@@ -517,6 +373,15 @@ void QuickAccessStackController::takeKeyboard(bool take, bool previewClosed)
 
 bool QuickAccessStackController::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
+    if (trashes(key, modifiers)) {
+        for (QuickAccessCard *card : m_model.cards()) {
+            if (m_model.hoveredCard() == card->id()) {
+                perform(QuickAccessAction::trash, card);
+                return true;
+            }
+        }
+        return false;
+    }
     if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     if (key == Qt::Key_Space) {
@@ -589,24 +454,17 @@ std::optional<QRectF> QuickAccessStackController::screenFrame(const QuickAccessC
 {
     const QList<QuickAccessCard *> cards = m_model.cards();
     const qsizetype index = cards.indexOf(const_cast<QuickAccessCard *>(card));
-    if (!m_panel || index < 0)
+    if (!panel() || index < 0)
         return std::nullopt;
     const QuickAccessLayout &l = m_model.layout();
     const QList<double> tops = m_model.tops(m_model.fanned());
-    const QRectF frame = m_panel->geometry();
+    const QRectF frame = panel()->geometry();
     return QRectF(frame.left() + l.margin, frame.top() + tops.at(index), l.width, l.height);
 }
 
 void QuickAccessStackController::prepareDragFile(const QuickAccessCard *card, std::function<void(const QUrl &)> done)
 {
-    if (!card || !card->item()) {
-        done(QUrl());
-        return;
-    }
-    m_copying.namedFilesForTransfer({ *card->item() }, [done = std::move(done)](const auto &files) {
-        const bool made = !files.isEmpty() && files.constFirst().ok();
-        done(made ? QUrl::fromLocalFile(files.constFirst().value()) : QUrl());
-    });
+    m_files.prepareDragFile(card, std::move(done));
 }
 
 void QuickAccessStackController::prepareDragOfAllCards(
@@ -617,17 +475,8 @@ void QuickAccessStackController::prepareDragOfAllCards(
         done(std::nullopt);
         return;
     }
-    QuickAccessGroupDrag drag;
-    QList<QPointer<QuickAccessCard>> kept;
-    QList<LibraryItem> items;
-    for (QuickAccessCard *card : cards) {
-        if (card->item())
-            items.append(*card->item());
-        drag.images.append(card->image());
-        kept.append(card);
-    }
     QPointer<QuickAccessStackController> self(this);
-    drag.dropped = [self, kept] {
+    const auto dropped = [self](const QList<QPointer<QuickAccessCard>> &kept) {
         for (const QPointer<QuickAccessCard> &card : kept) {
             if (!self || !card)
                 continue;
@@ -637,14 +486,7 @@ void QuickAccessStackController::prepareDragOfAllCards(
                 self->dismiss(card, true);
         }
     };
-    // A card whose file cannot be made is left out of the files, as its picture is not.
-    m_copying.namedFilesForTransfer(items, [drag, done = std::move(done)](const auto &files) mutable {
-        for (const LibraryResult<QString> &file : files) {
-            if (file)
-                drag.files.append(QUrl::fromLocalFile(file.value()));
-        }
-        done(drag);
-    });
+    m_files.prepareGroupDrag(cards, dropped, std::move(done));
 }
 
 // Actions
@@ -681,7 +523,7 @@ void QuickAccessStackController::perform(QuickAccessAction action, QuickAccessCa
         else
             m_copying.copyImage(card->image());
         tickCopy(card);
-        if (m_panel)
+        if (panel())
             Q_EMIT announced(QStringLiteral("Copied"));
         return;
     case QuickAccessAction::save:
@@ -772,15 +614,11 @@ void QuickAccessStackController::saved(QuickAccessCard *card, const QString &pat
     cancelTick(card);
     card->setTick(QuickAccessAction::save);
     card->isLeaving = true;
-    cancelTimer(card);
-    QPointer<QuickAccessStackController> self(this);
     QPointer<QuickAccessCard> weak(card);
-    m_timers.insert(card->id(), m_environment.clock->callAfter(leaveSeconds, [self, weak] {
-        if (!self || !weak)
-            return;
-        self->m_timers.remove(weak->id());
-        self->dismiss(weak, true);
-    }));
+    m_timers.start(card->id(), leaveSeconds, [this, weak] {
+        if (weak)
+            dismiss(weak, true);
+    });
 }
 
 QUuid QuickAccessStackController::searchID(const QuickAccessCard *card)
@@ -823,6 +661,9 @@ void QuickAccessStackController::search(QuickAccessCard *card)
         // A card that has left the stack meanwhile gets no new wait.
         if (self && self->m_model.cards().contains(weak.data()))
             self->startTimer(weak);
+        // The stack's keys come back to a pointer still over it.
+        if (self && self->m_model.hovering())
+            self->takeKeyboard(true, false);
     };
     bool started = false;
     if (card->item() && card->isEditing()) {
@@ -834,45 +675,44 @@ void QuickAccessStackController::search(QuickAccessCard *card)
         if (QuickAccessStackView *view = stackView())
             place = view->cardView(card->id());
         if (!place)
-            place = m_panel;
+            place = panel();
         started = searches->search(card->image(), place, id, finish);
     }
-    if (!started)
+    if (!started) {
         finish();
+        return;
+    }
+    // The search's panel has the keyboard now: Escape closes it and Space types, while the pointer
+    // still rests on the card. The grabs go; a panel that took the keyboard itself keeps the order it has.
+    if (m_keys)
+        m_keys->release();
 }
 
 void QuickAccessStackController::tickCopy(QuickAccessCard *card)
 {
     card->setTick(QuickAccessAction::copy);
-    cancelTick(card);
-    QPointer<QuickAccessStackController> self(this);
     QPointer<QuickAccessCard> weak(card);
-    m_ticks.insert(card->id(), m_environment.clock->callAfter(tickSeconds, [self, weak] {
-        if (!weak)
-            return;
-        if (self)
-            self->m_ticks.remove(weak->id());
-        weak->setTick(std::nullopt);
-    }));
+    m_ticks.start(card->id(), tickSeconds, [weak] {
+        if (weak)
+            weak->setTick(std::nullopt);
+    });
 }
 
 void QuickAccessStackController::cancelTick(QuickAccessCard *card)
 {
-    if (const quint64 token = m_ticks.take(card->id()))
-        m_environment.clock->cancel(token);
+    m_ticks.cancel(card->id());
 }
 
 // Closing
 
 void QuickAccessStackController::cancelTimer(QuickAccessCard *card)
 {
-    if (const quint64 token = m_timers.take(card->id()))
-        m_environment.clock->cancel(token);
+    m_timers.cancel(card->id());
 }
 
 bool QuickAccessStackController::hasTimer(const QuickAccessCard *card) const
 {
-    return card && m_timers.contains(card->id());
+    return card && m_timers.has(card->id());
 }
 
 bool QuickAccessStackController::previewShows(const QuickAccessCard *card) const
@@ -886,34 +726,15 @@ void QuickAccessStackController::startTimer(QuickAccessCard *card)
     const QuickAccessSettings settings(m_preferences.completeView());
     if (!settings.autoClose || card->isEditing() || card->isSearching() || m_model.hovering() || previewShows(card))
         return;
-    QPointer<QuickAccessStackController> self(this);
     QPointer<QuickAccessCard> weak(card);
     const bool saves = settings.closeAction == QuickAccessCloseAction::saveAndClose;
-    m_timers.insert(card->id(), m_environment.clock->callAfter(settings.closeAfter, [self, weak, saves] {
-        if (!self || !weak)
+    m_timers.start(card->id(), settings.closeAfter, [this, weak, saves] {
+        if (!weak)
             return;
-        self->m_timers.remove(weak->id());
         if (saves)
-            self->saveQuietly(weak);
-        self->dismiss(weak, true);
-    }));
-}
-
-QString QuickAccessStackController::recordingPath(const LibraryItem &item) const
-{
-    return m_records.filePath(m_records.current(item).value_or(item));
-}
-
-void QuickAccessStackController::saveQuietly(QuickAccessCard *card)
-{
-    if (card->isRecording()) {
-        if (!card->item())
-            return;
-        m_exporting.exportFileInBackground(*card->item(), false, [](auto) {});
-        return;
-    }
-    // A failure shows the library's own alert; the card leaves all the same.
-    m_exporting.exportImageInBackground(card->image(), {}, card->createdAt(), card->item(), [](auto) {});
+            m_files.saveQuietly(weak);
+        dismiss(weak, true);
+    });
 }
 
 void QuickAccessStackController::dismiss(QuickAccessCard *card, bool remember)
@@ -949,21 +770,7 @@ void QuickAccessStackController::dismiss(QuickAccessCard *card, bool remember)
     m_model.setHoveredCard(std::nullopt);
     m_cardsUnderPointer.clear();
     takeKeyboard(false, true);
-    delete m_pointerWatch;
-    QPointer<QuickAccessStackController> self(this);
-    if (m_panelRemoval)
-        m_environment.clock->cancel(m_panelRemoval);
-    m_panelRemoval = m_environment.clock->callAfter(panelRemovalSeconds, [self] {
-        if (!self)
-            return;
-        self->m_panelRemoval = 0;
-        if (!self->m_model.cards().isEmpty() || !self->m_panel)
-            return;
-        self->m_panel->orderOut();
-        self->m_panel->deleteLater();
-        self->m_panel = nullptr;
-        self->m_hidden = false;
-    });
+    m_stack.removeSoon();
 }
 
 void QuickAccessStackController::closeAll()
@@ -975,9 +782,7 @@ void QuickAccessStackController::closeAll()
 
 QScreen *QuickAccessStackController::stackScreen() const
 {
-    if (!m_displayID)
-        return nullptr;
-    return ScreenHelpers::screenForDisplayID(*m_displayID);
+    return m_stack.screen();
 }
 
 QScreen *QuickAccessStackController::restoreScreen() const
@@ -993,50 +798,19 @@ QScreen *QuickAccessStackController::restoreScreen() const
 
 void QuickAccessStackController::toggleHidden()
 {
-    if (!m_panel || m_model.cards().isEmpty())
-        return;
-    QScreen *screen = stackScreen();
-    if (!screen)
-        return;
-    const QRect shown = panelFrame(screen).toAlignedRect();
-    const QRect hidden = shown.translated(m_model.edge() == QuickAccessEdge::left ? -shown.width() : shown.width(), 0);
-    const bool visible = !m_hidden && m_panel->isVisible();
-    if (visible) {
-        if (m_environment.preview)
+    const auto starting = [this](bool hiding) {
+        if (hiding && m_environment.preview)
             m_environment.preview->close();
-    } else {
-        replacePanel();
-    }
-    for (QuickAccessCard *card : m_model.cards())
-        cancelTimer(card);
-    m_hidden = visible;
-    if (!visible) {
-        m_panel->setGeometry(hidden);
-        m_panel->orderFrontRegardless();
-    }
+        for (QuickAccessCard *card : m_model.cards())
+            cancelTimer(card);
+    };
     QPointer<QuickAccessStackController> self(this);
-    QPointer<HUDPanel> panel = m_panel;
-    const auto done = [self, panel, visible] {
-        if (!self || !panel || panel != self->m_panel)
+    m_stack.toggleHidden(starting, [self] {
+        if (!self)
             return;
-        if (visible) {
-            panel->orderOut();
-            return;
-        }
         for (QuickAccessCard *card : self->m_model.cards())
             self->startTimer(card);
-    };
-    if (Motion::reduceMotion()) {
-        m_panel->setGeometry(visible ? hidden : shown);
-        done();
-        return;
-    }
-    auto *slide = new QPropertyAnimation(m_panel, "geometry", m_panel);
-    slide->setDuration(250);
-    slide->setEasingCurve(QEasingCurve::InOutQuad);
-    slide->setEndValue(visible ? hidden : shown);
-    connect(slide, &QPropertyAnimation::finished, this, done);
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    });
 }
 
 void QuickAccessStackController::saveAll(std::function<void(const std::optional<Saved> &)> done)
@@ -1046,65 +820,21 @@ void QuickAccessStackController::saveAll(std::function<void(const std::optional<
         done(std::nullopt);
         return;
     }
-    const QString folder = m_exporting.exportDirectory();
-    const ImageFormat format = m_exporting.screenshotFormat();
-    // What each card holds is taken here; the library encodes, copies and writes on its writer.
-    QList<ExportJob> jobs;
-    QList<QPointer<QuickAccessCard>> owners;
-    for (QuickAccessCard *card : cards) {
-        ExportJob job;
-        if (card->isRecording()) {
-            if (!card->item())
-                continue;
-            job.source = recordingPath(*card->item());
-            const QString extension = QFileInfo(job.source).suffix().toLower();
-            job.fileName = m_records.name(card->item(), card->item()->createdAt).fileName(extension);
-        } else {
-            job.image = card->image();
-            job.fileName
-                = m_records.name(card->item(), card->createdAt()).fileName(ImageFormats::fileExtension(format));
+    m_files.saveAll(cards, this, [this, done = std::move(done)](const CardFiles::Saved &saved) {
+        if (!saved.failures.isEmpty()) {
+            Q_EMIT alertWanted(QStringLiteral("Lumatrope couldn't finish"),
+                QStringLiteral("Lumatrope could not save to ") + QDir(saved.folder).dirName() + QStringLiteral(".\n\n")
+                    + saved.failures.join(QLatin1Char('\n')));
         }
-        jobs.append(job);
-        owners.append(card);
-    }
-    m_exporting.exportBatchInBackground(
-        jobs, [this, self = QPointer(this), owners, folder, done](const ExportResults &results) {
-            if (!self)
-                return;
-            QStringList failures;
-            for (const ExportResult &result : results) {
-                switch (result.failure) {
-                case ExportResult::Failure::none:
-                    break;
-                case ExportResult::Failure::missing:
-                    failures.append(QStringLiteral("The recording could not be read."));
-                    break;
-                case ExportResult::Failure::unreadable:
-                case ExportResult::Failure::encoding:
-                    failures.append(QStringLiteral("A capture could not be encoded."));
-                    break;
-                case ExportResult::Failure::writing:
-                    failures.append(result.error);
-                    break;
-                }
-            }
-            if (!failures.isEmpty()) {
-                Q_EMIT alertWanted(QStringLiteral("Lumatrope couldn't finish"),
-                    QStringLiteral("Lumatrope could not save to ") + QDir(folder).dirName() + QStringLiteral(".\n\n")
-                        + failures.join(QLatin1Char('\n')));
-            }
-            // Cards whose capture did not reach the folder stay, so that nothing is lost; a card closed
-            // meanwhile stays closed.
-            int written = 0;
-            for (qsizetype i = 0; i < results.size() && i < owners.size(); ++i) {
-                if (!results.at(i).path)
-                    continue;
-                ++written;
-                if (owners.at(i))
-                    dismiss(owners.at(i), true);
-            }
-            done(written == 0 ? std::nullopt : std::optional<Saved>(Saved { written, folder }));
-        });
+        // Cards whose capture did not reach the folder stay, so that nothing is lost; a card closed
+        // meanwhile stays closed.
+        for (const QPointer<QuickAccessCard> &card : saved.written) {
+            if (card)
+                dismiss(card, true);
+        }
+        const int written = int(saved.written.size());
+        done(written == 0 ? std::nullopt : std::optional<Saved>(Saved { written, saved.folder }));
+    });
 }
 
 bool QuickAccessStackController::restoreLast()
@@ -1187,7 +917,7 @@ bool QuickAccessStackController::bringForward(const QUuid &id)
 {
     for (QuickAccessCard *card : m_model.cards()) {
         if (card->item() && card->item()->id == id) {
-            if (m_panel && (m_hidden || !m_panel->isVisible()))
+            if (m_stack.isOutOfSight())
                 toggleHidden();
             bringToFront(card);
             return true;
@@ -1236,7 +966,7 @@ void QuickAccessStackController::restore(const LibraryItem &item)
         return;
     }
     Thumbnails *thumbnails = m_environment.thumbnails;
-    const QString path = recordingPath(item);
+    const QString path = m_files.recordingPath(item);
     if (!thumbnails || path.isEmpty())
         return;
     const QuickAccessSettings settings(m_preferences.completeView());

@@ -3,11 +3,15 @@
 #include "Framewright/Capture/QuickAccessPresenter.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/QuickAccess/CardButtons.h"
+#include "Framewright/QuickAccess/CardFiles.h"
+#include "Framewright/QuickAccess/CardTimers.h"
 #include "Framewright/QuickAccess/QuickAccessAction.h"
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessDrag.h"
 #include "Framewright/QuickAccess/QuickAccessModel.h"
 #include "Framewright/QuickAccess/ShutterFlight.h"
+#include "Framewright/QuickAccess/ShutterFlights.h"
+#include "Framewright/QuickAccess/StackPanel.h"
 #include "Framewright/Services/LibraryChanges.h"
 #include "Framewright/Services/LibraryCopying.h"
 #include "Framewright/Services/LibraryEditing.h"
@@ -35,12 +39,12 @@
 class CapturePlatform;
 class CapturePreview;
 class CoachTips;
-class HotKeyGroup;
 class NoticeClock;
 class PreferencesStore;
 class QScreen;
 class QuickAccessRecordingPlayer;
 class QuickAccessStackView;
+class StackHotKeys;
 class ScreenshotSearchController;
 class Thumbnails;
 
@@ -77,7 +81,8 @@ public:
         // Space and Escape are taken as hot keys of the platform while the stack is hovered, so the
         // user's window keeps the focus; without them the panel takes the focus.
         bool grabKeys = false;
-        // The platform whose hot keys those are; the session's when none.
+        // The platform whose hot keys those are and whose fences pace the flights' frames: required
+        // with either.
         CapturePlatform *platform = nullptr;
         // The shutter flight's window; off in tests, where the flight still keeps its timeline.
         bool flightWindow = true;
@@ -135,18 +140,16 @@ public:
     // The panel's frame on a screen, in Qt's desktop coordinates.
     QRectF panelFrame(const QScreen *screen) const;
     QuickAccessModel &model() { return m_model; }
-    HUDPanel *panel() const { return m_panel; }
+    HUDPanel *panel() const { return m_stack.panel(); }
     QuickAccessStackView *stackView() const;
     QuickAccessCard *lastClosed() const { return m_lastClosed; }
-    bool isHidden() const { return m_hidden; }
+    bool isHidden() const { return m_stack.isHidden(); }
     // Pictures being read for cards that come back (tests).
     int picturesBeingRead() const { return m_reads; }
     // The flights under way (tests).
-    int flightsInFlight() const { return m_flights; }
-    // How long the windows of flights are kept for the next flights once they have flown, and how
-    // many: captures in quick succession have a flight in the air as the next one takes off.
-    static constexpr double spareFlightSeconds = 5;
-    static constexpr int spareFlightsKept = 2;
+    int flightsInFlight() const { return m_flights.inFlight(); }
+    static constexpr double spareFlightSeconds = ShutterFlights::spareSeconds;
+    static constexpr int spareFlightsKept = ShutterFlights::sparesKept;
     // Those windows, hidden, oldest first (tests).
     QList<ShutterFlight *> spareFlights() const;
 
@@ -165,19 +168,15 @@ Q_SIGNALS:
 private:
     void applySettings();
     void settingsChanged();
-    void keepSpareFlight(ShutterFlight *window);
-    HUDPanel *replacePanel();
+    HUDPanel *makePanel();
     void watchPointer();
-    void followPointer();
     void captureChanged(const LibraryItem &item, const QImage &image);
     void updateEditing();
-    void highlight(QuickAccessCard *card);
     void bringToFront(QuickAccessCard *card);
     void takeKeyboard(bool take, bool previewClosed);
     void cancelTimer(QuickAccessCard *card);
     void cancelTick(QuickAccessCard *card);
     void tickCopy(QuickAccessCard *card);
-    void saveQuietly(QuickAccessCard *card);
     void save(QuickAccessCard *card);
     // A card's capture reached the file: the notice, and the card shows it and leaves, if still here.
     void saved(QuickAccessCard *card, const QString &path);
@@ -199,7 +198,6 @@ private:
     void readPicture(const QString &path, std::function<void(const QImage &)> then);
     QScreen *stackScreen() const;
     QScreen *restoreScreen() const;
-    QString recordingPath(const LibraryItem &item) const;
 
     LibraryRecords &m_records;
     LibraryExporting &m_exporting;
@@ -210,23 +208,16 @@ private:
     const PreferencesStore &m_preferences;
     Environment m_environment;
     QuickAccessModel m_model;
-    QPointer<HUDPanel> m_panel;
+    CardFiles m_files;
+    CardTimers m_timers; // each card's close
+    CardTimers m_ticks; // each card's copy tick
+    ShutterFlights m_flights;
+    StackPanel m_stack;
     QSet<QUuid> m_cardsUnderPointer;
-    std::optional<quint32> m_displayID;
-    QPointer<QTimer> m_pointerWatch;
     QPointer<QuickAccessCard> m_lastClosed;
     QPointer<QuickAccessCard> m_returning; // the closed card whose picture is read to bring it back
     QSet<QUuid> m_restoring; // library items whose pictures are read to come back as cards
     int m_reads = 0;
-    QHash<QUuid, quint64> m_timers;
-    QHash<QUuid, quint64> m_ticks;
-    quint64 m_panelRemoval = 0;
-    bool m_hidden = false;
-    bool m_keysHeld = false;
     std::optional<quint32> m_focusBefore; // the window that had the keyboard before the panel took it
-    QPointer<HotKeyGroup> m_keys;
-    int m_flights = 0;
-    QList<QPointer<ShutterFlight>> m_spareFlights;
-    quint64 m_spareRemoval = 0;
-    // Save All's encoding and writing, one run at a time so that two never choose one name.
+    QPointer<StackHotKeys> m_keys; // none when the panel takes the keyboard
 };

@@ -74,10 +74,12 @@ ShutterFlight::FlashPaint ShutterFlight::flashPaint(double veil, bool pictureHas
     return { pictureHasAlpha || v > 0, 1 - v };
 }
 
-ShutterFlight::ShutterFlight(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion)
+ShutterFlight::ShutterFlight(
+    CapturePlatform &platform, const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion)
     : QWidget(nullptr,
         Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint
             | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
+    , m_platform(platform)
     , m_image(image)
     , m_from(from)
     , m_to(to)
@@ -118,7 +120,7 @@ ShutterFlight::ShutterFlight(const QImage &image, const QRectF &from, const QRec
 
 ShutterFlight::~ShutterFlight()
 {
-    CapturePlatform::session().dropFence(m_fence);
+    m_platform.dropFence(m_fence);
 }
 
 QSet<quint32> ShutterFlight::visibleWindowIDs()
@@ -225,7 +227,7 @@ void ShutterFlight::step()
     m_frame = frame(m_elapsed->nsecsElapsed() / 1e9, m_from, m_to, m_reduceMotion);
     // Painting over a frame the server still reads from shared memory would wait for the server; a
     // frame it has not taken yet (the first at 4K takes it a while) makes way for a later one instead.
-    if (!CapturePlatform::session().fencePassed(m_fence))
+    if (!m_platform.fencePassed(m_fence))
         return;
     m_fence = 0;
     const QRect card = cardRect(m_frame.rect, m_origin);
@@ -270,7 +272,7 @@ void ShutterFlight::paintEvent(QPaintEvent *)
         this,
         [this] {
             if (m_fence == 0)
-                m_fence = CapturePlatform::session().sendFence();
+                m_fence = m_platform.sendFence();
         },
         Qt::QueuedConnection);
 }

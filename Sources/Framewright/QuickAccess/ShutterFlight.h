@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CapturePlatform;
 class QElapsedTimer;
 class QTimer;
 
@@ -59,8 +60,10 @@ public:
     // taken while a picture is still flying shows neither its flash nor its card.
     static QSet<quint32> visibleWindowIDs();
 
-    // from and to in Qt's desktop coordinates.
-    ShutterFlight(const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion);
+    // from and to in Qt's desktop coordinates. The platform's fences pace the frames to the display
+    // server; it outlives the flight.
+    ShutterFlight(
+        CapturePlatform &platform, const QImage &image, const QRectF &from, const QRectF &to, bool reduceMotion);
     ~ShutterFlight() override;
 
     // A window that has flown is kept hidden for the next flight on the same screen: at 4K a new
@@ -87,6 +90,7 @@ private:
     void takeOff();
     void step();
 
+    CapturePlatform &m_platform;
     QImage m_image;
     QRectF m_from;
     QRectF m_to;

@@ -23,12 +23,12 @@ QString CameraBubble::unavailableText(const QString &cameraName)
 }
 
 CameraBubble::CameraBubble(const CaptureDevice &device, const CameraInput &input, const RecordingSettings &settings,
-    const QRectF &area, int level, Notices *notices, QObject *parent)
+    const QRectF &area, int level, CapturePlatform &platform, Notices *notices, QObject *parent)
     : QObject(parent)
     , m_device(device)
     , m_notices(notices)
     // Pictures are written to the window directly only where it is on the display.
-    , m_finish(CapturePlatform::session().windowsOnDisplay())
+    , m_finish(platform.windowsOnDisplay())
     , m_shape(settings.cameraShape)
     , m_size(settings.cameraSize)
     , m_area(area)

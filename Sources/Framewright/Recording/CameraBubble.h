@@ -14,6 +14,7 @@
 #include <optional>
 
 class CameraBubbleView;
+class CapturePlatform;
 
 // The live camera picture in a small floating bubble inside the recorded area. It lies on screen in
 // the area, so the recording takes it into the movie. The user drags it anywhere inside the area and
@@ -29,9 +30,10 @@ public:
     // The message when a camera cannot be used.
     static QString unavailableText(const QString &cameraName);
 
-    // Shows the bubble at once and starts the camera. notices: none says nothing on failure.
+    // Shows the bubble at once and starts the camera. `platform` tells whether the bubble's window is
+    // on the display; notices: none says nothing on failure.
     CameraBubble(const CaptureDevice &device, const CameraInput &input, const RecordingSettings &settings,
-        const QRectF &area, int level, Notices *notices, QObject *parent = nullptr);
+        const QRectF &area, int level, CapturePlatform &platform, Notices *notices, QObject *parent = nullptr);
     ~CameraBubble() override;
 
     // LiveCameraBubble

@@ -20,8 +20,9 @@ bool SystemRecordBarMachine::keystrokesAllowed() const
     return PermissionKinds::isGranted(PermissionKind::keystrokes);
 }
 
-DesktopRecordBarPreviews::DesktopRecordBarPreviews(std::unique_ptr<RecordBarMachine> machine, Notices *notices)
-    : m_machine(std::move(machine)), m_notices(notices)
+DesktopRecordBarPreviews::DesktopRecordBarPreviews(
+    std::unique_ptr<RecordBarMachine> machine, CapturePlatform &platform, Notices *notices)
+    : m_machine(std::move(machine)), m_platform(platform), m_notices(notices)
 { }
 
 bool DesktopRecordBarPreviews::cameraAuthorised() const
@@ -42,7 +43,8 @@ std::unique_ptr<LiveCameraBubble> DesktopRecordBarPreviews::makeCameraBubble(
     const QList<CameraEntry> cameras = m_machine->cameras();
     for (const CameraEntry &camera : cameras) {
         if (camera.device.id == device.id)
-            return std::make_unique<CameraBubble>(camera.device, camera.input, settings, area, level, m_notices.data());
+            return std::make_unique<CameraBubble>(
+                camera.device, camera.input, settings, area, level, m_platform, m_notices.data());
     }
     // The camera went away between the menu and now.
     if (m_notices)

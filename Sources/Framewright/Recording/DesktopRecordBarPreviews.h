@@ -8,13 +8,16 @@
 
 #include <memory>
 
+class CapturePlatform;
+
 // The record bar's live previews on this desktop: the camera through the live camera bubble and the
 // keys through the take's own key strip.
 class DesktopRecordBarPreviews : public RecordBarPreviews
 {
 public:
-    // Where a camera that cannot be used says so; none keeps quiet.
-    DesktopRecordBarPreviews(std::unique_ptr<RecordBarMachine> machine, Notices *notices);
+    // `platform` serves the camera bubbles and outlives them; `notices`: where a camera that cannot be
+    // used says so; none keeps quiet.
+    DesktopRecordBarPreviews(std::unique_ptr<RecordBarMachine> machine, CapturePlatform &platform, Notices *notices);
 
     bool cameraAuthorised() const override;
     std::optional<CaptureDevice> camera(const std::optional<QString> &id) const override;
@@ -25,6 +28,7 @@ public:
 
 private:
     std::unique_ptr<RecordBarMachine> m_machine;
+    CapturePlatform &m_platform;
     QPointer<Notices> m_notices;
 };
 

@@ -3,6 +3,7 @@
 #include "Framewright/Editor/EditorAnnotation.h"
 #include "Framewright/Editor/EditorRedactionChoice.h"
 #include "Framewright/Recording/CoverPatches.h"
+#include "Framewright/Recording/DrawingCanvasPointer.h"
 #include "Framewright/Recording/InkShapeAnnotation.h"
 #include "Platform/Keys/KeyPresses.h"
 
@@ -11,60 +12,14 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
-constexpr double trailSeconds = 0.4;
-constexpr double spotFadeSeconds = 0.2;
 constexpr double undoFadeSeconds = 0.12;
 constexpr double clearFadeSeconds = 0.2;
-
-// Covers lie under marker strokes, which lie under everything else.
-int stackLevel(const InkShape &shape)
-{
-    return shape.isRedaction() ? 0 : shape.isMarker() ? 1 : 2;
-}
-
-// Every pixel that shows anything becomes opaque, and the pixels that show, as a region of points.
-QRegion solidify(QImage &image)
-{
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    std::vector<QRect> runs;
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        int start = -1;
-        for (int x = 0; x <= image.width(); ++x) {
-            const bool painted = x < image.width() && qAlpha(line[x]) > 0;
-            if (painted)
-                line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 255);
-            if (painted && start < 0)
-                start = x;
-            else if (!painted && start >= 0) {
-                runs.emplace_back(start, y, x - start, 1);
-                start = -1;
-            }
-        }
-    }
-    QRegion region;
-    if (!runs.empty())
-        region.setRects(runs.data(), int(runs.size()));
-    const double ratio = image.devicePixelRatio();
-    if (ratio != 1)
-        region = QTransform::fromScale(1 / ratio, 1 / ratio).map(region);
-    return region;
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 } // namespace
 
@@ -146,7 +101,7 @@ void DrawingCanvas::setSize(InkSize size)
         return;
     m_size = size;
     styleLabel();
-    if (m_pointer && m_tool == InkTool::spotlight)
+    if (m_pointerTools.pointer && m_tool == InkTool::spotlight)
         update();
     Q_EMIT changed();
 }
@@ -225,24 +180,7 @@ EditorAnnotation DrawingCanvas::annotationOf(const InkShape &shape, const QImage
 
 DrawingCanvas::Picture DrawingCanvas::render(const EditorAnnotation &annotation, bool labelText) const
 {
-    Picture picture;
-    picture.rect = annotation.drawingBounds().toAlignedRect().intersected(rect());
-    if (picture.rect.isEmpty())
-        return picture;
-    const double ratio = devicePixelRatioF();
-    picture.image = QImage(picture.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    picture.image.setDevicePixelRatio(ratio);
-    picture.image.fill(Qt::transparent);
-    {
-        QPainter painter(&picture.image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.translate(-picture.rect.topLeft());
-        annotation.draw(painter, labelText);
-    }
-    if (!m_translucent)
-        picture.region = solidify(picture.image).translated(picture.rect.topLeft());
-    return picture;
+    return Picture::of(annotation, rect(), devicePixelRatioF(), !m_translucent, labelText);
 }
 
 void DrawingCanvas::showMark(const LiveInk::Mark &mark)
@@ -354,8 +292,8 @@ void DrawingCanvas::expire()
 void DrawingCanvas::updateAnimation()
 {
     const double t = now();
-    bool needed = !m_leaving.isEmpty() || m_spotFadeFrom.has_value()
-        || (m_drawing && m_tool == InkTool::laser && (m_pointer || !m_trail.isEmpty()));
+    bool needed = !m_leaving.isEmpty() || m_pointerTools.spotFadeFrom.has_value()
+        || (m_drawing && m_tool == InkTool::laser && (m_pointerTools.pointer || !m_pointerTools.trail.isEmpty()));
     if (m_translucent && !needed)
         for (const LiveInk::Mark &mark : m_ink.marks())
             if (const std::optional<double> start = m_ink.fadeStart(mark))
@@ -384,21 +322,17 @@ void DrawingCanvas::animate()
             m_leaving.removeAt(i);
     }
     if (m_tool == InkTool::laser && m_drawing) {
-        const qsizetype before = m_trail.size();
-        m_trail.erase(std::remove_if(m_trail.begin(), m_trail.end(),
-                          [t](const TrailPoint &point) { return t - point.time > trailSeconds; }),
-            m_trail.end());
-        if (before != m_trail.size()) {
-            update(m_pointerPainted);
-            m_pointerPainted = pointerRect();
-            update(m_pointerPainted);
+        if (m_pointerTools.dropOldTrail(t)) {
+            update(m_pointerTools.painted);
+            m_pointerTools.painted = m_pointerTools.laserRect(m_size);
+            update(m_pointerTools.painted);
             regionChanged();
         }
     }
-    if (m_spotFadeFrom) {
+    if (m_pointerTools.spotFadeFrom) {
         update();
-        if (t - *m_spotFadeFrom >= spotFadeSeconds)
-            m_spotFadeFrom.reset();
+        if (t - *m_pointerTools.spotFadeFrom >= DrawingCanvasPointer::spotFadeSeconds)
+            m_pointerTools.spotFadeFrom.reset();
     }
     updateAnimation();
 }
@@ -424,15 +358,8 @@ QRegion DrawingCanvas::paintedRegion() const
     region += m_draftPicture.region;
     if (m_label)
         region += m_label->geometry() & m_draftPicture.rect;
-    if (m_drawing && m_tool == InkTool::laser && m_pointer) {
-        const double d = InkSizes::laserDiameter(m_size);
-        const QPointF c = *m_pointer;
-        region += QRegion(QRectF(c.x() - d / 2, c.y() - d / 2, d, d).toAlignedRect(), QRegion::Ellipse);
-        const double w = 0.55 * d;
-        for (const TrailPoint &point : m_trail)
-            region += QRegion(
-                QRectF(point.point.x() - w / 2, point.point.y() - w / 2, w, w).toAlignedRect(), QRegion::Ellipse);
-    }
+    if (m_drawing && m_tool == InkTool::laser)
+        region += m_pointerTools.laserRegion(m_size);
     return region & rect();
 }
 
@@ -918,89 +845,42 @@ void DrawingCanvas::follow(const QPointF &p)
         return;
     if (m_tool == InkTool::spotlight) {
         // Outside the lit circle the dimming stays as it was: only the old and the new circle change.
-        const bool wasShown = m_pointer || m_spotFadeFrom;
-        m_spotFadeFrom.reset();
+        const bool wasShown = m_pointerTools.pointer || m_pointerTools.spotFadeFrom;
+        m_pointerTools.spotFadeFrom.reset();
         if (wasShown)
             update(spotRect());
-        m_pointer = p;
-        m_spotCentre = p;
+        m_pointerTools.pointer = p;
+        m_pointerTools.spotCentre = p;
         if (wasShown)
             update(spotRect());
         else
             update();
         return;
     }
-    m_pointer = p;
-    m_trail.append(TrailPoint { p, now() });
-    update(m_pointerPainted);
-    m_pointerPainted = pointerRect();
-    update(m_pointerPainted);
+    m_pointerTools.pointer = p;
+    m_pointerTools.trail.append(DrawingCanvasPointer::TrailPoint { p, now() });
+    update(m_pointerTools.painted);
+    m_pointerTools.painted = m_pointerTools.laserRect(m_size);
+    update(m_pointerTools.painted);
     regionChanged();
     updateAnimation();
 }
 
 QRect DrawingCanvas::spotRect() const
 {
-    const double outer = InkSizes::spotlightDiameter(m_size) / 2 + 12;
-    return QRectF(m_spotCentre - QPointF(outer, outer), QSizeF(2 * outer, 2 * outer))
-        .toAlignedRect()
-        .adjusted(-2, -2, 2, 2);
-}
-
-QRect DrawingCanvas::pointerRect() const
-{
-    if (!m_pointer)
-        return {};
-    const double d = InkSizes::laserDiameter(m_size);
-    QRectF bounds(m_pointer->x(), m_pointer->y(), 0, 0);
-    for (const TrailPoint &point : m_trail)
-        bounds = bounds.united(QRectF(point.point, QSizeF(0, 0)));
-    const double margin = d * 1.4;
-    return bounds.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    return m_pointerTools.spotRect(m_size);
 }
 
 void DrawingCanvas::hidePointerTools()
 {
-    m_trail.clear();
-    if (m_tool == InkTool::spotlight && m_pointer && m_translucent)
-        m_spotFadeFrom = now();
-    m_pointer.reset();
-    update(m_pointerPainted);
-    m_pointerPainted = QRect();
+    m_pointerTools.trail.clear();
+    if (m_tool == InkTool::spotlight && m_pointerTools.pointer && m_translucent)
+        m_pointerTools.spotFadeFrom = now();
+    m_pointerTools.pointer.reset();
+    update(m_pointerTools.painted);
+    m_pointerTools.painted = QRect();
     regionChanged();
     updateAnimation();
-}
-
-void DrawingCanvas::paintPointerTools(QPainter &painter) const
-{
-    if (!m_drawing)
-        return;
-    if (m_tool == InkTool::laser && m_pointer) {
-        const double d = InkSizes::laserDiameter(m_size);
-        const QColor c = InkShapeAnnotation::color(m_color);
-        painter.setOpacity(1);
-        if (m_trail.size() >= 2) {
-            QPainterPath trail(m_trail.first().point);
-            for (qsizetype i = 1; i < m_trail.size(); ++i)
-                trail.lineTo(m_trail.at(i).point);
-            painter.strokePath(trail,
-                QPen(m_translucent ? withAlpha(c, 0.45) : c, 0.55 * d, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        }
-        const QPointF centre = *m_pointer;
-        if (m_translucent) {
-            const double glow = d / 2 + 0.6 * d;
-            QRadialGradient gradient(centre, glow);
-            gradient.setColorAt(0, withAlpha(c, 0.8));
-            gradient.setColorAt(d / 2 / glow, withAlpha(c, 0.6));
-            gradient.setColorAt(1, withAlpha(c, 0));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(gradient);
-            painter.drawEllipse(centre, glow, glow);
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(c);
-        painter.drawEllipse(centre, d / 2, d / 2);
-    }
 }
 
 // --- painting ---
@@ -1014,9 +894,9 @@ void DrawingCanvas::paintEvent(QPaintEvent *event)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);
     const double t = now();
-    for (int level = 0; level < 3; ++level) {
+    for (int level = 0; level < Picture::levels; ++level) {
         for (const LiveInk::Mark &mark : m_ink.marks()) {
-            if (stackLevel(mark.shape) != level)
+            if (Picture::stackLevel(mark.shape) != level)
                 continue;
             const Picture &picture = m_pictures.value(mark.id);
             QRect where = picture.rect;
@@ -1041,26 +921,8 @@ void DrawingCanvas::paintEvent(QPaintEvent *event)
     painter.setOpacity(1);
     if (!m_draftPicture.image.isNull() && m_draftPicture.rect.intersects(dirty))
         painter.drawImage(m_draftPicture.rect, m_draftPicture.image);
-    paintPointerTools(painter);
-    if (m_translucent && m_tool == InkTool::spotlight && (m_pointer || m_spotFadeFrom)) {
-        {
-            const QPointF centre = m_spotCentre;
-            const double fade = m_spotFadeFrom ? 1 - std::clamp((t - *m_spotFadeFrom) / spotFadeSeconds, 0.0, 1.0) : 1;
-            const double r = InkSizes::spotlightDiameter(m_size) / 2;
-            const double outer = r + 12;
-            QPainterPath dim;
-            dim.setFillRule(Qt::OddEvenFill);
-            dim.addRect(rect());
-            dim.addEllipse(centre, outer, outer);
-            painter.setOpacity(fade);
-            painter.fillPath(dim, QColor(0, 0, 0, 128));
-            QRadialGradient rim(centre, outer);
-            rim.setColorAt(0, Qt::transparent);
-            rim.setColorAt(std::max(0.0, (r - 12) / outer), Qt::transparent);
-            rim.setColorAt(1, QColor(0, 0, 0, 128));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(rim);
-            painter.drawEllipse(centre, outer, outer);
-        }
-    }
+    if (m_drawing && m_tool == InkTool::laser)
+        m_pointerTools.paintLaser(painter, m_size, m_color, m_translucent);
+    if (m_translucent && m_tool == InkTool::spotlight && m_pointerTools.spotShows())
+        m_pointerTools.paintSpotlight(painter, rect(), m_size, t);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Framewright/Recording/DrawingCanvasPicture.h"
+#include "Framewright/Recording/DrawingCanvasPointer.h"
 #include "FramewrightCore/Ink/LiveInk.h"
 #include "FramewrightCore/Recording/DrawingOptions.h"
 
@@ -137,12 +139,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Picture
-    {
-        QImage image;
-        QRect rect; // in points
-        QRegion region; // painted pixels in points; only without a compositor
-    };
+    using Picture = DrawingCanvasPicture;
     struct Leaving
     {
         Picture picture;
@@ -197,9 +194,7 @@ private:
 
     void follow(const QPointF &p);
     void hidePointerTools();
-    QRect pointerRect() const;
     QRect spotRect() const;
-    void paintPointerTools(QPainter &painter) const;
 
     void stepSize(bool larger);
 
@@ -236,16 +231,7 @@ private:
     int m_presses = 0;
     QHash<int, qint64> m_awaitingStill; // mark by press number
 
-    std::optional<QPointF> m_pointer;
-    struct TrailPoint
-    {
-        QPointF point;
-        double time;
-    };
-    QList<TrailPoint> m_trail;
-    QRect m_pointerPainted;
-    std::optional<double> m_spotFadeFrom;
-    QPointF m_spotCentre;
+    DrawingCanvasPointer m_pointerTools; // the laser and the spotlight
 
     QTimer m_expiry;
     QTimer m_frames; // at most 60 Hz: fades, leaving marks and the laser trail

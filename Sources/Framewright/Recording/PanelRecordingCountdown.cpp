@@ -2,8 +2,8 @@
 
 #include "Framewright/Capture/CountdownController.h"
 
-PanelRecordingCountdown::PanelRecordingCountdown(QObject *parent)
-    : RecordingCountdown(parent), m_controller(new CountdownController(this))
+PanelRecordingCountdown::PanelRecordingCountdown(CapturePlatform &platform, QObject *parent)
+    : RecordingCountdown(parent), m_controller(new CountdownController(platform, this))
 {
     connect(m_controller, &CountdownController::finished, this, &RecordingCountdown::finished);
 }

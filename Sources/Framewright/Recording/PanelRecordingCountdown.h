@@ -2,6 +2,7 @@
 
 #include "Framewright/Recording/RecordingCountdown.h"
 
+class CapturePlatform;
 class CountdownController;
 
 // The count before a take, shown as the self-timer's panel over the area; the panel and its outline
@@ -11,7 +12,8 @@ class PanelRecordingCountdown : public RecordingCountdown
     Q_OBJECT
 
 public:
-    explicit PanelRecordingCountdown(QObject *parent = nullptr);
+    // `platform` holds the keyboard for the count's panel and outlives it.
+    explicit PanelRecordingCountdown(CapturePlatform &platform, QObject *parent = nullptr);
 
     void start(int seconds, const QRect &frame) override;
     void finish(bool completed) override;

@@ -11,6 +11,7 @@
 #include "Framewright/Recording/RecordingInputs.h"
 #include "Framewright/Recording/RecordingSettingsForm.h"
 #include "Framewright/Shortcuts/Shortcut.h"
+#include "FramewrightCore/Layout/PopupPlacement.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/RecordingSettings.h"
 
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,6 +30,8 @@
 namespace {
 
 using Key = RecordingSettings::Key;
+
+constexpr int popoverGap = 4;
 
 QString keyText(const QKeySequence &keys)
 {
@@ -434,7 +438,11 @@ void RecordBar::setShowsSettings(bool shows)
             self->m_settings->setOn(false);
     });
     popover->adjustSize();
-    popover->move(m_settings->mapToGlobal(QPoint(0, m_settings->height() + 4)));
+    // Under the button, or above it where the area lies low: every row stays within reach.
+    const QRect button(m_settings->mapToGlobal(QPoint(0, 0)), m_settings->size());
+    QScreen *screen = m_settings->screen() ? m_settings->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(button.topLeft(), popover->size());
+    popover->move(PopupPlacement::hungFrom(button, popover->size(), available, popoverGap).topLeft());
     popover->show();
 }
 

@@ -5,7 +5,7 @@
 #include "Framewright/Permissions/AllowedMicrophone.h"
 #include "Framewright/Recording/RecordBarModel.h"
 #include "Framewright/Recording/RecordingTake.h"
-#include "Framewright/Selection/SelectionController.h"
+#include "Framewright/Selection/OverlaySelectionController.h"
 #include "Framewright/Selection/SelectionWindow.h"
 #include "Framewright/Services/CaptureGate.h"
 #include "Framewright/Shell/ScreenHelpers.h"
@@ -80,6 +80,9 @@ void RecordingStart::startRecording()
         connect(model, &RecordBarModel::permissionWindowComing, this, &RecordingStart::endSelection);
     }
     const QPointer<RecordBarModel> bar(model);
+    // The encoder's libraries load while the area is chosen, not after the key that starts the take.
+    if (!m_with.take.isActive())
+        m_with.take.expect();
     m_with.selection.selectRecording(startingWith, model, [self, busy, bar](std::optional<RecordingChoice> choice) {
         busy->end();
         // The live camera bubble outlives the bar: the take records that very window.

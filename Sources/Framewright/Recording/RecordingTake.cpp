@@ -98,6 +98,11 @@ void RecordingTake::setActive(bool active)
         m_onActiveChange();
 }
 
+void RecordingTake::expect()
+{
+    m_parts.sessions.prepare();
+}
+
 void RecordingTake::begin(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish)
 {
     m_parts.sessions.prepare();
@@ -197,6 +202,11 @@ void RecordingTake::startSession()
     connect(m_session.get(), &RecordingSession::began, this, [this, session = m_session.get()] {
         if (m_session.get() == session)
             began();
+    });
+    // A full disk ends the take where the file ended: it stops now and says why, keeping what was written.
+    connect(m_session.get(), &RecordingSession::writingFailed, this, [this, session = m_session.get()] {
+        if (m_session.get() == session)
+            stopAction();
     });
     // The take records on without its sound; the user only hears of it.
     connect(m_session.get(), &RecordingSession::microphoneLost, this, [this](const QString &) {
@@ -300,6 +310,20 @@ void RecordingTake::stopAction()
     m_timer.stop();
     whenStopped([this](const RecordingSession::Result &result) { stopped(result); });
     m_session->stop(false);
+}
+
+void RecordingTake::finishForQuit(std::function<void()> done)
+{
+    m_ending = true;
+    // A count or a take whose session has not started yet holds nothing.
+    if (m_lifecycle == Lifecycle::recording)
+        stopAction();
+    if (m_lifecycle != Lifecycle::finishing) {
+        done();
+        return;
+    }
+    connect(
+        this, &RecordingTake::cleanedUp, this, [done = std::move(done)] { done(); }, Qt::SingleShotConnection);
 }
 
 void RecordingTake::stopped(const RecordingSession::Result &result)
@@ -442,13 +466,22 @@ void RecordingTake::keepNamed(const QString &path, const CaptureFileName &name, 
     m_parts.keeping.exportFile(path, m_startedAt, name, kept);
 }
 
+TakeQuestionPlace RecordingTake::questionPlace()
+{
+    TakeQuestionPlace place;
+    if (m_region)
+        place.area = m_parts.screen.area(*m_region).value_or(QRect());
+    place.controls = m_controls.get();
+    return place;
+}
+
 void RecordingTake::restartAction()
 {
     if (m_lifecycle != Lifecycle::recording || !m_region || !m_options || !m_session)
         return;
     if (!m_parts.question.ask(QStringLiteral("Restart this recording?"),
             QStringLiteral("The current take will be discarded and a new take will start in the same area."),
-            QStringLiteral("Restart"), QStringLiteral("Keep Recording")))
+            QStringLiteral("Restart"), QStringLiteral("Keep Recording"), questionPlace()))
         return;
     if (m_lifecycle != Lifecycle::recording || !m_session)
         return;
@@ -466,6 +499,8 @@ void RecordingTake::restartAction()
         const QList<DrawingCanvas::Cover> covers = canvas() ? canvas()->covers() : QList<DrawingCanvas::Cover>();
         std::unique_ptr<LiveCameraBubble> bubble = std::move(m_cameraBubble);
         cleanup();
+        if (m_ending)
+            return;
         m_carriedCovers = covers;
         m_cameraBubble = std::move(bubble);
         if (result.error) {
@@ -483,7 +518,7 @@ void RecordingTake::discardAction()
         return;
     if (!m_parts.question.ask(QStringLiteral("Discard this recording?"),
             QStringLiteral("The active take will be stopped and removed."), QStringLiteral("Discard"),
-            QStringLiteral("Keep Recording")))
+            QStringLiteral("Keep Recording"), questionPlace()))
         return;
     if (m_lifecycle != Lifecycle::recording || !m_session)
         return;

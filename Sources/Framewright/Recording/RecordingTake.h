@@ -75,6 +75,8 @@ public:
     explicit RecordingTake(Parts parts, QObject *parent = nullptr);
     ~RecordingTake() override;
 
+    // A take may come soon (its area is being chosen): what a session needs is readied meanwhile.
+    void expect();
     // Begins a take: after the count when the options ask for one, else at once.
     void begin(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish);
 
@@ -89,6 +91,7 @@ public:
     void restartAction() override;
     void stopAction() override;
     void discardAction();
+    void finishForQuit(std::function<void()> done) override;
     void setStatusItem(QSystemTrayIcon *item) override { m_statusItem = item; }
     QSystemTrayIcon *statusItem() const { return m_statusItem; }
 
@@ -130,6 +133,8 @@ Q_SIGNALS:
 
 private:
     void start(const CaptureRegion &region, const RecordingOptions &options, Handover onFinish);
+    // Beside the controls, out of the area: a question there is never in the movie.
+    TakeQuestionPlace questionPlace();
     void startSession();
     void began();
     // Tells the user, once, of what went wrong in a movie that was kept all the same.
@@ -174,6 +179,8 @@ private:
     std::optional<QDateTime> m_pausedAt;
     double m_pausedDuration = 0;
     bool m_active = false;
+    // Set once the program ends: a restart begins no new take.
+    bool m_ending = false;
     std::function<void()> m_onActiveChange;
     QPointer<QSystemTrayIcon> m_statusItem;
 };

@@ -253,7 +253,7 @@ void RecordingPill::refresh()
     m_draw->setOn(model.isDrawing());
     m_draw->setAccessibleDescription(model.isDrawing() ? QStringLiteral("On") : QStringLiteral("Off"));
     m_draw->setToolTip(model.isDrawing()
-            ? QStringLiteral("Stop drawing (esc)")
+            ? QStringLiteral("Stop drawing (Esc)")
             : withShortcut(QStringLiteral("Draw on screen"), m_shortcuts, CaptureAction::drawOnScreen));
     m_clear->setToolTip(withShortcut(QStringLiteral("Clear drawings"), m_shortcuts, CaptureAction::clearDrawings));
     m_clear->setEnabled(model.hasMarks());

@@ -57,8 +57,8 @@ TakeControls::TakeControls(const QRect &area, const RecordingOptions &options, P
 {
     const RecordingSettings &settings = options.settings;
     const auto muted = [isDrawing = parts.isDrawing] { return isDrawing && isDrawing(); };
-    if (settings.highlightClicks || settings.showKeystrokes) {
-        m_input.reset(CapturePlatform::session().watchInput(nullptr));
+    if (parts.platform && (settings.highlightClicks || settings.showKeystrokes)) {
+        m_input.reset(parts.platform->watchInput(nullptr));
         if (!m_input->start())
             m_input.reset();
     }
@@ -149,11 +149,28 @@ void TakeControls::foldPill(bool unfolded)
     m_pillFrame->update();
 }
 
+void TakeControls::keepAboveDim(QWidget *window)
+{
+    if (!m_dim || !window)
+        return;
+    m_aboveDim = window;
+    window->winId();
+    // Stacked once the window manager has framed it, which it has by the first exposure.
+    window->windowHandle()->installEventFilter(this);
+}
+
 bool TakeControls::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_dim && m_pill && watched == m_pill->windowHandle() && event->type() == QEvent::Expose
-        && m_pill->windowHandle()->isExposed())
-        m_dim->keepBelow(m_pill);
+    const bool exposed = event->type() == QEvent::Expose && qobject_cast<QWindow *>(watched)
+        && static_cast<QWindow *>(watched)->isExposed();
+    if (m_dim && exposed
+        && ((m_pill && watched == m_pill->windowHandle()) || (m_aboveDim && watched == m_aboveDim->windowHandle()))) {
+        if (m_pill)
+            m_dim->keepBelow(m_pill);
+        // The dim goes under the lower of the two: the question, a managed window, lies under the pill.
+        if (m_aboveDim)
+            m_dim->keepBelow(m_aboveDim);
+    }
     if (watched == m_pill && m_pill) {
         if (event->type() == QEvent::Move && m_pill->size() == m_pillAnchor.size())
             // The user dragged the pill: a later refit centres on where it is now.

@@ -10,12 +10,14 @@
 #include <memory>
 #include <optional>
 
+class CapturePlatform;
 class ClickOverlay;
 class GlassFrame;
 class InputWatch;
 class HUDPanel;
 class KeystrokeOverlay;
 class QSystemTrayIcon;
+class QWidget;
 class RecordingDim;
 class RecordingPillModel;
 class RecordingStatusItem;
@@ -48,6 +50,8 @@ public:
         std::function<void()> showKeystrokePermission;
         // Where the record bar stood (Qt desktop coordinates): the pill folds out of it.
         std::optional<QRect> foldFrom;
+        // Watches the clicks and keys that the take shows; none shows neither.
+        CapturePlatform *platform = nullptr;
     };
 
     TakeControls(const QRect &area, const RecordingOptions &options, Parts parts, QObject *parent = nullptr);
@@ -60,6 +64,9 @@ public:
     ClickOverlay *clicks() const { return m_clicks.get(); }
     KeystrokeOverlay *keystrokes() const { return m_keystrokes.get(); }
     HUDPanel *pill() const { return m_pill; }
+    // Keeps a window of the take's own (its question) above the dim for as long as it lives, as the
+    // pill is: under the dim it would be half hidden.
+    void keepAboveDim(QWidget *window);
 
 Q_SIGNALS:
     // The tray icon was clicked: the take should stop.
@@ -81,6 +88,7 @@ private:
     std::unique_ptr<ClickOverlay> m_clicks;
     std::unique_ptr<KeystrokeOverlay> m_keystrokes;
     QPointer<HUDPanel> m_pill;
+    QPointer<QWidget> m_aboveDim;
     GlassFrame *m_pillFrame = nullptr;
     bool m_pillUnfolded = false;
     QRect m_pillAnchor;

@@ -8,7 +8,6 @@
 #include "FramewrightCore/Concurrency/LaterTurn.h"
 #include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightPixels/Scrolling/ScrollMatcherError.h"
-#include "Platform/Capture/CapturePlatform.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -732,7 +731,7 @@ void ScrollingCapture::showPanel()
     // the outline on the turn after: building the panel, mapping its window and the selection's going
     // away together would keep the GUI thread from its events for longer than a frame, and so would
     // mapping a window while the server repaints what the selection uncovered.
-    CapturePlatform::session().whenCaughtUp(this, [this, id = m_sessionID] {
+    m_screens.whenCaughtUp(this, [this, id = m_sessionID] {
         if (current(id) && m_panel)
             m_panel->makeKeyAndOrderFront();
     });

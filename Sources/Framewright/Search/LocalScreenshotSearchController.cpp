@@ -19,7 +19,6 @@ namespace {
 constexpr int fadeMs = 200;
 constexpr int outcomeMs = 3000;
 constexpr int pollMs = 200;
-constexpr int areaMargin = 20;
 
 } // namespace
 
@@ -287,6 +286,9 @@ void LocalScreenshotSearchController::finishNote(const NoteReadiness &readiness)
 
 void LocalScreenshotSearchController::obtainRecognition(Continuation then)
 {
+    // What is missing is said first: a model downloaded for an engine that is not there would not run.
+    if (!m_engines->recognizer().hasEngine())
+        return then(SearchFailure::of(LocalSearchError::missingRuntime));
     SearchModelStore &models = store();
     if (!models.isInstalled() && !models.isDownloading()) {
         show(Stage::offer);
@@ -458,8 +460,9 @@ void LocalScreenshotSearchController::refitPanel()
     }
     if (!screen)
         screen = ScreenHelpers::pointerScreen();
-    const QRect area = screen ? screen->availableGeometry().adjusted(-areaMargin, -areaMargin, areaMargin, areaMargin)
-                              : QRect(QPoint(0, 0), size);
+    // The whole window, its shadow's room too, stays on the usable screen: beside a stack of cards at
+    // the screen's edge the panel is pushed in rather than hung over the edge.
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
     m_panel->setGeometry(QRect(SearchOutcomes::panelOrigin(area, *m_panelCenter, size), size));
 }
 

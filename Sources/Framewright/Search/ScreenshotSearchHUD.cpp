@@ -139,7 +139,7 @@ ScreenshotSearchHUD::ScreenshotSearchHUD(LocalScreenshotSearchController &contro
     footer->setSpacing(8);
     footer->addStretch(1);
     m_notNow = new HUDButton(QStringLiteral("Not Now"));
-    m_notNow->setToolTip(QStringLiteral("Close, without downloading (esc)"));
+    m_notNow->setToolTip(QStringLiteral("Close, without downloading (Esc)"));
     m_cancel = new HUDButton(QStringLiteral("Cancel"));
     m_download = new HUDButton(QStringLiteral("Download"));
     m_download->setProminent(true);
@@ -251,8 +251,8 @@ void ScreenshotSearchHUD::refresh()
     m_download->setToolTip(QStringLiteral("Download image recognition (%1), then %2")
                                .arg(modelSize(), note ? QStringLiteral("write the note") : QStringLiteral("search")));
     m_cancel->setVisible(stage != Stage::offer);
-    m_cancel->setToolTip(note ? QStringLiteral("Stop, without writing a note (esc)")
-                              : QStringLiteral("Stop, without opening any results (esc)"));
+    m_cancel->setToolTip(note ? QStringLiteral("Stop, without writing a note (Esc)")
+                              : QStringLiteral("Stop, without opening any results (Esc)"));
     m_search->setVisible(stage == Stage::words);
     m_search->setText(QStringLiteral("Search ") + engine);
     m_search->setEnabled(!m_controller.words().trimmed().isEmpty());
@@ -263,9 +263,15 @@ void ScreenshotSearchHUD::refresh()
         if (stage == Stage::words)
             m_field->setFocus(Qt::OtherFocusReason);
     }
+    // The nested layouts keep the heights they worked out for the old texts until their pending
+    // requests run: a problem line shown just now would be measured at no height, and the panel would
+    // keep its size and cut the line. The height is the one at the width the card has.
+    for (QLayout *nested : findChildren<QLayout *>())
+        nested->invalidate();
     if (QLayout *frame = layout())
         frame->activate();
-    const int height = hasHeightForWidth() ? heightForWidth(sizeHint().width()) : sizeHint().height();
+    const int width = minimumWidth() == maximumWidth() ? minimumWidth() : sizeHint().width();
+    const int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
     if (height != m_lastHeight) {
         m_lastHeight = height;
         m_controller.contentHeightChanged();

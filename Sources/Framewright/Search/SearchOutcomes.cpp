@@ -1,6 +1,6 @@
 #include "Framewright/Search/SearchOutcomes.h"
 
-#include <algorithm>
+#include "FramewrightCore/Layout/PopupPlacement.h"
 
 namespace SearchOutcomes {
 
@@ -15,6 +15,9 @@ ScreenshotSearchController::Outcome forFailure(const SearchFailure &failure, con
         return outcome("Nothing recognised", "No match");
     if (failure.is(LocalSearchError::download) || failure.is(LocalSearchError::integrity))
         return outcome("Download failed", "Failed");
+    // What is missing is named: no download or retry mends it.
+    if (failure.is(LocalSearchError::missingRuntime))
+        return outcome("Engine not installed", "Missing");
     if (failure.is(LocalSearchError::timeout))
         return outcome("Took too long", "Too slow");
     return outcome("Search failed", "Failed");
@@ -37,14 +40,7 @@ QString browserNotOpened()
 
 QPoint panelOrigin(const QRect &area, const QPoint &centre, const QSize &size)
 {
-    // Left and bottom are applied first, so that the right and top edges win when both cannot hold.
-    int x = centre.x() - size.width() / 2;
-    x = std::max(x, area.left());
-    x = std::min(x, area.left() + area.width() - size.width());
-    int y = centre.y() - size.height() / 2;
-    y = std::min(y, area.top() + area.height() - size.height());
-    y = std::max(y, area.top());
-    return { x, y };
+    return PopupPlacement::centredOn(centre, size, area).topLeft();
 }
 
 } // namespace SearchOutcomes

@@ -11,14 +11,10 @@ namespace {
 constexpr int retryMilliseconds = 50;
 constexpr int tries = 100; // 5 s: long enough for a shortcut to be let go
 
-bool onDisplay()
-{
-    return CapturePlatform::session().windowsOnDisplay();
-}
-
 } // namespace
 
-KeyboardHold::KeyboardHold(QWidget *receiver, QObject *parent) : QObject(parent), m_receiver(receiver)
+KeyboardHold::KeyboardHold(QWidget *receiver, CapturePlatform *platform, QObject *parent)
+    : QObject(parent), m_receiver(receiver), m_platform(platform)
 {
     m_retry = new QTimer(this);
     m_retry->setInterval(retryMilliseconds);
@@ -31,6 +27,11 @@ KeyboardHold::KeyboardHold(QWidget *receiver, QObject *parent) : QObject(parent)
 KeyboardHold::~KeyboardHold()
 {
     release();
+}
+
+bool KeyboardHold::onDisplay() const
+{
+    return m_platform && m_platform->windowsOnDisplay();
 }
 
 bool KeyboardHold::tryGrab()

@@ -20,6 +20,12 @@ constexpr int buttonPadding = 12; // the HUD button's own horizontal padding
 constexpr int buttonMinimumWidth = 36;
 constexpr int buttonMinimumHeight = 32;
 
+// The key named in words, as Linux keyboards and desktops name it.
+QString confirmKey()
+{
+    return QStringLiteral("Enter");
+}
+
 constexpr int readoutHeight = 32;
 constexpr int readoutPadding = 12;
 constexpr int readoutSpacing = 8;
@@ -108,8 +114,7 @@ ConfirmButton::ConfirmButton(const QString &word, bool dot, QWidget *parent)
 QSize ConfirmButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    int width
-        = metrics.horizontalAdvance(m_word) + confirmLabelSpacing + metrics.horizontalAdvance(QStringLiteral("↩"));
+    int width = metrics.horizontalAdvance(m_word) + confirmLabelSpacing + metrics.horizontalAdvance(confirmKey());
     if (m_dot)
         width += recordDot + confirmLabelSpacing;
     return QSize(qMax(buttonMinimumWidth, width + 2 * buttonPadding), qMax(buttonMinimumHeight, metrics.height()));
@@ -128,7 +133,7 @@ void ConfirmButton::paintEvent(QPaintEvent *event)
     painter.translate(-center);
     const QColor label = HUDButtonStyle::labelColor(state(), std::nullopt, palette());
     const QFontMetrics metrics(font());
-    const QString arrow = QStringLiteral("↩");
+    const QString arrow = confirmKey();
     const int wordWidth = metrics.horizontalAdvance(m_word);
     const int arrowWidth = metrics.horizontalAdvance(arrow);
     const int contentWidth
@@ -181,7 +186,7 @@ ConfirmBar::ConfirmBar(SelectionMode mode, QWidget *accessory, std::function<voi
         layout->addSpacing(2);
     }
     m_cancel = new HUDButton(QStringLiteral("Cancel"));
-    m_cancel->setToolTip(QStringLiteral("Cancel (esc)"));
+    m_cancel->setToolTip(QStringLiteral("Cancel (Esc)"));
     layout->addWidget(m_cancel, 0, Qt::AlignVCenter);
     const QString word = confirmWord(mode);
     m_confirm = new ConfirmButton(word, mode == SelectionMode::record);

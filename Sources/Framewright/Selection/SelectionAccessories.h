@@ -14,7 +14,8 @@
 // size read-out, the message shown on each screen when several take part, and the tips button of
 // scroll mode. Each has a fixed size: its size hint, never stretched.
 
-// The confirm button of the confirm bar: in record mode a dot before the word, and "↩" at 60 % after it.
+// The confirm button of the confirm bar: in record mode a dot before the word, and the key that confirms ("Enter") at
+// 60 % after it.
 class ConfirmButton : public HUDButton
 {
     Q_OBJECT

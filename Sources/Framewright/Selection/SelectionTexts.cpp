@@ -47,7 +47,7 @@ QString draggingTitle(SelectionMode mode)
     case SelectionMode::record:
         return QStringLiteral("Release to set the area");
     case SelectionMode::scroll:
-        return QStringLiteral("Adjust the frame, then press ↩");
+        return QStringLiteral("Adjust the frame, then press Enter");
     }
     return {};
 }
@@ -65,18 +65,18 @@ QString hintTitle(SelectionMode mode, HintState state, bool snappingActive, bool
         return draggingTitle(mode);
     case HintState::adjusting:
         return mode == SelectionMode::record ? QStringLiteral("Adjust the area, then")
-                                             : QStringLiteral("Adjust the frame, then press ↩");
+                                             : QStringLiteral("Adjust the frame, then press Enter");
     }
     return {};
 }
 
 QList<KeyChip> hintKeys(SelectionMode mode, HintState state, bool snaps, bool snapsByDefault)
 {
-    const KeyChip escape(QStringLiteral("esc"), QStringLiteral("Cancel"));
+    const KeyChip escape(QStringLiteral("Esc"), QStringLiteral("Cancel"));
     if (state == HintState::adjusting) {
         if (mode == SelectionMode::record)
-            return { { QStringLiteral("↩"), QStringLiteral("Record Video") },
-                { modifierName(Modifier::alt) + QStringLiteral("+↩"), QStringLiteral("Record GIF") },
+            return { { QStringLiteral("Enter"), QStringLiteral("Record Video") },
+                { modifierName(Modifier::alt) + QStringLiteral("+Enter"), QStringLiteral("Record GIF") },
                 { QStringLiteral("F"), QStringLiteral("Full Screen") }, escape };
         return { escape };
     }

@@ -1,21 +1,22 @@
 #include "Framewright/Selection/SelectionView.h"
 
+#include "Framewright/Design/HeldPress.h"
 #include "Framewright/Design/HintBar.h"
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Design/SizeUnit.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Selection/LoupeView.h"
+#include "Framewright/Selection/ModifierKeys.h"
 #include "Framewright/Selection/OverlaySpace.h"
 #include "Framewright/Selection/SelectionAccessories.h"
+#include "Framewright/Selection/SelectionFrames.h"
 #include "Framewright/Selection/SelectionRecordBar.h"
-#include "Framewright/Selection/SnapSpace.h"
-#include "FramewrightCore/Concurrency/WhenReady.h"
+#include "Framewright/Selection/SelectionSnapping.h"
 #include "FramewrightCore/Geometry/FramewrightGeometry.h"
 #include "FramewrightCore/Geometry/Rects.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/ScreenshotSettings.h"
-#include "FramewrightPixels/ObjectSnap/SnapStill.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -40,86 +41,10 @@
 namespace {
 
 constexpr int loupeDiameter = 112;
-constexpr qreal hintTop = 44;
 constexpr qreal messageFadeReach = 50;
 constexpr int releaseMilliseconds = 90;
 constexpr int reducedMotionFadeMilliseconds = 150;
 constexpr int messageFadeMilliseconds = 400;
-constexpr int restMilliseconds = 600;
-constexpr int hoverRestMilliseconds = 40;
-constexpr int trimTolerance = 13;
-// Ahead of the hover searches, trims and grids waiting in the pool.
-constexpr int clickPriority = 1;
-
-// The modifiers once a modifier key's press or release has taken effect (the display reports the state
-// from before the event).
-Qt::KeyboardModifiers modifiersAfter(const QKeyEvent *event)
-{
-    Qt::KeyboardModifiers mods = event->modifiers();
-    Qt::KeyboardModifier changed = Qt::NoModifier;
-    switch (event->key()) {
-    case Qt::Key_Control:
-        changed = Qt::ControlModifier;
-        break;
-    case Qt::Key_Shift:
-        changed = Qt::ShiftModifier;
-        break;
-    case Qt::Key_Alt:
-        changed = Qt::AltModifier;
-        break;
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-        changed = Qt::MetaModifier;
-        break;
-    default:
-        return mods;
-    }
-    mods.setFlag(changed, event->type() == QEvent::KeyPress);
-    return mods;
-}
-
-bool isModifierKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Control:
-    case Qt::Key_Shift:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_CapsLock:
-        return true;
-    default:
-        return false;
-    }
-}
-
-Qt::CursorShape cursorShape(const PointerStyle &style)
-{
-    switch (style.kind) {
-    case PointerStyle::Kind::crosshair:
-        return Qt::BlankCursor; // the overlay draws its own crosshair
-    case PointerStyle::Kind::openHand:
-        return Qt::OpenHandCursor;
-    case PointerStyle::Kind::closedHand:
-        return Qt::ClosedHandCursor;
-    case PointerStyle::Kind::arrow:
-        return Qt::ArrowCursor;
-    case PointerStyle::Kind::resize:
-        break;
-    }
-    const ResizeEdges e = style.edges;
-    const bool horizontal = e & (ResizeEdge::left | ResizeEdge::right);
-    const bool vertical = e & (ResizeEdge::top | ResizeEdge::bottom);
-    if (horizontal && vertical) {
-        const bool rising
-            = (e & ResizeEdge::top && e & ResizeEdge::right) || (e & ResizeEdge::bottom && e & ResizeEdge::left);
-        return rising ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor;
-    }
-    return vertical ? Qt::SizeVerCursor : Qt::SizeHorCursor;
-}
 
 QPainterPath interpolated(const QPainterPath &from, const QPainterPath &to, qreal t)
 {
@@ -151,24 +76,8 @@ SelectionView::SelectionView(
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    m_snaps = SelectionModes::snaps(m_mode);
-    m_snapsByDefault = m_snaps && setup.snapsByDefault;
     m_modifiers = QGuiApplication::queryKeyboardModifiers();
-    // A Control key held from the shortcut that opened the overlay counts only once released.
-    m_commandDown = m_commandStale = m_modifiers.testFlag(Qt::ControlModifier);
-
-    m_restWork = new QTimer(this);
-    m_restWork->setSingleShot(true);
-    m_restWork->setInterval(restMilliseconds);
-    connect(m_restWork, &QTimer::timeout, this, [this] {
-        if (onStillNeeded)
-            onStillNeeded();
-    });
-    m_hoverWork = new QTimer(this);
-    m_hoverWork->setSingleShot(true);
-    m_hoverWork->setTimerType(Qt::PreciseTimer);
-    m_hoverWork->setInterval(hoverRestMilliseconds);
-    connect(m_hoverWork, &QTimer::timeout, this, &SelectionView::findHoverObject);
+    makeSnapping(setup.snapsByDefault);
 
     // Children stack in creation order: read-out, loupe, hint, message, confirm bar, tips button.
     m_readout = new SizeReadout(this);
@@ -244,6 +153,37 @@ SelectionView::SelectionView(
     m_layers.update(QRectF(), bounds(), false, std::nullopt, std::nullopt, std::nullopt);
 }
 
+void SelectionView::makeSnapping(bool snapsByDefault)
+{
+    SelectionSnapping::Scene scene;
+    scene.size = [this] { return bounds().size(); };
+    scene.restingPointer = [this]() -> std::optional<QPointF> {
+        if (!m_drag.mode.isNone() || !m_currentRect.isEmpty() || m_shutterStarted)
+            return std::nullopt;
+        return m_pointer;
+    };
+    scene.drawingNewArea = [this] { return m_drag.mode.kind == DragMode::Kind::newArea && !m_shutterStarted; };
+    // A Control key held from the shortcut that opened the overlay counts only once released.
+    m_snapping = new SelectionSnapping(SelectionModes::snaps(m_mode), snapsByDefault,
+        m_modifiers.testFlag(Qt::ControlModifier), m_scale, std::move(scene), this);
+    connect(m_snapping, &SelectionSnapping::stillNeeded, this, [this] {
+        if (onStillNeeded)
+            onStillNeeded();
+    });
+    connect(m_snapping, &SelectionSnapping::gridChanged, this, &SelectionView::gridChanged);
+    connect(m_snapping, &SelectionSnapping::hoverSearched, this, &SelectionView::hoverSearched);
+    connect(m_snapping, &SelectionSnapping::hoverChanged, this, &SelectionView::render);
+    connect(m_snapping, &SelectionSnapping::drawAgain, this, [this] { drag(m_drag.lastPoint); });
+    connect(m_snapping, &SelectionSnapping::objectFound, this, [this](const QRectF &found) {
+        if (!m_drag.mode.isNone() || !m_currentRect.isEmpty() || m_shutterStarted)
+            return;
+        m_currentRect = clamped(found);
+        render();
+        if (SelectionModes::snaps(m_mode))
+            release();
+    });
+}
+
 SelectionView::~SelectionView()
 {
     // The stills are a screen's worth of pixels each, and the overlay closes just as the capture
@@ -298,6 +238,7 @@ void SelectionView::setFrozen(const QImage &still)
 void SelectionView::setSnapshot(const QImage &snapshot)
 {
     m_snapshot = snapshot;
+    m_snapping->setSnapshot(snapshot);
 }
 
 void SelectionView::setArea(const QRectF &area)
@@ -348,10 +289,7 @@ QRectF SelectionView::keptInside(const QRectF &rect) const
 
 void SelectionView::drag(const QPointF &to)
 {
-    std::function<std::optional<QRectF>(const QRectF &)> snap;
-    m_trimDrawn.reset();
-    if (snapping() && m_still)
-        snap = [this](const QRectF &drawn) { return trimmedSoFar(drawn); };
+    const std::function<std::optional<QRectF>(const QRectF &)> snap = m_snapping->trimForDrag();
     const DragResult result
         = SelectionEditing::drag(m_drag, to, m_modifiers.testFlag(Qt::ShiftModifier), bounds(), snap);
     m_looseRect = result.loose;
@@ -483,7 +421,7 @@ void SelectionView::applyCursor(bool force)
     const PointerStyle style = pointerStyle();
     if (!force && m_appliedStyle && *m_appliedStyle == style)
         return;
-    setCursor(cursorShape(style));
+    setCursor(style.cursorShape());
     m_appliedStyle = style;
 }
 
@@ -494,6 +432,7 @@ void SelectionView::showEvent(QShowEvent *event)
     if (Rects::contains(QRectF(rect()), local))
         m_pointer = overlayPoint(local);
     render();
+    takeHeldDrag();
 }
 
 void SelectionView::enterEvent(QEnterEvent *event)
@@ -514,7 +453,7 @@ void SelectionView::pointerMoved(const QPointF &point)
 {
     noteCommand(m_modifiers);
     m_pointer = point;
-    pointerMovedForSnapping();
+    m_snapping->pointerMoved(m_pointer, !m_frozen.isNull(), m_drag.mode.isNone() && m_currentRect.isEmpty());
     render();
 }
 
@@ -538,15 +477,32 @@ void SelectionView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || m_shutterStarted)
         return;
     m_modifiers = event->modifiers();
-    const QPointF point = overlayPoint(event->position());
+    pressAt(overlayPoint(event->position()));
+}
+
+void SelectionView::takeHeldDrag()
+{
+    if (m_shutterStarted || !m_drag.mode.isNone())
+        return;
+    const std::optional<QPoint> press = HeldPress::takeInside(QRect(mapToGlobal(QPoint(0, 0)), size()));
+    if (!press)
+        return;
+    // The window the press went to keeps the pointer until the button comes up; this view takes it.
+    m_heldDrag = true;
+    grabMouse();
+    m_modifiers = QGuiApplication::keyboardModifiers();
+    pressAt(overlayPoint(mapFromGlobal(QPointF(*press))));
+    const QPointF now = overlayPoint(mapFromGlobal(QCursor::pos()));
+    if (now != m_drag.startPoint)
+        drag(now);
+}
+
+void SelectionView::pressAt(const QPointF &point)
+{
     if (onBecomeKey)
         onBecomeKey();
     noteCommand(m_modifiers);
-    m_pendingClick.reset();
-    m_clickLookup.reset();
-    m_hoverWork->stop();
-    m_hoverRequests.invalidate();
-    forgetTrims();
+    m_snapping->pressed();
     m_pointer = point;
     m_drag.startPoint = point;
     m_drag.lastPoint = point;
@@ -563,12 +519,14 @@ void SelectionView::mousePressEvent(QMouseEvent *event)
 
 void SelectionView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && std::exchange(m_heldDrag, false))
+        releaseMouse();
     if (event->button() != Qt::LeftButton || m_shutterStarted || m_drag.mode.isNone())
         return;
     m_modifiers = event->modifiers();
     const QPointF point = overlayPoint(event->position());
-    if (m_drag.mode.kind == DragMode::Kind::newArea)
-        settleTrim();
+    if (m_drag.mode.kind == DragMode::Kind::newArea && m_snapping->settleTrim())
+        drag(m_drag.lastPoint);
     const DragMode finished = m_drag.mode;
     m_drag.mode = DragMode::none();
     m_drag.spaceHeld = false;
@@ -577,18 +535,18 @@ void SelectionView::mouseReleaseEvent(QMouseEvent *event)
     if (finished.kind == DragMode::Kind::newArea) {
         const QPointF moved = point - m_drag.startPoint;
         const bool click = std::hypot(moved.x(), moved.y()) < 3 && snapping() && Rects::contains(bounds(), point);
-        if (click && m_hoverFoundAt == point && m_hoverObject) {
-            m_currentRect = clamped(*m_hoverObject);
+        const std::optional<QRectF> hovered = m_snapping->hoverObject();
+        if (click && m_snapping->hoverFoundAt() == point && hovered) {
+            m_currentRect = clamped(*hovered);
         } else {
             if (m_currentRect.width() < SelectionEditing::minimumSide
                 || m_currentRect.height() < SelectionEditing::minimumSide)
                 m_currentRect = QRectF();
-            if (click && m_hoverFoundAt != point)
+            if (click && m_snapping->hoverFoundAt() != point)
                 takeObject(point);
         }
     }
-    m_hoverObject.reset();
-    m_hoverFoundAt.reset();
+    m_snapping->forgetHover();
     render();
     if (SelectionModes::snaps(m_mode) && !m_currentRect.isEmpty())
         release();
@@ -623,8 +581,8 @@ void SelectionView::keyPressEvent(QKeyEvent *event)
 {
     if (m_shutterStarted)
         return;
-    if (isModifierKey(event->key())) {
-        flagsChanged(modifiersAfter(event));
+    if (ModifierKeys::isModifier(event->key())) {
+        flagsChanged(ModifierKeys::after(event));
         event->accept();
         return;
     }
@@ -669,8 +627,8 @@ void SelectionView::keyPressEvent(QKeyEvent *event)
 
 void SelectionView::keyReleaseEvent(QKeyEvent *event)
 {
-    if (isModifierKey(event->key())) {
-        flagsChanged(modifiersAfter(event));
+    if (ModifierKeys::isModifier(event->key())) {
+        flagsChanged(ModifierKeys::after(event));
         event->accept();
         return;
     }
@@ -765,264 +723,47 @@ void SelectionView::finishRelease(const QRectF &area)
 
 bool SelectionView::snapping() const
 {
-    if (!m_snaps)
-        return false;
-    return m_commandDown ? m_commandStale == m_snapsByDefault : m_snapsByDefault;
+    return m_snapping->snapping();
 }
 
 bool SelectionView::noteCommand(Qt::KeyboardModifiers modifiers)
 {
-    const bool command = modifiers.testFlag(Qt::ControlModifier);
-    if (!m_snaps) {
-        if (!command)
-            m_commandStale = false;
-        m_commandDown = command;
-        return false;
-    }
-    const bool before = snapping();
-    if (!command) {
-        m_commandStale = false;
-        m_commandDown = false;
-    } else {
-        m_commandDown = true;
-    }
-    const bool after = snapping();
-    if (before == after)
-        return false;
-    m_hoverWork->stop();
-    m_restWork->stop();
-    m_hoverRequests.invalidate();
-    m_hoverObject.reset();
-    m_hoverFoundAt.reset();
-    if (after) {
-        prepareSnapping();
-        findHoverObject();
-    }
-    return true;
+    return m_snapping->noteCommand(modifiers);
 }
 
 void SelectionView::prepareSnapping()
 {
-    if (!snapping())
-        return;
-    if (!m_snapshot.isNull())
-        unpackSnapshot();
-    else if (onStillNeeded)
-        onStillNeeded();
-}
-
-SnapSpace SelectionView::snapSpace() const
-{
-    return SnapSpace::of(
-        bounds().size(), m_still ? std::optional<int>(m_still->grid().width()) : std::nullopt, m_scale);
+    m_snapping->prepareSnapping();
 }
 
 void SelectionView::unpackSnapshot()
 {
-    if (!snapping() || m_snapshot.isNull())
-        return;
-    const qint64 key = m_snapshot.cacheKey();
-    if (m_gridImage == key || m_unpacking == key)
-        return;
-    m_unpacking = key;
-    // The grid in use, if any, serves until the new one is ready.
-    const QImage image = m_snapshot;
-    const qreal scale = SnapSpace::of(bounds().size(), image.width(), m_scale).scale;
-    whenReady(QtConcurrent::run([image, scale] { return ObjectSnap::SnapStill::make(image, scale); }), this,
-        [this, key](std::shared_ptr<const ObjectSnap::SnapStill> still) { gridArrived(key, std::move(still)); });
+    m_snapping->unpackSnapshot();
 }
 
-void SelectionView::gridArrived(qint64 imageKey, std::shared_ptr<const ObjectSnap::SnapStill> still)
+bool SelectionView::hasGrid() const
 {
-    // A snapshot replaced while its grid was being made is dropped.
-    if (m_unpacking != imageKey)
-        return;
-    m_unpacking.reset();
-    m_still = std::move(still);
-    m_gridImage = imageKey;
-    // Answers worked out on the grid before are out of date.
-    m_hoverRequests.invalidate();
-    forgetTrims();
-    Q_EMIT gridChanged();
-    if (m_pendingClick) {
-        const QPointF click = *std::exchange(m_pendingClick, std::nullopt);
-        if (m_still)
-            takeObject(click);
-    } else if (m_drag.mode.kind == DragMode::Kind::newArea && !m_shutterStarted) {
-        drag(m_drag.lastPoint);
-    } else {
-        findHoverObject();
-    }
+    return m_snapping->hasGrid();
 }
 
 std::optional<QRectF> SelectionView::snapped(const QRectF &rect) const
 {
-    if (!snapping() || !m_still)
-        return std::nullopt;
-    const SnapSpace space = snapSpace();
-    const std::optional<PixelRect> trimmed = m_still->trim(space.pixels(rect), trimTolerance);
-    return trimmed ? std::optional<QRectF>(space.points(*trimmed)) : std::nullopt;
-}
-
-std::optional<QRectF> SelectionView::trimmedSoFar(const QRectF &drawn)
-{
-    m_trimDrawn = drawn;
-    if (m_trimmed && m_trimmed->drawn == drawn)
-        return m_trimmed->trimmed;
-    // Trimming a large plain area at 4K takes longer than a frame: a worker does it, and the pointer
-    // moves on meanwhile.
-    if (m_trimWanted != drawn) {
-        m_trimWanted = drawn;
-        askForTrim();
-    }
-    // Until the answer comes the newest one stands in, cut to the area now drawn.
-    if (m_trimmed && m_trimmed->trimmed) {
-        const QRectF inside = m_trimmed->trimmed->intersected(drawn);
-        if (!inside.isEmpty())
-            return inside;
-    }
-    return std::nullopt;
-}
-
-void SelectionView::askForTrim()
-{
-    if (!m_still || !m_trimWanted || (m_trimmed && m_trimmed->drawn == *m_trimWanted))
-        return;
-    const std::optional<quint64> ticket = m_trimRequests.ask();
-    if (!ticket)
-        return;
-    const QRectF drawn = *m_trimWanted;
-    const SnapSpace space = snapSpace();
-    const PixelRect pixels = space.pixels(drawn);
-    std::shared_ptr<const ObjectSnap::SnapStill> still = m_still;
-    whenReady(QtConcurrent::run([still, space, pixels]() -> std::optional<QRectF> {
-        const std::optional<PixelRect> trimmed = still->trim(pixels, trimTolerance);
-        return trimmed ? std::optional<QRectF>(space.points(*trimmed)) : std::nullopt;
-    }),
-        this, [this, ticket = *ticket, drawn](const std::optional<QRectF> &trimmed) {
-            trimAnswered(ticket, drawn, trimmed);
-        });
-}
-
-void SelectionView::trimAnswered(quint64 ticket, const QRectF &drawn, const std::optional<QRectF> &trimmed)
-{
-    const bool current = m_trimRequests.isCurrent(ticket);
-    const SerialRequests::Outcome outcome = m_trimRequests.finish(ticket);
-    if (outcome == SerialRequests::Outcome::drop)
-        return;
-    // An answer for an area drawn a moment ago still stands in well until the next one comes.
-    if (current)
-        m_trimmed = Trim { drawn, trimmed };
-    if (outcome == SerialRequests::Outcome::again)
-        askForTrim();
-    if (current && m_drag.mode.kind == DragMode::Kind::newArea && !m_shutterStarted)
-        drag(m_drag.lastPoint);
-}
-
-void SelectionView::settleTrim()
-{
-    // The area the release takes is the exact trim of the last area drawn, not a stand-in.
-    if (!m_trimDrawn || (m_trimmed && m_trimmed->drawn == *m_trimDrawn) || !snapping() || !m_still)
-        return;
-    m_trimmed = Trim { *m_trimDrawn, snapped(*m_trimDrawn) };
-    m_trimWanted = m_trimDrawn;
-    m_trimRequests.invalidate();
-    drag(m_drag.lastPoint);
-}
-
-void SelectionView::forgetTrims()
-{
-    m_trimRequests.invalidate();
-    m_trimWanted.reset();
-    m_trimmed.reset();
-    m_trimDrawn.reset();
-}
-
-void SelectionView::takeObject(const QPointF &point)
-{
-    if (!m_still) {
-        // The click waits for the grid.
-        m_pendingClick = point;
-        if (snapping())
-            prepareSnapping();
-        return;
-    }
-    const quint64 lookup = ++m_clickSerial;
-    m_clickLookup = lookup;
-    const SnapSpace space = snapSpace();
-    const QPoint pixel = space.pixel(point);
-    std::shared_ptr<const ObjectSnap::SnapStill> still = m_still;
-    // The user waits on a click: it goes ahead of the hover searches and trims queued on the pool.
-    whenReady(
-        QtConcurrent::task([still, space, pixel] { return space.objectRect(still->object(pixel.x(), pixel.y())); })
-            .withPriority(clickPriority)
-            .spawn(),
-        this, [this, lookup](const std::optional<QRectF> &found) { clickAnswered(lookup, found); });
-}
-
-void SelectionView::clickAnswered(quint64 lookup, const std::optional<QRectF> &found)
-{
-    if (m_clickLookup != lookup)
-        return;
-    m_clickLookup.reset();
-    if (!m_drag.mode.isNone() || !m_currentRect.isEmpty() || m_shutterStarted || !found)
-        return;
-    m_currentRect = clamped(*found);
-    render();
-    if (SelectionModes::snaps(m_mode))
-        release();
-}
-
-void SelectionView::pointerMovedForSnapping()
-{
-    if (!snapping())
-        return;
-    if (m_frozen.isNull())
-        m_restWork->start();
-    if (m_drag.mode.isNone() && m_currentRect.isEmpty()) {
-        if (m_hoverObject && m_pointer && !Rects::contains(*m_hoverObject, *m_pointer))
-            m_hoverObject.reset();
-        m_hoverWork->start();
-    }
+    return m_snapping->snapped(rect);
 }
 
 void SelectionView::findHoverObject()
 {
-    if (!snapping() || !m_drag.mode.isNone() || !m_currentRect.isEmpty() || m_shutterStarted || !m_pointer || !m_still
-        || !Rects::contains(bounds(), *m_pointer))
-        return;
-    // One search at a time: a rest during a search is searched once more when it ends.
-    const std::optional<quint64> ticket = m_hoverRequests.ask();
-    if (!ticket)
-        return;
-    const QPointF at = *m_pointer;
-    const SnapSpace space = snapSpace();
-    const QPoint pixel = space.pixel(at);
-    std::shared_ptr<const ObjectSnap::SnapStill> still = m_still;
-    whenReady(
-        QtConcurrent::run([still, space, pixel] { return space.objectRect(still->object(pixel.x(), pixel.y())); }),
-        this, [this, ticket = *ticket, at](const std::optional<QRectF> &found) { hoverAnswered(ticket, at, found); });
+    m_snapping->findHoverObject();
 }
 
-void SelectionView::hoverAnswered(quint64 ticket, const QPointF &at, const std::optional<QRectF> &found)
+void SelectionView::takeObject(const QPointF &point)
 {
-    switch (m_hoverRequests.finish(ticket)) {
-    case SerialRequests::Outcome::again:
-        findHoverObject();
-        return;
-    case SerialRequests::Outcome::drop:
-        return;
-    case SerialRequests::Outcome::apply:
-        break;
-    }
-    if (!snapping() || m_pointer != at || !m_drag.mode.isNone() || !m_currentRect.isEmpty() || m_shutterStarted)
-        return;
-    m_hoverFoundAt = at;
-    if (found != m_hoverObject) {
-        m_hoverObject = found;
-        render();
-    }
-    Q_EMIT hoverSearched();
+    m_snapping->takeObject(point);
+}
+
+std::optional<QRectF> SelectionView::hoverObject() const
+{
+    return m_snapping->hoverObject();
 }
 
 // Drawing.
@@ -1063,33 +804,44 @@ void SelectionView::render()
     const PointerStyle style = pointerStyle();
     const std::optional<QPointF> crosshair
         = style.kind == PointerStyle::Kind::crosshair ? m_pointer : std::optional<QPointF>();
-    const bool thirds = !m_drag.mode.isNone() && generalSettings().thirdsGrid;
     const std::optional<QRectF> highlight
-        = m_drag.mode.isNone() && m_currentRect.isEmpty() ? m_hoverObject : std::optional<QRectF>();
-    const bool isAdjusting = adjusting();
-    const bool snappingActive = snapping();
-
-    // 1. The drawn layers; after the release the animation owns them.
-    if (!m_shutterStarted) {
-        const QRectF before = m_layers.extent();
-        m_layers.update(m_currentRect, bounds(), thirds, crosshair, highlight, m_looseRect);
-        const QRectF dirty = before.united(m_layers.extent());
-        if (!dirty.isEmpty())
-            update(OverlaySpace::toWidget(dirty, height()).toAlignedRect().adjusted(-1, -1, 1, 1));
-    }
-
-    // 2. The cursor.
+        = m_drag.mode.isNone() && m_currentRect.isEmpty() ? m_snapping->hoverObject() : std::optional<QRectF>();
+    // After the release the animation owns the drawn layers.
+    if (!m_shutterStarted)
+        renderLayers(crosshair, highlight);
     applyCursor(false);
+    followArea();
+    const std::optional<QRectF> barRect = placeBars();
+    const std::optional<QRectF> loupeRect = updateLoupe(m_shutterStarted ? std::nullopt : crosshair);
+    placeReadout(highlight, barRect, loupeRect);
+    const bool messageVisible = placeMessage();
+    placeHint(messageVisible);
+}
 
-    // 3. The record bar's model follows the area.
-    if (m_recordBar && !m_currentRect.isEmpty()) {
-        if (m_recordBar->areaSize() != m_currentRect.size())
-            m_recordBar->setAreaSize(m_currentRect.size());
-        if (window())
-            m_recordBar->areaChanged(m_currentRect.translated(m_globalFrame.topLeft()));
-    }
+void SelectionView::renderLayers(const std::optional<QPointF> &crosshair, const std::optional<QRectF> &highlight)
+{
+    const bool thirds = !m_drag.mode.isNone() && generalSettings().thirdsGrid;
+    const QRectF before = m_layers.extent();
+    m_layers.update(m_currentRect, bounds(), thirds, crosshair, highlight, m_looseRect);
+    const QRectF dirty = before.united(m_layers.extent());
+    if (!dirty.isEmpty())
+        update(OverlaySpace::toWidget(dirty, height()).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
 
-    // 4. The confirm bar under the area while it is being adjusted.
+void SelectionView::followArea()
+{
+    if (!m_recordBar || m_currentRect.isEmpty())
+        return;
+    if (m_recordBar->areaSize() != m_currentRect.size())
+        m_recordBar->setAreaSize(m_currentRect.size());
+    if (window())
+        m_recordBar->areaChanged(m_currentRect.translated(m_globalFrame.topLeft()));
+}
+
+std::optional<QRectF> SelectionView::placeBars()
+{
+    // The confirm bar under the area while it is being adjusted, the tips button beside it.
+    const bool isAdjusting = adjusting();
     std::optional<QRectF> barRect;
     if (m_confirmBar) {
         if (isAdjusting) {
@@ -1103,20 +855,11 @@ void SelectionView::render()
             m_confirmBar->hide();
         }
     }
-
-    // 5. The tips button beside the bar, or left of it when there is no room on the right.
     if (m_tipsButton) {
         if (isAdjusting && barRect) {
             const QSize size = m_tipsButton->sizeHint();
             m_tipsButton->resize(size);
-            const qreal w = size.width(), h = size.height();
-            const qreal barMaxX = barRect->x() + barRect->width();
-            qreal x = std::max(m_currentRect.x() + m_currentRect.width() - w, barMaxX + 8);
-            x = std::min(x, bounds().width() - 8 - w);
-            if (x < barMaxX + 8)
-                x = barRect->x() - 8 - w;
-            const qreal y = barRect->center().y() - h / 2;
-            const QRectF frame = Rects::integral(QRectF(x, y, w, h));
+            const QRectF frame = SelectionFrames::tipsButton(QSizeF(size), m_currentRect, *barRect, bounds());
             place(m_tipsButton, frame);
             m_tipsButton->show();
             barRect = barRect->united(frame);
@@ -1124,66 +867,69 @@ void SelectionView::render()
             m_tipsButton->hide();
         }
     }
+    return barRect;
+}
 
-    // 6. The loupe.
-    const std::optional<QRectF> loupeRect = updateLoupe(m_shutterStarted ? std::nullopt : crosshair);
-
-    // 7. The size read-out beside what is measured.
+void SelectionView::placeReadout(const std::optional<QRectF> &highlight, const std::optional<QRectF> &barRect,
+    const std::optional<QRectF> &loupeRect)
+{
+    // Beside what is measured.
     const QRectF measured = !m_currentRect.isEmpty() ? m_currentRect : highlight.value_or(QRectF());
-    if (measured.isEmpty() || m_shutterStarted || (m_recordBar && isAdjusting)) {
+    if (measured.isEmpty() || m_shutterStarted || (m_recordBar && adjusting())) {
         m_readout->hide();
-    } else {
-        qreal scale = m_scale;
-        QString unit;
-        if (m_mode == SelectionMode::record) {
-            scale = 1;
-            unit = Theme::sizeUnit();
-        } else if (m_mode != SelectionMode::text && ScreenshotSettings(m_preferences.completeView()).retinaAt1x) {
-            scale = 1;
-        }
-        m_readout->setValues(measured.size(), scale, unit);
-        const QSize size = m_readout->sizeHint();
-        m_readout->resize(size);
-        const QRectF around = m_looseRect ? measured.united(*m_looseRect) : measured;
-        place(m_readout, FramewrightGeometry::sizeReadoutFrame(QSizeF(size), around, bounds(), barRect, loupeRect));
-        m_readout->show();
+        return;
     }
+    qreal scale = m_scale;
+    QString unit;
+    if (m_mode == SelectionMode::record) {
+        scale = 1;
+        unit = Theme::sizeUnit();
+    } else if (m_mode != SelectionMode::text && ScreenshotSettings(m_preferences.completeView()).retinaAt1x) {
+        scale = 1;
+    }
+    m_readout->setValues(measured.size(), scale, unit);
+    const QSize size = m_readout->sizeHint();
+    m_readout->resize(size);
+    const QRectF around = m_looseRect ? measured.united(*m_looseRect) : measured;
+    place(m_readout, FramewrightGeometry::sizeReadoutFrame(QSizeF(size), around, bounds(), barRect, loupeRect));
+    m_readout->show();
+}
 
-    // 8. The per-screen message while several displays take part and nothing is chosen.
-    const bool messageVisible
-        = m_multipleDisplays && m_drag.mode.isNone() && m_currentRect.isEmpty() && !m_shutterStarted;
-    if (messageVisible) {
-        if (m_messageSnapping != snappingActive) {
-            m_messageSnapping = snappingActive;
-            m_message->setText(SelectionTexts::screenMessage(m_mode, snappingActive));
-        }
-        const QSize size = m_message->sizeHint();
-        m_message->resize(size);
-        const QRectF frame(std::round(bounds().center().x() - size.width() / 2.0),
-            std::round(bounds().center().y() - size.height() / 2.0), size.width(), size.height());
-        place(m_message, frame);
-        m_message->show();
-        const QRectF reach = frame.adjusted(-messageFadeReach, -messageFadeReach, messageFadeReach, messageFadeReach);
-        fadeMessage(m_pointer && Rects::contains(reach, *m_pointer));
-    } else {
+bool SelectionView::placeMessage()
+{
+    // While several displays take part and nothing is chosen.
+    const bool visible = m_multipleDisplays && m_drag.mode.isNone() && m_currentRect.isEmpty() && !m_shutterStarted;
+    if (!visible) {
         m_message->hide();
+        return false;
     }
+    const bool snappingActive = snapping();
+    if (m_messageSnapping != snappingActive) {
+        m_messageSnapping = snappingActive;
+        m_message->setText(SelectionTexts::screenMessage(m_mode, snappingActive));
+    }
+    const QSize size = m_message->sizeHint();
+    m_message->resize(size);
+    const QRectF frame = SelectionFrames::message(QSizeF(size), bounds());
+    place(m_message, frame);
+    m_message->show();
+    const QRectF reach = frame.adjusted(-messageFadeReach, -messageFadeReach, messageFadeReach, messageFadeReach);
+    fadeMessage(m_pointer && Rects::contains(reach, *m_pointer));
+    return true;
+}
 
-    // 9. The hint bar near the top of the screen.
-    HintState state = HintState::start;
-    if (isAdjusting)
-        state = HintState::adjusting;
-    else if (!m_drag.mode.isNone() || !m_currentRect.isEmpty())
-        state = HintState::dragging;
-    const bool hintVisible = !m_shutterStarted && (!messageVisible || m_pointer.has_value());
-    m_hint->setVisible(hintVisible);
-    const bool hintSnapping = m_snaps && snappingActive;
+void SelectionView::placeHint(bool messageVisible)
+{
+    const HintState state = SelectionFrames::hintState(adjusting(), !m_drag.mode.isNone(), !m_currentRect.isEmpty());
+    m_hint->setVisible(!m_shutterStarted && (!messageVisible || m_pointer.has_value()));
+    const bool snappingActive = snapping();
+    const bool hintSnapping = m_snapping->snaps() && snappingActive;
     if (m_hintState == state && m_hintSnapping == hintSnapping)
         return;
     m_hintState = state;
     m_hintSnapping = hintSnapping;
     m_hintTitle = SelectionTexts::hintTitle(m_mode, state, snappingActive, m_multipleDisplays);
-    m_hintKeys = SelectionTexts::hintKeys(m_mode, state, m_snaps, m_snapsByDefault);
+    m_hintKeys = SelectionTexts::hintKeys(m_mode, state, m_snapping->snaps(), m_snapping->snapsByDefault());
     QLayout *layout = m_hint->layout();
     while (QLayoutItem *item = layout->takeAt(0)) {
         delete item->widget();
@@ -1193,9 +939,7 @@ void SelectionView::render()
     m_hint->adjustSize();
     const QSize size = m_hint->sizeHint();
     m_hint->resize(size);
-    place(m_hint,
-        QRectF(std::round(bounds().center().x() - size.width() / 2.0), bounds().height() - hintTop - size.height(),
-            size.width(), size.height()));
+    place(m_hint, SelectionFrames::hint(QSizeF(size), bounds()));
 }
 
 void SelectionView::releaseRecordBar()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Framewright/Selection/PointerStyle.h"
 #include "Framewright/Selection/SelectionEditing.h"
 #include "Framewright/Selection/SelectionLayers.h"
 #include "Framewright/Selection/SelectionTexts.h"
 #include "Framewright/Services/SelectionMode.h"
-#include "FramewrightCore/Concurrency/SerialRequests.h"
 #include "FramewrightCore/Settings/GeneralSettings.h"
 #include "FramewrightCore/Settings/RecordingOptions.h"
 
@@ -25,26 +25,9 @@ class QTimer;
 class QVariantAnimation;
 class ScreenMessage;
 class SelectionRecordBar;
+class SelectionSnapping;
 class SizeReadout;
 class TipsButtonFrame;
-struct SnapSpace;
-
-namespace ObjectSnap {
-class SnapStill;
-}
-
-// The pointer the position over a selection view calls for.
-struct PointerStyle
-{
-    enum class Kind { resize, crosshair, openHand, closedHand, arrow };
-    Kind kind = Kind::arrow;
-    ResizeEdges edges;
-
-    friend bool operator==(const PointerStyle &a, const PointerStyle &b)
-    {
-        return a.kind == b.kind && (a.kind != Kind::resize || a.edges == b.edges);
-    }
-};
 
 // What the selection view of one screen is made with.
 struct SelectionViewSetup
@@ -99,7 +82,7 @@ public:
     bool shutterStarted() const { return m_shutterStarted; }
     std::optional<QPointF> pointer() const { return m_pointer; }
     std::optional<QRectF> looseRect() const { return m_looseRect; }
-    std::optional<QRectF> hoverObject() const { return m_hoverObject; }
+    std::optional<QRectF> hoverObject() const;
 
     // Confirms the current area: released with the shutter in capture modes, reported at once in
     // record and scroll modes. Nothing while there is no area or a drag is in progress.
@@ -129,15 +112,13 @@ public:
     // see a late leave or paint before it is taken down.
     void releaseRecordBar();
 
-    // Object snapping: Ctrl turns it over while held (a key already down when the overlay opened
-    // counts only once released). The pixel grid of the snapshot is built on a worker once per image;
-    // searches and trims run on workers over it and answer here only while still wanted.
+    // Object snapping, as SelectionSnapping does it for this view.
     bool snapping() const;
     bool noteCommand(Qt::KeyboardModifiers modifiers);
     void prepareSnapping();
     // Starts building the grid of the snapshot, unless it is built or being built already.
     void unpackSnapshot();
-    bool hasGrid() const { return m_still != nullptr; }
+    bool hasGrid() const;
     // The rectangle trimmed to its content, or nothing; worked out here and now.
     std::optional<QRectF> snapped(const QRectF &rect) const;
     // Searches for the object under the resting pointer (one search at a time).
@@ -173,6 +154,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // The left button went down at the point: the start of a drag.
+    void pressAt(const QPointF &point);
+    // Takes over a drag that began on another window of ours before this one opened.
+    void takeHeldDrag();
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -189,16 +174,15 @@ private:
     GeneralSettings generalSettings() const;
     void fadeMessage(bool faded);
     std::optional<QRectF> updateLoupe(const std::optional<QPointF> &point);
-    void pointerMovedForSnapping();
-    SnapSpace snapSpace() const;
-    void gridArrived(qint64 imageKey, std::shared_ptr<const ObjectSnap::SnapStill> still);
-    void hoverAnswered(quint64 ticket, const QPointF &at, const std::optional<QRectF> &found);
-    void clickAnswered(quint64 lookup, const std::optional<QRectF> &found);
-    std::optional<QRectF> trimmedSoFar(const QRectF &drawn);
-    void askForTrim();
-    void trimAnswered(quint64 ticket, const QRectF &drawn, const std::optional<QRectF> &trimmed);
-    void settleTrim();
-    void forgetTrims();
+    // The pieces of render(), in order.
+    void renderLayers(const std::optional<QPointF> &crosshair, const std::optional<QRectF> &highlight);
+    void followArea(); // the record bar's model follows the area
+    std::optional<QRectF> placeBars(); // the frame of the bars shown, if any
+    void placeReadout(const std::optional<QRectF> &highlight, const std::optional<QRectF> &barRect,
+        const std::optional<QRectF> &loupeRect);
+    bool placeMessage(); // whether it shows
+    void placeHint(bool messageVisible);
+    void makeSnapping(bool snapsByDefault);
     void finishReleaseAfter(int milliseconds, QAbstractAnimation *animation, const QRectF &area);
     void finishRelease(const QRectF &area);
 
@@ -220,6 +204,8 @@ private:
     DragState m_drag;
     std::optional<QPointF> m_pointer;
     bool m_shutterStarted = false;
+    // The view holds the pointer for a drag that began before it opened.
+    bool m_heldDrag = false;
     bool m_stillOnly = false;
     std::optional<HintState> m_hintState;
     std::optional<bool> m_hintSnapping;
@@ -228,32 +214,8 @@ private:
     std::optional<PointerStyle> m_appliedStyle;
     Qt::KeyboardModifiers m_modifiers;
 
-    bool m_snaps = false;
-    bool m_snapsByDefault = false;
-    bool m_commandDown = false;
-    bool m_commandStale = false;
-    std::shared_ptr<const ObjectSnap::SnapStill> m_still; // the grid and its searchers, read-only
-    std::optional<qint64> m_gridImage; // the cache key of the image m_still was made from
-    std::optional<qint64> m_unpacking; // the cache key of the image whose grid is being made
-    std::optional<quint64> m_clickLookup;
-    quint64 m_clickSerial = 0;
-    std::optional<QPointF> m_pendingClick;
-    std::optional<QRectF> m_looseRect;
-    std::optional<QRectF> m_hoverObject;
-    std::optional<QPointF> m_hoverFoundAt;
-    SerialRequests m_hoverRequests;
-    QTimer *m_hoverWork = nullptr;
-    QTimer *m_restWork = nullptr;
-    // Trimming a drawn area: the drawn area last asked for, and the newest answer with the area it was for.
-    struct Trim
-    {
-        QRectF drawn;
-        std::optional<QRectF> trimmed;
-    };
-    SerialRequests m_trimRequests;
-    std::optional<QRectF> m_trimWanted;
-    std::optional<Trim> m_trimmed;
-    std::optional<QRectF> m_trimDrawn; // the drawn area of the latest drag step, while it was trimmed
+    SelectionSnapping *m_snapping = nullptr;
+    std::optional<QRectF> m_looseRect; // the area as drawn, while a snapped one shows
 
     SelectionLayers m_layers;
     QRectF m_paintedExtent; // overlay points last painted by the layers

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-SelectionWindow::SelectionWindow(quint32 displayID, SelectionView *view)
+SelectionWindow::SelectionWindow(quint32 displayID, SelectionView *view, CapturePlatform &platform)
     : QWidget(nullptr,
         Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
             | Qt::NoDropShadowWindowHint)
@@ -20,7 +20,7 @@ SelectionWindow::SelectionWindow(quint32 displayID, SelectionView *view)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
-    m_keyboard = new KeyboardHold(view, this);
+    m_keyboard = new KeyboardHold(view, &platform, this);
 }
 
 SelectionWindow::~SelectionWindow()

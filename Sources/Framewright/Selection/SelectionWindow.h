@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class CapturePlatform;
 class KeyboardHold;
 class QScreen;
 class SelectionView;
@@ -17,7 +18,8 @@ class SelectionWindow : public QWidget
     Q_OBJECT
 
 public:
-    SelectionWindow(quint32 displayID, SelectionView *view);
+    // `platform` holds the keyboard for the view and outlives the window.
+    SelectionWindow(quint32 displayID, SelectionView *view, CapturePlatform &platform);
     ~SelectionWindow() override;
 
     SelectionView *selectionView() const { return m_view; }

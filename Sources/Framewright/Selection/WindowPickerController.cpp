@@ -80,7 +80,8 @@ void WindowPickerController::show()
 
     WindowPickerOverlay *key = nullptr;
     for (const ScreenDescription &screen : std::as_const(m_screens)) {
-        auto *overlay = new WindowPickerOverlay(screen.displayID, m_stills.value(screen.displayID));
+        auto *overlay
+            = new WindowPickerOverlay(screen.displayID, m_stills.value(screen.displayID), m_environment.platform);
         connect(overlay, &WindowPickerOverlay::pointerMoved, this, &WindowPickerController::updateHover);
         connect(overlay, &WindowPickerOverlay::clicked, this, &WindowPickerController::click);
         connect(overlay, &WindowPickerOverlay::cancelled, this, [this] { finish(WindowPickerChoice::cancel()); });

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "Framewright/Design/HUDPanel.h"
+class CapturePlatform;
 class WindowPickLabel;
 class WindowPickerOverlay;
 
@@ -56,6 +57,8 @@ public:
         std::shared_ptr<const WindowPickerLabels> labels;
         // The pointer in Qt's desktop coordinates; the cursor's position when none.
         std::function<QPoint()> pointer;
+        // Holds the keyboard for the overlays; none leaves the keys to the focus (offscreen).
+        CapturePlatform *platform = nullptr;
     };
 
     // windows front to back; screens the primary first; stills by display identifier, taken before

@@ -33,7 +33,7 @@ QPainterPath cameraPath(const QRectF &box)
 
 } // namespace
 
-WindowPickerOverlay::WindowPickerOverlay(quint32 displayID, const QImage &still)
+WindowPickerOverlay::WindowPickerOverlay(quint32 displayID, const QImage &still, CapturePlatform *platform)
     : QWidget(nullptr,
         Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
             | Qt::NoDropShadowWindowHint)
@@ -45,7 +45,7 @@ WindowPickerOverlay::WindowPickerOverlay(quint32 displayID, const QImage &still)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(cameraCursor());
-    m_keyboard = new KeyboardHold(this, this);
+    m_keyboard = new KeyboardHold(this, platform, this);
 }
 
 WindowPickerOverlay::~WindowPickerOverlay()

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class CapturePlatform;
 class KeyboardHold;
 
 // The window picker's cover of one display. Like the area overlay it is opaque and shows the
@@ -16,7 +17,8 @@ class WindowPickerOverlay : public QWidget
     Q_OBJECT
 
 public:
-    WindowPickerOverlay(quint32 displayID, const QImage &still);
+    // `platform` holds the keyboard for the overlay; none leaves it to the focus (offscreen).
+    WindowPickerOverlay(quint32 displayID, const QImage &still, CapturePlatform *platform);
     ~WindowPickerOverlay() override;
 
     quint32 displayID() const { return m_displayID; }

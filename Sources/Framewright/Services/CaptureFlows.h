@@ -9,8 +9,9 @@
 
 struct AfterCaptureSettings;
 
-// The capture flows that the dispatcher starts. Each starts one capture, reports its own failures and,
-// while it holds the screen, sets the application's busy flag.
+// The capture flows that the dispatcher and the capture bar start: one entry for each kind of capture,
+// whoever asks for it. Each starts one capture, reports its own failures and, while it holds the
+// screen, sets the application's busy flag.
 class CaptureFlows
 {
 public:
@@ -22,7 +23,9 @@ public:
     // The remembered previous area while it still fits a connected display: what Capture Previous
     // Area would take now.
     virtual std::optional<CaptureRegion> previousRegion() const = 0;
-    virtual void captureFullScreen() = 0;
+    // The display under the pointer: at once for 0 seconds, else after a countdown over it (the display
+    // is the one under the pointer now, not when the count ends).
+    virtual void captureFullScreen(int timerSeconds) = 0;
     // Lets the user pick a window; onEnd (when given) runs once the pick has ended either way.
     virtual void chooseWindow(int timerSeconds, std::function<void()> onEnd) = 0;
     virtual void startTimerCapture(int seconds) = 0;

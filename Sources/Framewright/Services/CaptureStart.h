@@ -3,8 +3,8 @@
 #include <QObject>
 
 // A capture that brings its own selection and delivery (Record Screen, Scrolling Capture). The
-// program's flows hand such an action on to its start without knowing the feature behind it; a
-// QObject, so that the flows notice a start that is gone and pass the action on as before.
+// capture router hands such an action to its start without knowing the feature behind it; a QObject,
+// so that the router notices a start that is gone and leaves the action undone.
 class CaptureStart : public QObject
 {
     Q_OBJECT

@@ -18,7 +18,7 @@
 class LibraryExporting
 {
 public:
-    // The export folder: "exportDirectory" when set, else the Desktop.
+    // The export folder: "exportDirectory" when set, else Pictures/Screenshots.
     virtual QString exportDirectory() const = 0;
     // The stored screenshot format, read afresh.
     virtual ImageFormat screenshotFormat() const = 0;

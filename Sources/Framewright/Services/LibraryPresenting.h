@@ -26,6 +26,9 @@ public:
     // Adds an opened image, movie or GIF file to the library and opens it; the file is read and copied
     // away from this thread, and done hears whether it was added.
     virtual void presentFile(const QString &path, LibraryCaptureSource source, std::function<void(bool)> done = {}) = 0;
+    // Files handed over together (a start's arguments, a later start's): each is presented as
+    // presentFile presents it, and those that could not be added are told in one alert.
+    virtual void presentFiles(const QStringList &paths, LibraryCaptureSource source) = 0;
     virtual void openClipboard() = 0;
     // Asks for an image or movie file and presents it.
     virtual void openFile() = 0;

@@ -24,6 +24,9 @@ public:
     virtual void pauseAction() = 0;
     virtual void restartAction() = 0;
     virtual void stopAction() = 0;
+    // The program is ending: a take being recorded stops and is stored as its Stop stores it, one being
+    // finished ends its finishing, nothing new begins; done runs once the take is idle.
+    virtual void finishForQuit(std::function<void()> done) { done(); }
 
     // The shell's tray icon, which a take turns into its stop button and clock; none without a tray.
     virtual void setStatusItem(QSystemTrayIcon *) { }

@@ -46,6 +46,13 @@ public:
     // Whether this install updates itself; false for a distribution's package or a build tree, where
     // "Updates come from your package manager" and no request is ever made.
     virtual bool updatesItself() const { return true; }
+    // What every window that speaks of updates says of a copy that does not update itself (the About
+    // pane, the answer to Check for Updates), in the same words.
+    static QString packageManagerText()
+    {
+        return QStringLiteral(
+            "This copy of Lumatrope is updated with the rest of your system, by its package manager.");
+    }
     // How the program quits through its normal path; answers false when the quit was refused (a
     // recording runs). An installed update quits and relaunches through it.
     virtual void setQuit(std::function<bool()> quit) { (void)quit; }

@@ -145,8 +145,7 @@ AboutPane::AboutPane(const SettingsServices &services, QWidget *parent) : Settin
         });
     } else {
         // A distribution's package or a build tree: the package manager brings new versions.
-        auto *line = new QLabel(
-            QStringLiteral("This copy of Lumatrope is updated with the rest of your system, by its package manager."));
+        auto *line = new QLabel(UpdateController::packageManagerText());
         line->setWordWrap(true);
         line->setForegroundRole(QPalette::PlaceholderText);
         line->setContentsMargins(12, 8, 12, 8);

@@ -5,8 +5,17 @@
 #include <QApplication>
 
 AppearanceController::AppearanceController(PreferencesStore &preferences, QObject *parent)
-    : AppearanceController(preferences, &ColorScheme::current, parent)
+    : AppearanceController(preferences, new ColorScheme, parent)
 { }
+
+AppearanceController::AppearanceController(PreferencesStore &preferences, ColorScheme *scheme, QObject *parent)
+    : AppearanceController(preferences, DesktopPreference(), parent)
+{
+    // The desktop's answer comes later; until then the palette follows what is known at once.
+    m_colorScheme = scheme;
+    m_colorScheme->setParent(this);
+    m_desktopPreference = [scheme] { return scheme->preference(); };
+}
 
 AppearanceController::AppearanceController(
     PreferencesStore &preferences, DesktopPreference desktopPreference, QObject *parent)
@@ -27,13 +36,15 @@ void AppearanceController::apply()
 
 void AppearanceController::follow()
 {
-    if (m_colorScheme)
+    if (m_following)
         return;
+    m_following = true;
     connect(&m_preferences, &PreferencesStore::valuesChanged, this, [this](const QStringList &keys) {
         if (keys.contains(AppAppearances::key()))
             apply();
     });
-    m_colorScheme = new ColorScheme(this);
+    if (!m_colorScheme)
+        m_colorScheme = new ColorScheme(this);
     connect(m_colorScheme, &ColorScheme::changed, this, [this] {
         if (AppAppearances::chosen(m_preferences.completeView()) == AppAppearance::system)
             apply();

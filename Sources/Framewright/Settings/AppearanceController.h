@@ -12,7 +12,8 @@ class PreferencesStore;
 
 // Applies the appearance choice to the whole application: a light or a dark palette, or, for
 // "system", the desktop's own (dark when the desktop prefers dark windows). Applied at launch and
-// again whenever the stored choice or the desktop's preference changes.
+// again whenever the stored choice or the desktop's preference changes; the desktop's preference is
+// never waited for: a palette applied at launch changes again when the desktop's answer comes.
 class AppearanceController : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
 
     explicit AppearanceController(PreferencesStore &preferences, QObject *parent = nullptr);
     AppearanceController(PreferencesStore &preferences, DesktopPreference desktopPreference, QObject *parent = nullptr);
+    // Follows the desktop's preference as `scheme` learns it; takes it over.
+    AppearanceController(PreferencesStore &preferences, ColorScheme *scheme, QObject *parent = nullptr);
 
     // Reads the choice afresh and applies it.
     void apply();
@@ -39,4 +42,5 @@ private:
     DesktopPreference m_desktopPreference;
     QPalette m_original;
     ColorScheme *m_colorScheme = nullptr;
+    bool m_following = false;
 };

@@ -58,7 +58,7 @@ QString GeneralPane::exportName(const QVariant &stored)
 {
     const QString path = StoredValues::text(stored).value_or(QString());
     if (path.isEmpty())
-        return QStringLiteral("Desktop");
+        return QStringLiteral("Screenshots");
     const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
     return name.isEmpty() ? path : name;
 }

@@ -17,7 +17,7 @@ public:
     GeneralPane(PreferencesStore &preferences, const SettingsServices &services, QWidget *parent = nullptr);
 
     static inline const QString exportDirectoryKey = ExportFolder::key();
-    // The export folder's name as the pane shows it: "Desktop" while none is stored.
+    // The export folder's name as the pane shows it: "Screenshots" while none is stored.
     static QString exportName(const QVariant &stored);
 
     // Reads the login item again (on creation, after each change and on each activation).

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 SettingsWindow::SettingsWindow(SettingsPane pane, PreferencesStore &preferences, ShortcutStore &shortcuts,
@@ -27,6 +28,8 @@ SettingsWindow::SettingsWindow(SettingsPane pane, PreferencesStore &preferences,
     , m_pane(pane)
 {
     setObjectName(QStringLiteral("FramewrightSettings"));
+    // No menu bar carries Close here: the window takes the desktop's key itself.
+    new QShortcut(QKeySequence::Close, this, this, &QWidget::close);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -77,7 +77,8 @@ ShortcutsPane::ShortcutsPane(ShortcutStore &store, QWidget *parent) : SettingsFo
     }
 
     m_whileSelecting = addSection(QStringLiteral("While selecting"));
-    const QList<std::pair<QString, QString>> overlay { { QStringLiteral("Capture or confirm"), QStringLiteral("↩") },
+    const QList<std::pair<QString, QString>> overlay { { QStringLiteral("Capture or confirm"),
+                                                           QStringLiteral("Enter") },
         { QStringLiteral("Cancel"), QStringLiteral("Esc") },
         { QStringLiteral("Move the frame"), QStringLiteral("Space") } };
     for (const auto &[what, key] : overlay) {

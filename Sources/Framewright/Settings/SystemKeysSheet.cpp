@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The key caps of a shortcut, painted in one row.
@@ -57,7 +59,6 @@ SystemKeysSheet::SystemKeysSheet(ShortcutStore &store, const SettingsServices &s
 {
     setWindowTitle(QStringLiteral("Desktop screenshot keys"));
     setModal(true);
-    setFixedWidth(500);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
@@ -130,6 +131,7 @@ SystemKeysSheet::SystemKeysSheet(ShortcutStore &store, const SettingsServices &s
     connect(open, &QPushButton::clicked, this, [this] {
         const bool opened = m_services.desktop && m_services.desktop->openKeyboardSettings();
         m_whereToLook->setVisible(!opened);
+        fit();
     });
 
     auto *stepTwo = new QHBoxLayout;
@@ -187,4 +189,15 @@ void SystemKeysSheet::refresh()
                             : QStringLiteral("Come back here once all three are off."));
     m_stepTwo->setForegroundRole(free ? QPalette::WindowText : QPalette::PlaceholderText);
     m_use->setEnabled(free);
+    fit();
+}
+
+void SystemKeysSheet::fit()
+{
+    QLayout *rows = layout();
+    rows->invalidate();
+    rows->activate();
+    const int width = std::max(sheetWidth, rows->totalMinimumSize().width());
+    const int height = rows->hasHeightForWidth() ? rows->totalHeightForWidth(width) : rows->totalSizeHint().height();
+    setFixedSize(width, std::max(height, rows->totalMinimumSize().height()));
 }

@@ -22,8 +22,14 @@ public:
     bool allFree() const;
     QPushButton *useButton() const { return m_use; }
 
+    // The widest the sheet starts at; rows that need more widen it.
+    static constexpr int sheetWidth = 500;
+
 private:
     void refresh();
+    // Sizes the sheet to what it shows: the width its widest row needs, the height its wrapped texts
+    // take at that width.
+    void fit();
 
     ShortcutStore &m_store;
     const SettingsServices &m_services;

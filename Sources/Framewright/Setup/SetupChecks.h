@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/Shortcuts/Shortcut.h"
+#include "Platform/Permissions/PermissionProbes.h"
 
 #include <optional>
 
@@ -14,5 +15,9 @@ public:
     // A trusted accessibility client; failing that, postingEventsAllowed decides.
     virtual bool accessibilityTrusted() = 0;
     virtual bool postingEventsAllowed() = 0;
+    // Input can be watched, so that recordings show the keys pressed.
+    virtual bool watchingInputAllowed() = 0;
+    // What the sound server says of the microphone.
+    virtual PermissionProbes::Microphone microphone() = 0;
     virtual std::optional<Shortcut> captureAreaShortcut() = 0;
 };

@@ -26,6 +26,16 @@ bool SetupDesktop::postingEventsAllowed()
     return PermissionProbes::canPostInput();
 }
 
+bool SetupDesktop::watchingInputAllowed()
+{
+    return PermissionProbes::canMonitorInput();
+}
+
+PermissionProbes::Microphone SetupDesktop::microphone()
+{
+    return PermissionProbes::microphone();
+}
+
 std::optional<Shortcut> SetupDesktop::captureAreaShortcut()
 {
     // The store writes every change of a shortcut to the preferences at once; reading them there

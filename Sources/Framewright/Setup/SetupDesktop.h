@@ -17,6 +17,8 @@ public:
     bool screenCaptureGranted() override;
     bool accessibilityTrusted() override;
     bool postingEventsAllowed() override;
+    bool watchingInputAllowed() override;
+    PermissionProbes::Microphone microphone() override;
     std::optional<Shortcut> captureAreaShortcut() override;
 
 private:

@@ -103,17 +103,17 @@ QString SetupRow::detail() const
     return m_detail->text();
 }
 
-SetupOn::SetupOn(QWidget *parent) : QWidget(parent)
+SetupOn::SetupOn(const QString &word, QWidget *parent) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
     m_mark = new QLabel(this);
     row->addWidget(m_mark);
-    auto *on = new QLabel(QStringLiteral("On"), this);
+    auto *on = new QLabel(word, this);
     on->setFont(sized(font(), 13, QFont::DemiBold));
     row->addWidget(on);
-    setAccessibleName(QStringLiteral("On"));
+    setAccessibleName(word);
     updateMark();
 }
 

@@ -35,7 +35,7 @@ class SetupOn : public QWidget
     Q_OBJECT
 
 public:
-    explicit SetupOn(QWidget *parent = nullptr);
+    explicit SetupOn(const QString &word, QWidget *parent = nullptr);
 
 protected:
     void changeEvent(QEvent *event) override;

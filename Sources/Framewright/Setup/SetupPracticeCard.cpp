@@ -2,6 +2,7 @@
 
 #include "Framewright/Design/CornerBrackets.h"
 #include "Framewright/Design/Glass.h"
+#include "Framewright/Design/HeldPress.h"
 #include "Framewright/Design/SizeUnit.h"
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Setup/SetupPracticePicture.h"
@@ -41,8 +42,11 @@ void SetupPracticeCard::mousePressEvent(QMouseEvent *event)
 {
     // Taken here, so that the window's background drag does not move the window instead.
     event->accept();
-    if (event->button() == Qt::LeftButton)
-        emit practiceRequested();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The area selection that opens takes the drag this press begins.
+    HeldPress::note(event->globalPosition().toPoint());
+    emit practiceRequested();
 }
 
 void SetupPracticeCard::setPicture(const QImage &picture)

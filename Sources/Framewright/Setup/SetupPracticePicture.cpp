@@ -1,10 +1,10 @@
 #include "Framewright/Setup/SetupPracticePicture.h"
 
 #include "Platform/Media/FirstFrameReader.h"
+#include "Platform/Media/MediaReader.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -133,12 +133,8 @@ QImage crop(const QString &path, const QSizeF &screenSize, qreal scale, FirstFra
     if (isMovie(path)) {
         image = movies.firstFrame(path, maxPixelSize);
     } else {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid() && std::max(size.width(), size.height()) > maxPixelSize)
-            reader.setScaledSize(size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-        image = reader.read();
+        // A picture of the user's: the one bounded reader, which turns it and reduces it while decoding.
+        image = MediaReader::readImage(path, maxPixelSize);
     }
     if (image.isNull())
         return {};

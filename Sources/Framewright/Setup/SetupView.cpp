@@ -86,7 +86,7 @@ SetupView::SetupView(SetupModel &model, QWidget *parent) : QWidget(parent), m_mo
 
     page->addSpacing(6);
     page->addWidget(new InkLabel(
-        QStringLiteral("Three things, then you can capture. Everything stays on this computer."), 13, this));
+        QStringLiteral("What this desktop lets Lumatrope do. Everything stays on this computer."), 13, this));
 
     page->addSpacing(20);
     page->addWidget(makeRows());
@@ -141,7 +141,7 @@ QWidget *SetupView::makeAccessory(PermissionKind kind, QStackedWidget *&stack)
     allow->setAutoDefault(false);
     connect(allow, &QPushButton::clicked, this, [this, kind] { Q_EMIT allowClicked(kind); });
     stack->addWidget(allow);
-    stack->addWidget(new SetupOn);
+    stack->addWidget(new SetupOn(QStringLiteral("Ready")));
     stack->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return stack;
 }
@@ -152,13 +152,19 @@ QWidget *SetupView::makeRows()
     auto *rows = new QVBoxLayout(group);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    rows->addWidget(new SetupRow(QStringLiteral("display"), QStringLiteral("Screen Recording"),
-        QStringLiteral("Needed to capture anything."),
-        makeAccessory(PermissionKind::screenRecording, m_screenRecording), group));
+    // Each row says what this desktop lets Lumatrope do: an X11 display that lets it in, input it may
+    // post (Auto Scroll) and watch (the keys in a recording), and what the sound server has.
+    m_displayRow = new SetupRow(QStringLiteral("display"), QStringLiteral("Display access"), displayDetail(false),
+        makeAccessory(PermissionKind::screenRecording, m_screenRecording), group);
+    rows->addWidget(m_displayRow);
     rows->addWidget(new SetupRule(group));
-    rows->addWidget(new SetupRow(QStringLiteral("arrow.down.doc"), QStringLiteral("Accessibility"),
-        QStringLiteral("Optional. Lets Auto Scroll move the page for you."),
-        makeAccessory(PermissionKind::accessibility, m_accessibility), group));
+    m_inputRow = new SetupRow(QStringLiteral("keyboard"), QStringLiteral("Input"), inputDetail(false, false),
+        makeAccessory(PermissionKind::accessibility, m_accessibility), group);
+    rows->addWidget(m_inputRow);
+    rows->addWidget(new SetupRule(group));
+    m_soundRow = new SetupRow(QStringLiteral("mic"), QStringLiteral("Sound"),
+        soundDetail(PermissionProbes::Microphone::noInput), makeAccessory(PermissionKind::microphone, m_sound), group);
+    rows->addWidget(m_soundRow);
     rows->addWidget(new SetupRule(group));
     m_login = new QCheckBox;
     m_login->setAccessibleName(QStringLiteral("Open at login"));
@@ -209,6 +215,10 @@ void SetupView::showStatus()
     const SetupStatus &status = m_model.status();
     m_screenRecording->setCurrentIndex(status.screenRecording ? 1 : 0);
     m_accessibility->setCurrentIndex(status.accessibility ? 1 : 0);
+    m_sound->setCurrentIndex(status.microphone == PermissionProbes::Microphone::ready ? 1 : 0);
+    m_displayRow->setDetail(displayDetail(status.screenRecording));
+    m_inputRow->setDetail(inputDetail(status.accessibility, status.inputWatching));
+    m_soundRow->setDetail(soundDetail(status.microphone));
     showLoginDetail();
 
     if (keyCaps() != status.shortcut) {
@@ -235,10 +245,76 @@ void SetupView::showPicture()
     m_card->setPicture(m_model.picture());
 }
 
+QStackedWidget *SetupView::stackOf(PermissionKind kind) const
+{
+    switch (kind) {
+    case PermissionKind::screenRecording:
+        return m_screenRecording;
+    case PermissionKind::microphone:
+    case PermissionKind::camera:
+        return m_sound;
+    case PermissionKind::accessibility:
+    case PermissionKind::keystrokes:
+        break;
+    }
+    return m_accessibility;
+}
+
+SetupRow *SetupView::rowOf(PermissionKind kind) const
+{
+    switch (kind) {
+    case PermissionKind::screenRecording:
+        return m_displayRow;
+    case PermissionKind::microphone:
+    case PermissionKind::camera:
+        return m_soundRow;
+    case PermissionKind::accessibility:
+    case PermissionKind::keystrokes:
+        break;
+    }
+    return m_inputRow;
+}
+
 bool SetupView::showsOn(PermissionKind kind) const
 {
-    const QStackedWidget *stack = kind == PermissionKind::screenRecording ? m_screenRecording : m_accessibility;
-    return stack->currentIndex() == 1;
+    return stackOf(kind)->currentIndex() == 1;
+}
+
+QString SetupView::rowDetail(PermissionKind kind) const
+{
+    return rowOf(kind)->detail();
+}
+
+QString SetupView::displayDetail(bool reachable)
+{
+    return reachable ? QStringLiteral("Lumatrope reads the screen of this X11 display.")
+                     : QStringLiteral("No X11 display lets Lumatrope in, so nothing can be captured.");
+}
+
+QString SetupView::inputDetail(bool posting, bool watching)
+{
+    if (posting && watching)
+        return QStringLiteral("Auto Scroll can scroll for you, and recordings can show your keys.");
+    if (posting)
+        return QStringLiteral("Auto Scroll can scroll for you. This display cannot show your keys.");
+    if (watching)
+        return QStringLiteral("Recordings can show your keys. Optional: Auto Scroll needs XTEST.");
+    return QStringLiteral("Optional. This display takes no scrolling and shows no keys.");
+}
+
+QString SetupView::soundDetail(PermissionProbes::Microphone microphone)
+{
+    switch (microphone) {
+    case PermissionProbes::Microphone::ready:
+        return QStringLiteral("Recordings can take your microphone and your computer's sound.");
+    case PermissionProbes::Microphone::muted:
+        return QStringLiteral("The microphone is muted. Recordings can take your computer's sound.");
+    case PermissionProbes::Microphone::noInput:
+        return QStringLiteral("No microphone found. Recordings can take your computer's sound.");
+    case PermissionProbes::Microphone::noSoundServer:
+        break;
+    }
+    return QStringLiteral("No sound server answers, so recordings have no sound.");
 }
 
 QString SetupView::loginRowDetail() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framewright/Permissions/PermissionKind.h"
+#include "Platform/Permissions/PermissionProbes.h"
 
 #include <QWidget>
 
@@ -13,9 +14,10 @@ class SetupModel;
 class SetupPracticeCard;
 class SetupRow;
 
-// The whole page of the setup window, 560 × 780: the header, the three steps, the Capture Area
-// shortcut with the practice card, and the footer with "Done". It draws what the model says and
-// writes only the switch; its buttons are announced to the window.
+// The whole page of the setup window, 560 × 780: the header, what this desktop lets Lumatrope do
+// (display access, input, sound) and the login switch, the Capture Area shortcut with the practice
+// card, and the footer with "Done". It draws what the model says and writes only the switch; its
+// buttons are announced to the window.
 class SetupView : public QWidget
 {
     Q_OBJECT
@@ -32,8 +34,15 @@ public:
     QPushButton *doneButton() const { return m_done; }
     QPushButton *tryItNowButton() const { return m_tryItNow; }
     QCheckBox *loginSwitch() const { return m_login; }
-    // Whether the row of the permission shows the done mark (else its "Allow…" button).
+    // Whether the row of the permission (screen recording: display access; accessibility: input;
+    // microphone: sound) shows the done mark (else its "Allow…" button).
     bool showsOn(PermissionKind kind) const;
+    // The detail line of the row, as it reads now.
+    QString rowDetail(PermissionKind kind) const;
+    // The detail lines for a status, as the rows say them.
+    static QString displayDetail(bool reachable);
+    static QString inputDetail(bool posting, bool watching);
+    static QString soundDetail(PermissionProbes::Microphone microphone);
     QString loginRowDetail() const;
     // The texts of the key caps shown, in order; empty when the shortcut block is hidden.
     QStringList keyCaps() const;
@@ -47,6 +56,8 @@ private:
     QWidget *makeRows();
     QWidget *makePractice();
     QWidget *makeAccessory(PermissionKind kind, QStackedWidget *&stack);
+    QStackedWidget *stackOf(PermissionKind kind) const;
+    SetupRow *rowOf(PermissionKind kind) const;
     void showStatus();
     void showLoginDetail();
     void showPicture();
@@ -54,6 +65,10 @@ private:
     SetupModel &m_model;
     QStackedWidget *m_screenRecording = nullptr;
     QStackedWidget *m_accessibility = nullptr;
+    QStackedWidget *m_sound = nullptr;
+    SetupRow *m_displayRow = nullptr;
+    SetupRow *m_inputRow = nullptr;
+    SetupRow *m_soundRow = nullptr;
     SetupRow *m_loginRow = nullptr;
     QCheckBox *m_login = nullptr;
     QWidget *m_shortcutBlock = nullptr;

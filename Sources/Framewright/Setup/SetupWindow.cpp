@@ -106,6 +106,8 @@ void SetupWindow::refresh()
     status.accessibility = m_checks.accessibilityTrusted() || m_checks.postingEventsAllowed();
     status.loginNeedsApproval = m_loginItem.needsApproval();
     status.shortcut = keyCaps(m_checks.captureAreaShortcut());
+    status.inputWatching = m_checks.watchingInputAllowed();
+    status.microphone = m_checks.microphone();
     // The model announces only a change: an idle window redraws nothing.
     m_model->setStatus(status);
 }

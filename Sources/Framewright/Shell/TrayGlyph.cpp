@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace TrayGlyph {
 namespace {
 
@@ -103,9 +105,30 @@ QPixmap tinted(const QImage &glyph, const QColor &color)
     return QPixmap::fromImage(image);
 }
 
-QColor inkFor(const QPalette &palette)
+QPixmap haloed(const QImage &glyph)
 {
-    return palette.color(QPalette::Active, QPalette::WindowText);
+    const qreal ratio = glyph.devicePixelRatio();
+    QImage edge = tinted(glyph, haloEdge).toImage();
+    edge.setDevicePixelRatio(ratio);
+    QImage image(glyph.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The halo: the glyph in the edge colour, stamped around a circle of one point's radius (the
+    // strokes stay inside the 2-point margin, so nothing is cut at the border).
+    constexpr qreal radius = 1.0;
+    constexpr int steps = 16;
+    for (int i = 0; i < steps; ++i) {
+        const qreal angle = 2 * M_PI * i / steps;
+        painter.drawImage(QPointF(radius * std::cos(angle), radius * std::sin(angle)), edge);
+    }
+    painter.drawImage(QPointF(0, 0), edge);
+    QImage ink = tinted(glyph, haloInk).toImage();
+    ink.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF(0, 0), ink);
+    painter.end();
+    return QPixmap::fromImage(image);
 }
 
 } // namespace TrayGlyph

@@ -25,7 +25,11 @@ QString accessibleDescription(bool updateReady);
 
 // The glyph in one colour (for a light panel dark ink, for a dark panel light ink).
 QPixmap tinted(const QImage &glyph, const QColor &color);
-// The colour that reads on a panel of that palette: its window text colour.
-QColor inkFor(const QPalette &palette);
+// The icon the tray shows: light ink inside a dark halo, as symbolic status icons carry their own
+// contrast. The panel's colour is not known to the program (a StatusNotifierItem host draws the icon
+// on a panel of its own), and this reads on a light panel by its halo and on a dark one by its ink.
+QPixmap haloed(const QImage &glyph);
+inline const QColor haloInk { 250, 250, 250 };
+inline const QColor haloEdge { 24, 24, 26 };
 
 } // namespace TrayGlyph

@@ -30,12 +30,12 @@ Modifiers modifierOfKey(int qtKey)
     }
 }
 
-std::optional<int> keyCodeOf(const QKeyEvent &event)
+std::optional<int> keyCodeOf(const QKeyEvent &event, CapturePlatform *platform)
 {
     // The key's own keysym, not the one Shift or Num Lock turned it into, so that Shift+4 is the "4"
     // key and not "$".
-    if (event.nativeScanCode() != 0) {
-        if (const auto keysym = CapturePlatform::session().baseKeysym(event.nativeScanCode())) {
+    if (platform && event.nativeScanCode() != 0) {
+        if (const auto keysym = platform->baseKeysym(event.nativeScanCode())) {
             if (const auto code = KeySymbols::keyCodeForKeysym(*keysym))
                 return code;
         }
@@ -51,7 +51,7 @@ std::optional<int> keyCodeOf(const QKeyEvent &event)
 
 } // namespace
 
-std::optional<ShortcutKeyEvent> ShortcutKeyEvent::from(const QKeyEvent &event)
+std::optional<ShortcutKeyEvent> ShortcutKeyEvent::from(const QKeyEvent &event, CapturePlatform *platform)
 {
     const bool press = event.type() == QEvent::KeyPress;
     if (!press && event.type() != QEvent::KeyRelease)
@@ -70,6 +70,6 @@ std::optional<ShortcutKeyEvent> ShortcutKeyEvent::from(const QKeyEvent &event)
     if (!press)
         return std::nullopt;
     result.kind = Kind::keyDown;
-    result.keyCode = keyCodeOf(event);
+    result.keyCode = keyCodeOf(event, platform);
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class CapturePlatform;
 class QKeyEvent;
 
 // A key event as the shortcut recorder reads it.
@@ -19,5 +20,7 @@ struct ShortcutKeyEvent
 
     // Reads a Qt key press or release. A press or release of a modifier key reports the modifiers
     // held after it; any other press is a key down. Nothing for other events (a plain key release).
-    static std::optional<ShortcutKeyEvent> from(const QKeyEvent &event);
+    // `platform` names the key a native event was typed on; without one (offscreen) the event's own
+    // key speaks for it.
+    static std::optional<ShortcutKeyEvent> from(const QKeyEvent &event, CapturePlatform *platform = nullptr);
 };

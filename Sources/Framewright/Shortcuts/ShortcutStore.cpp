@@ -65,6 +65,13 @@ StoredEntry shortcutOfEntry(const QVariant &entry)
 
 } // namespace
 
+ShortcutStore::ShortcutStore(PreferencesStore &preferences, CapturePlatform &platform, QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_platform(&platform)
+{
+    m_shortcuts = load(m_preferences.completeView());
+    m_systemShortcuts = detectSystemShortcuts();
+}
+
 ShortcutStore::ShortcutStore(PreferencesStore &preferences, const SystemShortcutSource *systemKeys, QObject *parent)
     : QObject(parent), m_preferences(preferences), m_systemKeys(systemKeys)
 {
@@ -205,7 +212,9 @@ bool ShortcutStore::hasSystemKeys() const
 
 QSet<Shortcut> ShortcutStore::detectSystemShortcuts() const
 {
-    return (m_systemKeys ? m_systemKeys->systemShortcuts() : SystemScreenshotKeys::detect()) - m_ownGrabs;
+    if (m_systemKeys)
+        return m_systemKeys->systemShortcuts() - m_ownGrabs;
+    return m_platform ? SystemScreenshotKeys::detect(*m_platform) - m_ownGrabs : QSet<Shortcut>();
 }
 
 void ShortcutStore::reloadSystemShortcuts()
@@ -331,7 +340,7 @@ bool ShortcutStore::eventFilter(QObject *watched, QEvent *event)
         return true;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        if (const auto keyEvent = ShortcutKeyEvent::from(*static_cast<QKeyEvent *>(event)))
+        if (const auto keyEvent = ShortcutKeyEvent::from(*static_cast<QKeyEvent *>(event), m_platform))
             return consume(*keyEvent);
         return event->type() == QEvent::KeyPress;
     case QEvent::MouseButtonPress:

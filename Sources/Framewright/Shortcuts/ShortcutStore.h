@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class CapturePlatform;
 class PreferencesStore;
 class SystemShortcutSource;
 class QWindow;
@@ -36,8 +37,11 @@ public:
         QList<CaptureAction> actions;
     };
 
-    // `systemKeys` tells the desktop's screenshot keys in use now and outlives the store; without it
-    // SystemScreenshotKeys::detect reads them.
+    // On the desktop: `platform` tells the desktop's screenshot keys in use now (through
+    // SystemScreenshotKeys::detect) and names the keys of recorded key events; it outlives the store.
+    ShortcutStore(PreferencesStore &preferences, CapturePlatform &platform, QObject *parent = nullptr);
+    // `systemKeys` tells the desktop's screenshot keys in use now (none without it) and outlives the
+    // store; a recorded key event's own key speaks for it.
     explicit ShortcutStore(
         PreferencesStore &preferences, const SystemShortcutSource *systemKeys = nullptr, QObject *parent = nullptr);
     ~ShortcutStore() override;
@@ -116,7 +120,8 @@ private:
     void postChange();
 
     PreferencesStore &m_preferences;
-    const SystemShortcutSource *m_systemKeys;
+    CapturePlatform *m_platform = nullptr;
+    const SystemShortcutSource *m_systemKeys = nullptr;
     QHash<CaptureAction, Shortcut> m_shortcuts;
     QSet<CaptureAction> m_unavailable;
     std::optional<CaptureAction> m_recording;

@@ -32,7 +32,7 @@ const QList<Shortcut> &candidates()
     return list;
 }
 
-QSet<Shortcut> detect()
+QSet<Shortcut> detect(CapturePlatform &platform)
 {
     using Combination = CapturePlatform::KeyCombination;
     QList<Combination> combinations;
@@ -40,7 +40,7 @@ QSet<Shortcut> detect()
         if (const auto keysym = KeySymbols::keysymForKeyCode(shortcut.keyCode))
             combinations.append({ *keysym, shortcut.modifiers });
     }
-    const QList<Combination> held = CapturePlatform::session().heldCombinations(combinations);
+    const QList<Combination> held = platform.heldCombinations(combinations);
     QSet<Shortcut> result;
     for (const Shortcut &shortcut : candidates()) {
         const auto keysym = KeySymbols::keysymForKeyCode(shortcut.keyCode);

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QSet>
 
+class CapturePlatform;
+
 // The desktop's own screenshot keys: the bindings of the Print key that desktops install (GNOME,
 // KDE, Xfce, MATE, Cinnamon and most window managers bind Print, Shift+Print and Alt+Print).
 namespace SystemScreenshotKeys {
@@ -26,7 +28,8 @@ const QList<TakeOverKey> &takeOverKeys();
 const QList<Shortcut> &candidates();
 
 // The candidates that some X client (the desktop's screenshot tool, its window manager or its
-// settings daemon) holds as a key grab at this moment. Empty where the X server cannot be asked.
-QSet<Shortcut> detect();
+// settings daemon) holds as a key grab at this moment, as `platform` tells. Empty where the display
+// cannot be asked.
+QSet<Shortcut> detect(CapturePlatform &platform);
 
 } // namespace SystemScreenshotKeys

@@ -47,7 +47,7 @@ std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notic
 
 ProgramQuietDesktop::ProgramQuietDesktop(
     CapturePlatform &platform, LibraryWindowController &libraryWindow, QObject *parent)
-    : QObject(parent), m_platform(&platform), m_libraryWindow(libraryWindow)
+    : QObject(parent), m_platform(&platform), m_libraryWindow(libraryWindow), m_lock(new ScreenLockState(this))
 { }
 
 double ProgramQuietDesktop::idleSeconds() const
@@ -58,7 +58,7 @@ double ProgramQuietDesktop::idleSeconds() const
 
 bool ProgramQuietDesktop::screenLocked() const
 {
-    return UserPresence::screenLocked();
+    return m_lock->locked();
 }
 
 bool ProgramQuietDesktop::libraryWindowOpen() const

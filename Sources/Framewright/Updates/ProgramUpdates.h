@@ -12,6 +12,7 @@ class CapturePlatform;
 class LibraryWindowController;
 class Notices;
 class PreferencesStore;
+class ScreenLockState;
 class SelfUpdateController;
 
 // The program's update controller: with our updater over the built-in feed and key when the running
@@ -21,7 +22,8 @@ class SelfUpdateController;
 std::unique_ptr<SelfUpdateController> makeProgramUpdateController(Notices &notices, PreferencesStore &preferences);
 
 // What the quiet installation reads of the desktop: the user's idle time from the platform, the lock
-// from logind or the screen saver, and whether the library window is open.
+// from logind or the screen saver (the last answer: it is asked without waiting), and whether the library window is
+// open.
 class ProgramQuietDesktop : public QObject, public QuietUpdateDesktop
 {
 public:
@@ -34,6 +36,7 @@ public:
 private:
     QPointer<CapturePlatform> m_platform;
     LibraryWindowController &m_libraryWindow;
+    ScreenLockState *m_lock = nullptr;
 };
 
 // The announcer's clock, the wall clock, and its timings, with those of the environment's variables.

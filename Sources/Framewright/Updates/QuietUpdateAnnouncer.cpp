@@ -95,7 +95,7 @@ void QuietUpdateAnnouncer::tryAnnounce()
         return;
     m_preferences.set(announcedKey, version);
     const bool ready = m_updates.state().stage == UpdateController::Stage::ready;
-    m_notices.showWaiting(noticeTitle(version, ready),
+    m_notices.showWaitingMissable(noticeTitle(version, ready),
         ready ? QStringLiteral("It installs by itself when you quit Lumatrope or step away.")
               : QStringLiteral("It downloads, then installs in a few seconds."),
         QStringLiteral("arrow.down.circle"), QStringLiteral("Install and Relaunch"), QStringLiteral("Later"),

@@ -154,8 +154,7 @@ void SelfUpdateController::checkForUpdates()
     }
     if (!m_updater) {
         emit noticeRequested({ QStringLiteral("Updates come from your package manager"),
-            QStringLiteral("This copy of Lumatrope is updated with the rest of your system."),
-            QStringLiteral("info.circle"), false });
+            UpdateController::packageManagerText(), QStringLiteral("info.circle"), false });
         return;
     }
     if (m_quietDownload && m_item) {
@@ -293,6 +292,15 @@ UpdateNotice SelfUpdateController::failureNotice(bool checking, UpdateFailure ki
             checking ? QStringLiteral("The update server sent something Lumatrope can't use. Try again later.")
                      : QStringLiteral("The download didn't match the signed update. Lumatrope tries again later."),
             warning, checking };
+    case UpdateFailure::insecure:
+        return { title,
+            QStringLiteral("The update server sent Lumatrope to an address that isn't secure (not https), so "
+                           "nothing was downloaded."),
+            warning, false };
+    case UpdateFailure::archive:
+        return { title,
+            QStringLiteral("The update's archive holds something Lumatrope won't unpack, so it was not installed."),
+            warning, false };
     case UpdateFailure::local:
         return { title, QStringLiteral("Lumatrope couldn't store the update. Free some disk space, then try again."),
             warning, false };

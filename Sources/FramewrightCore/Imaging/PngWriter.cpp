@@ -453,4 +453,15 @@ QByteArray encode(const QImage &image)
     }
 }
 
+void warmUp()
+{
+    const int helpers = int(std::max(1u, std::thread::hardware_concurrency()));
+    constexpr int width = 1024;
+    const qsizetype stride = qsizetype(width) * 3 + 1;
+    const int rowsPerStrip = int(std::max<qsizetype>(kStripBytes / stride, 1));
+    QImage plain(width, rowsPerStrip * helpers, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    (void)encode(plain);
+}
+
 } // namespace PngWriter

@@ -17,4 +17,9 @@ namespace PngWriter {
 // Null for a null image or when memory runs out.
 QByteArray encode(const QImage &image);
 
+// Starts the helper threads every encode shares and runs each through its work once, on a plain
+// picture of one strip per helper: a few milliseconds of processor time, where encoding a whole
+// display costs the better part of a second. Blocks until they are done.
+void warmUp();
+
 } // namespace PngWriter

@@ -126,6 +126,19 @@ QString kindWord(const LibraryItem &item)
     }
 }
 
+std::optional<QString> givenName(const LibraryItem &item)
+{
+    if (!item.captureFileName || item.captureFileName->origin != CaptureFileName::Origin::manual
+        || item.captureFileName->stem.trimmed().isEmpty())
+        return std::nullopt;
+    return item.captureFileName->stem;
+}
+
+QString title(const LibraryItem &item)
+{
+    return givenName(item).value_or(kindWord(item));
+}
+
 std::optional<QString> sourceTitle(const LibraryItem &item)
 {
     if (!item.source)

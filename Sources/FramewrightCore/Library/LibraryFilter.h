@@ -32,5 +32,10 @@ std::optional<QString> sourceTitle(const LibraryItem &item);
 // What kind of capture the item is, as the library and the history strip name it: "Recording",
 // "GIF", "Text capture", "Scrolling capture", "Window" or "Screenshot".
 QString kindWord(const LibraryItem &item);
+// The name a person gave the capture (typed in Rename, or an opened file's own name); none for a name
+// the program made of the date or of what it found on the screen.
+std::optional<QString> givenName(const LibraryItem &item);
+// The capture's title where the library names one capture: its given name, else its kind word.
+QString title(const LibraryItem &item);
 
 } // namespace LibraryItems

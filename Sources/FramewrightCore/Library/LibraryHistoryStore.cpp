@@ -1,17 +1,17 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 
+#include "FramewrightCore/Library/TrashedRecords.h"
+
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
 #include "FramewrightCore/Library/LibraryLock.h"
 #include "FramewrightCore/Notes/CaptureNote.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
-#include <QThread>
 #include <QTimeZone>
 #include <QtDebug>
 
@@ -41,6 +41,13 @@ QString pathExtension(const QString &path)
     return name.mid(dot + 1);
 }
 
+// A folder itself, not a link to one.
+bool isRealFolder(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool isRevisionFolderName(const QString &name)
 {
     return name.size() == 36 && !QUuid::fromString(name).isNull();
@@ -56,55 +63,30 @@ QList<LibraryItem>::iterator findRecord(QList<LibraryItem> &items, const QUuid &
     return std::find_if(items.begin(), items.end(), [&](const LibraryItem &item) { return item.id == id; });
 }
 
-struct MainThreadChanges
-{
-    std::mutex lock;
-    QStringList operations;
-};
-
-MainThreadChanges &mainThreadChanges()
-{
-    static MainThreadChanges changes;
-    return changes;
-}
-
-// How many changes are under way on this thread: only the outermost one is noted.
-thread_local int changesUnderWay = 0;
+std::atomic<LibraryChangeObserver *> changeObserver = nullptr;
 
 } // namespace
 
-LibraryHistoryStore::ChangeNote::ChangeNote(const char *operation)
+void LibraryHistoryStore::setChangeObserver(LibraryChangeObserver *observer)
 {
-    if (changesUnderWay++ > 0)
-        return;
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread())
-        return;
-    MainThreadChanges &changes = mainThreadChanges();
-    const std::lock_guard lock(changes.lock);
-    // Each operation once: the program notes these for as long as it runs.
-    const QString name = QString::fromLatin1(operation);
-    if (!changes.operations.contains(name))
-        changes.operations.append(name);
+    changeObserver = observer;
 }
 
-LibraryHistoryStore::ChangeNote::~ChangeNote()
+LibraryHistoryStore::Changing::Changing(const LibraryHistoryStore &store, const char *operation, Hold hold)
+    : m_operation(operation)
 {
-    --changesUnderWay;
+    if (LibraryChangeObserver *observer = changeObserver.load())
+        observer->changeStarted(m_operation);
+    if (hold == Hold::changes)
+        m_writing = std::unique_lock(*store.m_writing);
 }
 
-QStringList LibraryHistoryStore::changesOnMainThread()
+LibraryHistoryStore::Changing::~Changing()
 {
-    MainThreadChanges &changes = mainThreadChanges();
-    const std::lock_guard lock(changes.lock);
-    return changes.operations;
-}
-
-void LibraryHistoryStore::clearChangesOnMainThread()
-{
-    MainThreadChanges &changes = mainThreadChanges();
-    const std::lock_guard lock(changes.lock);
-    changes.operations.clear();
+    if (m_writing.owns_lock())
+        m_writing.unlock();
+    if (LibraryChangeObserver *observer = changeObserver.load())
+        observer->changeEnded(m_operation);
 }
 
 LibraryHistoryStore::LibraryHistoryStore(const QString &rootPath, std::shared_ptr<LibraryFileOperations> files)
@@ -224,6 +206,31 @@ LibraryResult<QList<LibraryItem>> LibraryHistoryStore::readIndex() const
     return items;
 }
 
+LibraryResult<LibraryHistoryStore::RecordInIndex> LibraryHistoryStore::readRecord(const QUuid &id) const
+{
+    LibraryResult<QList<LibraryItem>> items = readIndex();
+    if (!items)
+        return items.error();
+    RecordInIndex found { std::move(items).value() };
+    const auto record = findRecord(found.items, id);
+    if (record != found.items.end())
+        found.at = record - found.items.begin();
+    return found;
+}
+
+template<typename T, typename Change>
+LibraryResult<std::optional<T>> LibraryHistoryStore::changeRecord(const QUuid &id, Change &&change)
+{
+    LibraryResult<RecordInIndex> read = readRecord(id);
+    if (!read)
+        return read.error();
+    RecordInIndex found = std::move(read).value();
+    LibraryItem *record = found.record();
+    if (!record)
+        return std::optional<T>();
+    return change(found, *record);
+}
+
 std::optional<LibraryHistoryStore::IndexStamp> LibraryHistoryStore::indexStamp() const
 {
     struct stat info = {};
@@ -239,6 +246,18 @@ std::optional<LibraryHistoryStore::IndexStamp> LibraryHistoryStore::indexStamp()
 
 LibraryResult<QList<LibraryItem>> LibraryHistoryStore::load() const
 {
+    return loadIndex(true);
+}
+
+LibraryResult<QList<LibraryItem>> LibraryHistoryStore::loadIndex(bool mayAnswerLast) const
+{
+    // A window asking while another thread writes would otherwise read the file itself, on its own
+    // thread, between the write and the writer's read-back.
+    if (mayAnswerLast && m_loaded->writing.load() > 0) {
+        const std::lock_guard lock(m_loaded->lock);
+        if (m_loaded->stamp)
+            return withExpected(m_loaded->items);
+    }
     // The count of writes is taken before the file is looked at: a write meanwhile makes the next
     // load read again, never keeps an older list.
     const quint64 writes = m_loaded->writes.load();
@@ -311,6 +330,7 @@ LibraryResult<void> LibraryHistoryStore::writeIndex(
     if (auto prepared = prepare(); !prepared)
         return prepared;
     std::optional<LibraryStoreError> encodingError;
+    ++m_loaded->writing;
     const AtomicFile::Result written = m_files->writeFile(m_indexPath, [&](const AtomicFile::Sink &sink) {
         encodingError = encode(sink);
         return !encodingError;
@@ -319,7 +339,8 @@ LibraryResult<void> LibraryHistoryStore::writeIndex(
     // The writer reads the new index back while it is at hand, so that the windows, which ask for the
     // records after every change, find them read already rather than reading the file themselves.
     if (written.ok || written.replaced)
-        (void)load();
+        (void)loadIndex(false);
+    --m_loaded->writing;
     if (!written.ok) {
         // Once the new index has replaced the old one it is the library, flushed or not: reporting
         // failure now would have the caller discard files that the index names.
@@ -336,8 +357,7 @@ LibraryResult<void> LibraryHistoryStore::writeIndex(
 
 LibraryResult<void> LibraryHistoryStore::save(QList<LibraryItem> items)
 {
-    const ChangeNote changing("save");
-    const std::lock_guard writing(*m_writing);
+    const Changing changing(*this, "save");
     LibraryIndexCoding::sortNewestFirst(items);
     return writeIndex([&](const AtomicFile::Sink &sink) { return LibraryIndexCoding::encode(items, sink); });
 }
@@ -370,6 +390,21 @@ LibraryResult<void> LibraryHistoryStore::storeNewFile(
     return {};
 }
 
+LibraryResult<void> LibraryHistoryStore::moveToNewRevision(const QString &newFileName, const QString &oldFileName,
+    const std::function<AtomicFile::Result(const QString &path)> &create, QList<LibraryItem> items)
+{
+    if (auto stored = storeNewFile(newFileName, create); !stored) {
+        discardNewRevision(newFileName);
+        return stored.error();
+    }
+    if (auto saved = save(std::move(items)); !saved) {
+        discardNewRevision(newFileName);
+        return saved.error();
+    }
+    removeOldRevision(oldFileName);
+    return {};
+}
+
 void LibraryHistoryStore::removeOldRevision(const QString &fileName) const
 {
     if (!isTrustedFileName(fileName))
@@ -377,9 +412,8 @@ void LibraryHistoryStore::removeOldRevision(const QString &fileName) const
     const qsizetype slash = fileName.indexOf(QLatin1Char('/'));
     const QString folderName = fileName.left(slash);
     const QString folder = m_mediaPath + QLatin1Char('/') + folderName;
-    struct stat info = {};
     // Only a real folder directly inside the media folder; a link could lead anywhere.
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (!isRealFolder(folder))
         return;
     ::unlink(QFile::encodeName(m_mediaPath + QLatin1Char('/') + fileName).constData());
     // rmdir removes the folder only when nothing at all, hidden entries included, is left in it.
@@ -417,12 +451,9 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addImage(const QByteArray &pngDa
     qint64 pixelHeight, std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app,
     const QDateTime &createdAt, const std::optional<CaptureFileName> &captureFileName)
 {
-    const ChangeNote changing("addImage");
-    if (auto prepared = prepare(); !prepared)
-        return prepared.error();
-    // A library whose index cannot be taken is refused before anything is made.
-    if (auto readable = checkIndexDocument(); !readable)
-        return readable.error();
+    const Changing changing(*this, "addImage", Changing::Hold::nothing);
+    if (auto ready = checkReadyForNewRecord(); !ready)
+        return ready.error();
     const CaptureFileName name
         = captureFileName.value_or(CaptureFileName::dated(createdAt, std::nullopt, QTimeZone::systemTimeZone()));
     const LibraryResult<QString> fileName = makeFileName(name, QStringLiteral("png"));
@@ -443,6 +474,25 @@ LibraryResult<void> LibraryHistoryStore::checkIndexDocument() const
     return {};
 }
 
+LibraryResult<void> LibraryHistoryStore::checkReadyForNewRecord()
+{
+    if (auto prepared = prepare(); !prepared)
+        return prepared;
+    // A library whose index cannot be taken is refused before anything is made.
+    return checkIndexDocument();
+}
+
+LibraryResult<void> LibraryHistoryStore::appendRecord(const LibraryItem &item)
+{
+    const std::lock_guard writing(*m_writing);
+    // Only the new record is needed as a value; the others are checked and written back as they are.
+    QByteArray bytes;
+    const LibraryResult<LibraryIndexDocument> document = readIndexDocument(bytes);
+    if (!document)
+        return document.error();
+    return writeIndex([&](const AtomicFile::Sink &sink) { return document->write({ item }, sink); });
+}
+
 LibraryResult<LibraryItem> LibraryHistoryStore::addItem(
     const LibraryItem &item, const std::function<AtomicFile::Result(const QString &path)> &create)
 {
@@ -453,18 +503,9 @@ LibraryResult<LibraryItem> LibraryHistoryStore::addItem(
         discardNewRevision(item.fileName);
         return stored.error();
     }
-    const std::lock_guard writing(*m_writing);
-    // Only the new record is needed as a value; the others are checked and written back as they are.
-    QByteArray bytes;
-    const LibraryResult<LibraryIndexDocument> document = readIndexDocument(bytes);
-    if (!document) {
+    if (auto appended = appendRecord(item); !appended) {
         discardNewRevision(item.fileName);
-        return document.error();
-    }
-    if (auto saved = writeIndex([&](const AtomicFile::Sink &sink) { return document->write({ item }, sink); });
-        !saved) {
-        discardNewRevision(item.fileName);
-        return saved.error();
+        return appended.error();
     }
     return item;
 }
@@ -488,11 +529,9 @@ LibraryResult<LibraryItem> LibraryHistoryStore::storeMediaFile(const QString &so
     const std::optional<CaptureApp> &app, const QDateTime &createdAt,
     const std::optional<CaptureFileName> &captureFileName, bool move)
 {
-    const ChangeNote changing(move ? "moveMediaFile" : "addMediaFile");
-    if (auto prepared = prepare(); !prepared)
-        return prepared.error();
-    if (auto readable = checkIndexDocument(); !readable)
-        return readable.error();
+    const Changing changing(*this, move ? "moveMediaFile" : "addMediaFile", Changing::Hold::nothing);
+    if (auto ready = checkReadyForNewRecord(); !ready)
+        return ready.error();
     if (!kind) {
         const LibraryResult<LibraryMediaKind> found = kindForMediaFile(sourcePath);
         if (!found)
@@ -533,16 +572,8 @@ LibraryResult<LibraryItem> LibraryHistoryStore::storeMediaFile(const QString &so
     };
     if (auto stored = storeNewFile(item.fileName, create); !stored)
         return undo(stored.error());
-    {
-        const std::lock_guard writing(*m_writing);
-        QByteArray bytes;
-        const LibraryResult<LibraryIndexDocument> document = readIndexDocument(bytes);
-        if (!document)
-            return undo(document.error());
-        if (auto saved = writeIndex([&](const AtomicFile::Sink &sink) { return document->write({ item }, sink); });
-            !saved)
-            return undo(saved.error());
-    }
+    if (auto appended = appendRecord(item); !appended)
+        return undo(appended.error());
     if (!moved)
         ::unlink(QFile::encodeName(sourcePath).constData());
     return item;
@@ -550,8 +581,7 @@ LibraryResult<LibraryItem> LibraryHistoryStore::storeMediaFile(const QString &so
 
 LibraryResult<int> LibraryHistoryStore::updateOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts, quint64 expected)
 {
-    const ChangeNote changing("updateOCRTexts");
-    const std::lock_guard writing(*m_writing);
+    const Changing changing(*this, "updateOCRTexts");
     const auto settled = qScopeGuard([&] {
         if (expected == 0)
             return;
@@ -593,8 +623,7 @@ LibraryResult<bool> LibraryHistoryStore::updateOCRText(
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateNote(
     const std::optional<QString> &note, const QUuid &id, quint64 expected)
 {
-    const ChangeNote changing("updateNote");
-    const std::lock_guard writing(*m_writing);
+    const Changing changing(*this, "updateNote");
     // Once the index is written (or will not be), the note need not be answered ahead: a load from
     // now reads the index itself. A later expectation of the record stays until its own change ends.
     const auto settled = qScopeGuard([&] {
@@ -605,140 +634,110 @@ LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateNote(
         if (entry != m_loaded->expectedNotes.cend() && entry->ticket == expected)
             m_loaded->expectedNotes.erase(entry);
     });
-    LibraryResult<QList<LibraryItem>> items = readIndex();
-    if (!items)
-        return items.error();
-    const auto record = findRecord(items.value(), id);
-    if (record == items.value().end())
-        return std::optional<LibraryItem>();
-    const std::optional<QString> cleaned = CaptureNote::cleaned(note);
-    if (cleaned == record->note)
-        return std::optional<LibraryItem>(*record);
-    record->note = cleaned;
-    const LibraryItem changed = *record;
-    if (auto saved = save(std::move(items).value()); !saved)
-        return saved.error();
-    return std::optional<LibraryItem>(changed);
+    return changeRecord<LibraryItem>(
+        id, [&](RecordInIndex &found, LibraryItem &record) -> LibraryResult<std::optional<LibraryItem>> {
+            const std::optional<QString> cleaned = CaptureNote::cleaned(note);
+            if (cleaned == record.note)
+                return std::optional<LibraryItem>(record);
+            record.note = cleaned;
+            const LibraryItem changed = record;
+            if (auto saved = save(std::move(found.items)); !saved)
+                return saved.error();
+            return std::optional<LibraryItem>(changed);
+        });
 }
 
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::replaceImage(const QUuid &id, const QByteArray &pngData,
     qint64 pixelWidth, qint64 pixelHeight, const std::optional<QString> &ocrText)
 {
-    const ChangeNote changing("replaceImage");
-    const std::lock_guard writing(*m_writing);
-    LibraryResult<QList<LibraryItem>> items = readIndex();
-    if (!items)
-        return items.error();
-    const auto record = findRecord(items.value(), id);
-    if (record == items.value().end())
-        return std::optional<LibraryItem>();
-    // A movie or GIF keeps its own file: a picture written over it would lose the recording for good
-    // while its record still said movie.
-    if (record->kind != LibraryMediaKind::image)
-        return LibraryStoreError::notAnImage(
-            QStringLiteral("Not an image record: %1").arg(LibraryMediaKinds::rawValue(record->kind)));
-    const QString oldFileName = record->fileName;
+    const Changing changing(*this, "replaceImage");
+    return changeRecord<LibraryItem>(
+        id, [&](RecordInIndex &found, LibraryItem &record) -> LibraryResult<std::optional<LibraryItem>> {
+            // A movie or GIF keeps its own file: a picture written over it would lose the recording for
+            // good while its record still said movie.
+            if (record.kind != LibraryMediaKind::image)
+                return LibraryStoreError::notAnImage(
+                    QStringLiteral("Not an image record: %1").arg(LibraryMediaKinds::rawValue(record.kind)));
+            const QString oldFileName = record.fileName;
 
-    CaptureFileName name;
-    if (!record->captureFileName)
-        name = CaptureFileName::dated(record->createdAt, std::nullopt, QTimeZone::systemTimeZone());
-    else
-        name = record->captureFileName->withoutAutomaticTitle();
-    const LibraryResult<QString> fileName = makeFileName(name, QStringLiteral("png"));
-    if (!fileName)
-        return fileName.error();
+            CaptureFileName name;
+            if (!record.captureFileName)
+                name = CaptureFileName::dated(record.createdAt, std::nullopt, QTimeZone::systemTimeZone());
+            else
+                name = record.captureFileName->withoutAutomaticTitle();
+            const LibraryResult<QString> fileName = makeFileName(name, QStringLiteral("png"));
+            if (!fileName)
+                return fileName.error();
 
-    record->captureFileName = name;
-    record->fileName = fileName.value();
-    record->pixelWidth = pixelWidth;
-    record->pixelHeight = pixelHeight;
-    record->ocrText = ocrText;
-    const LibraryItem changed = *record;
+            record.captureFileName = name;
+            record.fileName = fileName.value();
+            record.pixelWidth = pixelWidth;
+            record.pixelHeight = pixelHeight;
+            record.ocrText = ocrText;
+            const LibraryItem changed = record;
 
-    if (auto stored = storeNewFile(
-            changed.fileName, [&](const QString &path) { return m_files->createFile(path, bytesOf(pngData)); });
-        !stored) {
-        discardNewRevision(changed.fileName);
-        return stored.error();
-    }
-    if (auto saved = save(std::move(items).value()); !saved) {
-        discardNewRevision(changed.fileName);
-        return saved.error();
-    }
-    removeOldRevision(oldFileName);
-    return std::optional<LibraryItem>(changed);
+            const auto create = [&](const QString &path) { return m_files->createFile(path, bytesOf(pngData)); };
+            if (auto moved = moveToNewRevision(changed.fileName, oldFileName, create, std::move(found.items)); !moved)
+                return moved.error();
+            return std::optional<LibraryItem>(changed);
+        });
 }
 
 LibraryResult<std::optional<QString>> LibraryHistoryStore::removeItem(const QUuid &id)
 {
-    const ChangeNote changing("removeItem");
-    const std::lock_guard writing(*m_writing);
-    LibraryResult<QList<LibraryItem>> items = readIndex();
-    if (!items)
-        return items.error();
-    const auto record = findRecord(items.value(), id);
-    if (record == items.value().end())
-        return std::optional<QString>();
-    const LibraryItem removed = *record;
-    items.value().erase(record);
-    if (auto saved = save(std::move(items).value()); !saved)
-        return saved.error();
-    return std::optional<QString>(filePath(removed));
+    const Changing changing(*this, "removeItem");
+    return changeRecord<QString>(
+        id, [&](RecordInIndex &found, LibraryItem &record) -> LibraryResult<std::optional<QString>> {
+            const LibraryItem removed = record;
+            found.items.removeAt(found.at);
+            if (auto saved = save(std::move(found.items)); !saved)
+                return saved.error();
+            // Only a way back: a record that could not be kept aside costs nothing but that.
+            (void)TrashedRecords(m_rootPath).remember(removed);
+            return std::optional<QString>(filePath(removed));
+        });
 }
 
 LibraryResult<std::optional<LibraryItem>> LibraryHistoryStore::updateCaptureFileName(
     const CaptureFileName &name, const QUuid &id, const std::optional<QString> &matchingFileName)
 {
-    const ChangeNote changing("updateCaptureFileName");
-    const std::lock_guard writing(*m_writing);
-    LibraryResult<QList<LibraryItem>> items = readIndex();
-    if (!items)
-        return items.error();
-    const auto record = findRecord(items.value(), id);
-    if (record == items.value().end())
-        return std::optional<LibraryItem>();
+    const Changing changing(*this, "updateCaptureFileName");
+    return changeRecord<LibraryItem>(
+        id, [&](RecordInIndex &found, LibraryItem &record) -> LibraryResult<std::optional<LibraryItem>> {
+            const bool namedByUser
+                = record.captureFileName && record.captureFileName->origin == CaptureFileName::Origin::manual;
+            const bool applies = name.origin == CaptureFileName::Origin::manual
+                || (!namedByUser && matchingFileName && *matchingFileName == record.fileName);
+            if (!applies)
+                return std::optional<LibraryItem>();
+            const std::optional<QString> stem = CaptureFileName::cleanedStem(name.stem, nameLimit);
+            if (!stem)
+                return std::optional<LibraryItem>();
 
-    const bool namedByUser
-        = record->captureFileName && record->captureFileName->origin == CaptureFileName::Origin::manual;
-    const bool applies = name.origin == CaptureFileName::Origin::manual
-        || (!namedByUser && matchingFileName && *matchingFileName == record->fileName);
-    if (!applies)
-        return std::optional<LibraryItem>();
-    const std::optional<QString> stem = CaptureFileName::cleanedStem(name.stem, nameLimit);
-    if (!stem)
-        return std::optional<LibraryItem>();
+            const QString oldFileName = record.fileName;
+            const QString oldPath = filePath(record);
+            const CaptureFileName newName(*stem, name.origin);
+            const LibraryResult<QString> fileName = makeFileName(newName, pathExtension(oldFileName));
+            if (!fileName)
+                return fileName.error();
 
-    const QString oldFileName = record->fileName;
-    const QString oldPath = filePath(*record);
-    const CaptureFileName newName(*stem, name.origin);
-    const LibraryResult<QString> fileName = makeFileName(newName, pathExtension(oldFileName));
-    if (!fileName)
-        return fileName.error();
-
-    if (oldPath.isEmpty()) {
-        discardNewRevision(fileName.value());
-        return LibraryStoreError::fileSystem(QStringLiteral("The file of record %1 is not in the library: %2")
-                                                 .arg(id.toString(QUuid::WithoutBraces), oldFileName));
-    }
-    // The same file under a second name where the file system allows, else a copy.
-    const auto stored = storeNewFile(fileName.value(), [&](const QString &path) {
-        const AtomicFile::Result linked = m_files->linkFile(oldPath, path);
-        return linked.ok ? linked : m_files->createCopy(oldPath, path);
-    });
-    if (!stored) {
-        discardNewRevision(fileName.value());
-        return stored.error();
-    }
-
-    record->fileName = fileName.value();
-    record->captureFileName = newName;
-    const LibraryItem changed = *record;
-    if (auto saved = save(std::move(items).value()); !saved) {
-        discardNewRevision(changed.fileName);
-        return saved.error();
-    }
-    removeOldRevision(oldFileName);
-    return std::optional<LibraryItem>(changed);
+            if (oldPath.isEmpty()) {
+                discardNewRevision(fileName.value());
+                return LibraryStoreError::fileSystem(QStringLiteral("The file of record %1 is not in the library: %2")
+                                                         .arg(id.toString(QUuid::WithoutBraces), oldFileName));
+            }
+            record.fileName = fileName.value();
+            record.captureFileName = newName;
+            const LibraryItem changed = record;
+            // The same file under a second name where the file system allows, else a copy.
+            const auto create = [&](const QString &path) {
+                const AtomicFile::Result linked = m_files->linkFile(oldPath, path);
+                return linked.ok ? linked : m_files->createCopy(oldPath, path);
+            };
+            if (auto moved = moveToNewRevision(changed.fileName, oldFileName, create, std::move(found.items)); !moved)
+                return moved.error();
+            return std::optional<LibraryItem>(changed);
+        });
 }
 
 LibraryLeftovers LibraryHistoryStore::sweepLeftovers()
@@ -777,14 +776,45 @@ LibraryLeftovers LibraryHistoryStore::sweepLeftovers()
             named.insert(item.fileName.left(item.fileName.indexOf(QLatin1Char('/'))).toUpper());
     }
 
-    const QStringList folders = QDir(m_mediaPath).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList folders = QDir(m_mediaPath).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    folders.removeIf(
+        [&named](const QString &name) { return !isRevisionFolderName(name) || named.contains(name.toUpper()); });
+    // A capture restored from the desktop's trash is the user's capture again: the record kept when it
+    // was trashed lists it as it was, once its file is back in its place.
+    if (!folders.isEmpty()) {
+        const TrashedRecords trashed(m_rootPath);
+        QHash<QString, LibraryItem> byFolder;
+        for (const LibraryItem &item : trashed.load()) {
+            if (isTrustedFileName(item.fileName))
+                byFolder.insert(item.fileName.left(item.fileName.indexOf(QLatin1Char('/'))).toUpper(), item);
+        }
+        QList<LibraryItem> back;
+        for (const QString &name : std::as_const(folders)) {
+            const auto found = byFolder.constFind(name.toUpper());
+            if (found != byFolder.constEnd() && locate(*found).state == LibraryFileLocation::State::present)
+                back.append(*found);
+        }
+        if (!back.isEmpty()) {
+            QList<LibraryItem> listed = items.value();
+            listed += back;
+            if (save(std::move(listed))) {
+                QSet<QUuid> ids;
+                QSet<QString> returnedFolders;
+                for (const LibraryItem &item : std::as_const(back)) {
+                    ids.insert(item.id);
+                    returnedFolders.insert(item.fileName.left(item.fileName.indexOf(QLatin1Char('/'))).toUpper());
+                }
+                (void)trashed.forget(ids);
+                folders.removeIf(
+                    [&returnedFolders](const QString &name) { return returnedFolders.contains(name.toUpper()); });
+                leftovers.returned = back;
+            }
+        }
+    }
     bool madeRecovered = false;
-    for (const QString &name : folders) {
-        if (!isRevisionFolderName(name) || named.contains(name.toUpper()))
-            continue;
+    for (const QString &name : std::as_const(folders)) {
         const QString folder = m_mediaPath + QLatin1Char('/') + name;
-        struct stat info = {};
-        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        if (!isRealFolder(folder))
             continue;
         if (::rmdir(QFile::encodeName(folder).constData()) == 0)
             continue; // it held nothing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FramewrightCore/Library/LibraryChangeObserver.h"
 #include "FramewrightCore/Library/LibraryFileOperations.h"
 #include "FramewrightCore/Library/LibraryIndexCoding.h"
 #include "FramewrightCore/Library/LibraryItem.h"
@@ -31,6 +32,7 @@ struct LibraryLeftovers
 {
     int temporaryIndexFilesRemoved = 0;
     QStringList recovered; // revision folders no record names, now in recoveredFolder
+    QList<LibraryItem> returned; // captures restored from the desktop's trash, listed again
     QString recoveredFolder; // rootPath + "/Recovered"
     QString error; // why the revision folders could not be looked at (the index could not be read)
 };
@@ -144,7 +146,8 @@ public:
 
     // Takes a record out of the index and answers the path of its file, which stays on disk for the
     // caller to dispose of (an empty path when the record's fileName is not trusted). None when
-    // there is no such record.
+    // there is no such record. The record is kept aside (TrashedRecords): should its file come back
+    // to its place, the next sweep lists the capture again as it was.
     LibraryResult<std::optional<QString>> removeItem(const QUuid &id);
 
     // Gives a record's file a new name in a new revision folder (hard-linked, or copied where linking
@@ -163,31 +166,36 @@ public:
     LibraryResult<void> save(QList<LibraryItem> items);
 
     // Tidies up after a program that ended in the middle of a change, for the one writer at its
-    // start: removes the index's own temporary files, and moves every revision folder that no
-    // record names into the folder "Recovered" (a capture whose record never reached the index is
-    // kept for the user, never deleted and never added back on a guess). Empty revision folders
-    // hold nothing and are removed. With an index that cannot be read, no folder is touched.
+    // start: removes the index's own temporary files, lists again every capture whose file came back
+    // from the desktop's trash to its place (the record kept when it was trashed names it), and moves
+    // every other revision folder that no record names into the folder "Recovered" (a capture whose
+    // record never reached the index is kept for the user, never deleted and never added back on a
+    // guess). Empty revision folders hold nothing and are removed. With an index that cannot be read,
+    // no folder is touched.
     LibraryLeftovers sweepLeftovers();
 
     // "<revision folder>/<file name>" with exactly one separator and no empty, "." or ".." part.
     static bool isTrustedFileName(const QString &fileName);
 
-    // The operations asked of any store on the application's main thread since the list was last
-    // cleared, each once, in the order first asked: a change waits on the disk, which must never hold
-    // up the windows.
-    static QStringList changesOnMainThread();
-    static void clearChangesOnMainThread();
+    // The observer that every store tells of its changes, for the whole process; none (the default)
+    // to stop. Set it before any change runs on another thread, and keep it alive while it is set.
+    static void setChangeObserver(LibraryChangeObserver *observer);
 
 private:
-    // Notes a change asked on the main thread (changesOnMainThread) while it runs; a change made
-    // inside another is part of that one.
-    class ChangeNote
+    // One change while it runs: told to the change observer, and holding the other changes off unless
+    // the change writes its new file before it takes them (addItem()).
+    class Changing
     {
     public:
-        explicit ChangeNote(const char *operation);
-        ~ChangeNote();
-        ChangeNote(const ChangeNote &) = delete;
-        ChangeNote &operator=(const ChangeNote &) = delete;
+        enum class Hold { changes, nothing };
+        Changing(const LibraryHistoryStore &store, const char *operation, Hold hold = Hold::changes);
+        ~Changing();
+        Changing(const Changing &) = delete;
+        Changing &operator=(const Changing &) = delete;
+
+    private:
+        const char *m_operation;
+        std::unique_lock<std::recursive_mutex> m_writing;
     };
     LibraryResult<LibraryItem> storeMediaFile(const QString &sourcePath, std::optional<LibraryMediaKind> kind,
         std::optional<LibraryCaptureSource> source, const std::optional<CaptureApp> &app, const QDateTime &createdAt,
@@ -199,6 +207,22 @@ private:
     // The index as a checked document over `bytes`.
     LibraryResult<LibraryIndexDocument> readIndexDocument(QByteArray &bytes) const;
     LibraryResult<QList<LibraryItem>> readIndex() const;
+    // The index read and one record looked up in it: where every change of one record starts.
+    struct RecordInIndex
+    {
+        QList<LibraryItem> items;
+        qsizetype at = -1;
+        LibraryItem *record() { return at < 0 ? nullptr : &items[at]; }
+    };
+    LibraryResult<RecordInIndex> readRecord(const QUuid &id) const;
+    // Reads the index and hands `change` the record with that id, as `change(RecordInIndex &, LibraryItem &)`;
+    // it answers what the change comes to. None, and `change` is not called, when there is no such record.
+    template<typename T, typename Change>
+    LibraryResult<std::optional<T>> changeRecord(const QUuid &id, Change &&change);
+    // Adds one record to the index as it is on disk, the others written back untouched.
+    LibraryResult<void> appendRecord(const LibraryItem &item);
+    // Fails, before anything is made, when the media folder cannot be made or the index cannot be taken.
+    LibraryResult<void> checkReadyForNewRecord();
     LibraryResult<void> writeIndex(
         const std::function<std::optional<LibraryStoreError>(const AtomicFile::Sink &)> &encode);
     LibraryResult<QString> makeFileName(const CaptureFileName &name, const QString &extension);
@@ -211,6 +235,10 @@ private:
     // is removed and the index stays as it was.
     LibraryResult<LibraryItem> addItem(
         const LibraryItem &item, const std::function<AtomicFile::Result(const QString &path)> &create);
+    // A record's file moved to a new revision: the new file stored, the changed index saved, then the old
+    // revision removed; on any failure the new revision is removed and the index stays as it was.
+    LibraryResult<void> moveToNewRevision(const QString &newFileName, const QString &oldFileName,
+        const std::function<AtomicFile::Result(const QString &path)> &create, QList<LibraryItem> items);
     void removeOldRevision(const QString &fileName) const;
     void discardNewRevision(const QString &fileName) const;
     static QString normalizedExtension(const QString &extension);
@@ -221,6 +249,9 @@ private:
     using IndexStamp = RegularFile::Stamp;
     // Nothing when the index's place cannot be looked at.
     std::optional<IndexStamp> indexStamp() const;
+    // load(), or what the last read found while a write is under way and `mayAnswerLast`: the writer
+    // reads the new index back itself and every window asks again once the change is done.
+    LibraryResult<QList<LibraryItem>> loadIndex(bool mayAnswerLast) const;
 
     // The records load() read last, shared by the copies of a store (they work on one index). A write
     // through any copy counts in `writes`: a file's times may not move between two writes close
@@ -228,6 +259,9 @@ private:
     struct LoadedIndex
     {
         std::atomic<quint64> writes = 0;
+        // Writes under way through any copy, from before the file is replaced until the writer has read
+        // the new index back.
+        std::atomic<int> writing = 0;
         std::mutex lock;
         std::optional<IndexStamp> stamp;
         quint64 writesBefore = 0;

@@ -377,6 +377,9 @@ private:
         return true;
     }
 
+    // A nested object that may be null, read key by key; `present` says whether it was there.
+    template<typename ReadKey> bool nestedObject(const char *key, bool &present, ReadKey &&readKey);
+
     bool wrongType(const char *key, const char *expected)
     {
         return r.fail(QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(expected)));
@@ -465,35 +468,45 @@ bool RecordReader::optionalReal(const char *key, std::optional<double> &value)
     return true;
 }
 
-bool RecordReader::app(std::optional<Record::App> &value)
+template<typename ReadKey> bool RecordReader::nestedObject(const char *key, bool &present, ReadKey &&readKey)
 {
-    value.reset();
+    present = false;
     if (isNull())
         return true;
     if (r.peek() != JsonPullReader::Type::object)
-        return wrongType("app", "an object");
+        return wrongType(key, "an object");
     r.beginObject();
-    Record::App app;
-    bool hasName = false;
     bool first = true;
-    QByteArrayView key;
-    while (r.nextKey(first, key)) {
-        bool ok = true;
-        if (key == "name") {
-            ok = text("name", app.name);
-            hasName = true;
-        } else if (key == "bundleID") {
-            ok = optionalText("bundleID", app.bundleID);
-        } else if (key == "windowTitle") {
-            ok = optionalText("windowTitle", app.windowTitle);
-        } else {
-            ok = r.skipValue();
-        }
-        if (!ok)
+    QByteArrayView name;
+    while (r.nextKey(first, name)) {
+        if (!readKey(name))
             return false;
     }
     if (r.failed())
         return false;
+    present = true;
+    return true;
+}
+
+bool RecordReader::app(std::optional<Record::App> &value)
+{
+    value.reset();
+    Record::App app;
+    bool hasName = false;
+    bool present = false;
+    const bool ok = nestedObject("app", present, [&](QByteArrayView key) {
+        if (key == "name") {
+            hasName = true;
+            return text("name", app.name);
+        }
+        if (key == "bundleID")
+            return optionalText("bundleID", app.bundleID);
+        if (key == "windowTitle")
+            return optionalText("windowTitle", app.windowTitle);
+        return r.skipValue();
+    });
+    if (!ok || !present)
+        return ok;
     if (!hasName)
         return r.fail(QStringLiteral("\"app\" has no \"name\""));
     value = app;
@@ -503,37 +516,30 @@ bool RecordReader::app(std::optional<Record::App> &value)
 bool RecordReader::captureFileName(std::optional<Record::Name> &value)
 {
     value.reset();
-    if (isNull())
-        return true;
-    if (r.peek() != JsonPullReader::Type::object)
-        return wrongType("captureFileName", "an object");
-    r.beginObject();
     Record::Name name;
     bool hasStem = false;
     bool hasOrigin = false;
-    bool first = true;
-    QByteArrayView key;
-    while (r.nextKey(first, key)) {
-        bool ok = true;
+    bool present = false;
+    const bool ok = nestedObject("captureFileName", present, [&](QByteArrayView key) {
         if (key == "stem") {
-            ok = text("stem", name.stem);
             hasStem = true;
-        } else if (key == "origin") {
-            QByteArrayView word;
-            ok = this->word("origin", word);
-            const auto origin = fromWord(word, originWords, origins);
-            if (ok && !origin)
-                return r.fail(QStringLiteral("unknown \"origin\""));
-            name.origin = origin.value_or(CaptureFileName::Origin::date);
-            hasOrigin = true;
-        } else {
-            ok = r.skipValue();
+            return text("stem", name.stem);
         }
-        if (!ok)
-            return false;
-    }
-    if (r.failed())
-        return false;
+        if (key == "origin") {
+            QByteArrayView word;
+            if (!this->word("origin", word))
+                return false;
+            const auto origin = fromWord(word, originWords, origins);
+            if (!origin)
+                return r.fail(QStringLiteral("unknown \"origin\""));
+            name.origin = *origin;
+            hasOrigin = true;
+            return true;
+        }
+        return r.skipValue();
+    });
+    if (!ok || !present)
+        return ok;
     if (!hasStem || !hasOrigin)
         return r.fail(QStringLiteral("\"captureFileName\" lacks \"stem\" or \"origin\""));
     value = name;

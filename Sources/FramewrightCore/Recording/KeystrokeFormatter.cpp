@@ -8,21 +8,21 @@ const QHash<quint16, QString> &names()
 {
     static const QHash<quint16, QString> table = [] {
         const std::pair<KeyCode, const char *> labels[] = {
-            { KeyCode::returnKey, "↩" },
-            { KeyCode::keypadEnter, "↩" },
-            { KeyCode::tab, "⇥" },
-            { KeyCode::backspace, "⌫" },
-            { KeyCode::forwardDelete, "⌦" },
-            { KeyCode::escape, "esc" },
+            { KeyCode::returnKey, "Enter" },
+            { KeyCode::keypadEnter, "Enter" },
+            { KeyCode::tab, "Tab" },
+            { KeyCode::backspace, "Backspace" },
+            { KeyCode::forwardDelete, "Delete" },
+            { KeyCode::escape, "Esc" },
             { KeyCode::space, "Space" },
             { KeyCode::left, "←" },
             { KeyCode::right, "→" },
             { KeyCode::down, "↓" },
             { KeyCode::up, "↑" },
-            { KeyCode::home, "↖" },
-            { KeyCode::end, "↘" },
-            { KeyCode::pageUp, "⇞" },
-            { KeyCode::pageDown, "⇟" },
+            { KeyCode::home, "Home" },
+            { KeyCode::end, "End" },
+            { KeyCode::pageUp, "Page Up" },
+            { KeyCode::pageDown, "Page Down" },
         };
         QHash<quint16, QString> built;
         for (const auto &[code, label] : labels)

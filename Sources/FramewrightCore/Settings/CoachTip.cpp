@@ -42,7 +42,7 @@ QString message(CoachTip tip)
     case CoachTip::quickAccess:
         return QStringLiteral("Hover for actions, click to annotate, or drag it into any app.");
     case CoachTip::captureBar:
-        return QStringLiteral("Pick a mode, or press esc to close.");
+        return QStringLiteral("Pick a mode, or press Esc to close.");
     }
     return {};
 }

@@ -140,36 +140,10 @@ void OrderedFlood::runDown(int column, int row)
         const quint64 stops = ~goesOn >> first;
         const int last = stops ? first + std::countr_zero(stops) : 63;
         const quint64 rows = (last == 63 ? ~quint64(0) : (quint64(1) << (last + 1)) - 1) & (~quint64(0) << first);
-
-        // Left and right of every row, in row order; above is the run's previous pixel.
-        quint64 pushed[2] = { 0, 0 };
-        const int sides[2] = { column - 1, column + 1 };
-        const EdgeMasks::Direction directions[2] = { EdgeMasks::left, EdgeMasks::right };
-        for (int s = 0; s < 2; ++s) {
-            if (sides[s] < 0 || sides[s] >= m_columns)
-                continue;
-            const quint64 passes = steps(directions[s], column, w);
-            const quint64 reachable = open(sides[s], w) & rows;
-            pushed[s] = reachable & passes;
-            m_met += bitCount(reachable & ~passes);
-            m_unmet -= bitCount(word(m_inside, sides[s], w) & rows & ~passes);
-            take(sides[s], w, pushed[s]);
-        }
-        m_unmet -= bitCount(rows & ~steps(EdgeMasks::up, column, w));
-        take(column, w, rows);
-        if (pushed[0] | pushed[1])
-            m_stack.push_back({ column, w, pushed[0], pushed[1], downward });
+        // Above is the run's previous pixel.
+        takeRunRows(column, w, rows, EdgeMasks::up, Kind::downward);
         if (stops) {
-            // The run's last pixel: the step down fails or leads nowhere open.
-            const int below = w * 64 + last + 1;
-            if (below < m_columnWords * 64 && (word(m_inside, column, below >> 6) >> (below & 63)) & 1) {
-                const bool passes = (steps(EdgeMasks::down, column, w) >> last) & 1;
-                if (!passes) {
-                    --m_unmet;
-                    if (!((word(m_taken, column, below >> 6) >> (below & 63)) & 1))
-                        ++m_met;
-                }
-            }
+            endRun(column, w, last, w * 64 + last + 1, EdgeMasks::down);
             return;
         }
         row = (w + 1) * 64;
@@ -185,37 +159,47 @@ void OrderedFlood::runUp(int column, int row)
         const quint64 stops = ~goesOn << (63 - first); // bit 63: row first, bit 62: the row above it...
         const int last = stops ? first - std::countl_zero(stops) : 0;
         const quint64 rows = (first == 63 ? ~quint64(0) : (quint64(1) << (first + 1)) - 1) & (~quint64(0) << last);
-
-        quint64 pushed[2] = { 0, 0 };
-        const int sides[2] = { column - 1, column + 1 };
-        const EdgeMasks::Direction directions[2] = { EdgeMasks::left, EdgeMasks::right };
-        for (int s = 0; s < 2; ++s) {
-            if (sides[s] < 0 || sides[s] >= m_columns)
-                continue;
-            const quint64 passes = steps(directions[s], column, w);
-            const quint64 reachable = open(sides[s], w) & rows;
-            pushed[s] = reachable & passes;
-            m_met += bitCount(reachable & ~passes);
-            m_unmet -= bitCount(word(m_inside, sides[s], w) & rows & ~passes);
-            take(sides[s], w, pushed[s]);
-        }
-        m_unmet -= bitCount(rows & ~steps(EdgeMasks::down, column, w));
-        take(column, w, rows);
-        if (pushed[0] | pushed[1])
-            m_stack.push_back({ column, w, pushed[0], pushed[1], upward });
+        takeRunRows(column, w, rows, EdgeMasks::down, Kind::upward);
         if (stops) {
-            const int above = w * 64 + last - 1;
-            if (above >= 0 && (word(m_inside, column, above >> 6) >> (above & 63)) & 1) {
-                const bool passes = (steps(EdgeMasks::up, column, w) >> last) & 1;
-                if (!passes) {
-                    --m_unmet;
-                    if (!((word(m_taken, column, above >> 6) >> (above & 63)) & 1))
-                        ++m_met;
-                }
-            }
+            endRun(column, w, last, w * 64 + last - 1, EdgeMasks::up);
             return;
         }
         row = w * 64 - 1;
+    }
+}
+
+void OrderedFlood::takeRunRows(int column, int w, quint64 rows, int behind, Kind kind)
+{
+    // Left and right of every row, in row order; the pixels beside wait on the stack in the run's order.
+    quint64 pushed[2] = { 0, 0 };
+    const int sides[2] = { column - 1, column + 1 };
+    const EdgeMasks::Direction directions[2] = { EdgeMasks::left, EdgeMasks::right };
+    for (int s = 0; s < 2; ++s) {
+        if (sides[s] < 0 || sides[s] >= m_columns)
+            continue;
+        const quint64 passes = steps(directions[s], column, w);
+        const quint64 reachable = open(sides[s], w) & rows;
+        pushed[s] = reachable & passes;
+        m_met += bitCount(reachable & ~passes);
+        m_unmet -= bitCount(word(m_inside, sides[s], w) & rows & ~passes);
+        take(sides[s], w, pushed[s]);
+    }
+    m_unmet -= bitCount(rows & ~steps(behind, column, w));
+    take(column, w, rows);
+    if (pushed[0] | pushed[1])
+        m_stack.push_back({ column, w, pushed[0], pushed[1], kind });
+}
+
+void OrderedFlood::endRun(int column, int w, int last, int beyond, int ahead)
+{
+    // The run's last pixel: the step beyond it fails or leads nowhere open.
+    if (beyond < 0 || beyond >= m_columnWords * 64 || !((word(m_inside, column, beyond >> 6) >> (beyond & 63)) & 1))
+        return;
+    const bool passes = (steps(ahead, column, w) >> last) & 1;
+    if (!passes) {
+        --m_unmet;
+        if (!((word(m_taken, column, beyond >> 6) >> (beyond & 63)) & 1))
+            ++m_met;
     }
 }
 

@@ -74,6 +74,10 @@ private:
     void visitPixel(int column, int row);
     void runDown(int column, int row);
     void runUp(int column, int row);
+    // One word of a run's rows taken, with the open pixels beside them; `behind` is the step back along the
+    // run, whose failures are counted here.
+    void takeRunRows(int column, int w, quint64 rows, int behind, Kind kind);
+    void endRun(int column, int w, int last, int beyond, int ahead);
     // Takes the next pixel off a run entry on top of the stack, passing over pixels with nothing open
     // beside them; false when the entry held only such pixels.
     bool nextFromRun(int &column, int &row);

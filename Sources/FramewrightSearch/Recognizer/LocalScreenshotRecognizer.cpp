@@ -41,6 +41,12 @@ LocalScreenshotRecognizer::~LocalScreenshotRecognizer()
     qDeleteAll(findChildren<RecognitionRequest *>(Qt::FindDirectChildrenOnly));
 }
 
+bool LocalScreenshotRecognizer::hasEngine() const
+{
+    const QFileInfo program(m_setup.program);
+    return !m_setup.program.isEmpty() && program.isAbsolute() && program.isFile() && program.isExecutable();
+}
+
 RecognitionRequest *LocalScreenshotRecognizer::identify(const QImage &image, const QString &modelDirectory)
 {
     auto *request = new RecognitionRequest(m_setup, RecognitionRequest::Purpose::search, this);

@@ -50,6 +50,9 @@ public:
     RecognitionRequest *writeNote(const QImage &image, const QString &modelDirectory);
 
     const RecognizerSetup &setup() const { return m_setup; }
+    // Whether the engine program is there to run: an executable file at the absolute path the setup
+    // names. Asked before anything is offered for download, which would be of no use without it.
+    bool hasEngine() const;
 
 private:
     RecognizerSetup m_setup;

@@ -17,7 +17,7 @@ QString filePath()
 QString execValue(const QString &executablePath)
 {
     // Inside a quoted argument, ", `, $ and \ are escaped with a backslash; the value as a whole
-    // is a string, where a backslash is written twice.
+    // is a string, where a backslash is written twice; a % would start a field code and is written twice.
     QString quoted;
     for (QChar c : executablePath) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
@@ -25,6 +25,7 @@ QString execValue(const QString &executablePath)
         quoted += c;
     }
     quoted.replace(u'\\', QLatin1String("\\\\"));
+    quoted.replace(u'%', QLatin1String("%%"));
     return u'"' + quoted + u'"';
 }
 
@@ -77,7 +78,7 @@ QString program()
         // The reverse of execValue(): the string's doubled backslashes first, then the quoting.
         QString value = line.mid(equals + 1).trimmed().replace(QLatin1String("\\\\"), QLatin1String("\\"));
         if (!value.startsWith(u'"'))
-            return value.section(u' ', 0, 0);
+            return value.section(u' ', 0, 0).replace(QLatin1String("%%"), QLatin1String("%"));
         QString word;
         for (qsizetype i = 1; i < value.size(); ++i) {
             if (value.at(i) == u'"')
@@ -86,7 +87,7 @@ QString program()
                 ++i;
             word += value.at(i);
         }
-        return word;
+        return word.replace(QLatin1String("%%"), QLatin1String("%"));
     }
     return {};
 }
@@ -107,7 +108,7 @@ bool setEnabled(bool on, const QString &executablePath)
                                            "Name=Lumatrope\n"
                                            "Comment=Screenshots and screen recordings\n"
                                            "Exec=")
-        + execValue(executablePath)
+        + execValue(executablePath) + QLatin1Char(' ') + QLatin1String(atLoginFlag)
         + QLatin1String("\n"
                         "Icon=lumatrope\n"
                         "Terminal=false\n"

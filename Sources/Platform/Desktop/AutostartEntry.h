@@ -19,6 +19,9 @@ bool setEnabled(bool on, const QString &executablePath);
 // The program the entry starts: the first word of its Exec value, unquoted; empty without an entry.
 QString program();
 
+// The flag the entry's Exec line hands the program: started that way, it starts quietly to its tray icon.
+inline constexpr char atLoginFlag[] = "--at-login";
+
 // The Exec value for one program path, quoted the way desktop entry files require.
 QString execValue(const QString &executablePath);
 

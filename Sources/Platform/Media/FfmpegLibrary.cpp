@@ -69,6 +69,16 @@ extern "C" const AVInputFormat *av_find_input_format(const char *short_name)
     FW_LATE_FORWARD(ffmpegLibrary(), av_find_input_format, short_name);
 }
 
+extern "C" void av_free(void *ptr)
+{
+    FW_LATE_FORWARD(ffmpegLibrary(), av_free, ptr);
+}
+
+extern "C" void av_freep(void *ptr)
+{
+    FW_LATE_FORWARD(ffmpegLibrary(), av_freep, ptr);
+}
+
 extern "C" AVFrame *av_frame_alloc(void)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), av_frame_alloc);
@@ -122,6 +132,11 @@ extern "C" int av_log_get_level(void)
 extern "C" void av_log_set_level(int level)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), av_log_set_level, level);
+}
+
+extern "C" void *av_malloc(size_t size)
+{
+    FW_LATE_FORWARD(ffmpegLibrary(), av_malloc, size);
 }
 
 extern "C" int av_opt_set(void *obj, const char *name, const char *val, int search_flags)
@@ -312,9 +327,28 @@ extern "C" int avformat_write_header(AVFormatContext *s, AVDictionary **options)
     FW_LATE_FORWARD(ffmpegLibrary(), avformat_write_header, s, options);
 }
 
+extern "C" AVIOContext *avio_alloc_context(unsigned char *buffer, int buffer_size, int write_flag, void *opaque,
+    int (*read_packet)(void *opaque, uint8_t *buf, int buf_size),
+    int (*write_packet)(void *opaque, uint8_t *buf, int buf_size),
+    int64_t (*seek)(void *opaque, int64_t offset, int whence))
+{
+    FW_LATE_FORWARD(
+        ffmpegLibrary(), avio_alloc_context, buffer, buffer_size, write_flag, opaque, read_packet, write_packet, seek);
+}
+
 extern "C" int avio_closep(AVIOContext **s)
 {
     FW_LATE_FORWARD(ffmpegLibrary(), avio_closep, s);
+}
+
+extern "C" void avio_context_free(AVIOContext **s)
+{
+    FW_LATE_FORWARD(ffmpegLibrary(), avio_context_free, s);
+}
+
+extern "C" void avio_flush(AVIOContext *s)
+{
+    FW_LATE_FORWARD(ffmpegLibrary(), avio_flush, s);
 }
 
 extern "C" int avio_open(AVIOContext **s, const char *url, int flags)

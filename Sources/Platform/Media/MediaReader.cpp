@@ -4,6 +4,7 @@
 #include "FramewrightCore/Imaging/HeifReader.h"
 #include "FramewrightCore/Storage/RegularFile.h"
 #include "Platform/Media/FfmpegFirstFrameReader.h"
+#include "Platform/Media/ImageDecodeBound.h"
 #include "Platform/Media/MovieFacts.h"
 
 #include <QBuffer>
@@ -33,93 +34,48 @@ struct OpenedFile
     bool ok() const { return file.isOpen(); }
 };
 
-qint64 pixelsOf(QSize size)
-{
-    return qint64(size.width()) * size.height();
-}
-
-// The size the decoder makes. Qt's GIF reader reports the first frame's size but decodes the whole
-// logical screen the header declares, so a 35-byte file can ask for 11000 by 11000 pixels.
-std::optional<QSize> decodedSize(QImageReader &reader, const QByteArray &header)
-{
-    QSize size = reader.size();
-    if (reader.format() == "gif") {
-        if (header.size() < 10)
-            return std::nullopt;
-        const auto field = [&header](int at) { return int(uchar(header.at(at))) | int(uchar(header.at(at + 1))) << 8; };
-        size = size.expandedTo(QSize(field(6), field(8)));
-    }
-    if (!size.isValid() || size.isEmpty())
-        return std::nullopt;
-    return size;
-}
-
 } // namespace
 
 MediaReader::MediaReader() : m_frames(std::make_unique<FfmpegFirstFrameReader>())
-{
-    admitLargeImages();
-}
+{ }
 
 MediaReader::~MediaReader() = default;
 
-void MediaReader::admitLargeImages()
-{
-    static const bool raised = [] {
-        QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), allocationLimitMiB));
-        return true;
-    }();
-    Q_UNUSED(raised);
-}
-
-QImage MediaReader::readImage(const QString &path, int maxPixelSize)
+QImage MediaReader::readImage(const QString &path, int maxPixelSize, QString *error)
 {
     if (path.isEmpty())
         return {};
-    admitLargeImages();
     OpenedFile opened(path);
-    if (!opened.ok())
+    if (!opened.ok()) {
+        if (error)
+            *error = opened.handle.error();
         return {};
+    }
     if (opened.heif) {
         // libheif decodes the whole picture before reducing it; a phone's 48-megapixel photo is
         // ordinary, so only the bound of every decode applies. It reads by path; the path has just
         // passed the check.
         const std::optional<QSize> stored = HeifReader::size(path);
-        if (!stored || pixelsOf(*stored) > maximumPixels)
+        if (const std::optional<QString> refused = ImageDecodeBound::refusal(stored, maximumPixels)) {
+            if (error)
+                *error = *refused;
             return {};
+        }
         return HeifReader::read(path, maxPixelSize);
     }
     const QByteArray header = opened.file.read(10);
     opened.file.seek(0);
     QImageReader reader(&opened.file);
-    return read(reader, header, maxPixelSize);
+    return ImageDecodeBound::read(reader, header, maxPixelSize, error);
 }
 
 QImage MediaReader::readImage(const QByteArray &encoded, int maxPixelSize)
 {
-    admitLargeImages();
     QBuffer buffer;
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return read(reader, encoded.left(10), maxPixelSize);
-}
-
-QImage MediaReader::read(QImageReader &reader, const QByteArray &header, int maxPixelSize)
-{
-    reader.setAutoTransform(true);
-    const std::optional<QSize> stored = decodedSize(reader, header);
-    if (!stored || pixelsOf(*stored) > maximumPixels)
-        return {};
-    // A turn keeps the longer side, so the scaled size can be chosen before the turn.
-    // Qt's PNG and JPEG readers decode straight into the scaled size, row by row: four thumbnails of
-    // 80-megapixel captures at once stay within tens of megabytes. Others decode whole, then scale.
-    if (maxPixelSize > 0 && std::max(stored->width(), stored->height()) > maxPixelSize) {
-        if (!reader.supportsOption(QImageIOHandler::ScaledSize) && pixelsOf(*stored) > maximumUnreducedPixels)
-            return {};
-        reader.setScaledSize(stored->scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
-    return reader.read();
+    return ImageDecodeBound::read(reader, encoded.left(10), maxPixelSize);
 }
 
 std::optional<QSize> MediaReader::imageSize(const QString &path)
@@ -132,7 +88,7 @@ std::optional<QSize> MediaReader::imageSize(const QString &path)
     const QByteArray header = opened.file.read(10);
     opened.file.seek(0);
     QImageReader reader(&opened.file);
-    return decodedSize(reader, header);
+    return ImageDecodeBound::decodedSize(reader, header);
 }
 
 QImage MediaReader::thumbnail(const QString &path, LibraryMediaKind kind, int maxPixelSize)

@@ -5,11 +5,14 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <libyuv/convert.h>
@@ -118,6 +121,58 @@ std::function<void()> &beforeFrameHook()
     return hook;
 }
 
+std::atomic<qint64> &outputLimit()
+{
+    static std::atomic<qint64> limit { -1 };
+    return limit;
+}
+
+// The file's own writer: FFmpeg's buffer goes to the descriptor here, so that a failing disk is seen
+// (and, in tests, a full one made) where the bytes leave.
+struct Output
+{
+    int fd = -1;
+    int error = 0; // the errno of the first failed write
+
+    static int write(void *opaque, uint8_t *data, int size)
+    {
+        auto *output = static_cast<Output *>(opaque);
+        if (output->error)
+            return AVERROR(output->error);
+        const uint8_t *at = data;
+        int left = size;
+        while (left > 0) {
+            int chunk = left;
+            const qint64 limit = outputLimit().load();
+            if (limit >= 0) {
+                const off_t position = ::lseek(output->fd, 0, SEEK_CUR);
+                chunk = int(std::clamp<qint64>(limit - qint64(position), 0, left));
+            }
+            const ssize_t written = chunk > 0 ? ::write(output->fd, at, size_t(chunk)) : (errno = ENOSPC, -1);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                output->error = errno;
+                return AVERROR(output->error);
+            }
+            at += written;
+            left -= int(written);
+        }
+        return size;
+    }
+
+    static int64_t seek(void *opaque, int64_t offset, int whence)
+    {
+        auto *output = static_cast<Output *>(opaque);
+        if (whence & AVSEEK_SIZE) {
+            struct stat info = {};
+            return ::fstat(output->fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+        }
+        const off_t at = ::lseek(output->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+        return at < 0 ? AVERROR(errno) : int64_t(at);
+    }
+};
+
 // The movie header holds no samples; each fragment carries its own index after it is encoded, and the
 // file is flushed to disk with each one.
 bool setFragmented(AVFormatContext *format)
@@ -139,6 +194,11 @@ void MovieWriter::setBeforeFrameHookForTesting(std::function<void()> hook)
     beforeFrameHook() = std::move(hook);
 }
 
+void MovieWriter::setOutputLimitForTesting(qint64 bytes)
+{
+    outputLimit().store(bytes);
+}
+
 struct MovieWriter::State
 {
     Setup setup;
@@ -152,17 +212,57 @@ struct MovieWriter::State
     qint64 convertedKey = 0; // cacheKey of the picture now in videoFrame
     std::vector<AudioTrack> audio;
     std::optional<qint64> audioEnd; // frames
+    Output output;
     bool headerWritten = false;
     bool done = false;
 
     ~State()
     {
         sws_freeContext(scaler);
-        if (format) {
-            if (format->pb)
-                avio_closep(&format->pb);
+        closeOutput();
+        if (format)
             avformat_free_context(format);
+    }
+
+    // Opens the file made for the movie as the muxer's output.
+    bool openOutput(const QByteArray &path, QString *error)
+    {
+        output.fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+        if (output.fd < 0) {
+            *error = QString::fromLocal8Bit(strerror(errno));
+            return false;
         }
+        constexpr int bufferSize = 32 * 1024;
+        auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
+        format->pb = buffer ? avio_alloc_context(buffer, bufferSize, 1, &output, nullptr, &Output::write, &Output::seek)
+                            : nullptr;
+        if (!format->pb) {
+            av_free(buffer);
+            *error = QStringLiteral("Out of memory.");
+            return false;
+        }
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        return true;
+    }
+
+    // Writes what the buffer holds and closes the file; 0, or FFmpeg's error of the first failure.
+    int closeOutput()
+    {
+        int result = 0;
+        if (format && format->pb) {
+            avio_flush(format->pb);
+            result = format->pb->error;
+            av_freep(&format->pb->buffer);
+            avio_context_free(&format->pb);
+        }
+        if (output.fd >= 0) {
+            if (::close(output.fd) != 0 && result == 0)
+                result = AVERROR(errno);
+            output.fd = -1;
+        }
+        if (result == 0 && output.error)
+            result = AVERROR(output.error);
+        return result;
     }
 
     bool drain(AVCodecContext *codec, AVStream *stream, QString *error)
@@ -355,8 +455,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const Setup &setup, QString *er
     if (av_frame_get_buffer(s.videoFrame.get(), 0) < 0 || !s.packet)
         return failAndRemove(QStringLiteral("Out of memory."));
 
-    if ((r = avio_open(&s.format->pb, encodedPath.constData(), AVIO_FLAG_WRITE)) < 0)
-        return failAndRemove(averror(r));
+    if (!s.openOutput(encodedPath, &reason))
+        return failAndRemove(reason);
     if ((r = avformat_write_header(s.format, nullptr)) < 0)
         return failAndRemove(averror(r));
     s.headerWritten = true;
@@ -496,23 +596,26 @@ bool MovieWriter::finish(QString *error)
         return fail(QStringLiteral("The movie could not be completed."));
     if (const int r = av_write_trailer(d->format); r < 0)
         return fail(averror(r));
-    if (const int r = avio_closep(&d->format->pb); r < 0)
+    if (const int r = d->closeOutput(); r < 0)
         return fail(averror(r));
     d->done = true;
     return true;
 }
 
+bool MovieWriter::outputFailed() const
+{
+    return d->output.error != 0 || (d->format && d->format->pb && d->format->pb->error < 0);
+}
+
 void MovieWriter::keepWritten()
 {
     d->done = true;
-    if (d->format && d->format->pb)
-        avio_closep(&d->format->pb);
+    d->closeOutput();
 }
 
 void MovieWriter::abandon()
 {
     d->done = true;
-    if (d->format && d->format->pb)
-        avio_closep(&d->format->pb);
+    d->closeOutput();
     QFile::remove(d->setup.path);
 }

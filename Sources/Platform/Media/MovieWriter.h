@@ -52,6 +52,9 @@ public:
     // Drains the encoders and completes the file; the last video frame lasts one slot. A failure
     // leaves the file open: keepWritten() or abandon() then.
     bool finish(QString *error);
+    // Whether writing to the file has failed (a full disk, a failing one): nothing more reaches it, and
+    // what was written plays up to its last whole fragment.
+    bool outputFailed() const;
     // Stops writing and keeps the file as far as it was written, which plays up to its last fragment.
     void keepWritten();
     // Stops writing and removes the file.
@@ -60,6 +63,9 @@ public:
     // Tests make finish() fail before the file is completed, as a full disk would: when the hook
     // answers false, finish() stops there with this writer's file still open.
     static void setBeforeTrailerHookForTesting(std::function<bool()> hook);
+    // Tests fill the disk: a write that would take any movie's file past this many bytes writes what
+    // fits and fails as write(2) does on a full disk (ENOSPC). Below zero: no limit.
+    static void setOutputLimitForTesting(qint64 bytes);
     // Tests hold up the encoding of frames, as a slow encoder would: the hook runs as each frame
     // comes, on the writer's thread.
     static void setBeforeFrameHookForTesting(std::function<void()> hook);

@@ -46,17 +46,27 @@ QList<QStringList> candidates(Page page, const QString &currentDesktop)
 {
     const QStringList desktops = currentDesktop.toLower().split(QLatin1Char(':'), Qt::SkipEmptyParts);
     const bool kde = desktops.contains(QLatin1String("kde"));
+    const bool gnome = desktops.contains(QLatin1String("gnome")) || desktops.contains(QLatin1String("unity"));
     // pavucontrol speaks to PulseAudio itself, so it shows the input devices on any desktop.
     const QStringList mixer { QStringLiteral("pavucontrol"), QStringLiteral("--tab=4") };
     QList<QStringList> commands;
+    if (page == Page::microphone) {
+        // Only programs that show the sound inputs: a general settings window would leave the user to
+        // look for them, or find none.
+        if (kde)
+            commands << kdeCommand(page) << mixer << gnomeCommand(page);
+        else if (gnome)
+            commands << gnomeCommand(page) << mixer << kdeCommand(page);
+        else
+            commands << mixer << gnomeCommand(page) << kdeCommand(page);
+        commands.append({ QStringLiteral("mate-volume-control") });
+        commands.append({ QStringLiteral("cinnamon-settings"), QStringLiteral("sound") });
+        return commands;
+    }
     if (kde) {
         commands.append(kdeCommand(page));
-        if (page == Page::microphone)
-            commands.append(mixer);
         commands.append(gnomeCommand(page));
     } else {
-        if (page == Page::microphone)
-            commands.append(mixer);
         commands.append(gnomeCommand(page));
         commands.append(kdeCommand(page));
     }
@@ -70,6 +80,17 @@ QList<QStringList> candidates(Page page, const QString &currentDesktop)
     commands.append({ QStringLiteral("mate-control-center") });
     commands.append({ QStringLiteral("cinnamon-settings") });
     return commands;
+}
+
+std::optional<QStringList> installed(Page page)
+{
+    const QList<QStringList> commands = candidates(page, qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    for (const QStringList &command : commands) {
+        const QString program = QStandardPaths::findExecutable(command.first());
+        if (!program.isEmpty())
+            return QStringList { program } + command.mid(1);
+    }
+    return std::nullopt;
 }
 
 bool open(Page page)

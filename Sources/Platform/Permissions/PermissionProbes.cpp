@@ -36,18 +36,35 @@ struct AudioProbe
     pa_mainloop *loop = nullptr;
     pa_context *context = nullptr;
     bool done = false;
+    bool answered = false;
     bool found = false;
+    QString defaultSource;
+    QList<std::pair<QString, bool>> inputs; // name, muted
 };
 
 void sourceListed(pa_context *, const pa_source_info *info, int eol, void *userdata)
 {
     auto *probe = static_cast<AudioProbe *>(userdata);
     if (eol != 0) {
+        probe->answered = eol > 0;
         probe->done = true;
         return;
     }
-    if (info && info->monitor_of_sink == PA_INVALID_INDEX)
+    if (info && info->monitor_of_sink == PA_INVALID_INDEX) {
         probe->found = true;
+        probe->inputs.append({ QString::fromUtf8(info->name ? info->name : ""), info->mute != 0 });
+    }
+}
+
+void serverDescribed(pa_context *context, const pa_server_info *info, void *userdata)
+{
+    auto *probe = static_cast<AudioProbe *>(userdata);
+    if (info && info->default_source_name)
+        probe->defaultSource = QString::fromUtf8(info->default_source_name);
+    if (pa_operation *operation = pa_context_get_source_info_list(context, sourceListed, probe))
+        pa_operation_unref(operation);
+    else
+        probe->done = true;
 }
 
 void contextChanged(pa_context *context, void *userdata)
@@ -55,7 +72,7 @@ void contextChanged(pa_context *context, void *userdata)
     auto *probe = static_cast<AudioProbe *>(userdata);
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
-        if (pa_operation *operation = pa_context_get_source_info_list(context, sourceListed, probe))
+        if (pa_operation *operation = pa_context_get_server_info(context, serverDescribed, probe))
             pa_operation_unref(operation);
         else
             probe->done = true;
@@ -93,13 +110,15 @@ bool canMonitorInput()
     return reply && reply->major_version >= 2;
 }
 
-bool hasAudioSource()
+namespace {
+
+// Lists the server's sources into the probe, within the limit.
+void askSoundServer(AudioProbe &probe)
 {
     constexpr qint64 limitMs = 1000;
-    AudioProbe probe;
     probe.loop = pa_mainloop_new();
     if (!probe.loop)
-        return false;
+        return;
     probe.context = pa_context_new(pa_mainloop_get_api(probe.loop), "Lumatrope permission check");
     if (probe.context) {
         pa_context_set_state_callback(probe.context, contextChanged, &probe);
@@ -118,7 +137,41 @@ bool hasAudioSource()
         pa_context_unref(probe.context);
     }
     pa_mainloop_free(probe.loop);
+}
+
+} // namespace
+
+bool hasAudioSource()
+{
+    AudioProbe probe;
+    askSoundServer(probe);
     return probe.found;
+}
+
+Microphone microphone()
+{
+    AudioProbe probe;
+    askSoundServer(probe);
+    return microphoneFrom(probe.answered, probe.inputs, probe.defaultSource);
+}
+
+Microphone microphoneFrom(
+    bool serverAnswered, const QList<std::pair<QString, bool>> &inputs, const QString &defaultSource)
+{
+    if (!serverAnswered)
+        return Microphone::noSoundServer;
+    if (inputs.isEmpty())
+        return Microphone::noInput;
+    // The default source is what a recording takes; a default that is a monitor leaves the inputs.
+    for (const auto &[name, muted] : inputs) {
+        if (name == defaultSource)
+            return muted ? Microphone::muted : Microphone::ready;
+    }
+    for (const auto &input : inputs) {
+        if (!input.second)
+            return Microphone::ready;
+    }
+    return Microphone::muted;
 }
 
 bool hasReadableVideoDevice(const QString &devFolder)

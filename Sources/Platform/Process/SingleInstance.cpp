@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -81,16 +82,25 @@ SingleInstance::~SingleInstance()
     }
 }
 
-SingleInstance::Role SingleInstance::claim(const QStringList &filesToForward)
+SingleInstance::Role SingleInstance::claim(const QStringList &filesToForward, const QString &actionToForward)
 {
+    QJsonArray files;
+    for (const QString &file : filesToForward)
+        files.append(QFileInfo(file).absoluteFilePath());
+    // A plain list of files is what every start sent before actions existed, and still says the same.
+    m_message = actionToForward.isEmpty() ? QJsonDocument(files).toJson(QJsonDocument::Compact)
+                                          : QJsonDocument(QJsonObject { { QStringLiteral("files"), files },
+                                                              { QStringLiteral("action"), actionToForward } })
+                                                .toJson(QJsonDocument::Compact);
+    m_message += '\n';
     const QDeadlineTimer deadline(answerBoundMs);
     for (;;) {
         if (m_lock->tryLock(0)) {
             if (!listen())
                 return Role::failed;
-            return claimLibrary(filesToForward, deadline);
+            return claimLibrary(deadline);
         }
-        switch (forward(m_socketPath, filesToForward, deadline)) {
+        switch (forward(m_socketPath, deadline)) {
         case Handover::taken:
             return Role::forwarded;
         case Handover::unanswered:
@@ -133,7 +143,7 @@ void SingleInstance::stopListening()
     m_lock->unlock();
 }
 
-SingleInstance::Role SingleInstance::claimLibrary(const QStringList &filesToForward, const QDeadlineTimer &deadline)
+SingleInstance::Role SingleInstance::claimLibrary(const QDeadlineTimer &deadline)
 {
     if (m_libraryRoot.isEmpty())
         return Role::primary;
@@ -153,7 +163,7 @@ SingleInstance::Role SingleInstance::claimLibrary(const QStringList &filesToForw
         // the previous holder's for a moment after it took the lock.
         const QString holder = LibraryLock::holderContact(m_libraryRoot);
         const Handover handover = !holder.isEmpty() && holder != m_socketPath && isOurSocket(holder)
-            ? forward(holder, filesToForward, deadline)
+            ? forward(holder, deadline)
             : Handover::unreachable;
         if (handover == Handover::taken) {
             stopListening();
@@ -168,18 +178,13 @@ SingleInstance::Role SingleInstance::claimLibrary(const QStringList &filesToForw
     return Role::failed;
 }
 
-SingleInstance::Handover SingleInstance::forward(
-    const QString &socketPath, const QStringList &files, const QDeadlineTimer &deadline)
+SingleInstance::Handover SingleInstance::forward(const QString &socketPath, const QDeadlineTimer &deadline)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(remainingMs(deadline)))
         return Handover::unreachable;
-    QJsonArray array;
-    for (const QString &file : files)
-        array.append(QFileInfo(file).absoluteFilePath());
-    socket.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    socket.write("\n");
+    socket.write(m_message);
     // The answer tells us the files were taken, not merely sent. A holder answers from its event
     // loop, which it reaches only once it has started up: wait for it up to the deadline. A holder
     // that closes without answering never read the files (it was not the one instance after all,
@@ -217,18 +222,26 @@ void SingleInstance::takeMessage(QLocalSocket *socket)
     if (!socket->canReadLine())
         return;
     const QJsonDocument document = QJsonDocument::fromJson(socket->readLine());
+    const QJsonArray list
+        = document.isArray() ? document.array() : document.object().value(QLatin1String("files")).toArray();
     QStringList files;
-    if (document.isArray()) {
-        for (const QJsonValue &value : document.array()) {
-            if (value.isString() && QDir::isAbsolutePath(value.toString()))
-                files.append(value.toString());
-        }
+    for (const QJsonValue &value : list) {
+        if (value.isString() && QDir::isAbsolutePath(value.toString()))
+            files.append(value.toString());
     }
+    const QString action = document.object().value(QLatin1String("action")).toString();
     socket->write("ok\n");
     socket->flush();
     socket->disconnectFromServer();
     // Acting on the files may run a modal alert, whose event loop would delete this socket while its
     // read handler is still on the stack: act only after the handler has returned.
     QMetaObject::invokeMethod(
-        this, [this, files] { Q_EMIT filesReceived(files); }, Qt::QueuedConnection);
+        this,
+        [this, files, action] {
+            if (!action.isEmpty())
+                Q_EMIT actionReceived(action);
+            if (action.isEmpty() || !files.isEmpty())
+                Q_EMIT filesReceived(files);
+        },
+        Qt::QueuedConnection);
 }

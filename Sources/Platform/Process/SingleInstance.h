@@ -12,8 +12,9 @@ class QLocalServer;
 class QLocalSocket;
 
 // One running Lumatrope per user and per library. The first start holds a lock and listens on a local
-// socket in a private folder; a later start sends its file arguments there and leaves once the holder
-// has answered that it took them. Starts that race each other wait, within a bound, for whichever
+// socket in a private folder; a later start sends its file arguments, and the action it was asked for
+// (a word such as "capture-area", opaque here), there and leaves once the holder has answered that it
+// took them. Starts that race each other wait, within a bound, for whichever
 // becomes the holder to start up and answer. Only
 // connections from the same user are answered. With a library folder, the instance also holds that
 // library's lock for its whole life: a start that finds it held (another runtime folder, another
@@ -35,12 +36,15 @@ public:
         const QString &folder = QString(), const QString &libraryRoot = QString(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    Role claim(const QStringList &filesToForward);
+    Role claim(const QStringList &filesToForward, const QString &actionToForward = QString());
     QString error() const { return m_error; }
     QString socketPath() const { return m_socketPath; }
 
 Q_SIGNALS:
+    // A later start without an action (an empty list: a plain start), or the files of one with an action.
     void filesReceived(const QStringList &files);
+    // A later start asked for an action; filesReceived follows only when it handed files too.
+    void actionReceived(const QString &action);
 
 private:
     enum class Handover {
@@ -51,8 +55,8 @@ private:
 
     bool listen();
     void stopListening();
-    Handover forward(const QString &socketPath, const QStringList &files, const QDeadlineTimer &deadline);
-    Role claimLibrary(const QStringList &filesToForward, const QDeadlineTimer &deadline);
+    Handover forward(const QString &socketPath, const QDeadlineTimer &deadline);
+    Role claimLibrary(const QDeadlineTimer &deadline);
     void acceptConnections();
     void takeMessage(QLocalSocket *socket);
 
@@ -62,4 +66,5 @@ private:
     QString m_libraryRoot;
     std::unique_ptr<LibraryLock> m_libraryLock;
     QString m_error;
+    QByteArray m_message; // what this start hands to the holder
 };

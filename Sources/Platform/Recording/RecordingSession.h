@@ -62,6 +62,9 @@ signals:
     // can lag its session's by seconds (the encoders opening, FFmpeg loading, a busy machine), so
     // nothing may show the take as running before this.
     void began();
+    // The movie cannot be written any further (a full disk): the take has ended where the file did.
+    // stop() then brings finished() with the error, and what was written is kept.
+    void writingFailed();
     // The take's microphone went away; the take records on without it.
     void microphoneLost(const QString &deviceName);
     // The system audio's stream failed; the take records on without it.

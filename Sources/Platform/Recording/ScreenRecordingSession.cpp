@@ -151,6 +151,9 @@ struct ScreenRecordingSession::Engine
     std::vector<AudioTrackClock> clocks;
     std::vector<bool> trackAlive;
     std::optional<RecordingError> fatal;
+    // The file could not be written any further (a full disk): the take ended there, and what was
+    // written stays.
+    bool outputBroken = false;
     QStringList warnings;
     qint64 lostSamples = 0;
     std::optional<MediaTime> stopTime;
@@ -429,16 +432,36 @@ struct ScreenRecordingSession::Engine
         QString reason;
         if (writer->writeFrame(image, slot, &reason)) {
             writtenSlot = slot;
+        } else if (writer->outputFailed()) {
+            outputFailed(reason);
         } else {
             ++lostSamples;
             warn(QStringLiteral("The video writer rejected a frame: %1").arg(reason));
         }
     }
 
+    // Nothing more reaches the disk: the take ends now rather than at a stop that may come long after,
+    // and its owner hears at once. What was written plays up to its last whole fragment and stays.
+    void outputFailed(const QString &reason)
+    {
+        if (fatal)
+            return;
+        outputBroken = true;
+        fatal = RecordingError::writerFailed(QStringLiteral("Writing the movie stopped: %1.")
+                                                 .arg(reason.isEmpty() ? QStringLiteral("the disk failed") : reason)
+            + QStringLiteral(" What was recorded until then is kept in %1; the next start moves it into “Recovered” in "
+                             "the library.")
+                  .arg(path));
+        stopCapture();
+        if (ScreenRecordingSession *session = owner.load())
+            QMetaObject::invokeMethod(
+                session, [session] { emit session->writingFailed(); }, Qt::QueuedConnection);
+    }
+
     void handleAudio(int track, const float *samples, qint64 frames, MediaTime time)
     {
         // Sound before the first frame has no place in the movie.
-        if (!writer || !heldFrame)
+        if (!writer || !heldFrame || fatal)
             return;
         const auto recorded = timeline.recordedTime(time);
         if (!recorded)
@@ -449,7 +472,9 @@ struct ScreenRecordingSession::Engine
         if (ok && placement.keep > 0)
             ok = writer->writeAudio(
                 track, samples + placement.skip * trackChannels[size_t(track)], placement.keep, &reason);
-        if (!ok) {
+        if (!ok && writer->outputFailed()) {
+            outputFailed(reason);
+        } else if (!ok) {
             ++lostSamples;
             warn(track == microphoneTrack ? QStringLiteral("The microphone writer rejected a sample: %1").arg(reason)
                                           : QStringLiteral("The audio writer rejected a sample: %1").arg(reason));
@@ -493,7 +518,9 @@ struct ScreenRecordingSession::Engine
             return result;
         }
         if (fatal) {
-            if (writer)
+            if (writer && outputBroken)
+                writer->keepWritten();
+            else if (writer)
                 writer->abandon();
             result.error = fatal;
             return result;

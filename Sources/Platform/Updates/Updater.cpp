@@ -49,6 +49,14 @@ bool Updater::busy() const
     return m_reply || m_unpacking;
 }
 
+QSslConfiguration Updater::trusting() const
+{
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    if (!m_settings.authorities.isEmpty())
+        ssl.setCaCertificates(m_settings.authorities);
+    return ssl;
+}
+
 QNetworkReply *Updater::get(const QUrl &url, int deadlineMs)
 {
     QNetworkRequest request(url);
@@ -56,9 +64,7 @@ QNetworkReply *Updater::get(const QUrl &url, int deadlineMs)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(m_settings.timeoutMs);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    if (!m_settings.authorities.isEmpty())
-        ssl.setCaCertificates(m_settings.authorities);
+    QSslConfiguration ssl = trusting();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(ssl);
     m_abortReason.clear();
@@ -70,7 +76,7 @@ QNetworkReply *Updater::get(const QUrl &url, int deadlineMs)
             emit reply->redirectAllowed();
             return;
         }
-        abortReply(QStringLiteral("a redirect to a non-https address was refused"), UpdateFailure::refused);
+        abortReply(QStringLiteral("a redirect to a non-https address was refused"), UpdateFailure::insecure);
     });
     return reply;
 }
@@ -112,7 +118,7 @@ void Updater::check()
     if (busy())
         return;
     if (m_settings.feed.scheme() != u"https") {
-        fail(QStringLiteral("the update feed is not an https address"), UpdateFailure::refused);
+        fail(QStringLiteral("the update feed is not an https address"), UpdateFailure::insecure);
         return;
     }
     m_feed.clear();
@@ -128,22 +134,29 @@ void Updater::feedArrived()
         abortReply(QStringLiteral("the update feed is larger than allowed"), UpdateFailure::refused);
 }
 
-void Updater::feedFinished()
+bool Updater::endReply(QNetworkReply *reply, const QString &what)
 {
-    QNetworkReply *reply = m_reply;
     m_deadline.stop();
     reply->deleteLater();
     if (!m_abortReason.isEmpty() || reply->error() != QNetworkReply::NoError) {
         failReply(reply);
         m_reply = nullptr;
-        return;
+        return false;
     }
     m_reply = nullptr;
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-        fail(QStringLiteral("the update feed answered HTTP %1")
-                 .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()));
-        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200) {
+        fail(QStringLiteral("%1 answered HTTP %2").arg(what).arg(status));
+        return false;
     }
+    return true;
+}
+
+void Updater::feedFinished()
+{
+    QNetworkReply *reply = m_reply;
+    if (!endReply(reply, QStringLiteral("the update feed")))
+        return;
     m_feed += reply->readAll();
     const std::optional<QList<UpdateFeedItem>> items = UpdateFeed::parse(m_feed);
     if (!items) {
@@ -191,7 +204,7 @@ void Updater::download(const UpdateFeedItem &item)
         return;
     }
     if (item.archive.scheme() != u"https") {
-        fail(QStringLiteral("the update's address is not https"), UpdateFailure::refused);
+        fail(QStringLiteral("the update's address is not https"), UpdateFailure::insecure);
         return;
     }
     QString error;
@@ -245,19 +258,8 @@ void Updater::archiveFinished()
     if (!reply)
         return;
     archiveArrived();
-    m_deadline.stop();
-    reply->deleteLater();
-    if (!m_abortReason.isEmpty() || reply->error() != QNetworkReply::NoError) {
-        failReply(reply);
-        m_reply = nullptr;
+    if (!endReply(reply, QStringLiteral("the update download")))
         return;
-    }
-    m_reply = nullptr;
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-        fail(QStringLiteral("the update download answered HTTP %1")
-                 .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()));
-        return;
-    }
     if (m_received != m_item.length) {
         fail(QStringLiteral("the download ended after %1 of %2 bytes").arg(m_received).arg(m_item.length),
             UpdateFailure::refused);
@@ -301,7 +303,7 @@ void Updater::unpacked(const QString &error)
 {
     m_unpacking = false;
     if (!error.isEmpty()) {
-        fail(QStringLiteral("the update archive was refused: %1").arg(error), UpdateFailure::refused);
+        fail(QStringLiteral("the update archive was refused: %1").arg(error), UpdateFailure::archive);
         return;
     }
     const QString target = installRoot().versionFolder(m_item.version);
@@ -341,10 +343,7 @@ void Updater::fetchNotes(const UpdateFeedItem &item)
         return;
     QNetworkRequest request(item.releaseNotes);
     request.setTransferTimeout(m_settings.timeoutMs);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    if (!m_settings.authorities.isEmpty())
-        ssl.setCaCertificates(m_settings.authorities);
-    request.setSslConfiguration(ssl);
+    request.setSslConfiguration(trusting());
     // Notes may move, but only to another https address.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);

@@ -20,6 +20,7 @@ class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class QSslConfiguration;
 class QTemporaryDir;
 class QTemporaryFile;
 class QThread;
@@ -85,9 +86,14 @@ protected:
     virtual bool writeStaged(QFile &file, const QByteArray &data);
 
 private:
+    // The system's TLS settings, trusting the settings' authorities where there are any.
+    QSslConfiguration trusting() const;
     QNetworkReply *get(const QUrl &url, int deadlineMs);
     // The failure of a finished reply: ours when we stopped it, else what the network said.
     void failReply(QNetworkReply *reply);
+    // Ends the running reply: true when it finished with HTTP 200, else its failure is reported, named
+    // as `what` ("the update feed") where the server answered another status.
+    bool endReply(QNetworkReply *reply, const QString &what);
     bool signedProperly(const UpdateFeedItem &item) const;
     void feedArrived();
     void feedFinished();

@@ -124,9 +124,10 @@ std::optional<CaptureRegion> StandInCaptureFlows::previousRegion() const
     return previousArea ? previousArea->availableRegion(ScreenHelpers::displays()) : std::nullopt;
 }
 
-void StandInCaptureFlows::captureFullScreen()
+void StandInCaptureFlows::captureFullScreen(int timerSeconds)
 {
-    m_journal.record(QStringLiteral("flows.captureFullScreen"));
+    m_journal.record(timerSeconds <= 0 ? QStringLiteral("flows.captureFullScreen")
+                                       : QStringLiteral("flows.captureFullScreen timer=%1").arg(timerSeconds));
 }
 
 void StandInCaptureFlows::chooseWindow(int timerSeconds, std::function<void()> onEnd)

@@ -41,7 +41,7 @@ public:
     void captureArea(SelectionMode mode, bool snap, const std::optional<AfterCaptureSettings> &after) override;
     void capturePreviousArea() override;
     std::optional<CaptureRegion> previousRegion() const override;
-    void captureFullScreen() override;
+    void captureFullScreen(int timerSeconds) override;
     void chooseWindow(int timerSeconds, std::function<void()> onEnd) override;
     void startTimerCapture(int seconds) override;
     void startRecording() override;

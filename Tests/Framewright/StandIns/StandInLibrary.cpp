@@ -82,6 +82,12 @@ void StandInLibraryController::presentFile(
         done(false);
 }
 
+void StandInLibraryController::presentFiles(const QStringList &paths, LibraryCaptureSource source)
+{
+    for (const QString &path : paths)
+        presentFile(path, source, {});
+}
+
 void StandInLibraryController::addMediaFileInBackground(const QString &path, LibraryCaptureSource source,
     const std::optional<CaptureApp> &app, const QDateTime &createdAt,
     std::function<void(const LibraryResult<LibraryItem> &)> done)

@@ -26,6 +26,7 @@ public:
     void openFile() override;
     void pin(const QImage &image, const std::optional<QRect> &frame) override;
     void presentFile(const QString &path, LibraryCaptureSource source, std::function<void(bool)> done) override;
+    void presentFiles(const QStringList &paths, LibraryCaptureSource source) override;
     // Moves into the store over the test's library root away from this thread, as the program's
     // library does.
     void addMediaFileInBackground(const QString &path, LibraryCaptureSource source,
@@ -112,6 +113,11 @@ public:
     }
     void storeOCRTexts(QHash<QUuid, LibraryOCRUpdate>) override { }
     void showRecognizedText(const QString &) override { }
+    std::shared_ptr<TextReadingClaim> claimTextReading() override
+    {
+        return std::make_shared<TextReadingClaim>(nullptr, nullptr);
+    }
+    bool textReadingClaimed(const LibraryItem &) const override { return false; }
     void rename(const LibraryItem &) override { }
     void moveToTrash(const LibraryItem &, std::function<void(bool)> done) override
     {

@@ -3,11 +3,14 @@
 // Shared by the quick-access desktop tests: the pointer driven through xdotool, and a second program
 // of our own (the test binary started again with a role) standing in for another client.
 
+#include "Support/WindowSearch.h"
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -117,9 +120,14 @@ inline std::unique_ptr<QProcess> startOtherClient(const QRect &geometry, bool re
         output += process->readAllStandardOutput();
     if (!output.contains("ready"))
         return {};
-    // The window manager maps it a moment after Qt shows it; xdotool waits until X reports it viewable.
-    if (!xdotool({ QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-            QStringLiteral("--name"), QStringLiteral("fw-other-client") }))
+    // The window manager maps it a moment after Qt shows it; wait until X reports it viewable.
+    if (!QTest::qWaitFor(
+            [] {
+                return !WindowSearch::windows(
+                    { QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("fw-other-client") })
+                            .isEmpty();
+            },
+            20000))
         return {};
     return process;
 }

@@ -8,7 +8,10 @@
 // each comes with its stack, so that a failure names the code that touched the disk (a run of minutes,
 // longer than CTest allows: run the test binary under Tests/harness/run-desktop with
 // QTEST_FUNCTION_TIMEOUT raised; the road may then stall where the program answers too late).
+// The drags out of the card and the library window hold whatever the desktop's services do: the road runs
+// also with a portal that never answers and in a bare session (FW_SESSION_VARIANTS=1).
 
+#include "Framewright/Library/UnsavedCaptures.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
@@ -114,15 +117,16 @@ QString exportFolder()
 }
 
 // The folders whose files the main thread must leave to the library's own threads: the library, the
-// export folder, and the transfer and unsaved folders inside the private temporary folder (which may
-// bear a suffix when its plain name was taken).
+// export folder, the unsaved captures in the data folder, and the transfer and unsaved folders inside
+// the private temporary folder (which may bear a suffix when its plain name was taken).
 QRegularExpression guardedFiles()
 {
     const QString temporary = QDir::cleanPath(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")));
     const QString pattern
-        = QStringLiteral("^(%1|%2|%3/lumatrope-%4(-[^/]+)?/(Lumatrope Transfers|Unsaved Captures))(/|$)")
+        = QStringLiteral("^(%1|%2|%5|%3/lumatrope-%4(-[^/]+)?/(Lumatrope Transfers|Unsaved Captures))(/|$)")
               .arg(QRegularExpression::escape(libraryRoot()), QRegularExpression::escape(exportFolder()),
-                  QRegularExpression::escape(temporary), QString::number(::getuid()));
+                  QRegularExpression::escape(temporary), QString::number(::getuid()),
+                  QRegularExpression::escape(UnsavedCaptures::folder()));
     return QRegularExpression(pattern);
 }
 
@@ -239,14 +243,31 @@ private:
     bool chooseFromItemMenu(int entry)
     {
         // The menu takes the keyboard once it is up, and gives it back once it has closed.
-        if (!activate(m_library) || !clickAt(tile(), 3)
-            || !QTest::qWaitFor([] { return !keyboardIsFree(); }, patience(15000)))
+        // Under load a right click can come to nothing (seen: no menu window at all after 15 s, the
+        // library window alone on screen); one that opened no menu is repeated, as a user would.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            if (!activate(m_library) || !clickAt(tile(), 3))
+                return false;
+            opened = QTest::qWaitFor([] { return !keyboardIsFree(); }, patience(5000));
+        }
+        if (!opened) {
+            qWarning("the item menu did not take the keyboard; the program's windows: %s",
+                qPrintable(windowsOver(m_pid, QGuiApplication::primaryScreen()->geometry())));
             return false;
+        }
         for (int i = 0; i < entry; ++i) {
             if (!pressKeys(QStringLiteral("Down")))
                 return false;
         }
-        return pressKeys(QStringLiteral("Return")) && QTest::qWaitFor([] { return keyboardIsFree(); }, patience(15000));
+        if (!pressKeys(QStringLiteral("Return")))
+            return false;
+        if (!QTest::qWaitFor([] { return keyboardIsFree(); }, patience(15000))) {
+            qWarning("the item menu kept the keyboard; the program's windows: %s",
+                qPrintable(windowsOver(m_pid, QGuiApplication::primaryScreen()->geometry())));
+            return false;
+        }
+        return true;
     }
 
     static std::optional<LibraryItem> stored()

@@ -1,6 +1,7 @@
 #include "Platform/Media/FragmentedMovie.h"
 #include "Platform/Paths/Paths.h"
 #include "Support/MovieProbe.h"
+#include "Support/NotifyCalls.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
 
@@ -116,12 +117,15 @@ private Q_SLOTS:
         const double recorded = take.elapsed() / 1000.0;
         QCOMPARE(records().size(), before);
 
-        // The next start keeps the take as far as it plays, and says so.
+        // The next start keeps the take as far as it plays, and says so: through the desktop's notification
+        // daemon where one runs, else in its own notice.
+        NotifyCalls notifications;
+        QVERIFY(notifications.listening());
         start(QStringLiteral("started.log"));
         QTRY_COMPARE_WITH_TIMEOUT(takesIn(recoveredFolder()).size(), 1, 20000);
         // The notice goes by itself after a while: it is looked for before the slow reading of the movie.
         // Each look asks the X server through xdotool, so the wait is bounded by the clock, not by looks.
-        QVERIFY(QTest::qWaitFor([this] { return noticeShown(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return notifications.sent("Captures recovered") || noticeShown(); }, 10000));
         QVERIFY(takesIn(temporary).isEmpty());
         const QString kept = takesIn(recoveredFolder()).first();
         const MovieProbe probe = MovieProbe::read(kept);

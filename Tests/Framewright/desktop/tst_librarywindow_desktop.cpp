@@ -321,14 +321,33 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(int(visibleWindows(m_program.processId()).size()), before, 10000);
     }
 
-    void ctrlBackspaceMovesTheSelectionToTheTrash()
+    // Delete trashes the selection, as in a file manager; Ctrl+Backspace too.
+    void trashKeysMoveTheSelectionToTheTrash_data()
     {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("Delete") << QStringLiteral("Delete");
+        QTest::newRow("Ctrl+Backspace") << QStringLiteral("ctrl+BackSpace");
+    }
+
+    void trashKeysMoveTheSelectionToTheTrash()
+    {
+        QFETCH(QString, keys);
         QVERIFY(!m_window.isEmpty());
+        const qsizetype stored = records(libraryRoot()).size();
         const LibraryItem newest = records(libraryRoot()).first();
         const QByteArray bytes = fileBytes(LibraryHistoryStore(libraryRoot()).filePath(newest));
         QVERIFY(!bytes.isEmpty());
         QVERIFY(click(inGrid(150, 120)));
-        QVERIFY(key(QStringLiteral("ctrl+BackSpace")));
+        QImage selected;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QImage now = gridStart();
+                const bool still = now == selected;
+                selected = std::move(now);
+                return still;
+            },
+            10000));
+        QVERIFY(key(keys));
         const auto inIndex = [&] {
             for (const LibraryItem &item : records(libraryRoot())) {
                 if (item.id == newest.id)
@@ -337,7 +356,9 @@ private Q_SLOTS:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(!inIndex(), 10000);
-        QCOMPARE(records(libraryRoot()).size(), m_stored.size() - 1);
+        QCOMPARE(records(libraryRoot()).size(), stored - 1);
+        // The grid closes the gap before the next press looks at it.
+        QVERIFY(gridRelaidFrom(selected));
         // The file went to the desktop's trash, not away.
         const QDir trash(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files"));
         bool found = false;

@@ -2,6 +2,7 @@
 #include "Support/ProgramDriver.h"
 #include "Support/SinkRecorder.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +125,65 @@ private Q_SLOTS:
 
         QVERIFY(xdotool({ "key", "ctrl+w" }));
         QTRY_VERIFY_WITH_TIMEOUT(windowsTitled(m_program.processId(), QStringLiteral("Recording")).isEmpty(), 10000);
+    }
+
+    // Before Play the viewer shows the movie's first frame, not a black picture, and the movie keeps
+    // the name of its file in the library.
+    void theFirstFrameShowsBeforePlay()
+    {
+        QVERIFY(QFile::copy(m_files.filePath("movie.mp4"), m_files.filePath("Team call.mp4")));
+        QVERIFY(open(m_files.filePath("Team call.mp4")));
+        const QString window = waitForWindow(QStringLiteral("Recording"));
+        QVERIFY(!window.isEmpty());
+        // testsrc's first frame is bright colour bars: most of the picture is far from black.
+        const auto brightShare = [&] {
+            const QImage shown = grab(window);
+            if (shown.isNull())
+                return 0.0;
+            int bright = 0;
+            int all = 0;
+            for (int y = shown.height() / 8; y < shown.height() * 5 / 8; y += 4) {
+                for (int x = 0; x < shown.width(); x += 4) {
+                    ++all;
+                    bright += qGray(shown.pixel(x, y)) > 60;
+                }
+            }
+            return all ? double(bright) / all : 0.0;
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return brightShare() > 0.3; }, 10000),
+            qPrintable(QStringLiteral("%1 of the picture is lit").arg(brightShare())));
+        bool named = false;
+        for (const LibraryItem &item : records())
+            named = named || (item.captureFileName && item.captureFileName->stem == QLatin1String("Team call"));
+        QVERIFY(named);
+        QVERIFY(xdotool({ "windowactivate", "--sync", window }));
+        QVERIFY(xdotool({ "key", "ctrl+w" }));
+        QTRY_VERIFY_WITH_TIMEOUT(windowsTitled(m_program.processId(), QStringLiteral("Recording")).isEmpty(), 10000);
+    }
+
+    // A GIF of 35 bytes that declares 11000 by 11000 pixels is refused with an alert, not stored and
+    // not played: the program's memory stays where it was.
+    void aGifThatAsksTooMuchIsRefused()
+    {
+        const qsizetype before = records().size();
+        const qint64 residentBefore = residentKilobytes(m_program.processId());
+        QByteArray gif("GIF89a\xf8\x2a\xf8\x2a", 10);
+        gif += QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) + QByteArray("\x2c\0\0\0\0\x01\0\x01\0\0", 10)
+            + QByteArray("\x02\x02\x44\x01\x00\x3b", 6);
+        QFile bomb(m_files.filePath("bomb.gif"));
+        QVERIFY(bomb.open(QIODevice::WriteOnly) && bomb.write(gif) == gif.size());
+        bomb.close();
+        QVERIFY(open(bomb.fileName()));
+        QStringList shown;
+        QVERIFY(QTest::qWaitFor([&] { return !(shown = alerts(m_program.processId())).isEmpty(); }, 20000));
+        QVERIFY(windowsTitled(m_program.processId(), QStringLiteral("GIF")).isEmpty());
+        QCOMPARE(records().size(), before);
+        QVERIFY2(residentKilobytes(m_program.processId()) < residentBefore + 200 * 1024,
+            qPrintable(QStringLiteral("%1 kB after, %2 kB before")
+                           .arg(residentKilobytes(m_program.processId()))
+                           .arg(residentBefore)));
+        QVERIFY(dismiss(shown.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(alerts(m_program.processId()).isEmpty(), 10000);
     }
 
     void aGifAnimatesByItself()

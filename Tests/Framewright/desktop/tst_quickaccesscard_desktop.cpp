@@ -3,7 +3,11 @@
 #include "Framewright/QuickAccess/QuickAccessCard.h"
 #include "Framewright/QuickAccess/QuickAccessCardView.h"
 #include "Framewright/QuickAccess/QuickAccessThumbnail.h"
+#include "Support/PatternWindow.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +52,28 @@ private:
                << "mouseup"
                << "1";
         QProcess::startDetached("xdotool", script);
+    }
+
+    // What the screen shows over the area once it has stopped changing (fades and repaints done).
+    static bool still(const QRect &area, QImage *shown)
+    {
+        QImage last;
+        QElapsedTimer unchanged;
+        unchanged.start();
+        return QTest::qWaitFor(
+            [&] {
+                const QImage now = QGuiApplication::primaryScreen()
+                                       ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_RGB32);
+                if (now != last) {
+                    last = now;
+                    unchanged.restart();
+                }
+                *shown = last;
+                return unchanged.elapsed() >= 400;
+            },
+            10000);
     }
 
 private Q_SLOTS:
@@ -95,6 +121,32 @@ private Q_SLOTS:
         QVERIFY(xdotool(QStringList { "mousemove" } + at(onPicture()) + QStringList { "click", "1" }));
         QTRY_COMPARE(actions.size(), 1);
         QCOMPARE(actions.first().first().value<QuickAccessAction>(), QuickAccessAction::open);
+    }
+
+    // After Save the pill's button takes its tick and the pill its new width: the screen shows the
+    // controls once, where they are now, as the card paints itself afresh; once they have faded out
+    // nothing of them is left. Run with and without a compositor (FW_COMPOSITOR=1).
+    void savedControlsAreDrawnOnce()
+    {
+        QVERIFY(xdotool({ "mousemove", "5", "5" }));
+        QTRY_VERIFY(!m_view->controlsShown());
+        const QRect onScreen(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+        QImage bare;
+        QVERIFY(still(onScreen, &bare));
+        QVERIFY(xdotool(QStringList { "mousemove" } + at(onPicture())));
+        QTRY_VERIFY(m_view->controlsShown());
+        m_card->setTick(QuickAccessAction::save);
+        QImage shown;
+        QVERIFY(still(onScreen, &shown));
+        const QImage fresh = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QString difference;
+        QVERIFY2(samePixels(shown, fresh, &difference), qPrintable(difference));
+        QVERIFY(xdotool({ "mousemove", "5", "5" }));
+        QTRY_VERIFY(!m_view->controlsShown());
+        QImage after;
+        QVERIFY(still(onScreen, &after));
+        QVERIFY2(samePixels(after, bare, &difference), qPrintable(difference));
+        m_card->setTick(std::nullopt);
     }
 
     // Another program receives the file; the card learns its drop was taken.

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -17,12 +18,16 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace ProgramDriver;
 
 // The card stack of the real program, as a user meets it: a capture brings a card to the corner of
 // the screen, the stack's hot keys close, bring back, hide and show it, and the card's own buttons act
 // on the library. Cards are glass: run with and without a compositor (FW_COMPOSITOR=1). A whole user
-// road, Save All included: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1).
+// road, Save All included: it drives the optimised program too (FW_OPTIMISED_PROGRAM=1). Card trash and
+// Save All hold whatever the desktop's services do: the stack runs as well with a portal that never answers
+// and in a bare session (FW_SESSION_VARIANTS=1).
 class QuickAccessStackDesktopTest : public QObject
 {
     Q_OBJECT
@@ -220,6 +225,56 @@ private Q_SLOTS:
         QVERIFY(xdotool({ "mousemove", "900", "100" }));
         QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+8")));
         QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 10000);
+    }
+
+    // Delete over a card trashes it, as in the library; Ctrl+Backspace too. The card under the pointer
+    // goes, the others stay.
+    void trashKeysTrashTheCardUnderThePointer_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("Delete") << QStringLiteral("Delete");
+        QTest::newRow("Ctrl+Backspace") << QStringLiteral("ctrl+BackSpace");
+    }
+
+    void trashKeysTrashTheCardUnderThePointer()
+    {
+        QFETCH(QString, keys);
+        QCOMPARE(records(libraryRoot()).size(), 1);
+        const LibraryItem kept = records(libraryRoot()).first();
+        QVERIFY(capture(QRect(600, 250, 260, 180)));
+        QTRY_COMPARE_WITH_TIMEOUT(records(libraryRoot()).size(), 2, 20000);
+        const std::optional<QRect> panel = windowGeometry(cardWindows().value(0));
+        QVERIFY(panel);
+        const QRect front = frontCard(*panel);
+        QVERIFY(xdotool({ "mousemove", QString::number(front.center().x()), QString::number(front.top() + 20) }));
+        // The stack holds the keyboard once Space over it opens the preview; Escape closes that again.
+        // The preview is the window that Space brings; other windows of the program (a notice, a tip) may
+        // come and go meanwhile on their own.
+        const QStringList before = visibleWindows(m_program.processId());
+        QStringList preview;
+        QVERIFY(pressUntil(QStringLiteral("space"), [&] {
+            preview.clear();
+            for (const QString &window : visibleWindows(m_program.processId())) {
+                if (!before.contains(window))
+                    preview.append(window);
+            }
+            return !preview.isEmpty();
+        }));
+        QVERIFY(pressKeys(QStringLiteral("Escape")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QStringList shown = visibleWindows(m_program.processId());
+                return std::none_of(
+                    preview.cbegin(), preview.cend(), [&](const QString &window) { return shown.contains(window); });
+            }(),
+            10000);
+        QVERIFY(pressKeys(keys));
+        QTRY_COMPARE_WITH_TIMEOUT(records(libraryRoot()).size(), 1, 10000);
+        QCOMPARE(records(libraryRoot()).first().id, kept.id);
+        QTest::qWait(500); // a second card would have gone by now
+        QCOMPARE(records(libraryRoot()).size(), 1);
+        QCOMPARE(cardWindows().size(), 1);
+        QVERIFY(xdotool({ "mousemove", "900", "100" }));
     }
 
     void trashOnTheCardRemovesTheCapture()

@@ -3,14 +3,22 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/Windows/WindowStacking.h"
+#include "Platform/X11/QtConnection.h"
 #include "Support/MovieProbe.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
 #include "Support/WindowBirths.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 using namespace ProgramDriver;
 
@@ -70,6 +78,46 @@ private:
         if (!QTest::qWaitFor([&] { return records().size() == before + 1; }, 30000))
             return std::nullopt;
         return records().first();
+    }
+
+    // A window's frame on the screen: the window manager's frame round it, or the window itself.
+    static std::optional<QRect> frameOf(const QString &window)
+    {
+        const std::optional<quint32> top = WindowStacking::topLevel(window.toUInt());
+        xcb_connection_t *c = QtConnection::connection();
+        if (!top || !c)
+            return std::nullopt;
+        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, *top), nullptr);
+        if (!geometry)
+            return std::nullopt;
+        const QRect frame(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+            geometry->height + 2 * geometry->border_width);
+        std::free(geometry);
+        return frame;
+    }
+
+    // Whether the first window lies under the second in the screen's stacking order.
+    static bool stackedBelow(const QString &lower, const QString &upper)
+    {
+        const std::optional<quint32> low = WindowStacking::topLevel(lower.toUInt());
+        const std::optional<quint32> high = WindowStacking::topLevel(upper.toUInt());
+        xcb_connection_t *c = QtConnection::connection();
+        if (!low || !high || !c)
+            return false;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, QtConnection::rootWindow()), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        int lowAt = -1;
+        int highAt = -1;
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (children[i] == *low)
+                lowAt = i;
+            if (children[i] == *high)
+                highAt = i;
+        }
+        std::free(tree);
+        return lowAt >= 0 && highAt > lowAt;
     }
 
     // No frame shows the outline's or the dim's pixels: every pixel stays near the surface's grey.
@@ -256,6 +304,70 @@ private Q_SLOTS:
         QVERIFY2(movie.duration > 0.5 && movie.duration < secondLength + 0.5,
             qPrintable(QStringLiteral("%1 s, the new take lasted %2 s").arg(movie.duration).arg(secondLength)));
         verifyCleanFrames(stored(item), QSize(200, 140), later);
+    }
+
+    // The Restart question stands beside the pill, out of the area and above the dim; after Keep
+    // Recording no frame of the movie shows it.
+    void theQuestionStandsBesideThePillOutOfTheMovie()
+    {
+        const int before = records().size();
+        QVERIFY(openSelection());
+        QVERIFY(dragAndConfirm(QPoint(250, 260), QPoint(450, 400), QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 10000);
+        const QRect area(250, 260, 200, 140);
+        QStringList pills;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(pills = windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Recording Pill$"))).isEmpty(),
+            10000);
+        const std::optional<QRect> pill = frameOf(pills.first());
+        QVERIFY(pill);
+
+        QStringList asked;
+        QVERIFY(pressUntil(QStringLiteral("ctrl+alt+super+r"), [&] {
+            asked = alerts(m_program.processId());
+            return !asked.isEmpty();
+        }));
+        // Where the window manager has put it once it is framed.
+        std::optional<QRect> question;
+        QTRY_VERIFY_WITH_TIMEOUT((question = frameOf(asked.first())) && question->height() > 60, 5000);
+        const QString where = QStringLiteral("the question at %1,%2 %3×%4, the pill at %5,%6 %7×%8")
+                                  .arg(question->x())
+                                  .arg(question->y())
+                                  .arg(question->width())
+                                  .arg(question->height())
+                                  .arg(pill->x())
+                                  .arg(pill->y())
+                                  .arg(pill->width())
+                                  .arg(pill->height());
+        QVERIFY2(!question->intersects(area), qPrintable(where));
+        QVERIFY2(QGuiApplication::primaryScreen()->availableGeometry().contains(*question), qPrintable(where));
+        QVERIFY2(question->adjusted(-40, -40, 40, 40).intersects(*pill), qPrintable(where));
+        QVERIFY2(!question->intersects(*pill), qPrintable(where));
+        if (FloatingWindowHints::compositorRunning()) {
+            const QStringList dims = windowsNamed(m_program.processId(), QStringLiteral("^Lumatrope Recording Dim$"));
+            QVERIFY(!dims.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(stackedBelow(dims.first(), asked.first()), 5000);
+        }
+        // Keep Recording: the take goes on.
+        QVERIFY(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), asked.first() }));
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Escape") }));
+        QTRY_VERIFY_WITH_TIMEOUT(alerts(m_program.processId()).isEmpty(), 10000);
+        QVERIFY(outlineShown());
+        QTest::qWait(500);
+        QVERIFY(pressUntil(
+            QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 30000);
+        const QList<QByteArray> frames = MovieProbe::greyFrames(stored(records().first()), QSize(200, 140));
+        QVERIFY(!frames.isEmpty());
+        const int grey = qRound(0.299 * m_colour.red() + 0.587 * m_colour.green() + 0.114 * m_colour.blue());
+        for (qsizetype n = 0; n < frames.size(); ++n) {
+            const QByteArray &frame = frames.at(n);
+            for (int i = 0; i < frame.size(); ++i) {
+                if (std::abs(int(quint8(frame.at(i))) - grey) > 14)
+                    QFAIL(qPrintable(
+                        QStringLiteral("frame %1 shows something at %2,%3").arg(n).arg(i % 200).arg(i / 200)));
+            }
+        }
     }
 
     // The card shows the movie's first frame, converted at the movie's own size: areas whose width

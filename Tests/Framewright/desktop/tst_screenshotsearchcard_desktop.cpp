@@ -160,9 +160,18 @@ private Q_SLOTS:
     void cleanup() { endProgram(m_program); }
 
     // Without the model the offer panel comes up by the card's corner of the screen, not in the
-    // middle of it; Escape ends the search, and nothing runs or opens.
+    // middle of it; Escape ends the search, and nothing runs or opens, wherever the pointer rests: the
+    // stack gives up its own keys (Space, Escape) while its card's search panel is up.
+    void withoutTheModelTheOfferComesUpByTheCard_data()
+    {
+        QTest::addColumn<bool>("pointerStays");
+        QTest::newRow("pointer moved away") << false;
+        QTest::newRow("pointer still on the card") << true;
+    }
+
     void withoutTheModelTheOfferComesUpByTheCard()
     {
+        QFETCH(bool, pointerStays);
         const std::optional<QRect> card = startWithACard();
         QVERIFY(card);
         QVERIFY(hover(*card));
@@ -178,8 +187,8 @@ private Q_SLOTS:
                            .arg(offer->y())
                            .arg(offer->width())
                            .arg(offer->height())));
-        // Off the stack, whose own keys are Space and Escape while the pointer is over it.
-        QVERIFY(xdotool({ "mousemove", "900", "100" }));
+        if (!pointerStays)
+            QVERIFY(xdotool({ "mousemove", "900", "100" }));
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), searchPanels().value(0).toULongLong(), 10000);
         QVERIFY(pressKeys(QStringLiteral("Escape")));
         QTRY_VERIFY_WITH_TIMEOUT(searchPanels().isEmpty(), 10000);

@@ -1,6 +1,6 @@
 #include "Framewright/Capture/CaptureService.h"
+#include "Framewright/Selection/OverlaySelectionController.h"
 #include "Framewright/Selection/SelectionAccessories.h"
-#include "Framewright/Selection/SelectionController.h"
 #include "Framewright/Selection/SelectionView.h"
 #include "Framewright/Selection/SelectionWindow.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -73,7 +73,8 @@ private Q_SLOTS:
         m_preferences = std::make_unique<PreferencesStore>(m_isolated.configHome() + QStringLiteral("/p.json"));
         FramewrightDefaults::registerDefaults(*m_preferences);
         m_capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(CapturePlatform::session()));
-        m_controller = std::make_unique<OverlaySelectionController>(*m_capture, *m_preferences);
+        m_controller
+            = std::make_unique<OverlaySelectionController>(*m_capture, *m_preferences, CapturePlatform::session());
     }
 
     void cleanup() { m_controller->finish(std::nullopt); }

@@ -1,5 +1,5 @@
 #include "Framewright/Capture/CaptureService.h"
-#include "Framewright/Selection/SelectionController.h"
+#include "Framewright/Selection/OverlaySelectionController.h"
 #include "Framewright/Selection/SelectionView.h"
 #include "Framewright/Selection/SelectionWindow.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
@@ -85,7 +85,8 @@ private Q_SLOTS:
         QVERIFY(m_pattern);
         QTRY_VERIFY(samePixels(m_grabber->grabArea(m_patternFrame, false).image, m_pattern->picture()));
         m_capture = std::make_unique<CaptureService>(CaptureService::platformEnvironment(CapturePlatform::session()));
-        m_controller = std::make_unique<OverlaySelectionController>(*m_capture, *m_preferences);
+        m_controller
+            = std::make_unique<OverlaySelectionController>(*m_capture, *m_preferences, CapturePlatform::session());
     }
 
     void cleanup() { m_controller->finish(std::nullopt); }

@@ -190,18 +190,21 @@ private Q_SLOTS:
         QVERIFY(choosePane(window, 0, QStringLiteral("General")));
         QCOMPARE(preferencesBytes(), before);
 
-        // Help is the last menu of the bar: open the first, go left once, and take its last item.
-        QVERIFY(focus(window));
-        QVERIFY(xdotool({ "mousemove", "--window", window, "20", "10", "click", "1" }));
+        // Settings carries no menu bar; the library's does. Help is its last menu: open the first, go left
+        // once, and take Keyboard Shortcuts, its third item.
+        const QString library = windowsTitled(m_program.processId(), QStringLiteral("All Captures")).value(0);
+        QVERIFY(!library.isEmpty());
+        QVERIFY(focus(library));
+        QVERIFY(xdotool({ "mousemove", "--window", library, "20", "10", "click", "1" }));
         QVERIFY(QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000));
-        QVERIFY(keys({ "Left", "Up", "Return" }));
+        QVERIFY(keys({ "Left", "Down", "Down", "Return" }));
         QTRY_VERIFY_WITH_TIMEOUT(!settingsWindow(QStringLiteral("Shortcuts")).isEmpty(), 5000);
         QCOMPARE(settingsWindow(QStringLiteral("Shortcuts")), window);
         QCOMPARE(settingsWindowCount(), 1);
 
         QVERIFY(focus(window));
         QVERIFY(keys({ "ctrl+w" }));
-        QTRY_COMPARE_WITH_TIMEOUT(settingsWindowCount(), 0, 5000);
+        QVERIFY(QTest::qWaitFor([&] { return settingsWindowCount() == 0; }, 5000));
         QVERIFY(openSettingsFromTray(QStringLiteral("Shortcuts")));
         QCOMPARE(settingsWindowCount(), 1);
         // The value no choice names is still stored.
@@ -301,7 +304,7 @@ private Q_SLOTS:
         if (settingsWindowCount() == 0)
             QVERIFY(chooseFromTrayMenuBottom(2));
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = shownSettingsWindow()).isEmpty(), 10000);
+        QVERIFY(QTest::qWaitFor([&] { return !(window = shownSettingsWindow()).isEmpty(); }, 10000));
         QVERIFY(choosePane(window, row, title));
         const std::optional<QRect> area = ownArea(window);
         QVERIFY(area);
@@ -339,9 +342,9 @@ private Q_SLOTS:
         if (settingsWindowCount() == 0)
             QVERIFY(chooseFromTrayMenuBottom(2));
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = shownSettingsWindow()).isEmpty(), 10000);
+        QVERIFY(QTest::qWaitFor([&] { return !(window = shownSettingsWindow()).isEmpty(); }, 10000));
         QVERIFY(xdotool({ "windowminimize", "--sync", window }));
-        QTRY_COMPARE_WITH_TIMEOUT(settingsWindowCount(), 0, 5000);
+        QVERIFY(QTest::qWaitFor([&] { return settingsWindowCount() == 0; }, 5000));
 
         if (command == u"settings") {
             QVERIFY(chooseFromTrayMenuBottom(2));
@@ -352,10 +355,14 @@ private Q_SLOTS:
             QVERIFY(focus(library.first()));
             QVERIFY(xdotool({ "mousemove", "--window", library.first(), "20", "10", "click", "1" }));
             QVERIFY(QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000));
-            // About is the first item of the first menu; Keyboard Shortcuts the last of Help, the last menu.
-            QVERIFY(command == u"about" ? keys({ "Down", "Return" }) : keys({ "Left", "Up", "Return" }));
+            // Both are in Help, the last menu: going left into it marks its first item. About is its last
+            // item, Keyboard Shortcuts its third.
+            QVERIFY(
+                command == u"about" ? keys({ "Left", "Up", "Return" }) : keys({ "Left", "Down", "Down", "Return" }));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(shownSettingsWindow() == window, 10000);
+        // One look runs six window searches, which take a while each under load: wait by the clock, not by
+        // a count of looks.
+        QVERIFY(QTest::qWaitFor([&] { return shownSettingsWindow() == window; }, 10000));
         if (!title.isEmpty())
             QCOMPARE(settingsWindow(title), window);
         QVERIFY(!windowStates(window).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));

@@ -1,3 +1,4 @@
+#include "Framewright/Design/ControlOutlines.h"
 #include "Framewright/Setup/SetupModel.h"
 #include "Framewright/Setup/SetupPieces.h"
 #include "Framewright/Setup/SetupPracticeCard.h"
@@ -5,7 +6,9 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Capture/XcbScreenGrabber.h"
 #include "Platform/Desktop/AutostartEntry.h"
+#include "Platform/Permissions/PermissionProbes.h"
 #include "Support/ProgramDriver.h"
+#include "Support/WindowSearch.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -135,16 +138,10 @@ private:
     }
     QString setupWindow() const
     {
-        const QList<QByteArray> lines = output(QStringLiteral("xdotool"),
-            { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                QStringLiteral("--pid"), QString::number(m_program.processId()), QStringLiteral("--name"),
-                QStringLiteral("^%1$").arg(title) })
-                                            .split('\n');
-        for (const QByteArray &line : lines) {
-            if (!line.trimmed().isEmpty())
-                return QString::fromLatin1(line.trimmed());
-        }
-        return {};
+        return WindowSearch::windows(
+            { QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(m_program.processId()), QStringLiteral("--name"), QStringLiteral("^%1$").arg(title) })
+            .value(0);
     }
     QString waitForSetupWindow()
     {
@@ -191,15 +188,27 @@ private:
         return m_page->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
+    static SetupStatus status(const QStringList &caps)
+    {
+        SetupStatus found { true, true, false, caps };
+        found.inputWatching = PermissionProbes::canMonitorInput();
+        found.microphone = PermissionProbes::microphone();
+        return found;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
+        // The page is drawn here as the program draws it, with its control edges.
+        ControlOutlineStyle::install();
         m_grabber = XcbScreenGrabber::create();
         QVERIFY(m_grabber);
         QVERIFY(!QFileInfo::exists(PreferencesStore::standardFilePath()));
         QVERIFY(!QFileInfo::exists(AutostartEntry::filePath()));
-        // Both permissions are there in an X11 session with XTEST; the shortcut is the built-in one.
-        m_model.setStatus({ true, true, false, { "Ctrl", "Alt", "Super", "4" } });
+        // The display and XTEST are there in the harness's X11 session; the shortcut is the built-in one.
+        // Input watching and the sound server's microphone are what this session has, as the program
+        // finds them.
+        m_model.setStatus(status({ "Ctrl", "Alt", "Super", "4" }));
         m_page = std::make_unique<SetupView>(m_model);
         m_page->layout()->activate();
     }
@@ -219,7 +228,7 @@ private Q_SLOTS:
         const int below = client.center().y() - screen.center().y();
         QVERIFY2(below >= -2 && below <= 40, qPrintable(QString::number(below)));
 
-        // Both rows show "On" and the caps show Ctrl Alt Super 4, as the page draws them.
+        // The rows say what this session has and the caps show Ctrl Alt Super 4, as the page draws them.
         const QWidget *rows = m_page->findChild<SetupGroup *>();
         QVERIFY(rows);
         const QRect rowsArea = within(rows, m_page.get());
@@ -240,9 +249,10 @@ private Q_SLOTS:
         QTest::newRow("a drag across the picture") << true;
     }
 
-    // Try It Now, or a press on the practice picture where the user starts to drag across it as its
-    // line asks, opens the area selection (the picture no longer moves the window), in which a drag
-    // across the picture takes it; the window stays where it was.
+    // Try It Now and a drag across it, or one drag across the practice picture as its line asks (the
+    // press opens the area selection, which takes the drag on from where it began; the picture no
+    // longer moves the window), take the part of the picture the drag went over; the window stays
+    // where it was.
     void tryItNowCapturesThePracticePicture()
     {
         QFETCH(bool, fromThePicture);
@@ -254,24 +264,24 @@ private Q_SLOTS:
         const QPoint from = card.topLeft() + QPoint(48, 22);
         const QPoint to = from + QPoint(280, 106);
         const QPoint middle = (from + to) / 2;
-        if (fromThePicture) {
-            QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                QStringLiteral("mousedown"), QStringLiteral("1") }));
-        } else {
+        if (!fromThePicture) {
             QVERIFY(click(client.topLeft() + within(m_page->tryItNowButton(), m_page.get()).center()));
+            // A person presses once the selection is up; a press before it maps lands on the page under it.
+            QTRY_VERIFY_WITH_TIMEOUT(!keyboardIsFree(), 10000);
         }
-        // The area selection takes the keyboard while it is up.
-        QTRY_VERIFY_WITH_TIMEOUT(!keyboardIsFree(), 10000);
-        if (fromThePicture)
-            QVERIFY(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
-        QCOMPARE(clientArea(window), client);
         QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
             QStringLiteral("mousedown"), QStringLiteral("1") }));
+        // The area selection takes the keyboard while it is up.
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardIsFree(), 10000);
+        QCOMPARE(clientArea(window), client);
         QVERIFY(xdotool({ QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
             QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()), QStringLiteral("mouseup"),
             QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Return") }));
         QTRY_COMPARE_WITH_TIMEOUT(int(records(libraryRoot()).size()), before + 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(keyboardIsFree(), 10000);
+        const QList<LibraryItem> now = records(libraryRoot());
+        QCOMPARE(
+            QSize(int(now.first().pixelWidth.value_or(0)), int(now.first().pixelHeight.value_or(0))), QSize(280, 106));
         // The window stays where it was, and nothing is recorded yet.
         QCOMPARE(setupWindow(), window);
         QCOMPARE(clientArea(window), client);
@@ -340,10 +350,18 @@ private Q_SLOTS:
         QVERIFY(chooseFromTrayMenu(m_program.processId(), QStringList(2, QStringLiteral("Up"))));
         QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(!(settings = settingsWindow()).isEmpty(), 10000);
-        QVERIFY(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings }));
+        // Settings carries no menu bar; the library's Help menu has the item. "Library" in the tray
+        // menu is the seventh item from the bottom (Quit, Settings…, Check for Updates…, About, Open
+        // from Clipboard, Open File…).
+        QVERIFY(chooseFromTrayMenu(m_program.processId(), QStringList(7, QStringLiteral("Up"))));
+        QString library;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(library = windowsTitled(m_program.processId(), QStringLiteral("All Captures")).value(0)).isEmpty(),
+            10000);
+        QVERIFY(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), library }));
         // A click opens the first menu of the bar; Left goes round to the last, Help, and takes its
         // first item, Set Up Lumatrope….
-        QVERIFY(click(clientArea(settings).topLeft() + QPoint(16, 10)));
+        QVERIFY(click(clientArea(library).topLeft() + QPoint(16, 10)));
         QVERIFY(keys({ QStringLiteral("Left"), QStringLiteral("Return") }));
         const QString window = waitForSetupWindow();
         QVERIFY2(!window.isEmpty(), "Help › Set Up Lumatrope… showed no window");
@@ -373,7 +391,7 @@ private Q_SLOTS:
         const QString window = setupWindow();
         QVERIFY(!window.isEmpty());
         QVERIFY(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window }));
-        m_model.setStatus({ true, true, false, { "Ctrl", "Alt", "Super", "K" } });
+        m_model.setStatus(status({ "Ctrl", "Alt", "Super", "K" }));
         m_page->layout()->activate();
         QRect caps;
         for (const SetupKeyCap *cap : m_page->findChildren<SetupKeyCap *>())

@@ -7,9 +7,11 @@
 #include "Framewright/StandIns/StandInJournal.h"
 #include "Framewright/StandIns/StandInServices.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/HotKeys/GlobalHotKeyGrabber.h"
 #include "Platform/Process/SingleInstance.h"
 #include "Support/ProgramDriver.h"
+#include "Support/WindowSearch.h"
 
 #include <QAction>
 
@@ -36,9 +38,9 @@ bool xdotool(const QStringList &arguments)
 struct DesktopShell
 {
     PreferencesStore preferences { PreferencesStore::standardFilePath() };
-    ShortcutStore shortcuts { preferences };
+    ShortcutStore shortcuts { preferences, CapturePlatform::session() };
     StandInJournal journal;
-    DesktopEnvironment environment;
+    DesktopEnvironment environment { CapturePlatform::session() };
     AppDelegate delegate { preferences, shortcuts,
         withFakeUpdates(
             withFakeWindows(makeStandInServices(journal,
@@ -70,10 +72,8 @@ QString output(const QString &program, const QStringList &arguments)
 
 QString visibleWindowOfThisProcess()
 {
-    const QStringList windows = output(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-            QString::number(QCoreApplication::applicationPid()) })
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList windows = WindowSearch::windows({ QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+        QString::number(QCoreApplication::applicationPid()) });
     return windows.size() == 1 ? windows.first() : QString();
 }
 

@@ -2,6 +2,7 @@
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Framewright/Shortcuts/SystemScreenshotKeys.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Keys/KeySymbols.h"
 #include "Support/IsolatedEnvironment.h"
 
@@ -63,7 +64,7 @@ private Q_SLOTS:
         preferences.set(ShortcutStore::storedKey,
             QVariantMap { { QStringLiteral("area"),
                 QVariantList { qint64(KeyCodes::raw(KeyCode::print)), qint64(shift | ctrl) } } });
-        ShortcutStore store(preferences);
+        ShortcutStore store(preferences, CapturePlatform::session());
         const Shortcut ctrlShiftPrint(KeyCodes::raw(KeyCode::print), shift | ctrl);
         QVERIFY(!store.systemShortcuts().contains(ctrlShiftPrint));
         QVERIFY(!store.conflict(CaptureAction::area));

@@ -5,14 +5,18 @@
 #include "../SettingsFakes.h"
 #include "../ShortcutFakes.h"
 #include "Framewright/Design/AppIcon.h"
+#include "Framewright/Design/ControlOutlines.h"
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/NoticeDesktop.h"
+#include "Framewright/Design/Notices.h"
 #include "Framewright/Design/QuestionDialog.h"
 #include "Framewright/Editor/EditorWindow.h"
 #include "Framewright/Editor/MediaViewerWindow.h"
 #include "Framewright/History/CaptureHistoryPanel.h"
 #include "Framewright/Library/CaptureLibrary.h"
 #include "Framewright/Library/LibraryModel.h"
+#include "Framewright/Library/RecoveredCaptures.h"
 #include "Framewright/Library/Window/LibraryWindow.h"
 #include "Framewright/Media/Thumbnails.h"
 #include "Framewright/Permissions/PermissionWindow.h"
@@ -35,11 +39,14 @@
 #include "Framewright/RecordingHUD/RecordingPill.h"
 #include "Framewright/Scrolling/ScrollingTips.h"
 #include "Framewright/Search/ScreenshotSearchHUD.h"
+#include "Framewright/Selection/WindowPickLabel.h"
 #include "Framewright/Settings/AppearanceController.h"
 #include "Framewright/Settings/SettingsServices.h"
 #include "Framewright/Settings/SettingsWindow.h"
+#include "Framewright/Settings/SystemKeysSheet.h"
 #include "Framewright/Setup/SetupWindow.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
+#include "Framewright/Shortcuts/SystemScreenshotKeys.h"
 #include "Framewright/StandIns/StandInJournal.h"
 #include "Framewright/StandIns/StandInLibrary.h"
 #include "Framewright/Updates/SelfUpdateController.h"
@@ -50,10 +57,13 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/CoachTip.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Updates/Updater.h"
 #include "Platform/Windows/FloatingWindowHints.h"
+#include "Support/ControlEdges.h"
 #include "Support/IsolatedEnvironment.h"
+#include "Support/WindowFit.h"
 #include "Support/WindowLook.h"
 
 #include <QApplication>
@@ -63,6 +73,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -150,6 +161,28 @@ private:
             return { name + QStringLiteral(": picture not saved") };
         QStringList found;
         for (const QString &finding : WindowLook::findings(window, picture))
+            found << name + QStringLiteral(": ") + finding;
+        found << controlEdges(window, picture, name);
+        found << fitFindings(window, picture, name);
+        return found;
+    }
+
+    // Check boxes, switches, radio buttons and sliders a person can find: their edges, as painted,
+    // stand out from what lies around them.
+    static QStringList controlEdges(QWidget *window, const QImage &picture, const QString &name)
+    {
+        QStringList found;
+        for (const QString &finding : ControlEdges::findings(window, picture))
+            found << name + QStringLiteral(": ") + finding;
+        return found;
+    }
+
+    // Where the window stands and whether its text is whole and readable on the glass behind it.
+    static QStringList fitFindings(QWidget *window, const QImage &picture, const QString &name)
+    {
+        QStringList found;
+        for (const QString &finding :
+            WindowFit::placement(window) + WindowFit::cutText(window) + WindowFit::textContrast(window, picture))
             found << name + QStringLiteral(": ") + finding;
         return found;
     }
@@ -310,6 +343,7 @@ private Q_SLOTS:
         // As the program does at its start: the setup, update and permission windows show it.
         AppIcon::install();
         QVERIFY(!QApplication::windowIcon().isNull());
+        ControlOutlineStyle::install();
         QVERIFY(m_mediaFolder.isValid());
         m_media = makeMedia();
         QVERIFY(!m_media.isEmpty());
@@ -338,6 +372,8 @@ private Q_SLOTS:
             bool screenCaptureGranted() override { return true; }
             bool accessibilityTrusted() override { return false; }
             bool postingEventsAllowed() override { return true; }
+            bool watchingInputAllowed() override { return true; }
+            PermissionProbes::Microphone microphone() override { return PermissionProbes::Microphone::muted; }
             std::optional<Shortcut> captureAreaShortcut() override { return std::nullopt; }
             bool isOn() override { return false; }
             void set(bool) override { }
@@ -398,6 +434,9 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         setDark(dark);
         auto *tips = new ScrollingTipsPanel(0, {}, {});
+        // Centred on the screen, as the selection shows it.
+        tips->adjustSize();
+        tips->move(QGuiApplication::primaryScreen()->geometry().center() - tips->rect().center());
         tips->show();
         QStringList found;
         for (int page = 0; page < ScrollingTipsPanel::pageCount; ++page) {
@@ -475,7 +514,7 @@ private Q_SLOTS:
         setDark(dark);
         Thumbnails thumbnails(std::make_shared<MediaReader>());
         CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
-        CaptureHistoryPanel strip(thumbnails, {});
+        CaptureHistoryPanel strip(CapturePlatform::session(), thumbnails, {});
         strip.show(library);
         QVERIFY(strip.panel());
         QTRY_COMPARE(strip.panel()->windowOpacity(), 1.0);
@@ -868,6 +907,146 @@ private Q_SLOTS:
         else
             found << look(&overlay, QStringLiteral("record-bar-settings"));
         bar->setShowsSettings(false);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // The record bar of an area that lies low on the screen: its settings open where every row can be
+    // reached, and so does the search panel of a card in a stack at the screen's left edge.
+    void popoversStayOnTheScreen_data() { addAppearances(); }
+    void popoversStayOnTheScreen()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        PermissionWindows windows([](PermissionKind) { return true; });
+        RecordingInputs inputs(*m_preferences, windows, [](PermissionKind) { return true; });
+        ShortcutStore shortcuts(*m_preferences, noSystemShortcuts());
+        RecordingControlsParts::Devices devices;
+        devices.microphones = [] { return QList<CaptureDevice> {}; };
+        devices.cameras = [] { return QList<CaptureDevice> {}; };
+        devices.systemMicrophone = [] { return std::optional<CaptureDevice>(); };
+        devices.systemCamera = [] { return std::optional<CaptureDevice>(); };
+        RecordBarModel model(RecordingControlsParts { *m_preferences, inputs, shortcuts, devices, [] { return true; },
+                                 [](PermissionKind) {}, nullptr },
+            nullptr);
+        model.setAreaSize(QSizeF(1280, 200));
+        DimmedDesktop overlay;
+        overlay.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        auto *bar = static_cast<RecordBar *>(model.makeBar({}, {}, {}));
+        bar->setParent(&overlay);
+        bar->adjustSize();
+        bar->move(20, 20);
+        overlay.resize(bar->width() + 40, bar->height() + 40);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        overlay.move(available.left() + 200, available.bottom() + 1 - overlay.height());
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        bar->setShowsSettings(true);
+        QTRY_VERIFY(bar->popover() && bar->popover()->isVisible());
+        QStringList found = look(bar->popover(), QStringLiteral("record-bar-settings-low"));
+        bar->setShowsSettings(false);
+
+        ScreenshotSearchOptions options;
+        options.installed = false;
+        ScreenshotSearchFixture fixture(options);
+        QWidget card;
+        card.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        card.setGeometry(available.left() + 10, available.center().y() - 90, 220, 180);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(fixture.controller->search(ScreenshotSearchFixture::picture(), &card, QUuid::createUuid(), [] {}));
+        QTRY_VERIFY(fixture.panelShown());
+        found << look(fixture.controller->panel(), QStringLiteral("search-beside-left-stack"));
+        fixture.controller->cancel();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // The sheet that takes over the desktop's screenshot keys, with the keys still held and with the
+    // line that says where to look when no keyboard settings open.
+    void systemKeysSheet_data() { addAppearances(); }
+    void systemKeysSheet()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        FakeSystemShortcuts held;
+        for (const auto &key : SystemScreenshotKeys::takeOverKeys())
+            held.keys.insert(key.shortcut);
+        ShortcutStore shortcuts(*m_preferences, &held);
+        FakeSettingsDesktop desktop;
+        SettingsServices services;
+        services.desktop = &desktop;
+        SystemKeysSheet sheet(shortcuts, services);
+        sheet.show();
+        QStringList found = look(&sheet, QStringLiteral("system-keys"));
+        QPushButton *open = nullptr;
+        for (QPushButton *button : sheet.findChildren<QPushButton *>()) {
+            if (button->text().startsWith(QStringLiteral("Open Keyboard Settings")))
+                open = button;
+        }
+        QVERIFY(open);
+        open->click();
+        QCoreApplication::processEvents();
+        found << look(&sheet, QStringLiteral("system-keys-where-to-look"));
+        sheet.close();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // The window picker's name over the brightest and the darkest of windows.
+    void windowPickerLabel_data()
+    {
+        QTest::addColumn<QColor>("behind");
+        QTest::addColumn<bool>("dark");
+        for (const QColor &behind : { QColor(Qt::white), QColor(Qt::black), QColor(0x80, 0x80, 0x80) }) {
+            QTest::addRow("%s, light", qPrintable(behind.name())) << behind << false;
+            QTest::addRow("%s, dark", qPrintable(behind.name())) << behind << true;
+        }
+    }
+    void windowPickerLabel()
+    {
+        QFETCH(QColor, behind);
+        QFETCH(bool, dark);
+        setDark(dark);
+        QWidget backdrop;
+        backdrop.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        QPalette fill = backdrop.palette();
+        fill.setColor(QPalette::Window, behind);
+        backdrop.setPalette(fill);
+        backdrop.setAutoFillBackground(true);
+        backdrop.setGeometry(100, 100, 600, 300);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        auto *label = new WindowPickLabel;
+        label->setLabel(QImage(), QStringLiteral("Text Editor"), QStringLiteral("invoice-march.txt — 1280 × 720"));
+        HUDPanel panel(label, HUDPanel::screenSaver);
+        panel.setAttribute(Qt::WA_TransparentForMouseEvents);
+        panel.setWindowFlag(Qt::WindowTransparentForInput);
+        panel.setWindowFlag(Qt::X11BypassWindowManagerHint);
+        panel.refit();
+        panel.move(200, 200);
+        panel.orderFrontRegardless();
+        QTest::qWait(0);
+        const QStringList found = look(&panel, QStringLiteral("window-picker-label-") + behind.name().mid(1));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+
+    // The notice of captures kept aside at the start says all of it.
+    void recoveredNotice_data() { addAppearances(); }
+    void recoveredNotice()
+    {
+        QFETCH(bool, dark);
+        setDark(dark);
+        struct Still : NoticeDesktop
+        {
+            QPoint pointerLocation() override { return QPoint(-10000, -10000); }
+            bool reduceMotion() override { return true; }
+        } desktop;
+        ManualClock clock;
+        Notices notices(&clock, &desktop);
+        RecoveredCaptures::announce(
+            { QStringLiteral("/home/user/.local/share/Framewright/Recovered/Screenshot 2026-03-02 at 10.12.44.png"),
+                QStringLiteral("/home/user/.local/share/Framewright/Recovered/Recording 2026-03-02 at 10.14.02.mp4") },
+            notices);
+        QTRY_VERIFY(notices.transientPanel() && notices.transientPanel()->isVisible());
+        const QStringList found = look(notices.transientPanel(), QStringLiteral("notice-recovered"));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 

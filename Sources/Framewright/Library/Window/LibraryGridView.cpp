@@ -10,6 +10,7 @@
 #include "Framewright/Media/Thumbnails.h"
 #include "Framewright/Search/SearchGlow.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
+#include "FramewrightCore/Library/LibraryFilter.h"
 #include "Platform/Keys/KeyPresses.h"
 
 #include <QDrag>
@@ -557,12 +558,15 @@ void LibraryGridView::paintTile(QPainter &painter, const LibraryTilePlace &place
             });
     }
 
-    // The caption: the time, then the detail.
+    // The caption: the name a person gave the capture, else the time; then the detail. A long name
+    // leaves the detail a third of the line.
     const QRect caption(well.left() + 2,
         well.bottom() + 1 + (place.hero ? LibrarySectionLayout::heroCaptionGap : LibrarySectionLayout::captionGap),
         well.width() - 4, place.hero ? LibrarySectionLayout::heroCaptionHeight : LibrarySectionLayout::captionHeight);
     const QFont timeFont = GridFonts::time(font(), place.hero);
-    const QString time = QLocale().toString(item.createdAt.toLocalTime().time(), QLocale::ShortFormat);
+    const std::optional<QString> given = LibraryItems::givenName(item);
+    const QString time = given ? QFontMetrics(timeFont).elidedText(*given, Qt::ElideRight, caption.width() * 2 / 3)
+                               : QLocale().toString(item.createdAt.toLocalTime().time(), QLocale::ShortFormat);
     painter.setFont(timeFont);
     painter.setPen(ink);
     const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
@@ -706,8 +710,11 @@ void LibraryGridView::keyPressEvent(QKeyEvent *event)
             return;
         }
         break;
+    case Qt::Key_Delete:
     case Qt::Key_Backspace:
-        if (modifiers == Qt::ControlModifier) {
+        // Delete trashes the selection, as file managers do; Ctrl+Backspace too.
+        if ((event->key() == Qt::Key_Delete && plain)
+            || (event->key() == Qt::Key_Backspace && modifiers == Qt::ControlModifier)) {
             // A held key repeats; the selection goes to the trash once per press.
             if (KeyPresses::isFirstPress(*event))
                 m_model.moveToTrash(m_model.selectedItems());

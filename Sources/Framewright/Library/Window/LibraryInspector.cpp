@@ -306,7 +306,10 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     }
     column->addWidget(box);
     column->addSpacing(16);
-    column->addWidget(label(LibraryItems::kindWord(item), 11, QFont::DemiBold, parent));
+    QLabel *heading = label(LibraryItems::title(item), 11, QFont::DemiBold, parent);
+    heading->setObjectName(QStringLiteral("inspectorTitle"));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
     column->addSpacing(2);
     column->addWidget(label(m_model.when(item.createdAt), 8.5, QFont::Normal, parent, true));
     column->addSpacing(14);

@@ -23,7 +23,7 @@ QAction *add(QMenu &menu, const QString &title, const QKeySequence &key = {})
 const QKeySequence copyKey(Qt::CTRL | Qt::Key_C);
 const QKeySequence copyTextKey(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 const QKeySequence showKey(Qt::CTRL | Qt::ALT | Qt::Key_R);
-const QKeySequence trashKey(Qt::CTRL | Qt::Key_Backspace);
+const QKeySequence trashKey(Qt::Key_Delete);
 
 } // namespace
 

@@ -58,6 +58,7 @@ LibrarySidebar::LibrarySidebar(LibraryModel &model, QWidget *parent) : QListWidg
         bold.setPointSizeF(bold.pointSizeF() * 0.85);
         bold.setWeight(QFont::DemiBold);
         item->setFont(bold);
+        return item;
     };
     header(QStringLiteral("Library"));
     for (LibraryFilter filter : LibraryFilters::allCases()) {
@@ -67,9 +68,20 @@ LibrarySidebar::LibrarySidebar(LibraryModel &model, QWidget *parent) : QListWidg
             SymbolIcons::icon(LibraryFilters::symbol(filter)), LibraryFilters::title(filter), this);
         item->setData(filterRole, int(filter));
     }
+    m_recoveredHeader = header(QStringLiteral("Kept Aside"));
+    m_recovered = new QListWidgetItem(SymbolIcons::icon(QStringLiteral("folder")), QStringLiteral("Recovered"), this);
+    m_recoveredHeader->setHidden(true);
+    m_recovered->setHidden(true);
     connect(this, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
-        if (m_updating || !current || !current->data(filterRole).isValid())
+        if (m_updating || !current)
             return;
+        if (current == m_recovered) {
+            chooseRecovered(true);
+            return;
+        }
+        if (!current->data(filterRole).isValid())
+            return;
+        chooseRecovered(false);
         m_model.setFilter(LibraryFilter(current->data(filterRole).toInt()));
     });
     connect(&m_model, &LibraryModel::filterChanged, this, &LibrarySidebar::refresh);
@@ -77,8 +89,36 @@ LibrarySidebar::LibrarySidebar(LibraryModel &model, QWidget *parent) : QListWidg
     refresh();
 }
 
+void LibrarySidebar::setRecoveredCount(int count)
+{
+    m_recovered->setData(countRole, count);
+    m_recoveredHeader->setHidden(count <= 0);
+    m_recovered->setHidden(count <= 0);
+    if (count <= 0)
+        chooseRecovered(false);
+    viewport()->update();
+}
+
+void LibrarySidebar::chooseRecovered(bool chosen)
+{
+    if (chosen == m_recoveredChosen)
+        return;
+    m_recoveredChosen = chosen;
+    if (chosen && currentItem() != m_recovered) {
+        m_updating = true;
+        setCurrentItem(m_recovered);
+        m_updating = false;
+    }
+    Q_EMIT recoveredChosenChanged(chosen);
+    if (!chosen)
+        refresh();
+}
+
 void LibrarySidebar::refresh()
 {
+    // While the Recovered collection shows, its row stays the chosen one.
+    if (m_recoveredChosen)
+        return;
     m_updating = true;
     for (int row = 0; row < count(); ++row) {
         QListWidgetItem *entry = item(row);

@@ -78,6 +78,8 @@ QString detail(const LibraryItem &item)
 QString accessibleLabel(const LibraryItem &item, const QString &when)
 {
     QString label = LibraryItems::kindWord(item) + QStringLiteral(", ") + when;
+    if (const std::optional<QString> name = LibraryItems::givenName(item))
+        label = *name + QStringLiteral(", ") + label;
     if (item.note)
         label += QStringLiteral(", note: ") + *item.note;
     return label;

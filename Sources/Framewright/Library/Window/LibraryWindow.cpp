@@ -6,12 +6,14 @@
 #include "Framewright/Design/ThemedRole.h"
 #include "Framewright/Library/LibraryModel.h"
 #include "Framewright/Library/Window/LibraryGridView.h"
+#include "Framewright/Library/Window/LibraryRecoveredPane.h"
 #include "Framewright/Library/Window/LibrarySidebar.h"
 #include "Framewright/Library/Window/LibraryViewTexts.h"
 #include "Framewright/Media/Thumbnails.h"
 #include "Framewright/Shortcuts/CaptureAction.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
+#include "FramewrightCore/Library/RecoveredFolder.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -112,6 +114,15 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
     }
     m_content->addWidget(m_noResults);
 
+    // The captures kept in "Recovered", a collection of their own.
+    m_recovered = new LibraryRecoveredPane(m_content);
+    m_content->addWidget(m_recovered);
+    connect(m_recovered, &LibraryRecoveredPane::listed, m_sidebar, &LibrarySidebar::setRecoveredCount);
+    connect(m_sidebar, &LibrarySidebar::recoveredChosenChanged, this, [this] {
+        updateTitles();
+        updateContentState();
+    });
+
     m_inspector = new LibraryInspector(m_model, m_thumbnails, this);
     m_inspector->setFixedWidth(280);
     m_inspector->setSearch(m_environment.search);
@@ -144,6 +155,12 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
     connect(&m_model, &LibraryModel::queryChanged, this, &LibraryWindow::updateContentState);
     connect(&m_model, &LibraryModel::contentChanged, this, &LibraryWindow::updateTitles);
     connect(&m_model, &LibraryModel::contentChanged, this, &LibraryWindow::updateContentState);
+    connect(&m_model, &LibraryModel::contentChanged, this, &LibraryWindow::listRecovered);
+    // A search looks through the library's captures: it leaves the Recovered collection.
+    connect(&m_model, &LibraryModel::queryChanged, this, [this] {
+        if (!m_model.query().isEmpty())
+            m_sidebar->chooseRecovered(false);
+    });
     connect(&m_model, &LibraryModel::selectionChanged, this, &LibraryWindow::updateTitles);
     // The open preview follows the selection, once the selection has settled.
     connect(&m_model, &LibraryModel::selectionChanged, this, &LibraryWindow::followSelection, Qt::QueuedConnection);
@@ -155,9 +172,15 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
     m_grid->installEventFilter(this);
     updateTitles();
     updateContentState();
+    listRecovered();
     refreshTooltips();
     fitPanes();
     m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void LibraryWindow::listRecovered()
+{
+    m_recovered->refresh(RecoveredFolder::path(m_model.records().store().rootPath()));
 }
 
 void LibraryWindow::buildToolbar()
@@ -239,13 +262,16 @@ QString LibraryWindow::subtitle() const
 
 void LibraryWindow::updateTitles()
 {
-    setWindowTitle(LibraryFilters::title(m_model.filter()));
+    setWindowTitle(
+        m_sidebar->recoveredChosen() ? QStringLiteral("Recovered") : LibraryFilters::title(m_model.filter()));
     m_subtitle->setText(subtitle());
 }
 
 void LibraryWindow::updateContentState()
 {
-    if (m_model.isEmpty()) {
+    if (m_sidebar->recoveredChosen()) {
+        m_content->setCurrentWidget(m_recovered);
+    } else if (m_model.isEmpty()) {
         m_content->setCurrentWidget(m_emptyState);
     } else if (m_model.sections().isEmpty()) {
         m_noResultsText->setText(LibraryViewTexts::noResults(m_model.filter(), m_model.query()));
@@ -321,6 +347,19 @@ bool LibraryWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_search && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
         m_grid->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // Escape clears the search, as in every search field; no shortcut of the window takes it first.
+    const auto isEscape = [event] {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+    };
+    if (watched == m_search && event->type() == QEvent::ShortcutOverride && isEscape() && !m_search->text().isEmpty()) {
+        event->accept();
+        return true;
+    }
+    if (watched == m_search && event->type() == QEvent::KeyPress && isEscape() && !m_search->text().isEmpty()) {
+        m_search->clear();
         return true;
     }
     if (watched == m_grid && event->type() == QEvent::Resize)

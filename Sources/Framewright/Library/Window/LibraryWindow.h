@@ -12,6 +12,7 @@
 
 class LibraryGridView;
 class LibraryModel;
+class LibraryRecoveredPane;
 class LibrarySidebar;
 class QAction;
 class QLabel;
@@ -47,6 +48,8 @@ public:
         Environment environment, QWidget *parent = nullptr);
 
     LibraryGridView *grid() const { return m_grid; }
+    LibrarySidebar *sidebar() const { return m_sidebar; }
+    LibraryRecoveredPane *recovered() const { return m_recovered; }
     LibraryInspector *inspector() const { return m_inspector; }
     QString subtitle() const;
     bool sidebarCollapsed() const;
@@ -81,6 +84,8 @@ private:
     void setPaneCollapsed(int index, bool collapsed);
     void updateTitles();
     void updateContentState();
+    // Lists the library's "Recovered" folder again, away from this thread.
+    void listRecovered();
     void refreshTooltips();
     void togglePreview();
     void followSelection();
@@ -102,6 +107,7 @@ private:
     QWidget *m_noResults = nullptr;
     QLabel *m_noResultsText = nullptr;
     QPushButton *m_searchAll = nullptr;
+    LibraryRecoveredPane *m_recovered = nullptr;
     QSplitter *m_splitter = nullptr;
     QLabel *m_subtitle = nullptr;
     QLineEdit *m_search = nullptr;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class CapturePlatform;
 class DisplayStills;
 class PreferencesStore;
 class SelectionRecordBar;
@@ -43,8 +44,9 @@ class OverlaySelectionController : public QObject, public SelectionController
 
 public:
     // The stills come from the program's capture service (or another source of stills), which outlives
-    // the controller; the screens are the display's. Without tips, the tips button opens nothing.
-    OverlaySelectionController(DisplayStills &stills, const PreferencesStore &preferences,
+    // the controller; the screens are the display's, whose `platform` holds the keyboard for the
+    // overlays and outlives the controller. Without tips, the tips button opens nothing.
+    OverlaySelectionController(DisplayStills &stills, const PreferencesStore &preferences, CapturePlatform &platform,
         std::shared_ptr<const SelectionTipsPanels> tips = {}, QObject *parent = nullptr);
     ~OverlaySelectionController() override;
 
@@ -96,6 +98,7 @@ private:
 
     DisplayStills &m_stillSource;
     const PreferencesStore &m_preferences;
+    CapturePlatform &m_platform;
     QList<SelectionWindow *> m_windows;
     struct Prepared
     {

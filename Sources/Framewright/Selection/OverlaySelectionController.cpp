@@ -1,4 +1,4 @@
-#include "Framewright/Selection/SelectionController.h"
+#include "Framewright/Selection/OverlaySelectionController.h"
 
 #include "Framewright/Design/BackingStoreWarmer.h"
 #include "Framewright/Design/HUDPanel.h"
@@ -30,8 +30,8 @@ constexpr int reportDelayMilliseconds = 60;
 } // namespace
 
 OverlaySelectionController::OverlaySelectionController(DisplayStills &stills, const PreferencesStore &preferences,
-    std::shared_ptr<const SelectionTipsPanels> tips, QObject *parent)
-    : QObject(parent), m_stillSource(stills), m_preferences(preferences), m_tips(std::move(tips))
+    CapturePlatform &platform, std::shared_ptr<const SelectionTipsPanels> tips, QObject *parent)
+    : QObject(parent), m_stillSource(stills), m_preferences(preferences), m_platform(platform), m_tips(std::move(tips))
 { }
 
 OverlaySelectionController::~OverlaySelectionController()
@@ -143,7 +143,7 @@ void OverlaySelectionController::prepareWindows(const Request &request)
         setup.scale = screen.scale;
         setup.globalFrame = screen.frame;
         auto *view = new SelectionView(screen.geometry.size(), setup, m_preferences);
-        auto *window = new SelectionWindow(screen.displayID, view);
+        auto *window = new SelectionWindow(screen.displayID, view, m_platform);
 
         QPointer<OverlaySelectionController> self(this);
         QPointer<SelectionWindow> guard(window);

@@ -1,0 +1,8 @@
+#include "Framewright/Program/ProgramPlatform.h"
+
+#include "Platform/Capture/CapturePlatform.h"
+
+CapturePlatform &programPlatform()
+{
+    return CapturePlatform::session();
+}
