@@ -29,8 +29,10 @@ void RecordingStart::setRecordBars(std::unique_ptr<RecordBars> bars)
 
 void RecordingStart::endSelection()
 {
-    if (m_with.selection.isSelecting())
-        m_with.selection.finish(std::nullopt);
+    if (!m_with.selection.isSelecting())
+        return;
+    m_interruptedRegion = m_with.selection.currentRegion();
+    m_with.selection.finish(std::nullopt);
 }
 
 std::optional<CaptureRegion> RecordingStart::lastRegion() const
@@ -66,7 +68,11 @@ void RecordingStart::startRecording()
 {
     const RecordingSettings settings(m_with.preferences.completeView());
     auto busy = std::make_shared<CaptureGate::Session>(m_with.gate.begin());
-    const std::optional<CaptureRegion> startingWith = settings.rememberArea ? lastRegion() : std::nullopt;
+    // An area the person drew before a window interrupted the selection comes back whatever the
+    // setting: they did not give it up.
+    std::optional<CaptureRegion> startingWith = std::exchange(m_interruptedRegion, std::nullopt);
+    if (!startingWith && settings.rememberArea)
+        startingWith = lastRegion();
     QPointer<RecordingStart> self(this);
     RecordBarModel *model = nullptr;
     if (m_bars) {

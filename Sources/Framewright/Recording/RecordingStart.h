@@ -68,8 +68,11 @@ public:
 private:
     std::optional<CaptureRegion> lastRegion() const;
 
+    // Ends the selection for a window that would open under it (the settings, a permission window),
+    // keeping the area drawn so far for the next recording selection.
     void endSelection();
 
     Collaborators m_with;
     std::unique_ptr<RecordBars> m_bars;
+    std::optional<CaptureRegion> m_interruptedRegion;
 };

@@ -297,15 +297,37 @@ void OverlaySelectionController::makeKey(SelectionWindow *window)
     window->takeKeyboard();
 }
 
+CaptureRegion OverlaySelectionController::regionOf(const QRectF &viewRect, const SelectionWindow &window)
+{
+    const qreal width = window.selectionView()->width();
+    const qreal height = window.selectionView()->height();
+    const QRectF local = Rects::flippedY(viewRect, height);
+    const DisplayGeometry display(window.displayID(), QRectF(0, 0, width, height), window.selectionView()->scale());
+    return CaptureRegion(window.displayID(),
+        FramewrightGeometry::clampedLocalRect(local, display, FramewrightGeometry::minimumSelectionSize));
+}
+
+std::optional<CaptureRegion> OverlaySelectionController::currentRegion() const
+{
+    // The key window first: it is the screen the person works on.
+    QList<SelectionWindow *> windows = m_windows;
+    if (SelectionWindow *key = keyWindow()) {
+        windows.removeAll(key);
+        windows.prepend(key);
+    }
+    for (const SelectionWindow *window : std::as_const(windows)) {
+        const QRectF drawn = window->selectionView()->currentRect();
+        if (!drawn.isEmpty())
+            return regionOf(drawn, *window);
+    }
+    return std::nullopt;
+}
+
 void OverlaySelectionController::finish(const QRectF &viewRect, SelectionWindow *window)
 {
     const qreal width = window->selectionView()->width();
-    const qreal height = window->selectionView()->height();
-    const QRectF local = Rects::flippedY(viewRect, height);
-    const DisplayGeometry display(window->displayID(), QRectF(0, 0, width, height), window->selectionView()->scale());
-    const QRectF clamped
-        = FramewrightGeometry::clampedLocalRect(local, display, FramewrightGeometry::minimumSelectionSize);
-    const CaptureRegion region(window->displayID(), clamped);
+    const CaptureRegion region = regionOf(viewRect, *window);
+    const QRectF clamped = region.rect;
     const QImage still = m_stills.value(window->displayID());
     if (!still.isNull()) {
         const qreal s = still.width() / width;

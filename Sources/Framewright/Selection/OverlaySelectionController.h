@@ -63,6 +63,9 @@ public:
     std::optional<QImage> takeFrozenCapture(const CaptureRegion &region);
     // Ends the running selection: the windows close and the completion receives the region, if any.
     void finish(const std::optional<CaptureRegion> &region);
+    // The area drawn so far in the running selection, as finishing it now would report it; none while
+    // no area is drawn.
+    std::optional<CaptureRegion> currentRegion() const;
 
     bool isSelecting() const override { return bool(m_completion) || !m_windows.isEmpty(); }
     void setBeforeStill(BeforeStill beforeStill) override { m_beforeStill = std::move(beforeStill); }
@@ -92,6 +95,7 @@ private:
     bool preparedForScreens() const;
     void present(const Request &request, const QHash<quint32, QImage> &stills);
     void finish(const QRectF &viewRect, SelectionWindow *window);
+    static CaptureRegion regionOf(const QRectF &viewRect, const SelectionWindow &window);
     void makeKey(SelectionWindow *window);
     void closeTips();
     void showTips(SelectionWindow *window, int page, std::function<void()> start, std::function<void()> closed);

@@ -191,6 +191,37 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("^Lumatrope Recording Settings$")).isEmpty(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(keyboardIsFree(), 5000);
     }
+
+    // The settings window (or the microphone's permission window) ends the selection to open over a
+    // free screen; the area drawn before it is not lost, though the last area is not remembered.
+    void anAreaInterruptedBySettingsComesBackAtTheNextRecording()
+    {
+        QVERIFY(!stored(QStringLiteral("recordingRememberArea")).toBool());
+        const int before = records().size();
+        const auto settingsWindows = [this] { return named(QStringLiteral("^Recording$")); };
+        for (const QString &window : settingsWindows())
+            QVERIFY(xdotool({ "windowclose", window }));
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindows().isEmpty(), 5000);
+
+        QVERIFY(openRecordBar());
+        QVERIFY(keys({ QStringLiteral("ctrl+comma") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!settingsWindows().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardIsFree(), 5000);
+        for (const QString &window : settingsWindows())
+            QVERIFY(xdotool({ "windowclose", window }));
+        QTRY_VERIFY_WITH_TIMEOUT(settingsWindows().isEmpty(), 5000);
+
+        // No drag this time: Return records the area that came back.
+        QVERIFY(openSelectionOverlay(m_program.processId(), QStringLiteral("ctrl+alt+super+5")));
+        QVERIFY(keys({ QStringLiteral("Return") }));
+        QTRY_VERIFY_WITH_TIMEOUT(outlineShown(), 10000);
+        QVERIFY(pressUntil(
+            QStringLiteral("ctrl+alt+super+5"), [this] { return !outlineShown(); }, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(records().size(), before + 1, 30000);
+        const MovieProbe movie = MovieProbe::read(LibraryHistoryStore(libraryRoot()).filePath(records().first()));
+        QVERIFY2(movie.ok, qPrintable(movie.error));
+        QCOMPARE(movie.streams.first().size, QSize(400, 300));
+    }
 };
 
 QTEST_MAIN(RecordBarDesktopTest)

@@ -140,8 +140,11 @@ private Q_SLOTS:
         const QDeadlineTimer take(2000);
         QVERIFY(QTest::qWaitFor([&] { return take.hasExpired(); }, 10000));
         QSignalSpy finished(&session, &RecordingSession::finished);
-        const qint64 stopNs = SteppingGrabber::nanoseconds(ScreenRecordingSession::now());
+        // The session reads its clock inside stop(): on a busy machine that is later than a read
+        // before the call, so the take ended somewhere between the two reads.
+        const qint64 stopBeforeNs = SteppingGrabber::nanoseconds(ScreenRecordingSession::now());
         session.stop(false);
+        const qint64 stopAfterNs = SteppingGrabber::nanoseconds(ScreenRecordingSession::now());
         QVERIFY(finished.wait(30000));
         const auto result = finished.first().first().value<RecordingSession::Result>();
         QVERIFY2(!result.error, result.error ? qPrintable(result.error->description()) : "");
@@ -149,28 +152,37 @@ private Q_SLOTS:
         const double frame = 1.0 / fps;
         const qint64 firstNs = grabber->firstGrabNs.load();
         QVERIFY(firstNs > 0);
-        const double span = double(stopNs - firstNs) / 1e9;
+        const double shortest = double(stopBeforeNs - firstNs) / 1e9;
+        const double longest = double(stopAfterNs - firstNs) / 1e9;
 
         const Spans movie = Spans::read(result.path);
         QCOMPARE(movie.streams.size(), 1 + int(microphone) + int(systemAudio));
-        const auto expect = [&](double value, double wanted, const QString &what) {
-            return std::abs(value - wanted) <= frame
-                ? QString()
-                : QStringLiteral("%1 is %2 s where the take lasted %3 s").arg(what).arg(value).arg(wanted);
+        const auto expectStart = [&](double value, const QString &what) {
+            return std::abs(value) <= frame ? QString()
+                                            : QStringLiteral("%1 is %2 s where it should be 0").arg(what).arg(value);
         };
-        QString wrong = expect(movie.start, 0, QStringLiteral("the file's start"));
+        const auto expectEnd = [&](double value, const QString &what) {
+            return value >= shortest - frame && value <= longest + frame
+                ? QString()
+                : QStringLiteral("%1 is %2 s where the take lasted %3–%4 s")
+                      .arg(what)
+                      .arg(value)
+                      .arg(shortest)
+                      .arg(longest);
+        };
+        QString wrong = expectStart(movie.start, QStringLiteral("the file's start"));
         if (wrong.isEmpty())
-            wrong = expect(movie.duration, span, QStringLiteral("the file's length"));
+            wrong = expectEnd(movie.duration, QStringLiteral("the file's length"));
         const Spans::Stream &video = movie.streams.first();
         QCOMPARE(video.type, QStringLiteral("video"));
         if (wrong.isEmpty())
-            wrong = expect(video.start, 0, QStringLiteral("the picture's start"));
+            wrong = expectStart(video.start, QStringLiteral("the picture's start"));
         if (wrong.isEmpty())
-            wrong = expect(video.end, span, QStringLiteral("the picture's end"));
+            wrong = expectEnd(video.end, QStringLiteral("the picture's end"));
         for (qsizetype i = 1; i < movie.streams.size() && wrong.isEmpty(); ++i) {
             const Spans::Stream &sound = movie.streams[i];
             QCOMPARE(sound.type, QStringLiteral("audio"));
-            wrong = expect(sound.start, 0, QStringLiteral("sound track %1's start").arg(i));
+            wrong = expectStart(sound.start, QStringLiteral("sound track %1's start").arg(i));
             if (wrong.isEmpty() && sound.end > video.end + frame)
                 wrong = QStringLiteral("sound track %1 ends at %2 s, after the picture's %3 s")
                             .arg(i)
