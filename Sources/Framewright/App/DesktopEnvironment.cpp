@@ -4,6 +4,7 @@
 #include "Framewright/App/PlatformHotKeys.h"
 #include "Framewright/App/TrayIconWait.h"
 #include "Framewright/Design/HUDPanel.h"
+#include "Framewright/Design/MissableAlert.h"
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "FramewrightCore/Storage/RegularFile.h"
@@ -75,6 +76,12 @@ void DesktopEnvironment::showAlert(const QString &message, const QString &inform
     box.raise();
     box.activateWindow();
     box.exec();
+}
+
+void DesktopEnvironment::showMissableAlert(const QString &message, const QString &informativeText)
+{
+    MissableAlert::show(m_noticeSink.get(), message, informativeText,
+        [this, message, informativeText] { showAlert(message, informativeText); });
 }
 
 std::optional<QString> DesktopEnvironment::chooseImageToPin()

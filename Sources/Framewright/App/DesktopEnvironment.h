@@ -24,6 +24,7 @@ public:
     void showPermissionWindow(PermissionKind kind) override;
     void showNotice(const QString &title, const QString &message, const QString &symbol) override;
     void showAlert(const QString &message, const QString &informativeText) override;
+    void showMissableAlert(const QString &message, const QString &informativeText) override;
     std::optional<QString> chooseImageToPin() override;
     void runLater(std::chrono::milliseconds delay, QObject *context, std::function<void()> work) override;
     void whenTrayIconShows(QObject *context, std::function<void()> work) override;

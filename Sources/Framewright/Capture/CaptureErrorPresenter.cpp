@@ -9,5 +9,5 @@ void CaptureErrorPresenter::present(const CaptureError &error)
         m_environment.showPermissionWindow(PermissionKind::screenRecording);
         return;
     }
-    m_environment.showAlert(QStringLiteral("Lumatrope couldn't finish"), error.description());
+    m_environment.showMissableAlert(QStringLiteral("Lumatrope couldn't finish"), error.description());
 }

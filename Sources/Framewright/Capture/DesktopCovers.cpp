@@ -1,5 +1,6 @@
 #include "Framewright/Capture/DesktopCovers.h"
 
+#include "FramewrightCore/Layout/DesktopCoverFrame.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/DesktopSettings.h"
 #include "Platform/Screens/ScreenList.h"
@@ -34,7 +35,7 @@ QSet<quint32> displayIDs(const QList<ScreenDescription> &screens)
 
 } // namespace
 
-DesktopCover::DesktopCover(const QRect &geometry, QScreen *screen)
+DesktopCover::DesktopCover(const QRect &geometry, const QList<QRect> &screens, QScreen *screen)
     : QWidget(nullptr,
         Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus
             | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint)
@@ -46,7 +47,9 @@ DesktopCover::DesktopCover(const QRect &geometry, QScreen *screen)
         create();
         windowHandle()->setScreen(screen);
     }
-    setGeometry(geometry);
+    const QRect frame = DesktopCoverFrame::around(geometry, screens);
+    m_screenArea = QRect(geometry.topLeft() - frame.topLeft(), geometry.size());
+    setGeometry(frame);
 }
 
 void DesktopCover::setFill(const WallpaperFill &fill)
@@ -73,8 +76,11 @@ void DesktopCover::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), m_fill.color.value_or(QColor(Qt::black)));
     if (!m_fill.image.isNull()) {
         // Fills the screen, cropped to keep the picture's proportions.
-        const QSizeF drawn = QSizeF(m_fill.image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn);
+        const QSizeF area(m_screenArea.size());
+        const QSizeF drawn = QSizeF(m_fill.image.size()).scaled(area, Qt::KeepAspectRatioByExpanding);
+        const QRectF target(QPointF(m_screenArea.topLeft())
+                + QPointF((area.width() - drawn.width()) / 2, (area.height() - drawn.height()) / 2),
+            drawn);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, m_fill.image);
     }
@@ -137,7 +143,10 @@ bool DesktopCovers::hidesIconsWhileCapturing() const
 
 DesktopCover *DesktopCovers::build(const ScreenDescription &screen)
 {
-    return new DesktopCover(screen.geometry, ScreenList::qtScreen(screen.displayID));
+    QList<QRect> screens;
+    for (const ScreenDescription &each : m_desktop->screens())
+        screens.append(each.geometry);
+    return new DesktopCover(screen.geometry, screens, ScreenList::qtScreen(screen.displayID));
 }
 
 void DesktopCovers::prepare(std::function<void()> done)

@@ -27,7 +27,8 @@ class DesktopCover : public QWidget
     Q_OBJECT
 
 public:
-    DesktopCover(const QRect &geometry, QScreen *screen);
+    // Covers `geometry`, the screen's, which is one of `screens`.
+    DesktopCover(const QRect &geometry, const QList<QRect> &screens, QScreen *screen);
 
     void setFill(const WallpaperFill &fill);
     const WallpaperFill &fill() const { return m_fill; }
@@ -44,6 +45,8 @@ protected:
 
 private:
     WallpaperFill m_fill;
+    // The screen inside the window, which reaches a pixel past it.
+    QRect m_screenArea;
     bool m_painted = false;
 };
 

@@ -23,6 +23,12 @@ public:
     virtual void showNotice(const QString &title, const QString &message, const QString &symbol) = 0;
     // A modal warning; the application comes forward first.
     virtual void showAlert(const QString &message, const QString &informativeText) = 0;
+    // A failure the user may miss while no window of ours shows: the desktop's notification daemon
+    // tells it where there is one; the modal alert otherwise.
+    virtual void showMissableAlert(const QString &message, const QString &informativeText)
+    {
+        showAlert(message, informativeText);
+    }
     // One image file for a pin, or nothing when the user cancels.
     virtual std::optional<QString> chooseImageToPin() = 0;
     // Runs work after the delay on the GUI thread, unless context is gone by then.

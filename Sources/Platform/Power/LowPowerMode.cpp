@@ -45,11 +45,11 @@ void LowPowerMode::watch()
 {
     if (!m_bus.isConnected())
         return;
-    const QList<std::pair<QString, QString>> watched { { profilesService, profilesPath },
-        { legacyProfilesService, legacyProfilesPath }, { upowerService, upowerPath },
-        { upowerService, displayDevicePath } };
-    for (const auto &[service, path] : watched) {
-        m_bus.connect(service, path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    // Matched by path from any sender: naming the service makes Qt ask the bus for its owner and wait
+    // for the answer, once per name, on the calling thread. A change only prompts a fresh read from the
+    // services themselves, so a signal from anyone else changes nothing it reads.
+    for (const QString &path : { profilesPath, legacyProfilesPath, upowerPath, displayDevicePath }) {
+        m_bus.connect(QString(), path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
             SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     }
     refresh();

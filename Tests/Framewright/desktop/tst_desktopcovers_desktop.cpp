@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
+
 #include <xcb/xcb.h>
 
 using namespace ProgramDriver;
@@ -65,6 +67,46 @@ private:
     }
     bool desktopCovered() const { return shownAt(QPoint(100, 100)) == wallpaper; }
     bool desktopShown() const { return shownAt(QPoint(100, 100)) == QColor(m_desktop->picture().pixel(100, 100)); }
+    QStringList named(const QString &pattern) const { return windowsNamed(m_program.processId(), pattern); }
+    // Whether the top-level window holding `lower` (its window manager's frame, where it has one) is
+    // stacked under the one holding `upper`.
+    static bool stackedBelow(quint32 lower, quint32 upper)
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+        if (!c)
+            return false;
+        xcb_window_t root = XCB_WINDOW_NONE;
+        const auto topLevel = [c, &root](xcb_window_t window) {
+            for (int depth = 0; depth < 16; ++depth) {
+                xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+                if (!tree)
+                    return xcb_window_t(XCB_WINDOW_NONE);
+                root = tree->root;
+                const xcb_window_t parent = tree->parent;
+                free(tree);
+                if (parent == root || parent == XCB_WINDOW_NONE)
+                    return window;
+                window = parent;
+            }
+            return xcb_window_t(XCB_WINDOW_NONE);
+        };
+        const xcb_window_t lowerTop = topLevel(lower);
+        const xcb_window_t upperTop = topLevel(upper);
+        if (lowerTop == XCB_WINDOW_NONE || upperTop == XCB_WINDOW_NONE || root == XCB_WINDOW_NONE)
+            return false;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        if (!tree)
+            return false;
+        // Bottom first.
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        const auto at
+            = [&](xcb_window_t window) { return int(std::find(children, children + count, window) - children); };
+        const bool below = at(lowerTop) < at(upperTop) && at(upperTop) < count;
+        free(tree);
+        return below;
+    }
     bool windowShown() const
     {
         return samePixels(m_grabber->grabArea(m_windowFrame, false).image, m_window->picture());
@@ -130,6 +172,56 @@ private Q_SLOTS:
         QVERIFY(xdotool({ "key", "ctrl+alt+super+9" }));
         QTRY_VERIFY_WITH_TIMEOUT(desktopShown(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(windowShown(), 5000);
+    }
+
+    // With nothing else on the desktop the covers were the last windows mapped and ended on top: the
+    // screen one flat colour, the tray and its way back to Show Desktop Icons under it. The panel
+    // and the windows the window manager keeps stay in front of the covers.
+    void onAnEmptyDesktopThePanelAndWindowsStayInFront()
+    {
+        m_desktop->hide();
+        m_window->hide();
+        QTRY_VERIFY_WITH_TIMEOUT(!desktopShown(), 5000);
+        // The panel is the largest of the tray host's windows; the others are its hidden helpers.
+        std::optional<quint32> panel;
+        int panelArea = 0;
+        const QByteArray found = output(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--class", "trayer" });
+        for (const QByteArray &id : found.trimmed().split('\n')) {
+            const std::optional<QRect> frame = windowGeometry(QString::fromLatin1(id));
+            if (frame && QRect(0, 0, 1920, 1080).contains(*frame) && frame->width() * frame->height() > panelArea) {
+                panel = id.toUInt();
+                panelArea = frame->width() * frame->height();
+            }
+        }
+        QVERIFY2(panel, "the harness's panel is not there");
+
+        QVERIFY(xdotool({ "key", "ctrl+alt+super+9" }));
+        QTRY_VERIFY_WITH_TIMEOUT(desktopCovered(), 5000);
+        const QStringList covers = named(QStringLiteral("^Desktop Cover$"));
+        QCOMPARE(covers.size(), 1);
+        const quint32 cover = covers.first().toUInt();
+        // Long enough for a late restack by the window manager to show.
+        QTest::qWait(800);
+        QVERIFY(desktopCovered());
+        // The panel here draws what lies under it, so what it shows cannot tell; the stacking can.
+        QVERIFY2(stackedBelow(cover, *panel), "the desktop cover is above the panel");
+
+        // A window the window manager keeps, opened and closed over the covers.
+        const QRect managedFrame(300, 600, 240, 160);
+        const QColor managedColour(0xc0, 0x30, 0x60);
+        auto managed = PatternWindow::showSolid(managedFrame, managedColour);
+        QVERIFY(managed);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAt(managedFrame.center()), managedColour, 5000);
+        QVERIFY2(stackedBelow(cover, quint32(managed->winId())), "the desktop cover is above a window");
+        managed.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(shownAt(managedFrame.center()), wallpaper, 5000);
+        QVERIFY2(stackedBelow(cover, *panel), "the desktop cover rose above the panel");
+
+        QVERIFY(xdotool({ "key", "ctrl+alt+super+9" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!desktopCovered(), 5000);
+        m_desktop->show();
+        m_window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(desktopShown(), 5000);
     }
 };
 

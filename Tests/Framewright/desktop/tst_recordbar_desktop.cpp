@@ -199,13 +199,18 @@ private Q_SLOTS:
         QVERIFY(!stored(QStringLiteral("recordingRememberArea")).toBool());
         const int before = records().size();
         const auto settingsWindows = [this] { return named(QStringLiteral("^Recording$")); };
-        for (const QString &window : settingsWindows())
-            QVERIFY(xdotool({ "windowclose", window }));
-        QTRY_VERIFY_WITH_TIMEOUT(settingsWindows().isEmpty(), 5000);
+        // The case before left the area of its own interrupted selection: it comes back once, and
+        // goes with Escape.
+        QVERIFY(openSelectionOverlay(m_program.processId(), QStringLiteral("ctrl+alt+super+5")));
+        QVERIFY(closeSelection());
 
         QVERIFY(openRecordBar());
+        QVERIFY(tabs(13));
+        QVERIFY(keys({ QStringLiteral("space") }));
+        QTRY_VERIFY_WITH_TIMEOUT(!named(QStringLiteral("^Lumatrope Recording Settings$")).isEmpty(), 5000);
         QVERIFY(keys({ QStringLiteral("ctrl+comma") }));
-        QTRY_VERIFY_WITH_TIMEOUT(!settingsWindows().isEmpty(), 10000);
+        QVERIFY2(QTest::qWaitFor([&] { return !settingsWindows().isEmpty(); }, 10000),
+            qPrintable(windowsOver(m_program.processId(), QRect(0, 0, 1920, 1080))));
         QTRY_VERIFY_WITH_TIMEOUT(keyboardIsFree(), 5000);
         for (const QString &window : settingsWindows())
             QVERIFY(xdotool({ "windowclose", window }));
