@@ -22,7 +22,7 @@ class HUDPanelTest : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        HUDPanel::setOrderedFrontHook({});
+        HUDPanel::setShownInFrontHook({});
         QCOMPARE(HUDPanel::livePanels().size(), 0);
     }
 
@@ -34,9 +34,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<bool>("shownAfter");
         QTest::newRow("shown, left alone") << true << QString() << true;
-        QTest::newRow("shown, put away") << true << QStringLiteral("orderOut") << false;
-        QTest::newRow("shown, brought forward") << true << QStringLiteral("orderFront") << true;
-        QTest::newRow("put away, then brought forward") << true << QStringLiteral("orderOut orderFront") << true;
+        QTest::newRow("shown, put away") << true << QStringLiteral("hidePanel") << false;
+        QTest::newRow("shown, brought forward") << true << QStringLiteral("showInFront") << true;
+        QTest::newRow("put away, then brought forward") << true << QStringLiteral("hidePanel showInFront") << true;
         QTest::newRow("never shown") << false << QString() << false;
     }
     void concealmentKeepsTheOwnersWord()
@@ -46,15 +46,15 @@ private Q_SLOTS:
         QFETCH(bool, shownAfter);
         HUDPanel panel(box(100, 40), HUDPanel::floating);
         if (shown)
-            panel.orderFront();
+            panel.showInFront();
         panel.conceal();
         QCOMPARE(panel.isConcealed(), shown);
         QVERIFY(!panel.isVisible());
         for (const QString &step : meanwhile.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (step == QLatin1String("orderOut"))
-                panel.orderOut();
+            if (step == QLatin1String("hidePanel"))
+                panel.hidePanel();
             else
-                panel.orderFront();
+                panel.showInFront();
             QVERIFY(!panel.isVisible());
         }
         panel.reveal();
@@ -68,8 +68,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<bool>("shownAfter");
-        QTest::newRow("brought forward") << QStringLiteral("orderFront") << true;
-        QTest::newRow("brought forward, then put away") << QStringLiteral("orderFront orderOut") << false;
+        QTest::newRow("brought forward") << QStringLiteral("showInFront") << true;
+        QTest::newRow("brought forward, then put away") << QStringLiteral("showInFront hidePanel") << false;
         QTest::newRow("left alone") << QString() << false;
     }
     void showingWaitsForTheGrab()
@@ -77,17 +77,17 @@ private Q_SLOTS:
         QFETCH(QString, meanwhile);
         QFETCH(bool, shownAfter);
         HUDPanel showing(box(60, 40), HUDPanel::floating);
-        showing.orderFront();
+        showing.showInFront();
         HUDPanel panel(box(100, 40), HUDPanel::floating);
         std::shared_ptr<void> first = HUDPanel::holdShowing();
         std::shared_ptr<void> second = HUDPanel::holdShowing();
         for (const QString &step : meanwhile.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (step == QLatin1String("orderOut"))
-                panel.orderOut();
+            if (step == QLatin1String("hidePanel"))
+                panel.hidePanel();
             else
-                panel.orderFront();
+                panel.showInFront();
         }
-        showing.orderFront();
+        showing.showInFront();
         QVERIFY(showing.isVisible());
         QVERIFY(!panel.isVisible());
         first.reset();
@@ -123,11 +123,11 @@ private Q_SLOTS:
         const QRect start(10, 10, 100, 40);
         panel.setGeometry(start);
         if (!shownMeanwhile)
-            panel.orderFront();
+            panel.showInFront();
         std::shared_ptr<void> first = held ? HUDPanel::holdShowing() : nullptr;
         std::shared_ptr<void> second = held ? HUDPanel::holdShowing() : nullptr;
         if (shownMeanwhile)
-            panel.orderFront();
+            panel.showInFront();
         for (const QRect &frame : moves)
             panel.moveTo(frame);
         if (!held) {
@@ -164,7 +164,7 @@ private Q_SLOTS:
     void acceptingKeysLiftsTheFocusBan()
     {
         HUDPanel panel(box(50, 50), HUDPanel::statusBar);
-        panel.orderFront();
+        panel.showInFront();
         panel.setAcceptsKey(true);
         QVERIFY(!(panel.windowFlags() & Qt::WindowDoesNotAcceptFocus));
         QVERIFY(panel.isVisible()); // the flag change did not hide it
@@ -180,13 +180,13 @@ private Q_SLOTS:
         QCOMPARE(HUDPanel::livePanels().size(), 2);
         QVERIFY(HUDPanel::visibleWindowIDs().isEmpty());
 
-        shown->orderFront();
+        shown->showInFront();
         const quint32 id = quint32(shown->winId());
         QCOMPARE(HUDPanel::visibleWindowIDs(), QSet<quint32> { id });
 
-        shown->orderOut();
+        shown->hidePanel();
         QVERIFY(HUDPanel::visibleWindowIDs().isEmpty());
-        shown->orderFront();
+        shown->showInFront();
         shown->close();
         QVERIFY(HUDPanel::visibleWindowIDs().isEmpty());
         QCOMPARE(HUDPanel::livePanels().size(), 2); // closed, not freed
@@ -239,17 +239,17 @@ private Q_SLOTS:
         QVERIFY(panel.height() > QFontMetrics(label->font()).height() * 3);
     }
 
-    void orderingFrontAsksForARefresh()
+    void showingInFrontAsksForARefresh()
     {
         int refreshes = 0;
-        HUDPanel::setOrderedFrontHook([&] { ++refreshes; });
+        HUDPanel::setShownInFrontHook([&] { ++refreshes; });
         HUDPanel panel(box(10, 10), HUDPanel::floating);
-        panel.orderFront();
-        panel.orderFrontRegardless();
+        panel.showInFront();
+        panel.showOnTop();
         QCOMPARE(refreshes, 2);
         // A panel that does not take keys is still shown and still asks.
         panel.hide();
-        panel.makeKeyAndOrderFront();
+        panel.showAndFocus();
         QCOMPARE(refreshes, 3);
         QVERIFY(panel.isVisible());
     }

@@ -459,7 +459,7 @@ private Q_SLOTS:
         open();
         m_model->clearSelectionByUser();
         QVERIFY(!m_window->validateCommand(QStringLiteral("copy")));
-        QVERIFY(!m_window->validateCommand(QStringLiteral("showInFinder")));
+        QVERIFY(!m_window->validateCommand(QStringLiteral("showInFileManager")));
         QVERIFY(!m_window->validateCommand(QStringLiteral("copyRecognizedText")));
         QVERIFY(m_window->validateCommand(QStringLiteral("selectAll")));
         QVERIFY(m_window->validateCommand(QStringLiteral("focusSearch")));

@@ -376,7 +376,7 @@ private Q_SLOTS:
         QCOMPARE(shell.journal.entries(), expected);
     }
 
-    void responderCommandsReachTheFocusedWindow()
+    void routedCommandsReachTheFocusedWindow()
     {
         ShellFixture shell;
         shell.delegate->tray().updateMainMenu();

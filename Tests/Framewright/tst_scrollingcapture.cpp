@@ -448,10 +448,10 @@ void TestScrollingCapture::otherPanelsOverTheRegionStayAwayForTheSession()
     fake.watch(controller);
     HUDPanel over(new QWidget, HUDPanel::floating);
     over.setGeometry(200, 150, 100, 80);
-    over.orderFront();
+    over.showInFront();
     HUDPanel beside(new QWidget, HUDPanel::floating);
     beside.setGeometry(400, 300, 100, 80);
-    beside.orderFront();
+    beside.showInFront();
     QVERIFY(over.isVisible() && beside.isVisible());
 
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
@@ -463,7 +463,7 @@ void TestScrollingCapture::otherPanelsOverTheRegionStayAwayForTheSession()
     // One that its owner puts away meanwhile stays away.
     QVERIFY(controller.startSession(CaptureRegion(1, QRectF(0, 0, 240, 180))));
     QVERIFY(!over.isVisible());
-    over.orderOut();
+    over.hidePanel();
     Q_EMIT controller.model()->cancelRequested();
     QVERIFY(!over.isVisible());
     QVERIFY(beside.isVisible());

@@ -7,7 +7,7 @@
 #include "Framewright/Recording/RecordingPillModel.h"
 #include "Framewright/RecordingHUD/PillPlacement.h"
 #include "Framewright/RecordingHUD/RecordingPill.h"
-#include "Framewright/RecordingHUD/RecordingStatusItem.h"
+#include "Framewright/RecordingHUD/RecordingTrayIcon.h"
 #include "FramewrightCore/Keys/KeyCode.h"
 
 #include <QLabel>
@@ -382,17 +382,17 @@ private Q_SLOTS:
         QCOMPARE(pill.sizeHint(), folded);
     }
 
-    void statusItemTexts()
+    void trayIconTexts()
     {
-        QCOMPARE(RecordingStatusItem::toolTip(QString()), QStringLiteral("Stop Recording"));
-        QCOMPARE(RecordingStatusItem::toolTip(QStringLiteral("1:05")), QStringLiteral("Stop Recording (1:05)"));
-        const QImage icon = RecordingStatusItem::stopImage(22);
+        QCOMPARE(RecordingTrayIcon::toolTip(QString()), QStringLiteral("Stop Recording"));
+        QCOMPARE(RecordingTrayIcon::toolTip(QStringLiteral("1:05")), QStringLiteral("Stop Recording (1:05)"));
+        const QImage icon = RecordingTrayIcon::stopImage(22);
         QCOMPARE(icon.size(), QSize(22, 22));
         // White stop square in the middle of a red plate.
         QCOMPARE(icon.pixelColor(11, 11), QColor(Qt::white));
         QVERIFY(icon.pixelColor(4, 11).red() > 200 && icon.pixelColor(4, 11).green() < 120);
         // Without a tray, nothing happens and nothing breaks.
-        RecordingStatusItem none(nullptr, true);
+        RecordingTrayIcon none(nullptr, true);
         none.show(QStringLiteral("0:01"));
     }
 };

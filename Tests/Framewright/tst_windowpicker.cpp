@@ -125,7 +125,7 @@ private Q_SLOTS:
             widget->resize(200, 150);
             widget->show();
         }
-        panel.orderFront();
+        panel.showInFront();
         hidden.winId();
         QTRY_VERIFY(panel.isVisible());
         QCOMPARE(OwnWindows::ordinary(), (QSet<quint32> { quint32(library.winId()), quint32(dialog.winId()) }));

@@ -92,7 +92,7 @@ void AppDelegate::launch()
 
     m_tray->updateMainMenu();
     m_tray->showIcon();
-    recorder().setStatusItem(m_tray->icon());
+    recorder().setTrayIcon(m_tray->icon());
     m_menuState->watchPreviousArea();
 
     m_hotKeys->start();

@@ -1,6 +1,6 @@
 #include "Framewright/App/MainMenu.h"
 
-#include "Framewright/App/ResponderChain.h"
+#include "Framewright/App/CommandRouting.h"
 
 #include <QLayout>
 #include <QMainWindow>
@@ -59,22 +59,22 @@ void MainMenu::fill(QMenuBar *bar, WindowMenus menus)
 {
     const QPointer<QMenuBar> guard(bar);
     MenuWidgets::Perform perform = [this, guard](const MenuCommand &command) {
-        if (command.target == MenuCommand::Target::responder) {
-            ResponderChain::perform(command.responder, guard ? guard->window() : nullptr);
+        if (command.target == MenuCommand::Target::routed) {
+            CommandRouting::perform(command.routed, guard ? guard->window() : nullptr);
             return;
         }
         if (m_perform)
             m_perform(command);
     };
     MenuWidgets::Validate validate = [this, guard](QAction *action, const MenuCommand &command) {
-        if (command.target == MenuCommand::Target::responder) {
+        if (command.target == MenuCommand::Target::routed) {
             QWidget *window = guard ? guard->window() : nullptr;
-            action->setEnabled(ResponderChain::canPerform(command.responder, window));
-            // A responder may name the step it would undo; the entry's own title comes back otherwise.
+            action->setEnabled(CommandRouting::canPerform(command.routed, window));
+            // The answering widget may name the step it would undo; the entry's own title comes back otherwise.
             const QVariant own = action->property("fw.ownTitle");
             if (!own.isValid())
                 action->setProperty("fw.ownTitle", action->text());
-            const QString named = ResponderChain::title(command.responder, window);
+            const QString named = CommandRouting::title(command.routed, window);
             action->setText(named.isEmpty() ? action->property("fw.ownTitle").toString() : named);
             return;
         }

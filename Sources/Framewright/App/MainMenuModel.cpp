@@ -8,9 +8,9 @@ MenuEntry delegateItem(const QString &title, AppCommand command, const QKeySeque
     return MenuEntry::item(title, MenuCommand::delegate(command), key);
 }
 
-MenuEntry responderItem(const QString &title, ResponderCommand command, const QKeySequence &key = {})
+MenuEntry routedItem(const QString &title, RoutedCommand command, const QKeySequence &key = {})
 {
-    return MenuEntry::item(title, MenuCommand::forResponder(command), key);
+    return MenuEntry::item(title, MenuCommand::forWindowInFront(command), key);
 }
 
 QKeySequence keys(QKeyCombination combination)
@@ -35,59 +35,57 @@ QList<MenuEntry> fileMenu(WindowMenus menus)
         delegateItem(
             QStringLiteral("Open from Clipboard"), AppCommand::openClipboard, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_V)),
         MenuEntry::separatorEntry(),
-        responderItem(
-            QStringLiteral("Save As…"), ResponderCommand::saveDocumentAs, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
+        routedItem(QStringLiteral("Save As…"), RoutedCommand::saveDocumentAs, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
     };
     // The editor shows one capture, which the library shows in its folder.
     if (menus == WindowMenus::library)
-        menu.append(responderItem(
-            QStringLiteral("Show in Folder"), ResponderCommand::showInFinder, keys(Qt::CTRL | Qt::ALT | Qt::Key_R)));
+        menu.append(routedItem(
+            QStringLiteral("Show in Folder"), RoutedCommand::showInFileManager, keys(Qt::CTRL | Qt::ALT | Qt::Key_R)));
     menu << MenuEntry::separatorEntry()
-         << responderItem(QStringLiteral("Close"), ResponderCommand::performClose, keys(Qt::CTRL | Qt::Key_W))
-         << quitItem();
+         << routedItem(QStringLiteral("Close"), RoutedCommand::performClose, keys(Qt::CTRL | Qt::Key_W)) << quitItem();
     return menu;
 }
 
 QList<MenuEntry> editMenu(WindowMenus menus)
 {
     QList<MenuEntry> menu {
-        responderItem(QStringLiteral("Undo"), ResponderCommand::undo, keys(Qt::CTRL | Qt::Key_Z)),
-        responderItem(QStringLiteral("Redo"), ResponderCommand::redo, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
+        routedItem(QStringLiteral("Undo"), RoutedCommand::undo, keys(Qt::CTRL | Qt::Key_Z)),
+        routedItem(QStringLiteral("Redo"), RoutedCommand::redo, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Cut"), ResponderCommand::cut, keys(Qt::CTRL | Qt::Key_X)),
-        responderItem(QStringLiteral("Copy"), ResponderCommand::copy, keys(Qt::CTRL | Qt::Key_C)),
-        responderItem(QStringLiteral("Paste"), ResponderCommand::paste, keys(Qt::CTRL | Qt::Key_V)),
-        responderItem(QStringLiteral("Select All"), ResponderCommand::selectAll, keys(Qt::CTRL | Qt::Key_A)),
+        routedItem(QStringLiteral("Cut"), RoutedCommand::cut, keys(Qt::CTRL | Qt::Key_X)),
+        routedItem(QStringLiteral("Copy"), RoutedCommand::copy, keys(Qt::CTRL | Qt::Key_C)),
+        routedItem(QStringLiteral("Paste"), RoutedCommand::paste, keys(Qt::CTRL | Qt::Key_V)),
+        routedItem(QStringLiteral("Select All"), RoutedCommand::selectAll, keys(Qt::CTRL | Qt::Key_A)),
         MenuEntry::separatorEntry(),
-        responderItem(
-            QStringLiteral("Copy Text"), ResponderCommand::copyRecognizedText, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
+        routedItem(
+            QStringLiteral("Copy Text"), RoutedCommand::copyRecognizedText, keys(Qt::CTRL | Qt::SHIFT | Qt::Key_C)),
         MenuEntry::separatorEntry(),
     };
     if (menus == WindowMenus::library)
-        menu.append(responderItem(QStringLiteral("Find"), ResponderCommand::focusSearch, keys(Qt::CTRL | Qt::Key_F)));
+        menu.append(routedItem(QStringLiteral("Find"), RoutedCommand::focusSearch, keys(Qt::CTRL | Qt::Key_F)));
     else
-        menu.append(responderItem(QStringLiteral("Crop…"), ResponderCommand::cropImage));
+        menu.append(routedItem(QStringLiteral("Crop…"), RoutedCommand::cropImage));
     menu << MenuEntry::separatorEntry() << settingsItem();
     return menu;
 }
 
 QList<MenuEntry> viewMenu(WindowMenus menus)
 {
-    const MenuEntry inspector = responderItem(
-        QStringLiteral("Show Inspector"), ResponderCommand::toggleInspector, keys(Qt::CTRL | Qt::ALT | Qt::Key_I));
+    const MenuEntry inspector = routedItem(
+        QStringLiteral("Show Inspector"), RoutedCommand::toggleInspector, keys(Qt::CTRL | Qt::ALT | Qt::Key_I));
     if (menus == WindowMenus::library) {
         // Control with Command on the other platform is Super with Ctrl here.
-        return { responderItem(QStringLiteral("Show Sidebar"), ResponderCommand::toggleSidebar,
+        return { routedItem(QStringLiteral("Show Sidebar"), RoutedCommand::toggleSidebar,
                      keys(Qt::META | Qt::CTRL | Qt::Key_S)),
             inspector };
     }
     return {
         inspector,
         MenuEntry::separatorEntry(),
-        responderItem(QStringLiteral("Zoom In"), ResponderCommand::zoomIn, keys(Qt::CTRL | Qt::Key_Plus)),
-        responderItem(QStringLiteral("Zoom Out"), ResponderCommand::zoomOut, keys(Qt::CTRL | Qt::Key_Minus)),
-        responderItem(QStringLiteral("Actual Size"), ResponderCommand::zoomToActualSize, keys(Qt::CTRL | Qt::Key_0)),
-        responderItem(QStringLiteral("Zoom to Fit"), ResponderCommand::zoomToFit, keys(Qt::CTRL | Qt::Key_9)),
+        routedItem(QStringLiteral("Zoom In"), RoutedCommand::zoomIn, keys(Qt::CTRL | Qt::Key_Plus)),
+        routedItem(QStringLiteral("Zoom Out"), RoutedCommand::zoomOut, keys(Qt::CTRL | Qt::Key_Minus)),
+        routedItem(QStringLiteral("Actual Size"), RoutedCommand::zoomToActualSize, keys(Qt::CTRL | Qt::Key_0)),
+        routedItem(QStringLiteral("Zoom to Fit"), RoutedCommand::zoomToFit, keys(Qt::CTRL | Qt::Key_9)),
         MenuEntry::separatorEntry(),
         delegateItem(QStringLiteral("Library"), AppCommand::showLibrary, keys(Qt::CTRL | Qt::Key_L)),
     };

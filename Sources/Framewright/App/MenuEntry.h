@@ -22,9 +22,9 @@ enum class AppCommand {
 };
 
 // The commands that go to the window in front: the widget with the keyboard focus there and its
-// parents answer them (see ResponderChain), the window answers the window commands and the
+// parents answer them (see CommandRouting), the window answers the window commands and the
 // application hide and arrangeInFront.
-enum class ResponderCommand {
+enum class RoutedCommand {
     none,
     hide,
     arrangeInFront,
@@ -32,7 +32,7 @@ enum class ResponderCommand {
     performMiniaturize,
     performZoom,
     saveDocumentAs,
-    showInFinder,
+    showInFileManager,
     undo,
     redo,
     cut,
@@ -61,21 +61,21 @@ enum class ResponderCommand {
 // What a menu item does: an operation of the application, or a command for the window in front.
 struct MenuCommand
 {
-    enum class Target { none, delegate, responder };
+    enum class Target { none, delegate, routed };
 
     Target target = Target::none;
     AppCommand app = AppCommand::none;
-    ResponderCommand responder = ResponderCommand::none;
+    RoutedCommand routed = RoutedCommand::none;
     int tag = -1;
 
     static MenuCommand delegate(AppCommand command, int tag = -1)
     {
-        return { Target::delegate, command, ResponderCommand::none, tag };
+        return { Target::delegate, command, RoutedCommand::none, tag };
     }
     static MenuCommand forAction(int tag) { return delegate(AppCommand::menuAction, tag); }
-    static MenuCommand forResponder(ResponderCommand command)
+    static MenuCommand forWindowInFront(RoutedCommand command)
     {
-        return { Target::responder, AppCommand::none, command, -1 };
+        return { Target::routed, AppCommand::none, command, -1 };
     }
     bool operator==(const MenuCommand &) const = default;
 };

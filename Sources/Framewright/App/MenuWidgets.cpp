@@ -11,7 +11,7 @@ namespace {
 
 const char targetProperty[] = "menuCommandTarget";
 const char appProperty[] = "menuCommandApp";
-const char responderProperty[] = "menuCommandResponder";
+const char routedProperty[] = "menuCommandRouted";
 const char tagProperty[] = "menuCommandTag";
 
 void addEntries(QMenu *menu, const QList<MenuEntry> &entries, const Perform &perform, const Validate &validate)
@@ -36,7 +36,7 @@ void addEntries(QMenu *menu, const QList<MenuEntry> &entries, const Perform &per
             action->setIcon(SymbolIcons::icon(entry.symbol));
         action->setProperty(targetProperty, int(entry.command.target));
         action->setProperty(appProperty, int(entry.command.app));
-        action->setProperty(responderProperty, int(entry.command.responder));
+        action->setProperty(routedProperty, int(entry.command.routed));
         action->setProperty(tagProperty, entry.command.tag);
         QObject::connect(action, &QAction::triggered, menu, [action, perform] {
             if (perform)
@@ -96,7 +96,7 @@ MenuCommand command(const QAction *action)
     MenuCommand result;
     result.target = MenuCommand::Target(action->property(targetProperty).toInt());
     result.app = AppCommand(action->property(appProperty).toInt());
-    result.responder = ResponderCommand(action->property(responderProperty).toInt());
+    result.routed = RoutedCommand(action->property(routedProperty).toInt());
     bool ok = false;
     const int tag = action->property(tagProperty).toInt(&ok);
     result.tag = ok ? tag : -1;

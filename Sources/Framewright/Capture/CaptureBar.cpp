@@ -151,7 +151,7 @@ CaptureBarController::CaptureBarController(Collaborators collaborators, CaptureR
     // The picker's overlays come up after the pick starts; the bar goes back on top of them.
     connect(&m_router.window(), &WindowCaptureFlows::pickerShown, this, [this] {
         if (m_picking && m_panel && m_panel->isVisible())
-            m_panel->orderFront();
+            m_panel->showInFront();
     });
 }
 
@@ -200,7 +200,7 @@ void CaptureBarController::show()
     m_panel->setLevel(HUDPanel::floating);
     QScreen *screen = ScreenHelpers::pointerScreen();
     place(screen);
-    m_panel->makeKeyAndOrderFront();
+    m_panel->showAndFocus();
     // Under a compositor the glass makes room for its shadow only as it is first shown: the bar takes
     // that size now and is placed again before anything is drawn, so that it is not cut off on the
     // right and the tip that points at it finds the capsule where it stays.
@@ -240,7 +240,7 @@ void CaptureBarController::close()
     if (m_bar)
         m_bar->setSelected(std::nullopt);
     if (m_panel)
-        m_panel->orderOut();
+        m_panel->hidePanel();
 }
 
 void CaptureBarController::run(CaptureAction action)

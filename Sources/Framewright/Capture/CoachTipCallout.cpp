@@ -24,7 +24,7 @@ CoachTipCallout::CoachTipCallout(CoachTip tip, const QRectF &target, const QStri
     m_panel->setObjectName(QStringLiteral("coachTipPanel"));
     m_panel->setWindowTitle(QStringLiteral("Lumatrope Coach Tip"));
     place(target);
-    m_panel->orderFrontRegardless();
+    m_panel->showOnTop();
 
     // Raw presses reach the watch from every window, ours included, so one watch serves presses in
     // other programs and in our own other windows alike; presses on the callout itself are its own.
@@ -111,5 +111,5 @@ void CoachTipCallout::close()
     if (m_presses)
         m_presses->stop();
     if (m_panel)
-        m_panel->orderOut();
+        m_panel->hidePanel();
 }

@@ -37,7 +37,7 @@ void CountdownController::start(int seconds, const QRectF &frame)
                              .adjusted(CountdownOutline::margin - 3, CountdownOutline::margin - 3,
                                  -(CountdownOutline::margin - 3), -(CountdownOutline::margin - 3));
     m_outline->setMask(QRegion(QRect(QPoint(0, 0), outer.size())).subtracted(QRegion(inside)));
-    m_outline->orderFront();
+    m_outline->showInFront();
 
     m_view = new CountdownView;
     m_view->setRemaining(seconds);
@@ -60,7 +60,7 @@ void CountdownController::start(int seconds, const QRectF &frame)
     const int top = int(centre.y() - CountdownView::circle / 2.0 - CountdownView::padding)
         - (m_panel->height() - m_view->height()) / 2;
     m_panel->move(int(centre.x() - size.width() / 2.0), top);
-    m_panel->makeKeyAndOrderFront();
+    m_panel->showAndFocus();
     m_keyboard = new KeyboardHold(m_panel, &m_platform, m_panel);
     m_keyboard->take();
 

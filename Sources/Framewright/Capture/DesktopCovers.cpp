@@ -58,7 +58,7 @@ void DesktopCover::setFill(const WallpaperFill &fill)
     update();
 }
 
-void DesktopCover::orderFront()
+void DesktopCover::showInFront()
 {
     if (isVisible())
         return;
@@ -176,7 +176,7 @@ void DesktopCovers::hideIconsForCapture(std::function<bool()> whileCapturing, st
         showCovers();
     } else if (!m_shownByUser) {
         for (DesktopCover *cover : std::as_const(m_covers))
-            cover->orderFront();
+            cover->showInFront();
         m_coveredAt = m_clock.elapsed();
     }
     m_whileCapturing = std::move(whileCapturing);
@@ -274,7 +274,7 @@ void DesktopCovers::showCovers()
             hideCovers();
             return;
         }
-        cover->orderFront();
+        cover->showInFront();
     }
     m_filledAt = m_clock.elapsed();
     m_coveredAt = m_clock.elapsed();

@@ -33,7 +33,7 @@ public:
     void setFill(const WallpaperFill &fill);
     const WallpaperFill &fill() const { return m_fill; }
     // Shows it on its screen; `painted` is emitted once it has drawn itself there.
-    void orderFront();
+    void showInFront();
     bool hasPainted() const { return m_painted; }
 
 Q_SIGNALS:

@@ -43,7 +43,7 @@ ShowingHold &showingHold()
 // A grab that never finishes must not keep the program's panels away for good.
 constexpr int maximumHoldMilliseconds = 3000;
 
-std::function<void()> &orderedFrontHook()
+std::function<void()> &shownInFrontHook()
 {
     static std::function<void()> hook;
     return hook;
@@ -126,9 +126,9 @@ QList<HUDPanel *> HUDPanel::livePanels()
     return panels;
 }
 
-void HUDPanel::setOrderedFrontHook(std::function<void()> hook)
+void HUDPanel::setShownInFrontHook(std::function<void()> hook)
 {
-    orderedFrontHook() = std::move(hook);
+    shownInFrontHook() = std::move(hook);
 }
 
 void HUDPanel::setAcceptsKey(bool accepts)
@@ -266,7 +266,7 @@ void HUDPanel::moveTo(const QRect &frame, int milliseconds)
     move->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void HUDPanel::orderFront()
+void HUDPanel::showInFront()
 {
     if (m_concealed) {
         m_shownAfterReveal = true;
@@ -282,10 +282,10 @@ void HUDPanel::orderFront()
         raise();
     else
         show();
-    orderedFront();
+    noteShownInFront();
 }
 
-void HUDPanel::orderOut()
+void HUDPanel::hidePanel()
 {
     if (m_concealed) {
         m_shownAfterReveal = false;
@@ -309,12 +309,12 @@ void HUDPanel::reveal()
         return;
     m_concealed = false;
     if (m_shownAfterReveal)
-        orderFront();
+        showInFront();
 }
 
-void HUDPanel::makeKeyAndOrderFront()
+void HUDPanel::showAndFocus()
 {
-    orderFront();
+    showInFront();
     if (m_acceptsKey) {
         activateWindow();
         if (QWindow *window = windowHandle())
@@ -322,12 +322,12 @@ void HUDPanel::makeKeyAndOrderFront()
     }
 }
 
-void HUDPanel::orderedFront()
+void HUDPanel::noteShownInFront()
 {
     m_shownSequence = nextShownSequence();
     restackByLevel();
-    if (orderedFrontHook())
-        orderedFrontHook()();
+    if (shownInFrontHook())
+        shownInFrontHook()();
 }
 
 void HUDPanel::restackByLevel()

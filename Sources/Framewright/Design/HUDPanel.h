@@ -35,7 +35,7 @@ public:
     enum Level : int { floating = 3, aboveFloating = 4, statusBar = 25, aboveStatusBar = 26, screenSaver = 1000 };
 
     // The root widget is reparented into the panel. The panel is not shown; the owner positions it
-    // and orders it front.
+    // and shows it in front.
     HUDPanel(QWidget *rootView, int level);
     ~HUDPanel() override;
 
@@ -43,9 +43,9 @@ public:
     // Every panel created and not yet destroyed.
     static QList<HUDPanel *> livePanels();
 
-    // Called whenever any panel is ordered front, so that the shareable-content list can refresh
+    // Called whenever any panel is shown in front, so that the shareable-content list can refresh
     // itself and a capture that follows already knows the panel. The application sets it once.
-    static void setOrderedFrontHook(std::function<void()> hook);
+    static void setShownInFrontHook(std::function<void()> hook);
 
     // While a grab is being readied, panels asked to show or to move wait until it is done: the
     // panels to hide for it were chosen where they stood when it began, and one that appeared, or
@@ -79,17 +79,17 @@ public:
     QSize fittingSize() const;
 
     // Shows the panel above others without taking focus.
-    void orderFront();
-    void orderFrontRegardless() { orderFront(); }
+    void showInFront();
+    void showOnTop() { showInFront(); }
     // Shows it and, only when acceptsKey is set, gives it the keyboard.
-    void makeKeyAndOrderFront();
-    void orderOut();
+    void showAndFocus();
+    void hidePanel();
     // Puts the panel at the frame, gliding there over the given time when it is above zero. During a
     // grab's hold the move waits for the hold's end; the last move asked meanwhile is the one made.
     void moveTo(const QRect &frame, int milliseconds = 0);
 
     // Hidden for a moment so that a screen grab leaves it out, then shown again. The owner's
-    // orderFront and orderOut meanwhile are kept for the end: the panel shows once the grab is done,
+    // showInFront and hidePanel meanwhile are kept for the end: the panel shows once the grab is done,
     // or stays hidden.
     void conceal();
     void reveal();
@@ -100,7 +100,7 @@ protected:
 
 private:
     void applyFlags();
-    void orderedFront();
+    void noteShownInFront();
     static void restackByLevel();
 
     QVBoxLayout *m_layout = nullptr;

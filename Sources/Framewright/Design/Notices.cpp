@@ -211,10 +211,10 @@ void Notices::present(const QString &title, const QString &message, bool isFileN
 
     if (m_desktop->reduceMotion()) {
         panel->setWindowOpacity(1.0);
-        panel->orderFrontRegardless();
+        panel->showOnTop();
     } else {
         panel->setWindowOpacity(0.0);
-        panel->orderFrontRegardless();
+        panel->showOnTop();
         auto *fade = new QPropertyAnimation(panel, "windowOpacity", panel);
         fade->setDuration(fadeInMs);
         fade->setStartValue(0.0);

@@ -87,7 +87,7 @@ void CaptureHistoryPanel::show(LibraryController &library)
     panel->setWindowOpacity(0);
     m_panel = panel;
     m_model = model;
-    panel->makeKeyAndOrderFront();
+    panel->showAndFocus();
     // A window manager may refuse the keyboard to a window that a global hot key opened, judging by
     // the user's last input in another client; it is asked as a pager asks, which it always grants.
     if (QWindow *window = panel->windowHandle())

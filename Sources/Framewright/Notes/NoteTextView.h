@@ -50,7 +50,7 @@ public:
 
     QUndoStack &history() { return m_history; }
 
-    // The main menu's commands, found through the responder chain.
+    // The main menu's commands, found through CommandRouting.
     Q_INVOKABLE void undo();
     Q_INVOKABLE void redo();
     Q_INVOKABLE bool validateCommand(const QString &method) const;

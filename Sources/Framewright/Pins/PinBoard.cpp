@@ -43,7 +43,7 @@ PinWindow *PinBoard::show(const QImage &image, const std::optional<QRect> &frame
     m_allHidden = false;
     for (const QPointer<PinWindow> &each : std::as_const(m_pins)) {
         if (each)
-            each->orderFront();
+            each->showInFront();
     }
     Q_EMIT pinsChanged();
     return pin;
@@ -66,7 +66,7 @@ void PinBoard::setAllHidden(bool hidden)
         if (hidden)
             pin->hide();
         else
-            pin->orderFront();
+            pin->showInFront();
     }
 }
 

@@ -92,7 +92,7 @@ void PinWindow::toggleLock()
         unsetCursor();
 }
 
-void PinWindow::orderFront()
+void PinWindow::showInFront()
 {
     if (isVisible())
         raise();

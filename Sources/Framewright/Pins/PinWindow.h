@@ -36,7 +36,7 @@ public:
     void setOpacity(double opacity);
     void toggleLock();
     // Shows the pin above others without taking the keyboard.
-    void orderFront();
+    void showInFront();
 
 Q_SIGNALS:
     void closed();

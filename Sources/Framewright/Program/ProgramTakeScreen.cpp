@@ -52,7 +52,7 @@ std::unique_ptr<QObject> ProgramTakeScreen::showControls(
 {
     TakeControls::Parts controls;
     controls.model = &take.model();
-    controls.statusItem = take.statusItem();
+    controls.trayIcon = take.trayIcon();
     controls.shortcuts = m_shortcuts;
     controls.foldFrom = take.takeFoldFrom();
     controls.platform = &m_environment.platform();
@@ -121,6 +121,6 @@ std::unique_ptr<QWidget> ProgramTakeScreen::showToolPanel(const QRect &area, Rec
     if (y + panel->height() > room.bottom())
         y = std::max(room.top(), area.top() - 16 - panel->height());
     panel->move(x, y);
-    panel->orderFront();
+    panel->showInFront();
     return panel;
 }

@@ -95,7 +95,7 @@ void CapturePreview::show(const Content &content, const Placement &placement, Pi
     if (!wasClosed)
         return;
     m_fade->stop();
-    m_panel->orderFrontRegardless();
+    m_panel->showOnTop();
     if (Motion::reduceMotion()) {
         m_panel->setWindowOpacity(1);
     } else {
@@ -311,7 +311,7 @@ void CapturePreview::close()
     const auto finish = [this, generation] {
         if (generation != m_generation || !m_panel)
             return;
-        m_panel->orderOut();
+        m_panel->hidePanel();
         m_view->setContent(std::nullopt);
         m_view->setImage({});
     };

@@ -351,7 +351,7 @@ void QuickAccessStackController::takeKeyboard(bool take, bool previewClosed)
             // No grab: the panel takes the keyboard, and gives it back to this window afterwards.
             m_focusBefore = FloatingWindowHints::activeWindow();
             panel()->setAcceptsKey(true);
-            panel()->makeKeyAndOrderFront();
+            panel()->showAndFocus();
         }
         return;
     }
@@ -362,8 +362,8 @@ void QuickAccessStackController::takeKeyboard(bool take, bool previewClosed)
     if (panel()->acceptsKey()) {
         panel()->setAcceptsKey(false);
         if (panel()->isActiveWindow() && panel()->isVisible()) {
-            panel()->orderOut();
-            panel()->orderFrontRegardless();
+            panel()->hidePanel();
+            panel()->showOnTop();
         }
         if (m_focusBefore)
             FloatingWindowHints::activate(*m_focusBefore);

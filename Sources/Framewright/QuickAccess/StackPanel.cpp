@@ -65,7 +65,7 @@ void StackPanel::showOn(QScreen *screen)
         m_panel->setGeometry(frame(screen).toAlignedRect());
         m_displayID = ScreenHelpers::displayID(screen);
     }
-    m_panel->orderFrontRegardless();
+    m_panel->showOnTop();
 }
 
 void StackPanel::relayout()
@@ -82,7 +82,7 @@ void StackPanel::replace()
     HUDPanel *panel = m_make();
     if (m_panel) {
         panel->setGeometry(m_panel->geometry());
-        m_panel->orderOut();
+        m_panel->hidePanel();
         m_panel->deleteLater();
     }
     m_panel = panel;
@@ -126,7 +126,7 @@ void StackPanel::removeSoon()
         self->m_removal = 0;
         if (!self->m_model.cards().isEmpty() || !self->m_panel)
             return;
-        self->m_panel->orderOut();
+        self->m_panel->hidePanel();
         self->m_panel->deleteLater();
         self->m_panel = nullptr;
         self->m_hidden = false;
@@ -149,7 +149,7 @@ void StackPanel::toggleHidden(std::function<void(bool hiding)> starting, std::fu
     m_hidden = visible;
     if (!visible) {
         m_panel->setGeometry(hidden);
-        m_panel->orderFrontRegardless();
+        m_panel->showOnTop();
     }
     QPointer<StackPanel> self(this);
     QPointer<HUDPanel> panel = m_panel;
@@ -157,7 +157,7 @@ void StackPanel::toggleHidden(std::function<void(bool hiding)> starting, std::fu
         if (!self || !panel || panel != self->m_panel)
             return;
         if (visible) {
-            panel->orderOut();
+            panel->hidePanel();
             return;
         }
         cameBack();

@@ -63,10 +63,10 @@ void TextToastController::show(const QString &text)
     }
     m_panel = panel;
     if (Motion::reduceMotion()) {
-        panel->orderFront();
+        panel->showInFront();
     } else {
         panel->setWindowOpacity(0);
-        panel->orderFront();
+        panel->showInFront();
         auto *fade = new QPropertyAnimation(panel, "windowOpacity", panel);
         fade->setDuration(200);
         fade->setEndValue(1.0);

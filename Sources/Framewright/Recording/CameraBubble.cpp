@@ -70,7 +70,7 @@ CameraBubble::CameraBubble(const CaptureDevice &device, const CameraInput &input
     });
 
     place(false);
-    m_panel->orderFrontRegardless();
+    m_panel->showOnTop();
     handLayersOver();
     m_reader->start();
 }
@@ -198,7 +198,7 @@ void CameraBubble::end(const QString &title, const QString &message)
     if (m_reader)
         m_reader.release()->deleteLater();
     if (m_panel)
-        m_panel->orderOut();
+        m_panel->hidePanel();
     if (m_notices)
         m_notices->show(title, message, QStringLiteral("video.slash"));
     Q_EMIT ended();

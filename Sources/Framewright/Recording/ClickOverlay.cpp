@@ -109,7 +109,7 @@ ClickOverlay::ClickOverlay(const QRect &area, const RecordingSettings &settings,
     m_frames.setInterval(std::max(16, 1000 / std::max(1, settings.videoFPS)));
     connect(&m_frames, &QTimer::timeout, this, &ClickOverlay::tick);
     reshape();
-    m_panel->orderFrontRegardless();
+    m_panel->showOnTop();
     connect(&input, &InputWatch::buttonPressed, this, [this](int, QPoint) { click(QCursor::pos()); });
 }
 

@@ -93,7 +93,7 @@ void run(const QRect &from, QWidget *target)
     panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     panel->setWindowFlag(Qt::WindowTransparentForInput);
     panel->setGeometry(frame);
-    panel->orderFrontRegardless();
+    panel->showOnTop();
 
     // Critically damped: the shape settles into the target without overshooting it.
     auto *glide = new QVariantAnimation(panel);

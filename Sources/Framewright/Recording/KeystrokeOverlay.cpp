@@ -35,7 +35,7 @@ KeystrokeOverlay::KeystrokeOverlay(const QRect &area, const RecordingSettings &s
     m_panel->setGeometry(frame);
     m_translucent = m_panel->isTranslucent();
     show({});
-    m_panel->orderFrontRegardless();
+    m_panel->showOnTop();
     m_timer.setInterval(200);
     connect(&m_timer, &QTimer::timeout, this, &KeystrokeOverlay::expire);
     m_timer.start();

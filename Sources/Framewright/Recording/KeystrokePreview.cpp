@@ -54,7 +54,7 @@ KeystrokePreview::KeystrokePreview(const QRectF &area, const RecordingSettings &
     // Above the selection's own window, which bypasses the window manager.
     m_panel->setWindowFlag(Qt::X11BypassWindowManagerHint);
     rebuild();
-    m_panel->orderFrontRegardless();
+    m_panel->showOnTop();
 }
 
 KeystrokePreview::~KeystrokePreview()

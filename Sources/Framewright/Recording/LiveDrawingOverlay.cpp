@@ -167,14 +167,14 @@ void LiveDrawingOverlay::showRemoveButton(qint64 id, const QPoint &corner)
     const QSize size = m_removeButton->size();
     m_removeButton->move(corner - QPoint(size.width() / 2, size.height() / 2));
     if (!m_removeButton->isVisible())
-        m_removeButton->orderFront();
+        m_removeButton->showInFront();
 }
 
 void LiveDrawingOverlay::hideRemoveButton()
 {
     m_removeTarget.reset();
     if (m_removeButton && m_removeButton->isVisible())
-        m_removeButton->orderOut();
+        m_removeButton->hidePanel();
 }
 
 void LiveDrawingOverlay::removeTarget()

@@ -92,8 +92,8 @@ public:
     void stopAction() override;
     void discardAction();
     void finishForQuit(std::function<void()> done) override;
-    void setStatusItem(QSystemTrayIcon *item) override { m_statusItem = item; }
-    QSystemTrayIcon *statusItem() const { return m_statusItem; }
+    void setTrayIcon(QSystemTrayIcon *icon) override { m_trayIcon = icon; }
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
 
     // The record bar's live camera bubble, handed over before begin: it ends with the take (or a
     // cancelled count) and is kept across a restart.
@@ -182,5 +182,5 @@ private:
     // Set once the program ends: a restart begins no new take.
     bool m_ending = false;
     std::function<void()> m_onActiveChange;
-    QPointer<QSystemTrayIcon> m_statusItem;
+    QPointer<QSystemTrayIcon> m_trayIcon;
 };

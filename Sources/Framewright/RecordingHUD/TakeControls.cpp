@@ -10,7 +10,7 @@
 #include "Framewright/Recording/RecordingPillModel.h"
 #include "Framewright/RecordingHUD/PillPlacement.h"
 #include "Framewright/RecordingHUD/RecordingPill.h"
-#include "Framewright/RecordingHUD/RecordingStatusItem.h"
+#include "Framewright/RecordingHUD/RecordingTrayIcon.h"
 #include "Framewright/RecordingHUD/RegionOutline.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Platform/Capture/CapturePlatform.h"
@@ -87,10 +87,10 @@ TakeControls::TakeControls(const QRect &area, const RecordingOptions &options, P
     if (options.showControls && parts.model)
         showPill(area, *parts.model, parts.shortcuts, parts.foldFrom);
 
-    m_status = std::make_unique<RecordingStatusItem>(parts.statusItem, options.showTimeInMenuBar);
-    connect(m_status.get(), &RecordingStatusItem::stopClicked, this, &TakeControls::stopRequested);
+    m_trayIcon = std::make_unique<RecordingTrayIcon>(parts.trayIcon, options.showTimeInMenuBar);
+    connect(m_trayIcon.get(), &RecordingTrayIcon::stopClicked, this, &TakeControls::stopRequested);
     if (RecordingPillModel *model = parts.model) {
-        const auto tick = [this, model] { m_status->show(RecordingPillModel::clock(model->seconds())); };
+        const auto tick = [this, model] { m_trayIcon->show(RecordingPillModel::clock(model->seconds())); };
         connect(model, &RecordingPillModel::changed, this, tick);
         tick();
     }
@@ -123,7 +123,7 @@ void TakeControls::showPill(
     const PillPlacement::Placement placed = PillPlacement::position(
         area, size, size.height() + RecordingPill::toolsHeight, visibleFrame(area), otherScreens(area));
     m_pill->move(placed.origin);
-    m_pill->orderFrontRegardless();
+    m_pill->showOnTop();
     if (foldFrom)
         FoldTransition::run(*foldFrom, m_pill);
     m_pillAnchor = QRect(placed.origin, size);

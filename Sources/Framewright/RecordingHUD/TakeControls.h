@@ -20,7 +20,7 @@ class QSystemTrayIcon;
 class QWidget;
 class RecordingDim;
 class RecordingPillModel;
-class RecordingStatusItem;
+class RecordingTrayIcon;
 class RegionOutline;
 class ShortcutStore;
 
@@ -39,7 +39,7 @@ public:
         // The take's model; the pill shows it and the clock follows it.
         RecordingPillModel *model = nullptr;
         // The shell's tray icon, when there is one.
-        QSystemTrayIcon *statusItem = nullptr;
+        QSystemTrayIcon *trayIcon = nullptr;
         const ShortcutStore *shortcuts = nullptr;
         // Whether the user draws on the screen now: no rings and no keys meanwhile.
         std::function<bool()> isDrawing;
@@ -93,5 +93,5 @@ private:
     bool m_pillUnfolded = false;
     QRect m_pillAnchor;
     QRect m_area;
-    std::unique_ptr<RecordingStatusItem> m_status;
+    std::unique_ptr<RecordingTrayIcon> m_trayIcon;
 };

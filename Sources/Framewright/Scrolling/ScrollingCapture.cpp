@@ -733,7 +733,7 @@ void ScrollingCapture::showPanel()
     // mapping a window while the server repaints what the selection uncovered.
     m_screens.whenCaughtUp(this, [this, id = m_sessionID] {
         if (current(id) && m_panel)
-            m_panel->makeKeyAndOrderFront();
+            m_panel->showAndFocus();
     });
     const std::optional<QRectF> area = m_screens.area(*m_region);
     if (area) {

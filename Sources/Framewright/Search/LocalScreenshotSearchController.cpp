@@ -409,7 +409,7 @@ void LocalScreenshotSearchController::show(Stage stage)
     }
     if (m_panel) {
         m_panel->setWindowTitle(panelTitle(m_purpose));
-        m_panel->makeKeyAndOrderFront();
+        m_panel->showAndFocus();
         return;
     }
     m_hud = new ScreenshotSearchHUD(*this);
@@ -435,7 +435,7 @@ void LocalScreenshotSearchController::show(Stage stage)
 
     const bool still = reduceMotion();
     panel->setWindowOpacity(still ? 1.0 : 0.0);
-    panel->makeKeyAndOrderFront();
+    panel->showAndFocus();
     if (!still) {
         auto *fade = new QPropertyAnimation(panel, "windowOpacity", panel);
         fade->setDuration(fadeMs);
@@ -504,7 +504,7 @@ void LocalScreenshotSearchController::hidePanel()
 void LocalScreenshotSearchController::bringPanelForward()
 {
     if (m_panel && m_panel->isVisible())
-        m_panel->makeKeyAndOrderFront();
+        m_panel->showAndFocus();
 }
 
 // --- Outcomes

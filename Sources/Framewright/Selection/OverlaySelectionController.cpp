@@ -178,9 +178,9 @@ void OverlaySelectionController::prepareWindows(const Request &request)
                 v->unpackSnapshot();
             }
         };
-        view->onBecomeKey = [self, guard] {
+        view->onWantsFocus = [self, guard] {
             if (self && guard)
-                self->makeKey(guard);
+                self->giveFocus(guard);
         };
         view->onShowTips = [self, guard](int page, std::function<void()> start, std::function<void()> closed) {
             if (self && guard)
@@ -257,17 +257,17 @@ void OverlaySelectionController::present(const Request &request, const QHash<qui
     m_prepared.clear();
     m_windows = windows;
 
-    SelectionWindow *key = nullptr;
+    SelectionWindow *focused = nullptr;
     for (SelectionWindow *window : std::as_const(m_windows)) {
         if (Rects::contains(QRectF(window->geometry()), QPointF(pointer))) {
-            key = window;
+            focused = window;
             break;
         }
     }
-    if (!key && !m_windows.isEmpty())
-        key = m_windows.first();
-    if (key)
-        makeKey(key);
+    if (!focused && !m_windows.isEmpty())
+        focused = m_windows.first();
+    if (focused)
+        giveFocus(focused);
 
     if (request.preselect) {
         const CaptureRegion &region = *request.preselect;
@@ -281,19 +281,19 @@ void OverlaySelectionController::present(const Request &request, const QHash<qui
     Q_EMIT presented();
 }
 
-SelectionWindow *OverlaySelectionController::keyWindow() const
+SelectionWindow *OverlaySelectionController::focusWindow() const
 {
-    return m_keyWindow;
+    return m_focusWindow;
 }
 
-void OverlaySelectionController::makeKey(SelectionWindow *window)
+void OverlaySelectionController::giveFocus(SelectionWindow *window)
 {
-    if (!window || m_keyWindow == window)
+    if (!window || m_focusWindow == window)
         return;
     // Keyboard grabs belong to the client: the old grab is let go before the new one is taken.
-    if (m_keyWindow)
-        m_keyWindow->releaseKeyboardGrab();
-    m_keyWindow = window;
+    if (m_focusWindow)
+        m_focusWindow->releaseKeyboardGrab();
+    m_focusWindow = window;
     window->takeKeyboard();
 }
 
@@ -309,11 +309,11 @@ CaptureRegion OverlaySelectionController::regionOf(const QRectF &viewRect, const
 
 std::optional<CaptureRegion> OverlaySelectionController::currentRegion() const
 {
-    // The key window first: it is the screen the person works on.
+    // The focused window first: it is the screen the person works on.
     QList<SelectionWindow *> windows = m_windows;
-    if (SelectionWindow *key = keyWindow()) {
-        windows.removeAll(key);
-        windows.prepend(key);
+    if (SelectionWindow *focused = focusWindow()) {
+        windows.removeAll(focused);
+        windows.prepend(focused);
     }
     for (const SelectionWindow *window : std::as_const(windows)) {
         const QRectF drawn = window->selectionView()->currentRect();
@@ -356,9 +356,9 @@ void OverlaySelectionController::finish(const std::optional<CaptureRegion> &regi
     m_stillsToken = QUuid();
     discardPrepared();
     closeTips();
-    if (m_keyWindow)
-        m_keyWindow->releaseKeyboardGrab();
-    m_keyWindow = nullptr;
+    if (m_focusWindow)
+        m_focusWindow->releaseKeyboardGrab();
+    m_focusWindow = nullptr;
     QList<QPointer<SelectionWindow>> closing;
     for (SelectionWindow *window : std::as_const(m_windows)) {
         if (region)
@@ -417,9 +417,9 @@ void OverlaySelectionController::showTips(
         m_tipsPanel->move(screen.center().x() - size.width() / 2, screen.center().y() - size.height() / 2);
     }
     // The tips window takes the keyboard while it is in front.
-    if (m_keyWindow)
-        m_keyWindow->releaseKeyboardGrab();
-    m_keyWindow = nullptr;
+    if (m_focusWindow)
+        m_focusWindow->releaseKeyboardGrab();
+    m_focusWindow = nullptr;
     m_tipsPanel->show();
     m_tipsPanel->raise();
     m_tipsPanel->activateWindow();

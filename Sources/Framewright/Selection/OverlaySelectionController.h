@@ -71,7 +71,7 @@ public:
     void setBeforeStill(BeforeStill beforeStill) override { m_beforeStill = std::move(beforeStill); }
 
     const QList<SelectionWindow *> &windows() const { return m_windows; }
-    SelectionWindow *keyWindow() const;
+    SelectionWindow *focusWindow() const;
 
 Q_SIGNALS:
     // The windows of a selection are on screen.
@@ -96,7 +96,7 @@ private:
     void present(const Request &request, const QHash<quint32, QImage> &stills);
     void finish(const QRectF &viewRect, SelectionWindow *window);
     static CaptureRegion regionOf(const QRectF &viewRect, const SelectionWindow &window);
-    void makeKey(SelectionWindow *window);
+    void giveFocus(SelectionWindow *window);
     void closeTips();
     void showTips(SelectionWindow *window, int page, std::function<void()> start, std::function<void()> closed);
 
@@ -110,7 +110,7 @@ private:
         QPointer<SelectionWindow> window;
     };
     QList<Prepared> m_prepared; // made while the stills are taken, not shown yet
-    QPointer<SelectionWindow> m_keyWindow;
+    QPointer<SelectionWindow> m_focusWindow;
     std::function<void(std::optional<CaptureRegion>, RecordingFormat)> m_completion;
     RecordingFormat m_format = RecordingFormat::video;
     std::optional<QRectF> m_barFrame;

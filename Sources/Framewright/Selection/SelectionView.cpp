@@ -372,8 +372,8 @@ void SelectionView::showTips(int page)
                 self->confirm(RecordingFormat::video);
         },
         [self] {
-            if (self && self->onBecomeKey)
-                self->onBecomeKey();
+            if (self && self->onWantsFocus)
+                self->onWantsFocus();
         });
 }
 
@@ -437,8 +437,8 @@ void SelectionView::showEvent(QShowEvent *event)
 
 void SelectionView::enterEvent(QEnterEvent *event)
 {
-    if (onBecomeKey)
-        onBecomeKey();
+    if (onWantsFocus)
+        onWantsFocus();
     m_modifiers = event->modifiers();
     pointerMoved(overlayPoint(event->position()));
 }
@@ -499,8 +499,8 @@ void SelectionView::takeHeldDrag()
 
 void SelectionView::pressAt(const QPointF &point)
 {
-    if (onBecomeKey)
-        onBecomeKey();
+    if (onWantsFocus)
+        onWantsFocus();
     noteCommand(m_modifiers);
     m_snapping->pressed();
     m_pointer = point;

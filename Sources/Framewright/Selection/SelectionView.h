@@ -59,7 +59,7 @@ public:
     std::function<void()> onCancel;
     std::function<void()> onBegin; // a new area starts on this screen
     std::function<void()> onStillNeeded;
-    std::function<void()> onBecomeKey; // this screen's window should take the keyboard
+    std::function<void()> onWantsFocus; // this screen's window should take the keyboard
     // Opens the scrolling-capture tips at a page; start confirms the area, closed runs when they close.
     std::function<void(int page, std::function<void()> start, std::function<void()> closed)> onShowTips;
 

@@ -117,7 +117,7 @@ void WindowPickerController::show()
         const QSize size = m_hint->size();
         m_hint->move(area.center().x() - size.width() / 2, area.top() + hintTop - 8);
     }
-    m_hint->orderFrontRegardless();
+    m_hint->showOnTop();
     updateHover();
 }
 
@@ -170,7 +170,7 @@ void WindowPickerController::updateHover()
     }
     if (!highlight) {
         if (m_label)
-            m_label->orderOut();
+            m_label->hidePanel();
         return;
     }
 
@@ -203,7 +203,7 @@ void WindowPickerController::placeLabel(const QRectF &highlight)
     m_label->refit();
     const QRectF frame = WindowPickTexts::labelFrame(QSizeF(m_label->fittingSize()), highlight);
     m_label->setGeometry(frame.toRect());
-    m_label->orderFrontRegardless();
+    m_label->showOnTop();
 }
 
 void WindowPickerController::click(Qt::KeyboardModifiers modifiers)

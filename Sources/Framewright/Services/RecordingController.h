@@ -29,5 +29,5 @@ public:
     virtual void finishForQuit(std::function<void()> done) { done(); }
 
     // The shell's tray icon, which a take turns into its stop button and clock; none without a tray.
-    virtual void setStatusItem(QSystemTrayIcon *) { }
+    virtual void setTrayIcon(QSystemTrayIcon *) { }
 };

@@ -254,10 +254,10 @@ void ShortcutStore::startRecording(CaptureAction action)
                 if (state != Qt::ApplicationActive)
                     cancelRecording();
             }));
-        m_keyWindow = QGuiApplication::focusWindow();
-        if (m_keyWindow) {
+        m_focusWindow = QGuiApplication::focusWindow();
+        if (m_focusWindow) {
             m_observers.append(connect(gui, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
-                if (focus != m_keyWindow)
+                if (focus != m_focusWindow)
                     cancelRecording();
             }));
         }
@@ -388,7 +388,7 @@ void ShortcutStore::removeMonitors()
     for (const QMetaObject::Connection &connection : std::as_const(m_observers))
         disconnect(connection);
     m_observers.clear();
-    m_keyWindow.clear();
+    m_focusWindow.clear();
 }
 
 void ShortcutStore::save()

@@ -132,5 +132,5 @@ private:
 
     bool m_monitoring = false;
     QList<QMetaObject::Connection> m_observers;
-    QPointer<QWindow> m_keyWindow;
+    QPointer<QWindow> m_focusWindow;
 };

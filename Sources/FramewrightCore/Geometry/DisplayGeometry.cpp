@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-DisplayGeometry::DisplayGeometry(std::uint32_t id, const QRectF &globalFrame, double backingScale)
+DisplayGeometry::DisplayGeometry(std::uint32_t id, const QRectF &globalFrame, double devicePixelRatio)
     : displayID(id)
     , frame(Rects::integral(globalFrame))
-    , scale(std::isnan(backingScale) || backingScale < 1 ? 1.0 : backingScale)
+    , scale(std::isnan(devicePixelRatio) || devicePixelRatio < 1 ? 1.0 : devicePixelRatio)
 { }
 
 bool operator==(const DisplayGeometry &a, const DisplayGeometry &b)

@@ -14,7 +14,7 @@ struct ScreenshotProcessing
     bool changesNothing() const { return !convertToSRGB && !retinaAt1x && !border; }
 
     // The three steps in order (sRGB, 1x, frame), each on the result of the one before; a step whose
-    // bitmap cannot be made leaves the image as it was. `scale` is the backing scale of the display
+    // bitmap cannot be made leaves the image as it was. `scale` is the device pixel ratio of the display
     // the capture came from. The frame comes last, so it is one pixel wide in the delivered image.
     QImage apply(const QImage &image, qreal scale) const;
 

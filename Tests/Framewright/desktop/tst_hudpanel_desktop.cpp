@@ -76,7 +76,7 @@ private Q_SLOTS:
         connect(button, &HUDButton::clicked, this, [&] { ++presses; });
         HUDPanel panel(button, HUDPanel::floating);
         panel.move(700, 100);
-        panel.makeKeyAndOrderFront();
+        panel.showAndFocus();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         // Once the window manager has managed the panel it has made its focus decision too.
         QTRY_VERIFY(hasFloatingHints(quint32(panel.winId())));
@@ -99,20 +99,20 @@ private Q_SLOTS:
         HUDPanel panel(field, HUDPanel::statusBar);
         panel.setAcceptsKey(true);
         panel.move(700, 400);
-        panel.makeKeyAndOrderFront();
+        panel.showAndFocus();
         QTRY_COMPARE(QGuiApplication::focusWindow(), panel.windowHandle());
     }
 
     void hintsSurviveHidingAndShowingAgain()
     {
         HUDPanel panel(new HUDButton(QStringLiteral("x")), HUDPanel::floating);
-        panel.orderFront();
+        panel.showInFront();
         QTRY_VERIFY(hasFloatingHints(quint32(panel.winId())));
         // Hidden and shown again at once, as a panel is around a screen grab.
         for (int round = 0; round < 5; ++round) {
-            panel.orderOut();
+            panel.hidePanel();
             QCoreApplication::processEvents();
-            panel.orderFront();
+            panel.showInFront();
             QVERIFY(QTest::qWaitForWindowExposed(&panel));
             QTRY_VERIFY(hasFloatingHints(quint32(panel.winId())));
         }
@@ -130,22 +130,22 @@ private Q_SLOTS:
         auto *second = new HUDPanel(new HUDButton(QStringLiteral("2")), HUDPanel::aboveFloating);
         first->move(100, 100);
         second->move(300, 100);
-        first->orderFront();
-        second->orderFront();
+        first->showInFront();
+        second->showInFront();
         QVERIFY(QTest::qWaitForWindowExposed(first));
         QVERIFY(QTest::qWaitForWindowExposed(second));
         const quint32 firstID = quint32(first->winId());
         const quint32 secondID = quint32(second->winId());
         QCOMPARE(HUDPanel::visibleWindowIDs(), (QSet<quint32> { firstID, secondID }));
 
-        first->orderOut();
+        first->hidePanel();
         QCOMPARE(HUDPanel::visibleWindowIDs(), QSet<quint32> { secondID });
         second->close();
         QVERIFY(HUDPanel::visibleWindowIDs().isEmpty());
         QCOMPARE(HUDPanel::livePanels().size(), 2);
 
         delete first;
-        second->orderFront(); // a closed window comes back as a new X window
+        second->showInFront(); // a closed window comes back as a new X window
         QCOMPARE(HUDPanel::visibleWindowIDs(), QSet<quint32> { quint32(second->winId()) });
         delete second;
         QVERIFY(HUDPanel::visibleWindowIDs().isEmpty());

@@ -93,14 +93,14 @@ private Q_SLOTS:
         QCOMPARE(left->selectionView()->frozen().size(), QSize(1280, 1024));
         QCOMPARE(right->selectionView()->frozen().size(), QSize(640, 720));
         QTRY_VERIFY(left->holdsKeyboard());
-        QCOMPARE(m_controller->keyWindow(), left);
+        QCOMPARE(m_controller->focusWindow(), left);
         // Each screen shows its message while nothing is chosen.
         QVERIFY(left->selectionView()->message()->isVisible());
         QVERIFY(right->selectionView()->message()->isVisible());
         QCOMPARE(left->selectionView()->hintTitle(), QString());
 
         QVERIFY(xdotool({ "mousemove", "1500", "500" }));
-        QTRY_COMPARE(m_controller->keyWindow(), right);
+        QTRY_COMPARE(m_controller->focusWindow(), right);
         QTRY_VERIFY(right->holdsKeyboard());
         QVERIFY(!left->holdsKeyboard());
         QVERIFY(!answer->has_value());
@@ -121,7 +121,7 @@ private Q_SLOTS:
             "400", "mouseup", "1" }));
         QTRY_VERIFY(!right->currentRect().isEmpty());
         QVERIFY(left->currentRect().isEmpty());
-        QTRY_COMPARE(m_controller->keyWindow(), windowOf("right"));
+        QTRY_COMPARE(m_controller->focusWindow(), windowOf("right"));
         QVERIFY(xdotool({ "key", "Return" }));
         QTRY_VERIFY(answer->has_value());
         QVERIFY(answer->value().has_value());

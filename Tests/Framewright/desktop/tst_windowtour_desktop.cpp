@@ -1022,7 +1022,7 @@ private Q_SLOTS:
         panel.setWindowFlag(Qt::X11BypassWindowManagerHint);
         panel.refit();
         panel.move(200, 200);
-        panel.orderFrontRegardless();
+        panel.showOnTop();
         QTest::qWait(0);
         const QStringList found = look(&panel, QStringLiteral("window-picker-label-") + behind.name().mid(1));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
@@ -1080,7 +1080,7 @@ private Q_SLOTS:
             new GlassFrame(drawing ? GlassShape::roundedRect(16) : GlassShape::capsule(), pill), HUDPanel::floating);
         panel.refit();
         panel.move(200, 200);
-        panel.orderFrontRegardless();
+        panel.showOnTop();
         const QString name = drawing ? QStringLiteral("recording-pill-drawing")
             : paused                 ? QStringLiteral("recording-pill-paused")
                                      : QStringLiteral("recording-pill");

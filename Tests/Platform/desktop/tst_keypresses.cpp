@@ -20,7 +20,7 @@ bool xdotool(const QStringList &arguments)
 }
 
 // A window that counts the presses of one key it receives, and how many of them were new presses.
-class KeyWindow : public QRasterWindow
+class PressCountingWindow : public QRasterWindow
 {
 public:
     int key = Qt::Key_Backspace;
@@ -73,7 +73,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, keys);
         QFETCH(int, key);
-        KeyWindow window;
+        PressCountingWindow window;
         window.key = key;
         window.resize(200, 120);
         window.show();

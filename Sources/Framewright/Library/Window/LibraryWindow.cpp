@@ -369,7 +369,7 @@ bool LibraryWindow::eventFilter(QObject *watched, QEvent *event)
 
 bool LibraryWindow::validateCommand(const QString &method) const
 {
-    if (method == QLatin1String("copy") || method == QLatin1String("showInFinder"))
+    if (method == QLatin1String("copy") || method == QLatin1String("showInFileManager"))
         return !m_model.selection().isEmpty();
     if (method == QLatin1String("saveDocumentAs"))
         return m_model.selectedItems().size() == 1;
@@ -396,7 +396,7 @@ void LibraryWindow::copyRecognizedText()
         m_model.copyText(selected.first());
 }
 
-void LibraryWindow::showInFinder()
+void LibraryWindow::showInFileManager()
 {
     const QList<LibraryItem> selected = m_model.selectedItems();
     if (!selected.isEmpty())

@@ -27,7 +27,7 @@ enum class CaptureAction : int;
 
 // The library window: filters on the left, the day-grouped grid in the middle and the inspector on
 // the right, a toolbar with the capture buttons and the search field, and the main menu's commands
-// for the selection (answered through the responder chain). GUI thread only.
+// for the selection (answered through CommandRouting). GUI thread only.
 class LibraryWindow : public QMainWindow
 {
     Q_OBJECT
@@ -55,11 +55,11 @@ public:
     bool sidebarCollapsed() const;
     bool inspectorCollapsed() const;
 
-    // The main menu's commands, found through the responder chain.
+    // The main menu's commands, found through CommandRouting.
     Q_INVOKABLE bool validateCommand(const QString &method) const;
     Q_INVOKABLE void copy();
     Q_INVOKABLE void copyRecognizedText();
-    Q_INVOKABLE void showInFinder();
+    Q_INVOKABLE void showInFileManager();
     // Save As of the one selected capture: a copy where the user chooses.
     Q_INVOKABLE void saveDocumentAs();
     Q_INVOKABLE void selectAll();

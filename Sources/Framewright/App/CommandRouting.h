@@ -10,18 +10,18 @@ class QWidget;
 // is asked first, then its parents up to the window: the first that has an invokable method without
 // arguments named for the command ("undo", "copy", "zoomIn" …) answers it. The window itself answers
 // the window commands: performClose, performMiniaturize, performZoom; the application answers hide
-// (minimises its windows) and arrangeInFront (raises them). A responder with an invokable
+// (minimises its windows) and arrangeInFront (raises them). An answering object with an invokable
 // validateCommand(QString) is asked whether the command may run now, and one with an invokable
 // commandTitle(QString) may name it ("Undo Dictation"; empty keeps the menu's own title).
-namespace ResponderChain {
+namespace CommandRouting {
 
 // The name of the invokable method that answers a command.
-const char *methodName(ResponderCommand command);
+const char *methodName(RoutedCommand command);
 
-bool canPerform(ResponderCommand command, QWidget *window);
-// The answering responder's own title for the command; empty when it has none.
-QString title(ResponderCommand command, QWidget *window);
+bool canPerform(RoutedCommand command, QWidget *window);
+// The answering object's own title for the command; empty when it has none.
+QString title(RoutedCommand command, QWidget *window);
 // Answers whether someone performed it.
-bool perform(ResponderCommand command, QWidget *window);
+bool perform(RoutedCommand command, QWidget *window);
 
-} // namespace ResponderChain
+} // namespace CommandRouting

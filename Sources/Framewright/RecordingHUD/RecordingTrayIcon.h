@@ -12,7 +12,7 @@ class QSystemTrayIcon;
 // stops the take, and the shell's menu is taken away so the click reaches the take (and put back,
 // with the icon and tooltip the shell had, when the take ends). Tray icons are square, so the clock
 // cannot sit in the icon itself. Every path works without a tray: with no icon, nothing happens.
-class RecordingStatusItem : public QObject
+class RecordingTrayIcon : public QObject
 {
     Q_OBJECT
 
@@ -22,8 +22,8 @@ public:
     // "Stop Recording", with the clock when one is given.
     static QString toolTip(const QString &clock);
 
-    RecordingStatusItem(QSystemTrayIcon *item, bool showsTime, QObject *parent = nullptr);
-    ~RecordingStatusItem() override;
+    RecordingTrayIcon(QSystemTrayIcon *tray, bool showsTime, QObject *parent = nullptr);
+    ~RecordingTrayIcon() override;
 
     // Shows the clock (again); takes away a menu the shell gave the icon meanwhile.
     void show(const QString &clock);
@@ -34,7 +34,7 @@ Q_SIGNALS:
 private:
     void restore();
 
-    QPointer<QSystemTrayIcon> m_item;
+    QPointer<QSystemTrayIcon> m_tray;
     bool m_showsTime = true;
     QPointer<QMenu> m_menu;
     QIcon m_icon;

@@ -1,13 +1,13 @@
-#include "Framewright/App/ResponderChain.h"
+#include "Framewright/App/CommandRouting.h"
 
 #include <QApplication>
 #include <QMetaMethod>
 #include <QWidget>
 
-namespace ResponderChain {
+namespace CommandRouting {
 namespace {
 
-using R = ResponderCommand;
+using R = RoutedCommand;
 
 QList<QWidget *> ordinaryWindows()
 {
@@ -21,7 +21,7 @@ QList<QWidget *> ordinaryWindows()
 }
 
 // The first object from the focus widget up to the window that has the method.
-QObject *responder(const char *method, QWidget *window)
+QObject *answerer(const char *method, QWidget *window)
 {
     if (!window || !method)
         return nullptr;
@@ -40,7 +40,7 @@ QObject *responder(const char *method, QWidget *window)
 
 } // namespace
 
-const char *methodName(ResponderCommand command)
+const char *methodName(RoutedCommand command)
 {
     switch (command) {
     case R::none:
@@ -57,8 +57,8 @@ const char *methodName(ResponderCommand command)
         return "performZoom";
     case R::saveDocumentAs:
         return "saveDocumentAs";
-    case R::showInFinder:
-        return "showInFinder";
+    case R::showInFileManager:
+        return "showInFileManager";
     case R::undo:
         return "undo";
     case R::redo:
@@ -109,7 +109,7 @@ const char *methodName(ResponderCommand command)
     return nullptr;
 }
 
-bool canPerform(ResponderCommand command, QWidget *window)
+bool canPerform(RoutedCommand command, QWidget *window)
 {
     switch (command) {
     case R::none:
@@ -125,10 +125,10 @@ bool canPerform(ResponderCommand command, QWidget *window)
         break;
     }
     const char *method = methodName(command);
-    QObject *target = responder(method, window);
+    QObject *target = answerer(method, window);
     if (!target)
         return false;
-    // A responder that knows when its commands make sense says so (an editor while it crops).
+    // An answerer that knows when its commands make sense says so (an editor while it crops).
     bool enabled = true;
     if (target->metaObject()->indexOfMethod("validateCommand(QString)") >= 0)
         QMetaObject::invokeMethod(
@@ -136,10 +136,10 @@ bool canPerform(ResponderCommand command, QWidget *window)
     return enabled;
 }
 
-QString title(ResponderCommand command, QWidget *window)
+QString title(RoutedCommand command, QWidget *window)
 {
     const char *method = methodName(command);
-    QObject *target = responder(method, window);
+    QObject *target = answerer(method, window);
     QString answer;
     if (target && target->metaObject()->indexOfMethod("commandTitle(QString)") >= 0)
         QMetaObject::invokeMethod(
@@ -147,7 +147,7 @@ QString title(ResponderCommand command, QWidget *window)
     return answer;
 }
 
-bool perform(ResponderCommand command, QWidget *window)
+bool perform(RoutedCommand command, QWidget *window)
 {
     switch (command) {
     case R::none:
@@ -176,8 +176,8 @@ bool perform(ResponderCommand command, QWidget *window)
         break;
     }
     const char *method = methodName(command);
-    QObject *target = responder(method, window);
+    QObject *target = answerer(method, window);
     return target && QMetaObject::invokeMethod(target, method);
 }
 
-} // namespace ResponderChain
+} // namespace CommandRouting

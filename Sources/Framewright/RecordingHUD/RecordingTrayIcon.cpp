@@ -1,4 +1,4 @@
-#include "Framewright/RecordingHUD/RecordingStatusItem.h"
+#include "Framewright/RecordingHUD/RecordingTrayIcon.h"
 
 #include "Framewright/Design/Theme.h"
 
@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QSystemTrayIcon>
 
-QImage RecordingStatusItem::stopImage(int side)
+QImage RecordingTrayIcon::stopImage(int side)
 {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -26,54 +26,54 @@ QImage RecordingStatusItem::stopImage(int side)
     return image;
 }
 
-QString RecordingStatusItem::toolTip(const QString &clock)
+QString RecordingTrayIcon::toolTip(const QString &clock)
 {
     if (clock.isEmpty())
         return QStringLiteral("Stop Recording");
     return QStringLiteral("Stop Recording (") + clock + QLatin1Char(')');
 }
 
-RecordingStatusItem::RecordingStatusItem(QSystemTrayIcon *item, bool showsTime, QObject *parent)
-    : QObject(parent), m_item(item), m_showsTime(showsTime)
+RecordingTrayIcon::RecordingTrayIcon(QSystemTrayIcon *tray, bool showsTime, QObject *parent)
+    : QObject(parent), m_tray(tray), m_showsTime(showsTime)
 {
-    if (!m_item)
+    if (!m_tray)
         return;
-    m_icon = m_item->icon();
-    m_toolTip = m_item->toolTip();
+    m_icon = m_tray->icon();
+    m_toolTip = m_tray->toolTip();
     QIcon stop;
     for (int side : { 16, 22, 24, 32, 48, 64 })
         stop.addPixmap(QPixmap::fromImage(stopImage(side)));
-    m_item->setIcon(stop);
-    m_activated = connect(m_item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    m_tray->setIcon(stop);
+    m_activated = connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
             Q_EMIT stopClicked();
     });
 }
 
-RecordingStatusItem::~RecordingStatusItem()
+RecordingTrayIcon::~RecordingTrayIcon()
 {
     restore();
 }
 
-void RecordingStatusItem::show(const QString &clock)
+void RecordingTrayIcon::show(const QString &clock)
 {
-    if (!m_item)
+    if (!m_tray)
         return;
-    if (QMenu *menu = m_item->contextMenu()) {
+    if (QMenu *menu = m_tray->contextMenu()) {
         m_menu = menu;
-        m_item->setContextMenu(nullptr);
+        m_tray->setContextMenu(nullptr);
     }
-    m_item->setToolTip(toolTip(m_showsTime ? clock : QString()));
+    m_tray->setToolTip(toolTip(m_showsTime ? clock : QString()));
 }
 
-void RecordingStatusItem::restore()
+void RecordingTrayIcon::restore()
 {
     disconnect(m_activated);
-    if (!m_item)
+    if (!m_tray)
         return;
     // A menu the shell gave meanwhile was taken away too; the newest one goes back.
-    if (m_menu && !m_item->contextMenu())
-        m_item->setContextMenu(m_menu);
-    m_item->setIcon(m_icon);
-    m_item->setToolTip(m_toolTip.isEmpty() ? QStringLiteral("Lumatrope") : m_toolTip);
+    if (m_menu && !m_tray->contextMenu())
+        m_tray->setContextMenu(m_menu);
+    m_tray->setIcon(m_icon);
+    m_tray->setToolTip(m_toolTip.isEmpty() ? QStringLiteral("Lumatrope") : m_toolTip);
 }
