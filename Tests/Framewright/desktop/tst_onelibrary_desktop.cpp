@@ -69,13 +69,24 @@ private:
             && QTest::qWaitFor([&] { return alerts(m_program.processId()).isEmpty(); }, 20000);
     }
 
-    // One full-screen capture by its hot key: exactly one more record.
-    bool capture()
+    // One full-screen capture by its hot key: exactly one more record. Empty when it held, else what
+    // went wrong.
+    QString capture()
     {
         const qsizetype before = records().size();
-        if (!xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+super+3") }))
-            return false;
-        return QTest::qWaitFor([&] { return records().size() > before; }, 30000) && records().size() == before + 1;
+        QProcess press;
+        press.start(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+alt+super+3") });
+        if (!press.waitForFinished(10000) || press.exitStatus() != QProcess::NormalExit || press.exitCode() != 0)
+            return QStringLiteral("the hot key could not be pressed: %1")
+                .arg(QString::fromLocal8Bit(press.readAllStandardError()).trimmed());
+        qsizetype now = before;
+        const bool grew = QTest::qWaitFor([&] { return (now = records().size()) > before; }, 30000);
+        if (grew && now == before + 1)
+            return {};
+        return QStringLiteral("%1 records before the press, %2 after; the program is %3")
+            .arg(before)
+            .arg(now)
+            .arg(m_program.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("gone"));
     }
 
 private Q_SLOTS:
@@ -141,8 +152,10 @@ private Q_SLOTS:
 
         // Every save is a record.
         const int saves = 4;
-        for (int i = 0; i < saves; ++i)
-            QVERIFY(capture());
+        for (int i = 0; i < saves; ++i) {
+            const QString failure = capture();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
         QCOMPARE(records().size(), saves);
         QCOMPARE(m_program.state(), QProcess::Running);
     }
