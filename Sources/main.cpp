@@ -22,7 +22,6 @@
 #include "Platform/X11/XcbConnection.h"
 
 #include <QApplication>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <csignal>
@@ -141,7 +140,7 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::shutDown);
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.launch(); });
     // After the library window the launch may open.
-    NoTrayHint noTrayHint(preferences, environment.notices(), [] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    NoTrayHint noTrayHint(preferences, environment.notices(), [&delegate] { return delegate.tray().trayAvailable(); });
     QObject::connect(&delegate, &AppDelegate::launchFinished, &noTrayHint, &NoTrayHint::start);
     QObject::connect(&delegate, &AppDelegate::launchFinished, &delegate, [&delegate, files] {
         MemoryTrim::mergeFreedBlocksAtOnce();

@@ -91,8 +91,9 @@ void AppDelegate::launch()
     m_appearance->follow();
 
     m_tray->updateMainMenu();
+    // The icon may be made later, once the desktop's watcher of status icons answers.
+    connect(m_tray.get(), &TrayController::iconMade, this, [this] { recorder().setTrayIcon(m_tray->icon()); });
     m_tray->showIcon();
-    recorder().setTrayIcon(m_tray->icon());
     m_menuState->watchPreviousArea();
 
     m_hotKeys->start();
@@ -125,7 +126,11 @@ void AppDelegate::launch()
         self->m_environment.quitApplication();
         return true;
     });
-    m_environment.whenTrayIconShows(this, [this] { finishLaunching(); });
+    // The windows of the launch wait for the icon to be on screen, and for a silent status icon
+    // service only a moment.
+    constexpr std::chrono::milliseconds iconPatience(500);
+    m_tray->whenIconMade(
+        this, iconPatience, [this] { m_environment.whenTrayIconShows(this, [this] { finishLaunching(); }); });
 }
 
 void AppDelegate::finishLaunching()

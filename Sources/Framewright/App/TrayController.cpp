@@ -8,6 +8,7 @@
 #include "Framewright/Shell/TrayGlyph.h"
 #include "Framewright/Shortcuts/CaptureAction.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
+#include "Platform/Desktop/TrayWatcherProbe.h"
 #include "Platform/Log/SystemLog.h"
 
 #include <QAction>
@@ -15,6 +16,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -32,6 +36,12 @@ TrayController::TrayController(const ShortcutStore &shortcuts, const MenuState &
     m_mainMenu = new MainMenu([this](const MenuCommand &command) { Q_EMIT commandChosen(command); },
         [this](QAction *action, const MenuCommand &command) { updateMenuState(action, command); }, this);
     connect(&m_shortcuts, &ShortcutStore::unavailableChanged, this, &TrayController::showAvailableKeys);
+    // Asked from the start, so that the answer is usually in before the icon is wanted.
+    m_watcherProbe = new TrayWatcherProbe(this);
+    connect(m_watcherProbe, &TrayWatcherProbe::watcherSilent, this, [] {
+        SystemLog::warning(QStringLiteral("The desktop's status icon service does not answer; Lumatrope's tray "
+                                          "icon shows once it does. The hot keys work meanwhile."));
+    });
 }
 
 TrayController::~TrayController()
@@ -41,6 +51,39 @@ TrayController::~TrayController()
 }
 
 void TrayController::showIcon()
+{
+    if (m_iconWanted)
+        return;
+    m_iconWanted = true;
+    m_watcherProbe->whenSettled(this, [this] { makeIcon(); });
+}
+
+void TrayController::whenIconMade(QObject *context, std::chrono::milliseconds patience, std::function<void()> work)
+{
+    if (m_icon) {
+        work();
+        return;
+    }
+    auto once = std::make_shared<std::function<void()>>(std::move(work));
+    const auto run = [once] {
+        if (!*once)
+            return;
+        const std::function<void()> pending = std::move(*once);
+        *once = nullptr;
+        pending();
+    };
+    connect(this, &TrayController::iconMade, context, run, Qt::SingleShotConnection);
+    QTimer::singleShot(patience, context, run);
+}
+
+bool TrayController::trayAvailable() const
+{
+    if (!m_watcherProbe->isSettled())
+        return true;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayController::makeIcon()
 {
     if (m_icon)
         return;
@@ -60,7 +103,14 @@ void TrayController::showIcon()
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         SystemLog::warning(QStringLiteral("Lumatrope has no status icon: the desktop offers no system tray. The "
                                           "program keeps running; its hot keys still work."));
+    // A menu built before the icon was made (the watcher answered late) is its menu from the start.
+    if (m_menu) {
+        m_icon->setContextMenu(m_menu);
+        if (!m_state.recording())
+            m_icon->setIcon(trayIconImage(TrayMenu::updateItem(m_state.update(), m_state.updateNotes()).has_value()));
+    }
     m_icon->show();
+    Q_EMIT iconMade();
 }
 
 void TrayController::rebuildMenu()

@@ -6,11 +6,15 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
+#include <functional>
+
 class MainMenu;
 class MenuState;
 class QAction;
 class QSystemTrayIcon;
 class ShortcutStore;
+class TrayWatcherProbe;
 
 // The program's menus: the tray icon with its menu, and the main menu of the ordinary windows. They
 // are built from their descriptions, the shortcuts and the state they ask of `state`; what the user
@@ -23,9 +27,17 @@ public:
     TrayController(const ShortcutStore &shortcuts, const MenuState &state, QObject *parent = nullptr);
     ~TrayController() override;
 
-    // Puts the icon in the tray; a click on it opens the menu, as the right button does.
+    // Puts the icon in the tray; a click on it opens the menu, as the right button does. Where the
+    // desktop's StatusNotifierItem watcher does not answer yet, the icon is made once it does (iconMade).
     void showIcon();
+    // None until the icon is made.
     QSystemTrayIcon *icon() const { return m_icon; }
+    // Runs `work` once the icon is made, or after `patience` if it is not made by then, whichever
+    // comes first; on this turn when the icon is there already. Nothing once `context` is gone.
+    void whenIconMade(QObject *context, std::chrono::milliseconds patience, std::function<void()> work);
+    // Whether a tray shows the icon. While the watcher has not answered, that cannot be known without
+    // stalling, and it is not denied.
+    bool trayAvailable() const;
     // None until the first rebuildMenu.
     QMenu *menu() const { return m_menu; }
     MainMenu &mainMenu() const { return *m_mainMenu; }
@@ -43,6 +55,8 @@ public:
     void updateMenuState(QAction *action, const MenuCommand &command) const;
 
 Q_SIGNALS:
+    // The icon was made (icon() answers it from now on).
+    void iconMade();
     // An item of either menu was picked.
     void commandChosen(const MenuCommand &command);
     // The tray menu was built anew (tests, and whoever shows it).
@@ -51,12 +65,15 @@ Q_SIGNALS:
     void menuAboutToShow();
 
 private:
+    void makeIcon();
     // The key words of the menu's capture items, in place (the menu may be open).
     void refreshMenuKeys(QMenu *menu);
 
     const ShortcutStore &m_shortcuts;
     const MenuState &m_state;
     MainMenu *m_mainMenu = nullptr;
+    TrayWatcherProbe *m_watcherProbe = nullptr;
+    bool m_iconWanted = false;
     QSystemTrayIcon *m_icon = nullptr;
     QPointer<QMenu> m_menu;
 };

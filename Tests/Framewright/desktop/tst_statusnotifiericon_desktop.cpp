@@ -7,8 +7,11 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -168,9 +171,10 @@ private Q_SLOTS:
         }
     }
 
+    void cleanup() { endProgram(m_program); }
+
     void cleanupTestCase()
     {
-        endProgram(m_program);
         if (m_watcher.state() != QProcess::NotRunning) {
             ::kill(pid_t(m_watcher.processId()), SIGTERM);
             QVERIFY(m_watcher.waitForFinished(10000));
@@ -212,6 +216,35 @@ private Q_SLOTS:
                 qPrintable(
                     QStringLiteral("%1 panel: %2 of %3").arg(QLatin1String(panel.name)).arg(standing).arg(covered)));
         }
+    }
+
+    // A panel's watcher that is installed but hung (a panel stuck at login) neither holds the program's
+    // start nor loses its icon: the icon is registered when the watcher answers again.
+    void aHungWatcherHoldsNothingBack()
+    {
+        const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+        const uint watcherPid = bus().interface()->servicePid(watcherService).value();
+        QVERIFY(watcherPid > 1);
+        QCOMPARE(::kill(pid_t(watcherPid), SIGSTOP), 0);
+        auto resume = qScopeGuard([watcherPid] { ::kill(pid_t(watcherPid), SIGCONT); });
+
+        const QString probe = QDir::homePath() + QStringLiteral("/tray-stalls.txt");
+        QFile::remove(probe);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FRAMEWRIGHT_STALL_PROBE"), probe);
+        m_program.setProcessEnvironment(environment);
+        const qint64 started = monotonicNs();
+        QVERIFY(startProgram(m_program, {}, true));
+        // Running for real: its hot keys are held, and it has found that the watcher does not answer.
+        QTRY_VERIFY_WITH_TIMEOUT(fullScreenKeyIsGrabbed(), 60000);
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += m_program.readAll()).contains("status icon service does not answer"), 30000);
+        const double longest = longestStallMs(stalls(probe), started, monotonicNs());
+        QVERIFY2(longest < 3000, qPrintable(QStringLiteral("the GUI thread stalled %1 ms").arg(longest)));
+
+        resume.dismiss();
+        QCOMPARE(::kill(pid_t(watcherPid), SIGCONT), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!programItem().isEmpty(), 30000);
     }
 };
 
