@@ -27,4 +27,16 @@ public:
     // Hands the notice over without waiting; `notTaken` runs (once, on the GUI thread) when the
     // desktop refused it or did not answer in time.
     virtual void post(const Notice &notice, std::function<void()> notTaken) = 0;
+
+    // The notice to `sink` where the desktop takes notices now; `elsewhere` (the program's own way of
+    // saying it) at once where it does not, or later when the desktop did not take it. Once at most.
+    static void postOr(DesktopNoticeSink *sink, const Notice &notice, std::function<void()> elsewhere)
+    {
+        if (sink && sink->available()) {
+            sink->post(notice, std::move(elsewhere));
+            return;
+        }
+        if (elsewhere)
+            elsewhere();
+    }
 };

@@ -6,16 +6,11 @@ namespace MissableAlert {
 
 void show(DesktopNoticeSink *sink, const QString &message, const QString &informativeText, std::function<void()> alert)
 {
-    if (!sink || !sink->available()) {
-        if (alert)
-            alert();
-        return;
-    }
     DesktopNoticeSink::Notice notice;
     notice.title = message;
     notice.message = informativeText;
     notice.symbol = QStringLiteral("exclamationmark.triangle");
-    sink->post(notice, std::move(alert));
+    DesktopNoticeSink::postOr(sink, notice, std::move(alert));
 }
 
 } // namespace MissableAlert

@@ -103,28 +103,21 @@ void Notices::showWaiting(const QString &title, const QString &message, const QS
 void Notices::showMissable(const QString &title, const QString &message, const QString &symbol,
     const std::optional<QString> &actionTitle, std::function<void()> action)
 {
-    if (!m_desktopSink || !m_desktopSink->available()) {
-        show(title, message, symbol, actionTitle, std::move(action));
-        return;
-    }
-    DesktopNoticeSink::Notice notice { title, message, symbol, action ? actionTitle.value_or(QString()) : QString(),
-        action, QString(), {} };
-    m_desktopSink->post(notice, [self = QPointer<Notices>(this), title, message, symbol, actionTitle, action] {
-        if (self)
-            self->show(title, message, symbol, actionTitle, action);
-    });
+    const DesktopNoticeSink::Notice notice { title, message, symbol,
+        action ? actionTitle.value_or(QString()) : QString(), action, QString(), {} };
+    DesktopNoticeSink::postOr(
+        m_desktopSink, notice, [self = QPointer<Notices>(this), title, message, symbol, actionTitle, action] {
+            if (self)
+                self->show(title, message, symbol, actionTitle, action);
+        });
 }
 
 void Notices::showWaitingMissable(const QString &title, const QString &message, const QString &symbol,
     const QString &actionTitle, const QString &laterTitle, std::function<void()> action, std::function<void()> later)
 {
-    if (!m_desktopSink || !m_desktopSink->available()) {
-        showWaiting(title, message, symbol, actionTitle, laterTitle, std::move(action), std::move(later));
-        return;
-    }
-    DesktopNoticeSink::Notice notice { title, message, symbol, actionTitle, action, laterTitle, later };
-    m_desktopSink->post(
-        notice, [self = QPointer<Notices>(this), title, message, symbol, actionTitle, laterTitle, action, later] {
+    const DesktopNoticeSink::Notice notice { title, message, symbol, actionTitle, action, laterTitle, later };
+    DesktopNoticeSink::postOr(m_desktopSink, notice,
+        [self = QPointer<Notices>(this), title, message, symbol, actionTitle, laterTitle, action, later] {
             if (self)
                 self->showWaiting(title, message, symbol, actionTitle, laterTitle, action, later);
         });
