@@ -123,7 +123,7 @@ private Q_SLOTS:
                 .toRect());
         QCOMPARE(m_preview->view()->mediaSize(), media);
         QVERIFY(m_preview->panel()->isVisible());
-        QVERIFY(!m_preview->panel()->acceptsKey());
+        QVERIFY(!m_preview->panel()->acceptsFocus());
     }
 
     void replacingAndClosing()

@@ -588,7 +588,7 @@ private Q_SLOTS:
         QTest::newRow("preset 200 checked")
             << QByteArray("zoomToPreset") << false << Z(2) << 1.0 << false << 200 << true << C(true) << 0;
         QTest::newRow("other command unchanged")
-            << QByteArray("performClose") << true << Z() << 1.0 << false << 0 << true << C() << 0;
+            << QByteArray("closeWindow") << true << Z() << 1.0 << false << 0 << true << C() << 0;
     }
     void menuValidation()
     {

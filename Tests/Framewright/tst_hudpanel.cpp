@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(flags & Qt::WindowStaysOnTopHint);
         QVERIFY(flags & Qt::WindowDoesNotAcceptFocus);
         QVERIFY(panel.testAttribute(Qt::WA_ShowWithoutActivating));
-        QVERIFY(!panel.acceptsKey());
+        QVERIFY(!panel.acceptsFocus());
         QVERIFY(!panel.onEscape);
         QVERIFY(!panel.onKeyDown);
         QCOMPARE(panel.size(), QSize(100, 40));
@@ -165,10 +165,10 @@ private Q_SLOTS:
     {
         HUDPanel panel(box(50, 50), HUDPanel::statusBar);
         panel.showInFront();
-        panel.setAcceptsKey(true);
+        panel.setAcceptsFocus(true);
         QVERIFY(!(panel.windowFlags() & Qt::WindowDoesNotAcceptFocus));
         QVERIFY(panel.isVisible()); // the flag change did not hide it
-        panel.setAcceptsKey(false);
+        panel.setAcceptsFocus(false);
         QVERIFY(panel.windowFlags() & Qt::WindowDoesNotAcceptFocus);
     }
 

@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(panel);
         QVERIFY(panel->isVisible());
         QCOMPARE(panel->level(), int(HUDPanel::floating));
-        QVERIFY(!panel->acceptsKey());
+        QVERIFY(!panel->acceptsFocus());
         const QRect card = Notices::cardFrame(panel);
         QCOMPARE(card.width(), 380);
         QCOMPARE(card.x(), int(std::round(available().x() + available().width() / 2.0 - 190)));

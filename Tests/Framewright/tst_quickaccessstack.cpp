@@ -1132,7 +1132,7 @@ private Q_SLOTS:
         QVERIFY(platform.groupKeys().isEmpty());
         m_stack->setHovering(true);
         QCOMPARE(sorted(platform.groupKeys()), hoverKeys());
-        QVERIFY(!m_stack->panel()->acceptsKey());
+        QVERIFY(!m_stack->panel()->acceptsFocus());
         QVERIFY(platform.pressGroupKey(0x20));
         QVERIFY(preview->isShowing());
         QVERIFY(platform.pressGroupKey(0xff1b));
@@ -1146,7 +1146,7 @@ private Q_SLOTS:
         QCOMPARE(sorted(platform.groupKeys()), hoverKeys());
         preview->close();
         QVERIFY(platform.groupKeys().isEmpty());
-        QVERIFY(!m_stack->panel()->acceptsKey());
+        QVERIFY(!m_stack->panel()->acceptsFocus());
         // The program's own hot keys are none of the stack's business.
         QCOMPARE(platform.registerHotKey(1, 0x20, Modifiers()), CapturePlatform::HotKeyGrab::held);
     }
@@ -1174,9 +1174,9 @@ private Q_SLOTS:
         screenshot();
         m_stack->setHovering(true);
         QVERIFY(platform.groupKeys().isEmpty());
-        QVERIFY(m_stack->panel()->acceptsKey());
+        QVERIFY(m_stack->panel()->acceptsFocus());
         m_stack->setHovering(false);
-        QVERIFY(!m_stack->panel()->acceptsKey());
+        QVERIFY(!m_stack->panel()->acceptsFocus());
         QVERIFY(platform.groupKeys().isEmpty());
     }
 
@@ -1192,7 +1192,7 @@ private Q_SLOTS:
         screenshot();
         m_stack->setHovering(true);
         QVERIFY(platform.groupKeys().isEmpty());
-        QVERIFY(m_stack->panel()->acceptsKey());
+        QVERIFY(m_stack->panel()->acceptsFocus());
     }
 
     void keysWithModifiersPassOn()

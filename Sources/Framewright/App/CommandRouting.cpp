@@ -47,14 +47,14 @@ const char *methodName(RoutedCommand command)
         return nullptr;
     case R::hide:
         return "hide";
-    case R::arrangeInFront:
-        return "arrangeInFront";
-    case R::performClose:
-        return "performClose";
-    case R::performMiniaturize:
-        return "performMiniaturize";
-    case R::performZoom:
-        return "performZoom";
+    case R::raiseAllWindows:
+        return "raiseAllWindows";
+    case R::closeWindow:
+        return "closeWindow";
+    case R::minimizeWindow:
+        return "minimizeWindow";
+    case R::toggleMaximized:
+        return "toggleMaximized";
     case R::saveDocumentAs:
         return "saveDocumentAs";
     case R::showInFileManager:
@@ -115,11 +115,11 @@ bool canPerform(RoutedCommand command, QWidget *window)
     case R::none:
         return false;
     case R::hide:
-    case R::arrangeInFront:
+    case R::raiseAllWindows:
         return !ordinaryWindows().isEmpty();
-    case R::performClose:
-    case R::performMiniaturize:
-    case R::performZoom:
+    case R::closeWindow:
+    case R::minimizeWindow:
+    case R::toggleMaximized:
         return window != nullptr;
     default:
         break;
@@ -156,18 +156,18 @@ bool perform(RoutedCommand command, QWidget *window)
         for (QWidget *widget : ordinaryWindows())
             widget->showMinimized();
         return true;
-    case R::arrangeInFront:
+    case R::raiseAllWindows:
         for (QWidget *widget : ordinaryWindows())
             widget->raise();
         return true;
-    case R::performClose:
+    case R::closeWindow:
         return window && window->close();
-    case R::performMiniaturize:
+    case R::minimizeWindow:
         if (!window)
             return false;
         window->showMinimized();
         return true;
-    case R::performZoom:
+    case R::toggleMaximized:
         if (!window)
             return false;
         window->isMaximized() ? window->showNormal() : window->showMaximized();

@@ -9,8 +9,8 @@ class QWidget;
 // The commands of the main menu that the window in front answers. The widget with the keyboard focus
 // is asked first, then its parents up to the window: the first that has an invokable method without
 // arguments named for the command ("undo", "copy", "zoomIn" …) answers it. The window itself answers
-// the window commands: performClose, performMiniaturize, performZoom; the application answers hide
-// (minimises its windows) and arrangeInFront (raises them). An answering object with an invokable
+// the window commands: closeWindow, minimizeWindow, toggleMaximized; the application answers hide
+// (minimises its windows) and raiseAllWindows (raises them). An answering object with an invokable
 // validateCommand(QString) is asked whether the command may run now, and one with an invokable
 // commandTitle(QString) may name it ("Undo Dictation"; empty keeps the menu's own title).
 namespace CommandRouting {

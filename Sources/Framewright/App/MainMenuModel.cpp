@@ -42,7 +42,7 @@ QList<MenuEntry> fileMenu(WindowMenus menus)
         menu.append(routedItem(
             QStringLiteral("Show in Folder"), RoutedCommand::showInFileManager, keys(Qt::CTRL | Qt::ALT | Qt::Key_R)));
     menu << MenuEntry::separatorEntry()
-         << routedItem(QStringLiteral("Close"), RoutedCommand::performClose, keys(Qt::CTRL | Qt::Key_W)) << quitItem();
+         << routedItem(QStringLiteral("Close"), RoutedCommand::closeWindow, keys(Qt::CTRL | Qt::Key_W)) << quitItem();
     return menu;
 }
 

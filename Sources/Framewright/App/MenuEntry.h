@@ -23,14 +23,14 @@ enum class AppCommand {
 
 // The commands that go to the window in front: the widget with the keyboard focus there and its
 // parents answer them (see CommandRouting), the window answers the window commands and the
-// application hide and arrangeInFront.
+// application hide and raiseAllWindows.
 enum class RoutedCommand {
     none,
     hide,
-    arrangeInFront,
-    performClose,
-    performMiniaturize,
-    performZoom,
+    raiseAllWindows,
+    closeWindow,
+    minimizeWindow,
+    toggleMaximized,
     saveDocumentAs,
     showInFileManager,
     undo,

@@ -181,7 +181,7 @@ void CaptureBarController::makePanel()
     m_panel = new HUDPanel(m_bar, HUDPanel::floating);
     m_panel->setObjectName(QStringLiteral("captureBarPanel"));
     m_panel->setWindowTitle(QStringLiteral("Lumatrope Capture Bar"));
-    m_panel->setAcceptsKey(true);
+    m_panel->setAcceptsFocus(true);
     const QPointer<CaptureBarController> self(this);
     m_panel->onEscape = [self] {
         if (self)

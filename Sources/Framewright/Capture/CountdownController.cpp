@@ -48,7 +48,7 @@ void CountdownController::start(int seconds, const QRectF &frame)
     });
     m_panel = new HUDPanel(m_view, HUDPanel::statusBar);
     m_panel->setWindowTitle(QStringLiteral("Lumatrope Countdown"));
-    m_panel->setAcceptsKey(true);
+    m_panel->setAcceptsFocus(true);
     m_panel->onEscape = [self] {
         if (self)
             self->finish(false);

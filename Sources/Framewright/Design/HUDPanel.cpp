@@ -131,11 +131,11 @@ void HUDPanel::setShownInFrontHook(std::function<void()> hook)
     shownInFrontHook() = std::move(hook);
 }
 
-void HUDPanel::setAcceptsKey(bool accepts)
+void HUDPanel::setAcceptsFocus(bool accepts)
 {
-    if (accepts == m_acceptsKey)
+    if (accepts == m_acceptsFocus)
         return;
-    m_acceptsKey = accepts;
+    m_acceptsFocus = accepts;
     const bool wasVisible = isVisible();
     applyFlags();
     if (wasVisible)
@@ -145,7 +145,7 @@ void HUDPanel::setAcceptsKey(bool accepts)
 void HUDPanel::applyFlags()
 {
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
-    if (!m_acceptsKey)
+    if (!m_acceptsFocus)
         flags |= Qt::WindowDoesNotAcceptFocus;
     setWindowFlags(flags);
 }
@@ -315,7 +315,7 @@ void HUDPanel::reveal()
 void HUDPanel::showAndFocus()
 {
     showInFront();
-    if (m_acceptsKey) {
+    if (m_acceptsFocus) {
         activateWindow();
         if (QWindow *window = windowHandle())
             window->requestActivate();

@@ -17,7 +17,7 @@ class QWindow;
 // notices, countdowns, pills, outlines) is a HUDPanel hosting one root widget.
 //
 // A frameless tool window that never takes focus unless its owner asks for keyboard input
-// (acceptsKey), stays above ordinary windows, is on every workspace and out of taskbars and pagers,
+// (acceptsFocus), stays above ordinary windows, is on every workspace and out of taskbars and pagers,
 // and draws nothing itself: the root widget draws its own shape. Where a compositor runs, the window
 // is translucent; where none runs it is opaque (GlassFrame then shapes it to its plate).
 //
@@ -56,8 +56,8 @@ public:
     // for windows of ours that are no panels and must not show in the grab either.
     static void afterHold(QObject *context, std::function<void()> work);
 
-    bool acceptsKey() const { return m_acceptsKey; }
-    void setAcceptsKey(bool accepts);
+    bool acceptsFocus() const { return m_acceptsFocus; }
+    void setAcceptsFocus(bool accepts);
     int level() const { return m_level; }
     // A new level takes effect at once for a panel on screen.
     void setLevel(int level);
@@ -81,7 +81,7 @@ public:
     // Shows the panel above others without taking focus.
     void showInFront();
     void showOnTop() { showInFront(); }
-    // Shows it and, only when acceptsKey is set, gives it the keyboard.
+    // Shows it and, only when acceptsFocus is set, gives it the keyboard.
     void showAndFocus();
     void hidePanel();
     // Puts the panel at the frame, gliding there over the given time when it is above zero. During a
@@ -106,7 +106,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_root;
     int m_level = floating;
-    bool m_acceptsKey = false;
+    bool m_acceptsFocus = false;
     quint64 m_shownSequence = 0;
     bool m_concealed = false;
     bool m_shownAfterReveal = false;

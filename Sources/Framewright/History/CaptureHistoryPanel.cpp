@@ -62,7 +62,7 @@ void CaptureHistoryPanel::show(LibraryController &library)
     model->setParent(view);
     auto *panel = new HUDPanel(view, HUDPanel::statusBar);
     panel->setWindowTitle(QStringLiteral("Capture History"));
-    panel->setAcceptsKey(true);
+    panel->setAcceptsFocus(true);
     panel->installEventFilter(this);
     connect(model, &CaptureHistoryModel::closeRequested, this, [this, panel] {
         if (panel == m_panel)

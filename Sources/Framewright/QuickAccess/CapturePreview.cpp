@@ -75,7 +75,7 @@ void CapturePreview::makePanel()
     connect(m_view, &CapturePreviewView::pinRequested, this, &CapturePreview::pin);
     // The panel never takes the keyboard: Space and Escape stay with the opener.
     m_panel = new HUDPanel(m_view, HUDPanel::aboveFloating);
-    m_panel->setAcceptsKey(false);
+    m_panel->setAcceptsFocus(false);
 }
 
 void CapturePreview::show(const Content &content, const Placement &placement, PinHandler onPin, CloseHandler onClose)

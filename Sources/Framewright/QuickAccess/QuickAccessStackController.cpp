@@ -347,10 +347,10 @@ void QuickAccessStackController::takeKeyboard(bool take, bool previewClosed)
                 return;
         }
         const bool held = m_keys && m_keys->take();
-        if (!held && !panel()->acceptsKey()) {
+        if (!held && !panel()->acceptsFocus()) {
             // No grab: the panel takes the keyboard, and gives it back to this window afterwards.
             m_focusBefore = FloatingWindowHints::activeWindow();
-            panel()->setAcceptsKey(true);
+            panel()->setAcceptsFocus(true);
             panel()->showAndFocus();
         }
         return;
@@ -359,8 +359,8 @@ void QuickAccessStackController::takeKeyboard(bool take, bool previewClosed)
         return;
     if (m_keys)
         m_keys->release();
-    if (panel()->acceptsKey()) {
-        panel()->setAcceptsKey(false);
+    if (panel()->acceptsFocus()) {
+        panel()->setAcceptsFocus(false);
         if (panel()->isActiveWindow() && panel()->isVisible()) {
             panel()->hidePanel();
             panel()->showOnTop();

@@ -712,7 +712,7 @@ void ScrollingCapture::showPanel()
     auto *panel = new HUDPanel(hud, HUDPanel::floating);
     panel->setObjectName(QStringLiteral("ScrollingPanel"));
     panel->setWindowTitle(QStringLiteral("Lumatrope Scrolling Capture"));
-    panel->setAcceptsKey(true);
+    panel->setAcceptsFocus(true);
     QPointer<ScrollingCapture> self(this);
     panel->onEscape = [self] {
         if (self)

@@ -414,7 +414,7 @@ void LocalScreenshotSearchController::show(Stage stage)
     }
     m_hud = new ScreenshotSearchHUD(*this);
     auto *panel = new HUDPanel(m_hud, HUDPanel::floating);
-    panel->setAcceptsKey(true);
+    panel->setAcceptsFocus(true);
     panel->setWindowTitle(panelTitle(m_purpose));
     QPointer<LocalScreenshotSearchController> self(this);
     panel->onEscape = [self] {

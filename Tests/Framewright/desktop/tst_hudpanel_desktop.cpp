@@ -97,7 +97,7 @@ private Q_SLOTS:
         auto *field = new QLineEdit;
         field->setMinimumWidth(200);
         HUDPanel panel(field, HUDPanel::statusBar);
-        panel.setAcceptsKey(true);
+        panel.setAcceptsFocus(true);
         panel.move(700, 400);
         panel.showAndFocus();
         QTRY_COMPARE(QGuiApplication::focusWindow(), panel.windowHandle());
