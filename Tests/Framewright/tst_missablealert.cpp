@@ -1,23 +1,9 @@
-#include "Framewright/Design/DesktopNoticeSink.h"
 #include "Framewright/Design/MissableAlert.h"
+#include "Framewright/StandIns/StandInNoticeSink.h"
 
 #include <QTest>
 
 namespace {
-
-// The desktop's notification daemon as the test plays it.
-struct Sink : DesktopNoticeSink
-{
-    bool there = true;
-    QList<Notice> posted;
-    std::function<void()> notTaken;
-    bool available() const override { return there; }
-    void post(const Notice &notice, std::function<void()> refused) override
-    {
-        posted.append(notice);
-        notTaken = std::move(refused);
-    }
-};
 
 enum class Daemon { none, gone, takes, refuses };
 
@@ -48,7 +34,7 @@ private Q_SLOTS:
         QFETCH(Daemon, daemon);
         QFETCH(int, notices);
         QFETCH(int, alerts);
-        Sink sink;
+        StandInNoticeSink sink;
         sink.there = daemon != Daemon::gone;
         int alerted = 0;
         MissableAlert::show(daemon == Daemon::none ? nullptr : &sink, QStringLiteral("Lumatrope couldn't finish"),

@@ -1,10 +1,10 @@
-#include "Framewright/Design/DesktopNoticeSink.h"
 #include "Framewright/Design/ElidingLabel.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/NoticeClock.h"
 #include "Framewright/Design/NoticeDesktop.h"
 #include "Framewright/Design/NoticeView.h"
 #include "Framewright/Design/Notices.h"
+#include "Framewright/StandIns/StandInNoticeSink.h"
 #include "ManualClock.h"
 
 #include <QApplication>
@@ -49,20 +49,6 @@ private:
 
     static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-    // The desktop's notification daemon as the test plays it: there or not, taking a notice or not.
-    struct Sink : DesktopNoticeSink
-    {
-        bool there = true;
-        QList<Notice> posted;
-        std::function<void()> notTaken;
-        bool available() const override { return there; }
-        void post(const Notice &notice, std::function<void()> refused) override
-        {
-            posted.append(notice);
-            notTaken = std::move(refused);
-        }
-    };
-
 private Q_SLOTS:
     void init() { m_reduceMotion = true; }
     void cleanup()
@@ -94,7 +80,7 @@ private Q_SLOTS:
     void missableNoticesGoToTheDesktopWhereItTakesThem()
     {
         auto notices = makeNotices();
-        Sink sink;
+        StandInNoticeSink sink;
         notices->setDesktopSink(&sink);
         int shown = 0;
         int later = 0;
