@@ -31,6 +31,16 @@ private Q_SLOTS:
         QTest::newRow("release never seen, keyboard elsewhere")
             << QStringList { "p22@100", "forget", "p22@900" } << QList<bool> { true, true };
         QTest::newRow("release without press") << QStringList { "r22@50", "p22@100" } << QList<bool> { true };
+        QStringList longHold { "p22@100" };
+        QList<bool> longHoldFirst { true };
+        for (int repeat = 0; repeat < 200; ++repeat) {
+            longHold.append(QStringLiteral("p22@%1").arg(600 + repeat * 33));
+            longHold.append(QStringLiteral("p37@%1").arg(601 + repeat * 33));
+            longHoldFirst << false << (repeat == 0);
+        }
+        longHold << QStringLiteral("r22@8000") << QStringLiteral("p22@8100");
+        longHoldFirst << true;
+        QTest::newRow("two keys held through hundreds of repeats") << longHold << longHoldFirst;
     }
 
     void presses()
@@ -39,6 +49,7 @@ private Q_SLOTS:
         QFETCH(QList<bool>, first);
         PhysicalKeyPresses keys;
         QList<bool> seen;
+        QList<QPair<quint32, quint64>> presses;
         for (const QString &event : std::as_const(events)) {
             if (event == QLatin1String("forget")) {
                 keys.forgetHeldKeys();
@@ -48,6 +59,7 @@ private Q_SLOTS:
             const quint64 time = event.section(QLatin1Char('@'), 1).toULongLong();
             if (event.startsWith(QLatin1Char('p'))) {
                 seen.append(keys.press(key, time));
+                presses.append({ key, time });
                 QVERIFY(keys.isHeld(key));
             } else {
                 keys.release(key, time);
@@ -55,6 +67,15 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(seen, first);
+
+        // Asked again once every event is in, as a busy program asks when it delivers them late.
+        for (qsizetype i = 0; i < presses.size(); ++i) {
+            const std::optional<bool> late = keys.wasFirstPress(presses[i].first, presses[i].second);
+            if (presses[i].second == 0)
+                QVERIFY(!late.has_value());
+            else
+                QCOMPARE(late, std::optional<bool>(first[i]));
+        }
     }
 };
 

@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QPointer>
 
-#include <array>
 #include <optional>
 
 #include <xcb/xcb.h>
@@ -55,8 +54,7 @@ public:
         switch (event->response_type & ~0x80) {
         case XCB_KEY_PRESS: {
             const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
-            m_recent[m_next] = Press { press->detail, press->time, m_presses.press(press->detail, press->time) };
-            m_next = (m_next + 1) % m_recent.size();
+            m_presses.press(press->detail, press->time);
             break;
         }
         case XCB_KEY_RELEASE: {
@@ -70,30 +68,14 @@ public:
         return false;
     }
 
-    std::optional<bool> isFirstPress(quint32 key, quint64 time) const
-    {
-        for (const Press &press : m_recent) {
-            if (press.key == key && press.time == time)
-                return press.first;
-        }
-        return std::nullopt;
-    }
+    // Qt delivers the key event after this filter saw its press, and a busy GUI thread reads many
+    // presses before it delivers any, so the answer comes from the key's holds.
+    std::optional<bool> isFirstPress(quint32 key, quint64 time) const { return m_presses.wasFirstPress(key, time); }
 
     bool detectable = false;
 
 private:
-    struct Press
-    {
-        quint32 key = 0;
-        quint64 time = 0;
-        bool first = false;
-    };
-
     PhysicalKeyPresses m_presses;
-    // The latest presses, for the key events Qt makes of them; an input method hands a key event back
-    // a little later, when the key may have repeated meanwhile.
-    std::array<Press, 32> m_recent {};
-    std::size_t m_next = 0;
 };
 
 QPointer<Watcher> &watcher()

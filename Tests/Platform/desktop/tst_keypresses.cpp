@@ -7,6 +7,7 @@
 #include <QRasterWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 // The server repeats held keys here as a user's server does: FW_KEY_REPEAT=1.
 
@@ -93,6 +94,26 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(window.releases, 2, 10000);
         QCOMPARE(window.presses, before + 1);
         QCOMPARE(window.firstPresses, 2);
+    }
+
+    // A busy program reads a held key's repeats late and many at once; each still counts as the hold.
+    void aHeldKeyIsOnePressWhileTheProgramIsBusy()
+    {
+        PressCountingWindow window;
+        window.resize(200, 120);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QVERIFY(xdotool({ QStringLiteral("keydown"), QStringLiteral("BackSpace") }));
+        QTRY_VERIFY_WITH_TIMEOUT(window.presses >= 1, 10000);
+        // The GUI thread is held as a slow thumbnail or a long save would hold it; the server repeats
+        // the key about 30 times a second meanwhile.
+        QThread::msleep(2500);
+        QTRY_VERIFY_WITH_TIMEOUT(window.presses >= 40, 10000);
+        QVERIFY(xdotool({ QStringLiteral("keyup"), QStringLiteral("BackSpace") }));
+        QTRY_COMPARE_WITH_TIMEOUT(window.releases, 1, 10000);
+        QCOMPARE(window.firstPresses, 1);
     }
 
     // A global hot key (Clear Drawings, say) held down reports one press.
