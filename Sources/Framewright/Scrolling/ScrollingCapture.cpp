@@ -603,7 +603,7 @@ void ScrollingCapture::cleanup()
         deleteOnLaterTurns(QList<QPointer<HUDPanel>> { m_panel }, afterWorkDelayMs);
     }
     m_panel = nullptr;
-    m_panelTop.reset();
+    m_panelOrigin.reset();
     m_outline.reset();
     bringBackPanelsSetAside();
     m_model = nullptr;
@@ -769,15 +769,17 @@ void ScrollingCapture::positionPanel()
     const QList<QRectF> others = m_screens.otherScreens(*m_region);
     const QRectF frame = ScrollingGeometry::panelFrame(*area, QSizeF(size), *visible, others);
     m_panel->setGeometry(frame.toRect());
-    m_panelTop = frame.y();
+    m_panelOrigin = frame.toRect().topLeft();
 }
 
 void ScrollingCapture::refitPanel()
 {
-    // The panel grows and shrinks downward: its top edge stays where it was placed.
-    if (!m_panel || !m_panelTop)
+    // The panel grows and shrinks downward: its top edge stays where it was placed. The place is the
+    // one it was given, not the one Qt reports: while the window manager takes a new window in, Qt
+    // may report it at the corner of the screen for a moment, and a refit then would keep it there.
+    if (!m_panel || !m_panelOrigin)
         return;
-    const QRect frame(QPoint(m_panel->x(), int(std::lround(*m_panelTop))), m_panel->fittingSize());
+    const QRect frame(*m_panelOrigin, m_panel->fittingSize());
     // Most changes (a new height read-out, a preview) leave the size as it was: the widgets that
     // changed repaint themselves, and the glass is not painted again for nothing.
     if (frame == m_panel->geometry())

@@ -153,7 +153,7 @@ private:
     Options m_options;
     QThreadPool m_pool;
     QPointer<HUDPanel> m_panel;
-    std::optional<qreal> m_panelTop;
+    std::optional<QPoint> m_panelOrigin;
     std::unique_ptr<RegionOutline> m_outline;
     // Our other panels over the region, hidden while the session runs.
     QList<QPointer<HUDPanel>> m_setAside;

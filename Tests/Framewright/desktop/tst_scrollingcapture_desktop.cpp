@@ -127,7 +127,11 @@ private Q_SLOTS:
         // The panel stands beside the page; nothing of ours lies on the page.
         QTRY_VERIFY_WITH_TIMEOUT(panelPlate().has_value(), 10000);
         const QRect plate = *panelPlate();
-        QVERIFY(!plate.intersects(frame));
+        const auto describe = [](const QRect &r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        QVERIFY2(!plate.intersects(frame),
+            qPrintable(QStringLiteral("panel at %1 lies on the page at %2").arg(describe(plate), describe(frame))));
         QTRY_VERIFY(
             samePixels(m_grabber->grabArea(frame, false).image.copy(0, 0, pageWidth, headerHeight), m_page->header));
 
