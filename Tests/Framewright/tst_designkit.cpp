@@ -7,9 +7,12 @@
 #include "Framewright/Design/KeyCap.h"
 #include "Framewright/Design/OverlayHost.h"
 #include "Framewright/Design/Theme.h"
+#include "Framewright/Settings/AppearanceController.h"
+#include "Support/WindowLook.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -33,6 +36,14 @@ QPalette darkPalette()
     palette.setColor(QPalette::WindowText, Qt::white);
     palette.setColor(QPalette::Base, QColor(30, 30, 30));
     return palette;
+}
+
+// A colour laid over another, as the screen shows it.
+QColor over(const QColor &top, const QColor &below)
+{
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
+        top.blueF() * a + below.blueF() * (1 - a));
 }
 
 QColor withAlpha(QColor color, qreal alpha)
@@ -177,6 +188,38 @@ private Q_SLOTS:
         QVERIFY(std::abs(centreAlpha - int(0.18 * 255)) <= 3);
         QVERIFY(qAlpha(shadow.pixel(0, 0)) < 3);
         QVERIFY(qAlpha(shadow.pixel(margins.left() + 50, shadow.height() - 1)) < centreAlpha);
+    }
+
+    // A label on glass (the window picker's name, a notice) stays readable whatever window lies behind
+    // the glass when a compositor lets it show through: its text and its second line keep 4.5:1.
+    void textOnGlassIsReadableWhateverLiesBehind_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("behind");
+        for (const QColor &behind : { QColor(Qt::white), QColor(Qt::black), QColor(0x80, 0x80, 0x80), QColor(Qt::red),
+                 QColor(Qt::blue), QColor(Qt::yellow) }) {
+            QTest::addRow("light over %s", qPrintable(behind.name())) << false << behind;
+            QTest::addRow("dark over %s", qPrintable(behind.name())) << true << behind;
+        }
+    }
+    void textOnGlassIsReadableWhateverLiesBehind()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, behind);
+        const QPalette palette = dark ? AppearanceController::darkPalette() : AppearanceController::lightPalette();
+        QImage screen(60, 40, QImage::Format_ARGB32_Premultiplied);
+        screen.fill(behind);
+        {
+            QPainter painter(&screen);
+            GlassBackground::paint(painter, QRectF(0, 0, 60, 40), GlassShape::roundedRect(8), palette, true);
+        }
+        const QColor plate = screen.pixelColor(30, 20);
+        const QColor text = over(palette.color(QPalette::Active, QPalette::WindowText), plate);
+        const QColor second = over(Theme::ink2().resolve(palette), plate);
+        QVERIFY2(WindowLook::contrast(text, plate) >= 4.5,
+            qPrintable(QStringLiteral("text %1 on %2").arg(text.name(), plate.name())));
+        QVERIFY2(WindowLook::contrast(second, plate) >= 4.5,
+            qPrintable(QStringLiteral("second line %1 on %2").arg(second.name(), plate.name())));
     }
 
     void glassFramesFitTheirContent()
