@@ -173,9 +173,17 @@ private Q_SLOTS:
         QCOMPARE(f.resultCount(), 1);
     }
 
-    void destroyedWhileBusy()
+    // Destroyed with the program, or stopped by its end before what asked is destroyed.
+    void endedWhileBusy_data()
     {
-        QFuture<QStringList> running, queued, media;
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("destroyed") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void endedWhileBusy()
+    {
+        QFETCH(bool, stopped);
+        QFuture<QStringList> running, queued, media, later;
         {
             CaptureTitleRecognizer recognizer(environment(5000, 10000));
             running = recognizer.lines(keyed("running"));
@@ -183,12 +191,22 @@ private Q_SLOTS:
             m_frames->delayMs = 300;
             media = recognizer.linesInMedia(QStringLiteral("movie.mp4"));
             QTRY_COMPARE(m_log->running.load(), 1);
+            if (stopped) {
+                recognizer.stop();
+                QVERIFY(running.isFinished());
+                QVERIFY(queued.isFinished());
+                // Asked after its end, it answers at once, long before its bound.
+                later = recognizer.lines(keyed("later"));
+                QVERIFY(later.isFinished());
+                QCOMPARE(later.result(), QStringList());
+            }
         }
         // The running recognition was asked to stop; every caller is answered, with no lines.
         QVERIFY(m_log->cancelled.load());
         QCOMPARE(await(running), QStringList());
         QCOMPARE(await(queued), QStringList());
         QCOMPARE(await(media), QStringList());
+        QCOMPARE(m_log->made, 1);
     }
 
     void media()

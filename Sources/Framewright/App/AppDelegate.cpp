@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
 #include <QtConcurrent>
 
@@ -245,15 +246,29 @@ bool AppDelegate::canQuit()
 
 void AppDelegate::shutDown()
 {
+    // The end runs in this order, each step before what the next takes away; only then does main
+    // destroy the program's objects, in the reverse order of their making.
+    // 1. Nothing new starts: the search, the watch for captures, the covers, the hot keys.
     m_services.search->cancel();
     desktop().stopCaptureWatch();
     desktop().removeCovers();
     m_hotKeys->stop();
-    // The work of the last moments (an edit, a note, a capture being stored) reaches the disk before
-    // the event loop's end leaves its continuations unrun; a disk that hangs does not hold the end for ever.
-    constexpr std::chrono::seconds writeBound(5);
+    // 2. The library writer: the work of the last moments (an edit, a note, a capture being stored)
+    //    reaches the disk before the event loop's end leaves its continuations unrun; a disk that
+    //    hangs does not hold the end for ever.
+    constexpr std::chrono::seconds endBound(5);
+    const QDeadlineTimer deadline(endBound);
     if (m_services.library)
-        m_services.library->finishPendingWrites(QDeadlineTimer(writeBound));
+        m_services.library->finishPendingWrites(deadline);
+    // 3. The title reader: its worker ends, and what it still holds is answered with no lines while
+    //    the library that asked still stands.
+    if (m_services.library)
+        m_services.library->stopReaders();
+    // 4. The helpers on Qt's shared pool (a capture's processing and its PNG encoder's helpers,
+    //    thumbnails, a movie's first frame) end, within what is left of the same bound: Qt waits for
+    //    them only as the application object goes, after the objects they answer to.
+    if (!QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime())))
+        SystemLog::warning(QStringLiteral("Lumatrope ended while background work was still running."));
 }
 
 void AppDelegate::quit()

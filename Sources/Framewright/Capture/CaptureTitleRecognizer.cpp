@@ -229,6 +229,11 @@ CaptureTitleRecognizer::CaptureTitleRecognizer(Environment environment)
 
 CaptureTitleRecognizer::~CaptureTitleRecognizer()
 {
+    stop();
+}
+
+void CaptureTitleRecognizer::stop()
+{
     m_core->shutdown();
 }
 

@@ -40,6 +40,9 @@ public:
 
     QFuture<QStringList> lines(const QImage &image);
     QFuture<QStringList> linesInMedia(const QString &path);
+    // Stops the worker as the destructor does, for a program that ends: what it still holds, and
+    // whatever is asked later, is answered at once with no lines.
+    void stop();
 
     // The image scaled down so that its longer side is at most 1600 pixels (each side truncated, at
     // least 1); smaller images unchanged.

@@ -150,6 +150,12 @@ void CaptureLibrary::finishPendingWrites(QDeadlineTimer deadline)
         SystemLog::warning(QStringLiteral("Lumatrope ended before the library had written everything."));
 }
 
+void CaptureLibrary::stopReaders()
+{
+    if (m_environment.titles)
+        m_environment.titles->stopReading();
+}
+
 QString CaptureLibrary::unsavedFolder()
 {
     return UnsavedCaptures::folder();

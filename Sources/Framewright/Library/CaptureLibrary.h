@@ -116,6 +116,7 @@ public:
     // what their timers hold back), writes the edited pictures still being encoded at once, then waits
     // for the writer's queue until the deadline.
     void finishPendingWrites(QDeadlineTimer deadline) override;
+    void stopReaders() override;
     // Tests hold the library's background work at a named point ("store": before a new capture is
     // stored; "edits": before an edited picture is encoded) to end the program while it is pending.
     static void setPauseHookForTesting(std::function<void(const char *point)> hook);

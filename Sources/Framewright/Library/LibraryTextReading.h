@@ -15,6 +15,9 @@ public:
     virtual ~LibraryTitleReading() = default;
 
     virtual QFuture<QStringList> titleLines(const QImage &image) = 0;
+    // The program is ending: the reading stops, and what it still holds, or is asked later, is answered
+    // with no lines while those who asked still stand.
+    virtual void stopReading() { }
 };
 
 // The whole recognised text of a picture, in reading order. GUI thread only.

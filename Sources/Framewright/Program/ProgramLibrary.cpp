@@ -38,10 +38,27 @@
 namespace {
 
 // The title recogniser, made when it is first asked: its engine costs start-up time and memory that
-// nobody needs until a capture is named by its content. GUI thread only.
+// nobody needs until a capture is named by its content. Once stopped, it answers with no lines and
+// is never made. GUI thread only.
 class LazyTitleRecognizer
 {
 public:
+    QFuture<QStringList> lines(const QImage &image)
+    {
+        return m_stopped && !m_recognizer ? QtFuture::makeReadyFuture(QStringList()) : get().lines(image);
+    }
+    QFuture<QStringList> linesInMedia(const QString &path)
+    {
+        return m_stopped && !m_recognizer ? QtFuture::makeReadyFuture(QStringList()) : get().linesInMedia(path);
+    }
+    void stop()
+    {
+        m_stopped = true;
+        if (m_recognizer)
+            m_recognizer->stop();
+    }
+
+private:
     CaptureTitleRecognizer &get()
     {
         if (!m_recognizer)
@@ -49,8 +66,8 @@ public:
         return *m_recognizer;
     }
 
-private:
     std::unique_ptr<CaptureTitleRecognizer> m_recognizer;
+    bool m_stopped = false;
 };
 
 // The library window over the program's library. Its preview lives as long as the library, which
@@ -103,10 +120,7 @@ class RecognizerMediaTitles : public MediaTitleReading
 public:
     explicit RecognizerMediaTitles(std::shared_ptr<LazyTitleRecognizer> titles) : m_titles(std::move(titles)) { }
 
-    QFuture<QStringList> mediaTitleLines(const QString &path) const override
-    {
-        return m_titles->get().linesInMedia(path);
-    }
+    QFuture<QStringList> mediaTitleLines(const QString &path) const override { return m_titles->linesInMedia(path); }
 
 private:
     std::shared_ptr<LazyTitleRecognizer> m_titles;
@@ -123,7 +137,8 @@ public:
         : m_titles(std::move(titles)), m_mediaTitles(std::move(mediaTitles)), m_recognition(std::move(recognition))
     { }
 
-    QFuture<QStringList> titleLines(const QImage &image) override { return m_titles->get().lines(image); }
+    QFuture<QStringList> titleLines(const QImage &image) override { return m_titles->lines(image); }
+    void stopReading() override { m_titles->stop(); }
     QFuture<QString> recognizeText(const QImage &image) override { return m_recognition->recognize(image); }
     // Kept here for as long as the library, which asks it.
     MediaTitleReading *mediaTitles() const { return m_mediaTitles.get(); }

@@ -58,6 +58,9 @@ public:
     // The program is ending: every write that waits on a timer or a worker is finished now, within the
     // deadline. Holders of a delayed save write it when finishingWrites is signalled.
     virtual void finishPendingWrites(QDeadlineTimer deadline) = 0;
+    // The program is ending and its last writes are done: the readers that name captures by their
+    // content stop, so that none of them answers to a library being destroyed.
+    virtual void stopReaders() { }
     // Gives a freshly stored item its automatic name on the library's writer; done runs on this thread
     // with the named item, or nothing when the item is gone or its file changed.
     virtual void finishNaming(
