@@ -267,7 +267,15 @@ bool clickAt(QPoint at, int button)
 
 bool chooseFromContextMenu(QPoint at, int entry)
 {
-    if (!clickAt(at, 3) || !QTest::qWaitFor([] { return !keyboardIsFree(); }, 5000))
+    // A list still filling in has nothing under the pointer to open a menu for: the press is made again
+    // until a menu takes the keyboard.
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+        if (!clickAt(at, 3))
+            return false;
+        opened = QTest::qWaitFor([] { return !keyboardIsFree(); }, 2000);
+    }
+    if (!opened)
         return false;
     for (int i = 0; i < entry; ++i)
         if (!pressKeys(QStringLiteral("Down")))
