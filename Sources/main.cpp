@@ -13,12 +13,12 @@
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
-#include "Platform/Keys/KeyPresses.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Process/MemoryTrim.h"
 #include "Platform/Process/Relaunch.h"
 #include "Platform/Process/SingleInstance.h"
 #include "Platform/Process/UnixSignals.h"
+#include "Platform/X11/Keys/KeyPresses.h"
 #include "Platform/X11/XcbConnection.h"
 
 #include <QApplication>

@@ -13,8 +13,8 @@
 #include "FramewrightCore/Imaging/ImageEncoder.h"
 #include "Measure.h"
 #include "Platform/Capture/CapturePlatform.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
 #include "Platform/Screens/ScreenList.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "SyntheticDesktop.h"
 
 #include <QApplication>

@@ -21,7 +21,7 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/RecordingSettings.h"
 #include "Measure.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 #include "Support/MovieProbe.h"
 #include "Support/ProgramDriver.h"
 

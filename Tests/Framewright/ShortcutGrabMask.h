@@ -4,7 +4,7 @@
 // as another client would, need of a Shortcut. The program itself grabs through the capture platform.
 
 #include "Framewright/Shortcuts/Shortcut.h"
-#include "Platform/Keys/X11Keyboard.h"
+#include "Platform/X11/Keys/X11Keyboard.h"
 
 inline quint16 x11GrabModifiers(const Shortcut &shortcut)
 {

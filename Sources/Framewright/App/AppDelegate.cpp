@@ -12,9 +12,9 @@
 #include "FramewrightCore/Settings/FirstRunSettings.h"
 #include "FramewrightCore/Settings/FramewrightDefaults.h"
 #include "FramewrightCore/Settings/GeneralSettings.h"
-#include "Platform/Desktop/XSettings.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Media/MediaReader.h"
+#include "Platform/X11/Desktop/XSettings.h"
 
 #include <QApplication>
 #include <QFileInfo>

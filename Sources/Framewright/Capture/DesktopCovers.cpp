@@ -4,8 +4,8 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/DesktopSettings.h"
 #include "Platform/Screens/ScreenList.h"
-#include "Platform/Windows/FloatingWindowHints.h"
-#include "Platform/Windows/WorkspaceWatch.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/WorkspaceWatch.h"
 
 #include <QGuiApplication>
 #include <QPainter>

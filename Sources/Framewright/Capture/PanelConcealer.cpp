@@ -3,7 +3,7 @@
 #include "Framewright/Design/HUDPanel.h"
 #include "FramewrightCore/Concurrency/WhenReady.h"
 #include "Platform/Capture/ScreenGrabber.h"
-#include "Platform/Windows/WindowStacking.h"
+#include "Platform/X11/Windows/WindowStacking.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

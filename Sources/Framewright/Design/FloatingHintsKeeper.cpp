@@ -1,6 +1,6 @@
 #include "Framewright/Design/FloatingHintsKeeper.h"
 
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 
 #include <QEvent>
 #include <QWidget>

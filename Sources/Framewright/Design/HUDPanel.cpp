@@ -1,8 +1,8 @@
 #include "Framewright/Design/HUDPanel.h"
 
 #include "Framewright/Design/FloatingHintsKeeper.h"
-#include "Platform/Windows/FloatingWindowHints.h"
-#include "Platform/Windows/WindowStateNotices.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/WindowStateNotices.h"
 
 #include <QCoreApplication>
 #include <QHash>

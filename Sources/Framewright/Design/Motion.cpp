@@ -1,6 +1,6 @@
 #include "Framewright/Design/Motion.h"
 
-#include "Platform/Desktop/XSettings.h"
+#include "Platform/X11/Desktop/XSettings.h"
 
 namespace Motion {
 

@@ -9,7 +9,7 @@
 #include "Framewright/Shell/ScreenHelpers.h"
 #include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Keys/KeySymbols.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 
 #include <QEasingCurve>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "Framewright/Design/Theme.h"
 #include "Framewright/Pins/PinModel.h"
 #include "Framewright/Pins/PinStripMath.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

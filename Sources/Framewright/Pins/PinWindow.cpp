@@ -6,8 +6,8 @@
 #include "Framewright/Pins/PinModel.h"
 #include "Framewright/Pins/PinStrip.h"
 #include "Framewright/QuickAccess/HoverTracker.h"
-#include "Platform/Keys/KeyPresses.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Keys/KeyPresses.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>

@@ -15,7 +15,7 @@
 #include "Framewright/Services/DrawingOverlay.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Screens/ScreenList.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "FramewrightCore/Concurrency/WhenReady.h"
 #include "FramewrightCore/Layout/CapturePreviewLayout.h"
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
-#include "Platform/Desktop/OutsideClickWatch.h"
+#include "Platform/X11/Desktop/OutsideClickWatch.h"
 
 #include <QApplication>
 #include <QCursor>

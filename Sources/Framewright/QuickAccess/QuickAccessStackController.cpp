@@ -21,10 +21,10 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
 #include "FramewrightCore/Storage/FreeFileName.h"
-#include "Platform/Keys/KeyPresses.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Screens/GlobalCoordinates.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Keys/KeyPresses.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 
 #include <QDir>
 #include <QFileInfo>

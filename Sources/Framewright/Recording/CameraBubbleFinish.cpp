@@ -1,6 +1,6 @@
 #include "Framewright/Recording/CameraBubbleFinish.h"
 
-#include "Platform/Windows/WindowPictureWriter.h"
+#include "Platform/X11/Windows/WindowPictureWriter.h"
 
 #include <mutex>
 

@@ -5,7 +5,7 @@
 #include "Framewright/Recording/CoverPatches.h"
 #include "Framewright/Recording/DrawingCanvasPointer.h"
 #include "Framewright/Recording/InkShapeAnnotation.h"
-#include "Platform/Keys/KeyPresses.h"
+#include "Platform/X11/Keys/KeyPresses.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "Framewright/Design/Glass.h"
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Design/Motion.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "Framewright/Design/HUDPanel.h"
 #include "Framewright/Recording/CoverRemoveButton.h"
-#include "Platform/Windows/InputFocus.h"
+#include "Platform/X11/Windows/InputFocus.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 
 #include "Framewright/Design/Motion.h"
 #include "Framewright/Design/Theme.h"
-#include "Platform/Windows/FloatingWindowHints.h"
-#include "Platform/Windows/WindowStacking.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/WindowStacking.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Framewright/RecordingHUD/RegionOutlineInk.h"
-#include "Platform/Windows/InkWindows.h"
+#include "Platform/X11/Windows/InkWindows.h"
 
 #include <QColor>
 #include <QFuture>

@@ -14,7 +14,7 @@
 #include "Framewright/RecordingHUD/RegionOutline.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
 #include "Platform/Capture/CapturePlatform.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "Framewright/Shortcuts/ShortcutKeyEvent.h"
 
 #include "Platform/Capture/CapturePlatform.h"
-#include "Platform/Keys/KeyPresses.h"
 #include "Platform/Keys/KeySymbols.h"
+#include "Platform/X11/Keys/KeyPresses.h"
 
 #include <QKeyEvent>
 

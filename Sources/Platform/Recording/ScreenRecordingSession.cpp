@@ -9,12 +9,12 @@
 #include "FramewrightCore/Recording/RecordingTimeline.h"
 #include "Platform/Audio/PulseContext.h"
 #include "Platform/Audio/PulseRecordStream.h"
-#include "Platform/Capture/XDamageChangeWatch.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
 #include "Platform/Media/FfmpegLibrary.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Screens/ScreenList.h"
+#include "Platform/X11/Capture/XDamageChangeWatch.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 
 #include <QFile>
 #include <QFileInfo>

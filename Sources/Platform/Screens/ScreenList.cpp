@@ -1,7 +1,7 @@
 #include "Platform/Screens/ScreenList.h"
 
 #include "Platform/Screens/DisplayIdentifier.h"
-#include "Platform/Screens/RandrMonitors.h"
+#include "Platform/X11/Screens/RandrMonitors.h"
 
 #include <QGuiApplication>
 #include <QMutex>

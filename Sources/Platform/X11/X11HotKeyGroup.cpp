@@ -1,6 +1,6 @@
 #include "Platform/X11/X11HotKeyGroup.h"
 
-#include "Platform/HotKeys/GlobalHotKeyGrabber.h"
+#include "Platform/X11/HotKeys/GlobalHotKeyGrabber.h"
 
 X11HotKeyGroup::X11HotKeyGroup(QObject *parent) : HotKeyGroup(parent), m_grabber(new GlobalHotKeyGrabber(this))
 {

@@ -1,6 +1,6 @@
 #include "Platform/X11/X11PointerWheel.h"
 
-#include "Platform/Input/WheelScroll.h"
+#include "Platform/X11/Input/WheelScroll.h"
 
 X11PointerWheel::X11PointerWheel(std::shared_ptr<XcbConnection> display) : m_display(std::move(display))
 { }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Input/ExcursionCrossingFilter.h"
 #include "Platform/Input/PointerWheel.h"
+#include "Platform/X11/Input/ExcursionCrossingFilter.h"
 
 #include <memory>
 

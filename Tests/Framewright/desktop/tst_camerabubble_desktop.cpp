@@ -1,6 +1,6 @@
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "Support/MovieProbe.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"

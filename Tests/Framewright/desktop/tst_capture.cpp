@@ -5,7 +5,7 @@
 #include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Capture/ScreenGrabber.h"
 #include "Platform/Screens/DisplayIdentifier.h"
-#include "Platform/Windows/EwmhWindowList.h"
+#include "Platform/X11/Windows/EwmhWindowList.h"
 #include "Support/PatternWindow.h"
 #include "Support/VirtualMonitors.h"
 

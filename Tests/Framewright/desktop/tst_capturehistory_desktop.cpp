@@ -1,7 +1,7 @@
 #include "FramewrightCore/Keys/KeyCode.h"
 #include "FramewrightCore/Keys/Modifiers.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 #include "Support/ProgramDriver.h"
 
 #include <QProcess>

@@ -2,7 +2,7 @@
 #include "FramewrightCore/Keys/Modifiers.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
 

@@ -16,7 +16,7 @@
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "QuickAccessHelpers.h"
 #include "Support/ProgramDriver.h"
 #include "Support/ThreadFileCalls.h"

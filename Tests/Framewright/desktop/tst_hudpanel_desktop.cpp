@@ -1,6 +1,6 @@
 #include "Framewright/Design/HUDButton.h"
 #include "Framewright/Design/HUDPanel.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // the preview shows keeps changing, and Escape closes it.
 
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "Support/ProgramDriver.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "Support/ProgramDriver.h"
 #include "Support/SinkRecorder.h"
 

@@ -1,7 +1,7 @@
 #include "FramewrightCore/Keys/KeyCode.h"
 #include "FramewrightCore/Keys/Modifiers.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
 

@@ -3,7 +3,7 @@
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "FramewrightCore/Library/LibraryHistoryStore.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "QuickAccessHelpers.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"

@@ -1,6 +1,6 @@
 #include "Framewright/RecordingHUD/RegionOutline.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 #include "Support/PatternWindow.h"
 #include "Support/ShownInk.h"
 

@@ -8,7 +8,7 @@
 #include "Framewright/Search/ScreenshotSearchHUD.h"
 #include "Framewright/Search/SearchGlow.h"
 #include "Framewright/Search/SearchThumbnail.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 #include "Support/ProgramDriver.h"
 
 #include <QApplication>

@@ -9,8 +9,8 @@
 #include "FramewrightCore/Layout/QuickAccessLayout.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Search/ScreenshotSearchProvider.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
 #include "Platform/Paths/Paths.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "Support/PatternWindow.h"
 #include "Support/ProgramDriver.h"
 

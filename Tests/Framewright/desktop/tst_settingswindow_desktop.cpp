@@ -1,5 +1,5 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "Support/ProgramDriver.h"
 
 #include <QFile>

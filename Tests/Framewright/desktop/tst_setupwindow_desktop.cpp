@@ -4,9 +4,9 @@
 #include "Framewright/Setup/SetupPracticeCard.h"
 #include "Framewright/Setup/SetupView.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
-#include "Platform/Capture/XcbScreenGrabber.h"
 #include "Platform/Desktop/AutostartEntry.h"
 #include "Platform/Permissions/PermissionProbes.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "Support/ProgramDriver.h"
 #include "Support/WindowSearch.h"
 

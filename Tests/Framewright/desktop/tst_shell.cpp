@@ -8,8 +8,8 @@
 #include "Framewright/StandIns/StandInServices.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "Platform/Capture/CapturePlatform.h"
-#include "Platform/HotKeys/GlobalHotKeyGrabber.h"
 #include "Platform/Process/SingleInstance.h"
+#include "Platform/X11/HotKeys/GlobalHotKeyGrabber.h"
 #include "Support/ProgramDriver.h"
 #include "Support/WindowSearch.h"
 

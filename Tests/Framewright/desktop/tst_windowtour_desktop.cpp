@@ -60,7 +60,7 @@
 #include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Updates/Updater.h"
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 #include "Support/ControlEdges.h"
 #include "Support/IsolatedEnvironment.h"
 #include "Support/WindowFit.h"

@@ -1,4 +1,4 @@
-#include "Platform/Windows/EwmhWindowList.h"
+#include "Platform/X11/Windows/EwmhWindowList.h"
 #include "Support/PatternWindow.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Platform/HotKeys/GlobalHotKeyGrabber.h"
+#include "Platform/X11/HotKeys/GlobalHotKeyGrabber.h"
 
 #include <QProcess>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "Platform/HotKeys/GlobalHotKeyGrabber.h"
-#include "Platform/Keys/KeyPresses.h"
+#include "Platform/X11/HotKeys/GlobalHotKeyGrabber.h"
+#include "Platform/X11/Keys/KeyPresses.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "Platform/Windows/WindowPictureWriter.h"
+#include "Platform/X11/Windows/WindowPictureWriter.h"
 #include "Platform/X11/XcbConnection.h"
 #include "Support/PatternWindow.h"
 

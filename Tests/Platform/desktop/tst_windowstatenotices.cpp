@@ -1,5 +1,5 @@
-#include "Platform/Windows/WindowStateNotices.h"
 #include "Platform/X11/QtConnection.h"
+#include "Platform/X11/Windows/WindowStateNotices.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "Platform/Capture/XcbScreenGrabber.h"
-#include "Platform/Windows/EwmhWindowList.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "Platform/X11/DisplayConnection.h"
+#include "Platform/X11/Windows/EwmhWindowList.h"
 #include "Platform/X11/XcbConnection.h"
 #include "Support/PatternWindow.h"
 

@@ -1,5 +1,5 @@
 #include "Platform/Keys/KeySymbols.h"
-#include "Platform/Keys/X11Keyboard.h"
+#include "Platform/X11/Keys/X11Keyboard.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -11,7 +11,7 @@
 #include "Framewright/Search/SearchGlow.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
-#include "Platform/Keys/KeyPresses.h"
+#include "Platform/X11/Keys/KeyPresses.h"
 
 #include <QDrag>
 #include <QFileIconProvider>

@@ -1,4 +1,4 @@
-#include "Platform/Windows/WindowStateNotices.h"
+#include "Platform/X11/Windows/WindowStateNotices.h"
 
 #include "Platform/X11/QtConnection.h"
 

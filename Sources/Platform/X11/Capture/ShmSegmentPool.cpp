@@ -1,4 +1,4 @@
-#include "Platform/Capture/ShmSegmentPool.h"
+#include "Platform/X11/Capture/ShmSegmentPool.h"
 
 #include "Platform/Process/MemoryPages.h"
 

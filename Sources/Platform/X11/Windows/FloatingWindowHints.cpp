@@ -1,7 +1,7 @@
-#include "Platform/Windows/FloatingWindowHints.h"
+#include "Platform/X11/Windows/FloatingWindowHints.h"
 
-#include "Platform/Windows/CompositorWatch.h"
 #include "Platform/X11/QtConnection.h"
+#include "Platform/X11/Windows/CompositorWatch.h"
 
 #include <QElapsedTimer>
 #include <QThread>

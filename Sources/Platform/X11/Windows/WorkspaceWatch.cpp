@@ -1,4 +1,4 @@
-#include "Platform/Windows/WorkspaceWatch.h"
+#include "Platform/X11/Windows/WorkspaceWatch.h"
 
 #include "Platform/X11/QtConnection.h"
 

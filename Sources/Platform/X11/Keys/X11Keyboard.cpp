@@ -1,4 +1,4 @@
-#include "Platform/Keys/X11Keyboard.h"
+#include "Platform/X11/Keys/X11Keyboard.h"
 
 #include "Platform/X11/QtConnection.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Windows/CompositorWatch.h"
+#include "Platform/X11/Windows/CompositorWatch.h"
 
 #include "Platform/X11/QtConnection.h"
 #include "Platform/X11/XcbConnection.h"

@@ -1,4 +1,4 @@
-#include "Platform/Desktop/UserPresence.h"
+#include "Platform/X11/Desktop/UserPresence.h"
 
 #include "Platform/X11/XcbConnection.h"
 

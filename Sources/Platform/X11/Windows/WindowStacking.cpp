@@ -1,4 +1,4 @@
-#include "Platform/Windows/WindowStacking.h"
+#include "Platform/X11/Windows/WindowStacking.h"
 
 #include "Platform/X11/QtConnection.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Keys/KeyPresses.h"
+#include "Platform/X11/Keys/KeyPresses.h"
 
 #include "Platform/Keys/PhysicalKeyPresses.h"
 #include "Platform/X11/QtConnection.h"

@@ -1,4 +1,4 @@
-#include "Platform/Windows/InputFocus.h"
+#include "Platform/X11/Windows/InputFocus.h"
 
 #include "Platform/X11/QtConnection.h"
 

@@ -1,6 +1,6 @@
-#include "Platform/Capture/XcbScreenGrabber.h"
+#include "Platform/X11/Capture/XcbScreenGrabber.h"
 
-#include "Platform/Capture/ShmSegmentPool.h"
+#include "Platform/X11/Capture/ShmSegmentPool.h"
 #include "Platform/X11/XcbConnection.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "Platform/Windows/InkWindows.h"
+#include "Platform/X11/Windows/InkWindows.h"
 
 #include "Platform/X11/QtConnection.h"
 #include "Platform/X11/XcbConnection.h"

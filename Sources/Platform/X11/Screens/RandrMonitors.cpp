@@ -1,4 +1,4 @@
-#include "Platform/Screens/RandrMonitors.h"
+#include "Platform/X11/Screens/RandrMonitors.h"
 
 #include "Platform/X11/XcbConnection.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Capture/XDamageChangeWatch.h"
+#include "Platform/X11/Capture/XDamageChangeWatch.h"
 
 #include "Platform/X11/XcbConnection.h"
 

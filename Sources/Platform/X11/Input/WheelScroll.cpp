@@ -1,4 +1,4 @@
-#include "Platform/Input/WheelScroll.h"
+#include "Platform/X11/Input/WheelScroll.h"
 
 #include "Platform/X11/XcbConnection.h"
 

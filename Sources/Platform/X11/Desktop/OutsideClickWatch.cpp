@@ -1,4 +1,4 @@
-#include "Platform/Desktop/OutsideClickWatch.h"
+#include "Platform/X11/Desktop/OutsideClickWatch.h"
 
 #include "Platform/X11/QtConnection.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/Desktop/XSettings.h"
+#include "Platform/X11/Desktop/XSettings.h"
 
 #include "Platform/X11/QtConnection.h"
 

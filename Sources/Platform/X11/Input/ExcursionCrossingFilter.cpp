@@ -1,4 +1,4 @@
-#include "Platform/Input/ExcursionCrossingFilter.h"
+#include "Platform/X11/Input/ExcursionCrossingFilter.h"
 
 #include "Platform/X11/QtConnection.h"
 
