@@ -307,10 +307,24 @@ private Q_SLOTS:
         QVERIFY(cardWindows().isEmpty());
         const QDir exports(QDir::homePath() + QStringLiteral("/Exports"));
         const qsizetype before = exports.entryList(QDir::Files).size();
+        // A card joins the stack after its record is written, once its shutter has flown: Save All is
+        // pressed once the third card's edge peeks out above the two in front of it.
+        QRect thirdPeek;
+        QImage withOneCard;
         for (int i = 0; i < 3; ++i) {
             QVERIFY(capture(QRect(700 + 20 * i, 300, 200, 150)));
             QTRY_COMPARE_WITH_TIMEOUT(records(libraryRoot()).size(), i + 1, 20000);
+            if (i == 0) {
+                QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 20000);
+                const std::optional<QRect> panel = windowGeometry(cardWindows().value(0));
+                QVERIFY(panel);
+                const int top = panel->top() + int(m_layout.tops(3, false).value(2));
+                const int left = panel->left() + int(m_layout.margin + m_layout.width / 4);
+                thirdPeek = QRect(left, top + 3, int(m_layout.width / 2), 4);
+                withOneCard = grab(thirdPeek);
+            }
         }
+        QTRY_VERIFY_WITH_TIMEOUT(!samePixels(grab(thirdPeek), withOneCard), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(cardWindows().size(), 1, 20000);
         QVERIFY(xdotool({ "mousemove", "900", "100" }));
         QVERIFY(pressKeys(QStringLiteral("ctrl+alt+super+0")));
