@@ -6,6 +6,7 @@
 #include "Framewright/App/WritePauses.h"
 #include "Framewright/Design/AppIcon.h"
 #include "Framewright/Design/ControlOutlines.h"
+#include "Framewright/Design/Motion.h"
 #include "Framewright/Program/ProgramPlatform.h"
 #include "Framewright/Program/ProgramServices.h"
 #include "Framewright/Shortcuts/ShortcutStore.h"
@@ -13,6 +14,8 @@
 #include "FramewrightCore/Library/LibraryLocation.h"
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Storage/AtomicFile.h"
+#include "Platform/Capture/CapturePlatform.h"
+#include "Platform/Keys/FirstPresses.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Process/MemoryTrim.h"
 #include "Platform/Process/Relaunch.h"
@@ -118,6 +121,8 @@ int main(int argc, char *argv[])
     PreviousCaptureArea previousArea(preferences);
     // The display system's platform, chosen once here and handed to every part that reaches the display.
     CapturePlatform &capturePlatform = programPlatform();
+    Motion::follow([&capturePlatform] { return capturePlatform.reduceMotion(); });
+    FirstPresses::follow([&capturePlatform](const QKeyEvent &event) { return capturePlatform.isFirstPress(event); });
     ShortcutStore shortcuts(preferences, capturePlatform);
     QObject::connect(&shortcuts, &ShortcutStore::beepWanted, &app, &QApplication::beep);
     DesktopEnvironment environment(capturePlatform);

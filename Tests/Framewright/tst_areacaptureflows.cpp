@@ -202,6 +202,7 @@ private Q_SLOTS:
 
         m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), m_shell->preferences,
             m_shell->isolated.dataHome() + QStringLiteral("/Library"));
+        QTRY_VERIFY(m_library->recordsKnown());
         auto delivery = std::make_unique<ScreenshotDelivery>(ScreenshotDelivery::Parts { nullptr, nullptr, &m_cards },
             *m_library, m_shell->previousArea, m_shell->preferences);
         m_textPreparations = 0;

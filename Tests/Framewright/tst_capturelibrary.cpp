@@ -191,6 +191,21 @@ private:
             m_mediaLibrary = from;
             m_events << QStringLiteral("media %1").arg(LibraryMediaKinds::rawValue(item.kind));
         });
+        // The records the library knows come from its writer's first read.
+        QVERIFY(QTest::qWaitFor([library] { return library->recordsKnown(); }, 5000));
+    }
+
+    // The record as the index on disk holds it, for what the quit wrote after the event loop ended.
+    std::optional<LibraryItem> written(const LibraryItem &item) const
+    {
+        const LibraryResult<QList<LibraryItem>> records = m_library->store().load();
+        if (!records)
+            return std::nullopt;
+        for (const LibraryItem &record : records.value()) {
+            if (record.id == item.id)
+                return record;
+        }
+        return std::nullopt;
     }
 
     // Stores and waits for the answer.
@@ -911,9 +926,9 @@ private Q_SLOTS:
         // The encoders never answer: the event loop that would take their answers has ended.
         m_library->finishPendingWrites(QDeadlineTimer(std::chrono::seconds(5)));
         QCOMPARE(finishing.size(), 1);
-        QCOMPARE(m_library->current(*item)->pixelWidth, 11);
+        QCOMPARE(written(*item)->pixelWidth, 11);
         QVERIFY(!m_library->hasPendingSave(item->id));
-        const QImage stored(m_library->store().filePath(*m_library->current(*item)));
+        const QImage stored(m_library->store().filePath(*written(*item)));
         QVERIFY(samePixels(stored, PatternWindow::pattern(QSize(11, 8))));
         // An answer that comes after all writes nothing over it.
         for (const auto &[image, promise] : m_encodings) {
@@ -921,7 +936,7 @@ private Q_SLOTS:
             promise->finish();
         }
         QCoreApplication::processEvents();
-        QCOMPARE(m_library->current(*item)->pixelWidth, 11);
+        QCOMPARE(written(*item)->pixelWidth, 11);
     }
 
     void theEndOfTheProgramHasOpenEditorsSaveAtOnce()
@@ -932,7 +947,7 @@ private Q_SLOTS:
         m_editors.first()->unsaved = PatternWindow::pattern(QSize(13, 8));
         m_library->finishPendingWrites(QDeadlineTimer(std::chrono::seconds(5)));
         QVERIFY(m_editors.first()->unsaved.isNull());
-        QCOMPARE(m_library->current(*item)->pixelWidth, 13);
+        QCOMPARE(written(*item)->pixelWidth, 13);
         QVERIFY(m_encodings.isEmpty()); // written at once, not in the background
     }
 

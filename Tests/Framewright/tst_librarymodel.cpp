@@ -114,6 +114,7 @@ private Q_SLOTS:
         m_recognitions.clear();
         environment.recognizer = &m_recognizer;
         m_library = std::make_unique<CaptureLibrary>(environment, *m_preferences, root());
+        QTRY_VERIFY(m_library->recordsKnown());
         connect(m_library.get(), &CaptureLibrary::alertWanted, this, [this](const QString &text) { m_alerts << text; });
         LibraryModel::Environment model;
         model.calendar = LibraryCalendar(berlin, QLocale(QLocale::English, QLocale::UnitedStates));

@@ -147,6 +147,7 @@ private Q_SLOTS:
         QVERIFY(store.prepare());
         QVERIFY(store.save(manyRecords(1500)));
         m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), *m_preferences, root());
+        QTRY_VERIFY(m_library->recordsKnown());
     }
 
     void cleanup()

@@ -304,6 +304,7 @@ private Q_SLOTS:
         environment.encodePNG = [encoded](const QImage &) { return encoded->future(); };
         m_library = std::make_unique<CaptureLibrary>(
             environment, *m_preferences, m_isolated->dataHome() + QStringLiteral("/Framewright"));
+        QTRY_VERIFY(m_library->recordsKnown());
         makeReader();
         m_library->replaceImage(added.first().id, PatternWindow::pattern(QSize(9, 9)), false, std::nullopt);
         runPass();

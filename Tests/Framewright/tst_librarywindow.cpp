@@ -173,6 +173,7 @@ private:
     void open(int width = 1280)
     {
         m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), *m_preferences, root());
+        QTRY_VERIFY(m_library->recordsKnown());
         m_model = std::make_unique<LibraryModel>(*m_library);
         m_window = std::make_unique<LibraryWindow>(
             *m_model, *m_thumbnails, *m_preview, *m_shortcuts, LibraryWindow::Environment());
@@ -187,6 +188,7 @@ private:
         CaptureLibrary::Environment libraryEnvironment;
         libraryEnvironment.search = &search;
         m_library = std::make_unique<CaptureLibrary>(libraryEnvironment, *m_preferences, root());
+        QTRY_VERIFY(m_library->recordsKnown());
         m_model = std::make_unique<LibraryModel>(*m_library);
         LibraryWindow::Environment environment;
         environment.search = &search;
@@ -308,6 +310,7 @@ private Q_SLOTS:
         libraryEnvironment.dialogs = &m_dialogs;
         libraryEnvironment.recognizer = &m_recognizer;
         m_library = std::make_unique<CaptureLibrary>(libraryEnvironment, *m_preferences, root());
+        QTRY_VERIFY(m_library->recordsKnown());
         m_model = std::make_unique<LibraryModel>(*m_library);
         LibraryWindow::Environment environment;
         environment.notes.dictation = &dictation;

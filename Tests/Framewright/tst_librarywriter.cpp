@@ -221,8 +221,12 @@ private Q_SLOTS:
         m_library->finishPendingWrites(QDeadlineTimer(5000));
         QCOMPARE(onDisk(item.id)->note, typed);
 
-        // Once written, the records answer the index again: a note stored by another program shows.
+        // Once written, the records answer the index again: a note stored by another program shows once
+        // the library's writer has next looked at the index.
         QVERIFY(LibraryHistoryStore(root()).updateNote(QStringLiteral("Elsewhere"), item.id).ok());
+        bool looked = false;
+        m_library->imageInBackground(item, [&looked](const QImage &) { looked = true; });
+        QTRY_VERIFY(looked);
         QCOMPARE(m_library->current(item)->note, QStringLiteral("Elsewhere"));
     }
 

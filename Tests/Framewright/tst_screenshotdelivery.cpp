@@ -213,6 +213,7 @@ private Q_SLOTS:
         library.recognizer = &m_recognizer;
         m_library = std::make_unique<CaptureLibrary>(
             library, *m_preferences, m_isolated->dataHome() + QStringLiteral("/Framewright"));
+        QTRY_VERIFY(m_library->recordsKnown());
         connect(m_library.get(), &CaptureLibrary::alertWanted, this,
             [this](const QString &text) { m_events << QStringLiteral("alert ") + text; });
         connect(m_library.get(), &CaptureLibrary::pinWanted, this,
@@ -472,6 +473,7 @@ private Q_SLOTS:
         CaptureLibrary::Environment library;
         library.recognizer = &m_recognizer;
         m_library = std::make_unique<CaptureLibrary>(library, *m_preferences, root);
+        QTRY_VERIFY(m_library->recordsKnown());
         connect(m_library.get(), &CaptureLibrary::alertWanted, this,
             [this](const QString &) { m_events << QStringLiteral("alert"); });
         connect(m_library.get(), &CaptureLibrary::recognizedTextWanted, this,
@@ -535,6 +537,7 @@ private Q_SLOTS:
             index.write("[{\"id\": ");
         }
         m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), *m_preferences, root);
+        QTRY_VERIFY(m_library->recordsKnown());
         connect(
             m_library.get(), &CaptureLibrary::alertWanted, this, [&alerts](const QString &text) { alerts << text; });
         connect(m_library.get(), &CaptureLibrary::pinWanted, this,
@@ -573,6 +576,7 @@ private Q_SLOTS:
         else
             QVERIFY(QFile::remove(root + QStringLiteral("/history.json")));
         m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), *m_preferences, root);
+        QTRY_VERIFY(m_library->recordsKnown());
         connect(
             m_library.get(), &CaptureLibrary::alertWanted, this, [&alerts](const QString &text) { alerts << text; });
         m_delivery = std::make_unique<ScreenshotDelivery>(
@@ -596,6 +600,7 @@ private Q_SLOTS:
         bool exportedWhileShown = false;
         bool copiedWhileShown = false;
         m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), *m_preferences, root);
+        QTRY_VERIFY(m_library->recordsKnown());
         // The program's alert is modal: its own event loop turns until it is answered.
         connect(m_library.get(), &CaptureLibrary::alertWanted, this, [&](const QString &) {
             ++alerts;
@@ -617,6 +622,7 @@ private Q_SLOTS:
     {
         QStringList keptAtShutter;
         QImage keptPicture;
+        qsizetype storedAtShutter = 0;
         m_delivery = std::make_unique<ScreenshotDelivery>(
             ScreenshotDelivery::Parts { nullptr, nullptr, &m_cards }, *m_library, *m_previousArea, *m_preferences);
         connect(m_delivery.get(), &ScreenshotDelivery::shutter, this, [&] {
@@ -626,12 +632,16 @@ private Q_SLOTS:
             QFile kept(folder.filePath(keptAtShutter.value(0)));
             if (kept.open(QIODevice::ReadOnly))
                 keptPicture = SafekeptCaptures::deserialize(kept.readAll());
+            // On a busy machine the writer may have stored the picture, and let its copy go, before
+            // this thread hears the shutter: then the library holds it.
+            storedAtShutter = m_library->store().load().value().size();
         });
         deliverAndWait(picture(), SelectionMode::capture, LibraryCaptureSource::area, region(),
             after(false, false, false, false, false));
         QTRY_COMPARE(m_shutters, 1);
-        QCOMPARE(keptAtShutter.size(), 1);
-        QCOMPARE(keptPicture, picture());
+        QVERIFY(keptAtShutter.size() <= 1);
+        QVERIFY2(
+            keptPicture == picture() || storedAtShutter == 1, "the shutter sounded before the picture was on disk");
         // Once the library holds the capture, the copy has gone.
         QCOMPARE(records().size(), 1);
         QVERIFY(QDir(SafekeptCaptures::folder()).entryList({ QStringLiteral("*.pixels") }, QDir::Files).isEmpty());

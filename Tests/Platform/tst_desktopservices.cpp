@@ -1,6 +1,6 @@
 #include "Platform/Desktop/ColorScheme.h"
 #include "Platform/Desktop/DesktopNotifications.h"
-#include "Platform/X11/Desktop/UserPresence.h"
+#include "Platform/Desktop/ScreenLockState.h"
 #include "Support/DesktopServiceStandIns.h"
 #include "Support/PrivateBus.h"
 

@@ -78,7 +78,9 @@ QStringList straceArguments(const QString &outputPrefix, bool stacks)
     const QString calls = QStringLiteral(
         "trace=open,openat,openat2,creat,read,pread64,readv,preadv,preadv2,write,pwrite64,writev,pwritev,pwritev2,"
         "rename,renameat,renameat2,link,linkat,unlink,unlinkat,mkdir,mkdirat,rmdir,truncate,ftruncate,fallocate,"
-        "copy_file_range,sendfile,fsync,fdatasync,sync_file_range");
+        "copy_file_range,sendfile,fsync,fdatasync,sync_file_range,"
+        // Looking a file up waits on the disk as well as reading it does.
+        "stat,lstat,newfstatat,statx,access,faccessat,faccessat2,readlink,readlinkat");
     // The calls are stopped at (seccomp) rather than every call of every thread, and no signals are
     // printed; buffers are left out (-s 0), the files behind descriptors spelled out (-y).
     QStringList arguments { QStringLiteral("-ff"), QStringLiteral("-qq"), QStringLiteral("-tt"), QStringLiteral("-y"),

@@ -21,7 +21,7 @@ struct Call
 
 // strace's arguments, before the program and its own arguments: every thread followed, each into a
 // file of its own named `outputPrefix`.<thread id>, with the files behind descriptors spelled out.
-// Only the calls that open, read, write, create, link, rename, remove or make durable a file are
+// Only the calls that look up, open, read, write, create, link, rename, remove or make durable a file are
 // traced, so that the program runs at nearly its own speed. With `stacks` each call comes with the
 // stack that made it, which costs strace tens of milliseconds a call (a slow start of several
 // seconds): for finding who made a call, not for every run.

@@ -14,7 +14,6 @@
 #include "FramewrightCore/Settings/GeneralSettings.h"
 #include "Platform/Log/SystemLog.h"
 #include "Platform/Media/MediaReader.h"
-#include "Platform/X11/Desktop/XSettings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -175,7 +174,7 @@ void AppDelegate::prepareForCaptures()
     m_environment.runLater(warmUpDelay, this, [this] {
         // The desktop's settings are read once and followed from then on; read first by the
         // animations a capture starts, they would cost that capture a few round trips.
-        XSettings::current();
+        m_environment.readDesktopSettings();
         // The covers' stills wait for the warm-up's grabs, which share their thread.
         // The application is the context: the delegate may be gone when the grab thread answers.
         QPointer<AppDelegate> self(this);
@@ -302,7 +301,14 @@ void AppDelegate::withLastScreenshot(std::function<void(const Screenshot &)> use
             self->m_environment.showNotice(QStringLiteral("No screenshot yet"),
                 QStringLiteral("Take one, then try again."), QStringLiteral("photo"));
     };
-    const LibraryResult<QList<LibraryItem>> loaded = library().store().load();
+    // Asked in the first moments of a start, before the library's writer has read the records: the
+    // answer waits for them rather than saying there is none.
+    if (!library().recordsKnown()) {
+        m_environment.runLater(std::chrono::milliseconds(20), this,
+            [this, use = std::move(use)]() mutable { withLastScreenshot(std::move(use)); });
+        return;
+    }
+    const LibraryResult<QList<LibraryItem>> loaded = library().records();
     const QList<LibraryItem> items = loaded.ok() ? loaded.value() : QList<LibraryItem>();
     const auto newest = std::find_if(
         items.cbegin(), items.cend(), [](const LibraryItem &item) { return item.kind == LibraryMediaKind::image; });

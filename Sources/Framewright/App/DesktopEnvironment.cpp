@@ -8,6 +8,7 @@
 #include "Framewright/Design/Notices.h"
 #include "Framewright/Permissions/PermissionWindows.h"
 #include "FramewrightCore/Storage/RegularFile.h"
+#include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Desktop/DesktopNotifications.h"
 #include "Platform/Desktop/FileManagerReveal.h"
 #include "Platform/Log/SystemLog.h"
@@ -129,4 +130,9 @@ void DesktopEnvironment::quitApplication()
 HotKeyBackend &DesktopEnvironment::hotKeys()
 {
     return *m_hotKeys;
+}
+
+void DesktopEnvironment::readDesktopSettings()
+{
+    m_platform.readDesktopSettings();
 }

@@ -30,6 +30,7 @@ public:
     void whenTrayIconShows(QObject *context, std::function<void()> work) override;
     void quitApplication() override;
     HotKeyBackend &hotKeys() override;
+    void readDesktopSettings() override;
 
     Notices &notices() { return *m_notices; }
     // The desktop's notification daemon, where one runs.

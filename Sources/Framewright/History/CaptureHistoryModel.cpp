@@ -14,6 +14,7 @@ CaptureHistoryModel::CaptureHistoryModel(LibraryModel::Library library, QObject 
     environment.prepareSearch = false;
     m_actions = new LibraryModel(library, environment, this);
     connect(&m_records, &LibraryRecords::FramewrightLibraryDidChange, this, &CaptureHistoryModel::reload);
+    connect(&m_records, &LibraryRecords::FramewrightLibraryRecordsRead, this, &CaptureHistoryModel::reload);
     reload();
 }
 
@@ -21,7 +22,7 @@ CaptureHistoryModel::~CaptureHistoryModel() = default;
 
 void CaptureHistoryModel::reload()
 {
-    const LibraryResult<QList<LibraryItem>> loaded = m_records.store().load();
+    const LibraryResult<QList<LibraryItem>> loaded = m_records.records();
     m_all = loaded ? loaded.value() : QList<LibraryItem>();
     rebuild();
 }

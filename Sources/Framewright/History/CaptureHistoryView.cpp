@@ -77,8 +77,7 @@ void CaptureHistoryRow::layoutTiles()
             tile = nullptr;
         }
         if (!tile) {
-            tile = new CaptureHistoryTile(
-                item, m_model.records().store().filePath(item), m_model, m_thumbnails, m_icons, this);
+            tile = new CaptureHistoryTile(item, m_model.records().filePath(item), m_model, m_thumbnails, m_icons, this);
             tile->show();
         }
         tile->move(centreOf(i) - tileWidth() / 2, topPadding - CaptureHistoryTile::margin);

@@ -79,7 +79,7 @@ CaptureLibrary::CaptureLibrary(
     , m_environment(std::move(environment))
     , m_searchGiven(m_environment.search)
     , m_preferences(preferences)
-    , m_queue(rootPath)
+    , m_queue(rootPath, [this] { recordsRead(); })
     , m_export(m_queue, m_alerts, preferences, m_environment.dialogs)
     , m_transfers(m_queue, m_environment.transferFolder)
     , m_texts(m_queue, m_environment.recognizer, [this](const QUuid &id) { return m_pendingSaves.contains(id); })
@@ -124,7 +124,9 @@ QFuture<void> CaptureLibrary::sweepLeftovers(std::function<void(const QStringLis
 {
     // A copy of the store shares the records it reads with the library's own.
     m_swept = m_queue.run([store = m_queue.store()] { return RecoveredCaptures::collect(store); });
-    whenReady(m_swept, this, [announce = std::move(announce)](const QStringList &recovered) {
+    m_sweepPending = true;
+    whenReady(m_swept, this, [this, announce = std::move(announce)](const QStringList &recovered) {
+        m_sweepPending = false;
         if (announce)
             announce(recovered);
     });
@@ -164,6 +166,20 @@ QString CaptureLibrary::unsavedFolder()
 void CaptureLibrary::postDidChange()
 {
     Q_EMIT FramewrightLibraryDidChange();
+}
+
+void CaptureLibrary::recordsRead()
+{
+    // A change made here signals itself once its job has answered. The reads no change asked for are
+    // signalled as they come: the first, unless it found the empty library everyone assumed, and the
+    // one after the start-up sweep, which may have listed captures again.
+    const bool first = !m_recordsKnown;
+    m_recordsKnown = true;
+    if (!first && !m_sweepPending)
+        return;
+    const LibraryResult<QList<LibraryItem>> records = m_queue.known().records();
+    if (!first || !records || !records.value().isEmpty())
+        Q_EMIT FramewrightLibraryRecordsRead();
 }
 
 bool CaptureLibrary::namingByContent() const
@@ -333,8 +349,10 @@ LibraryResult<LibraryItem> CaptureLibrary::addMediaFile(
     const QString &path, LibraryCaptureSource source, const std::optional<CaptureApp> &app, const QDateTime &createdAt)
 {
     LibraryResult<LibraryItem> added = m_queue.store().addMediaFile(path, std::nullopt, source, app, createdAt);
-    if (added)
+    if (added) {
+        m_queue.readNow();
         postDidChange();
+    }
     return added;
 }
 
@@ -464,7 +482,7 @@ void CaptureLibrary::openAdded(const LibraryItem &item)
             self->openMediaPreview(*named);
     };
     if (namingByContent() && m_environment.mediaTitles) {
-        whenReady(m_environment.mediaTitles->mediaTitleLines(m_queue.store().filePath(item)), this,
+        whenReady(m_environment.mediaTitles->mediaTitleLines(filePath(item)), this,
             [this, item, openNamed](const QStringList &lines) { finishNaming(item, lines, openNamed); });
     } else {
         QTimer::singleShot(0, this, [self, item, openNamed] {
@@ -522,7 +540,7 @@ void CaptureLibrary::openClipboard()
 
 std::optional<LibraryItem> CaptureLibrary::current(const LibraryItem &item) const
 {
-    return m_queue.current(item.id);
+    return m_queue.knownRecord(item.id);
 }
 
 void CaptureLibrary::imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done)
@@ -535,7 +553,7 @@ void CaptureLibrary::imageInBackground(const LibraryItem &item, std::function<vo
 
 CaptureFileName CaptureLibrary::name(const std::optional<LibraryItem> &item, const QDateTime &date) const
 {
-    return m_queue.name(item, date);
+    return m_queue.knownName(item, date);
 }
 
 void CaptureLibrary::open(const LibraryItem &item)
@@ -968,7 +986,7 @@ void CaptureLibrary::showInFolder(const QList<LibraryItem> &items)
 {
     QStringList paths;
     for (const LibraryItem &item : items) {
-        const QString path = m_queue.filePath(item);
+        const QString path = filePath(item);
         if (!path.isEmpty())
             paths.append(path);
     }

@@ -37,9 +37,9 @@ class PreferencesStore;
 // and signals FramewrightLibraryDidChange after every change of the index it makes. Exporting, the
 // clipboard, recognised text and the alerts are parts of their own (LibraryExport, LibraryTransfers,
 // LibraryTextStore, LibraryAlerts) that it hands that work to. Every change is written by the store's
-// one writer thread (LibraryStoreQueue), one after another in the order it was asked for; every
-// operation that needs the stored state reads the record afresh by its identifier, and a stored file's
-// path comes only from the store. GUI thread only.
+// one writer thread (LibraryStoreQueue), one after another in the order it was asked for, and every job
+// there reads the record afresh by its identifier; here the records and their files' places are known
+// from the writer's last read, never read from the disk. GUI thread only.
 class CaptureLibrary : public LibraryController
 {
     Q_OBJECT
@@ -78,7 +78,12 @@ public:
     // The shell's view of the library.
     void setOnCapture(std::function<void(CaptureAction)> onCapture) override { m_onCapture = std::move(onCapture); }
     const std::function<void(CaptureAction)> &onCapture() const { return m_onCapture; }
-    const LibraryHistoryStore &store() const override { return m_queue.store(); }
+    QString rootPath() const override { return m_queue.store().rootPath(); }
+    LibraryResult<QList<LibraryItem>> records() const override { return m_queue.knownRecords(); }
+    LibraryFileLocation location(const LibraryItem &item) const override { return m_queue.known().location(item); }
+    bool recordsKnown() const override { return m_recordsKnown; }
+    // The store on disk, for tests that look at what was written.
+    const LibraryHistoryStore &store() const { return m_queue.store(); }
     void imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done) override;
     void openClipboard() override;
     void openEditor(const QImage &image, const std::optional<LibraryItem> &item) override;
@@ -127,7 +132,6 @@ public:
     void present(const QImage &image, LibraryCaptureSource source) override;
     // The same under a name of its own (a file's), which naming by content leaves alone.
     void present(const QImage &image, LibraryCaptureSource source, const std::optional<CaptureFileName> &name);
-    // The stored record with the item's identifier, read afresh; nothing when absent or unreadable.
     std::optional<LibraryItem> current(const LibraryItem &item) const override;
     CaptureFileName name(const std::optional<LibraryItem> &item, const QDateTime &date) const override;
     void open(const LibraryItem &item) override;
@@ -151,7 +155,6 @@ public:
     // Export, Save As, transfer and clipboard: the export and transfer parts do the work.
     QString exportDirectory() const override { return m_export.exportDirectory(); }
     ImageFormat screenshotFormat() const override { return m_export.screenshotFormat(); }
-    QString filePath(const LibraryItem &item) const override { return m_queue.filePath(item); }
     void exportFileInBackground(
         const LibraryItem &item, bool announce, std::function<void(std::optional<QString>)> done) override
     {
@@ -258,6 +261,8 @@ private:
     void closeEditor(CaptureEditor *editor);
     std::shared_ptr<CaptureEditor> editorFor(const QUuid &id) const;
     void postDidChange();
+    // A new snapshot of the records has come from the writer.
+    void recordsRead();
     void stored(const LibraryResult<LibraryItem> &added, const std::optional<QString> &keptAt, const QByteArray &png,
         const QImage &image, const std::optional<CaptureApp> &app, bool naming,
         std::function<void(const SavedCapture &)> done);
@@ -292,4 +297,6 @@ private:
     QHash<QUuid, PendingSave> m_pendingSaves; // by item
     QHash<QUuid, QImage> m_pendingSearchImages; // item → edited pixels not yet written
     QHash<QUuid, int> m_writesUnderWay; // item → picture writes queued on the writer
+    bool m_recordsKnown = false; // the writer's first read has come
+    bool m_sweepPending = false; // the start-up sweep has not answered yet
 };

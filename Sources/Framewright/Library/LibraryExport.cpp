@@ -133,7 +133,7 @@ void LibraryExport::askToSave(const QImage &image, const QDateTime &createdAt, q
         return cancelled(done);
     const ImageFormat stored = ScreenshotSettings(m_preferences.completeView()).format;
     const auto chosen = m_dialogs->chooseImageDestination(
-        exportDirectory(), m_queue.name(item, createdAt).stem, SaveAsFormats::fromImageFormat(stored));
+        exportDirectory(), m_queue.knownName(item, createdAt).stem, SaveAsFormats::fromImageFormat(stored));
     if (!chosen)
         return cancelled(done);
     const auto &[path, format] = *chosen;
@@ -154,10 +154,10 @@ void LibraryExport::askToSave(const LibraryItem &item, std::function<void(std::o
 {
     if (!m_dialogs)
         return cancelled(done);
-    const LibraryItem stored = m_queue.current(item).value_or(item);
+    const LibraryItem stored = m_queue.knownRecord(item.id).value_or(item);
     const QString extension = QFileInfo(stored.fileName).suffix().toLower();
     const QString target
-        = m_dialogs->chooseDestination(exportDirectory(), m_queue.name(item, item.createdAt).fileName(extension));
+        = m_dialogs->chooseDestination(exportDirectory(), m_queue.knownName(item, item.createdAt).fileName(extension));
     if (target.isEmpty())
         return cancelled(done);
     // On the writer, after every change queued before it: the record names the file that is copied.
@@ -182,7 +182,7 @@ void LibraryExport::askToSave(const LibraryItem &item, std::function<void(std::o
 QString LibraryExport::exportName(const std::optional<LibraryItem> &item, const QString &extension, bool edited) const
 {
     const QDateTime date = item ? item->createdAt : QDateTime::currentDateTime();
-    CaptureFileName captureName = m_queue.name(item, date);
+    CaptureFileName captureName = m_queue.knownName(item, date);
     // A title read from the content no longer describes edited pixels.
     if (edited && captureName.origin == CaptureFileName::Origin::automatic)
         captureName = captureName.withoutAutomaticTitle();

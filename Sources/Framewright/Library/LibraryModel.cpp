@@ -40,6 +40,7 @@ LibraryModel::LibraryModel(Library library, Environment environment, QObject *pa
     , m_preparation(m_search, m_environment.calendar)
 {
     connect(&m_records, &LibraryRecords::FramewrightLibraryDidChange, this, &LibraryModel::reload);
+    connect(&m_records, &LibraryRecords::FramewrightLibraryRecordsRead, this, &LibraryModel::reload);
     // The waiting query's results in a turn of their own, apart from the handing over of the last texts.
     connect(
         &m_preparation, &LibrarySearchPreparation::passEnded, this,
@@ -62,7 +63,7 @@ QDateTime LibraryModel::now() const
 
 void LibraryModel::reload()
 {
-    const LibraryResult<QList<LibraryItem>> loaded = m_records.store().load();
+    const LibraryResult<QList<LibraryItem>> loaded = m_records.records();
     if (!loaded) {
         if (m_environment.reportLoadFailures)
             m_presenting.reportFailure(
@@ -419,8 +420,8 @@ void LibraryModel::save(const QList<LibraryItem> &items, std::function<void()> d
         const bool image = one.kind == LibraryMediaKind::image;
         const QString extension
             = image ? ImageFormats::fileExtension(format) : QFileInfo(stored.fileName).suffix().toLower();
-        jobs.append({ QImage(), m_records.store().filePath(stored), image,
-            m_records.name(one, one.createdAt).fileName(extension) });
+        jobs.append(
+            { QImage(), m_records.filePath(stored), image, m_records.name(one, one.createdAt).fileName(extension) });
     }
     const QString folderName = QFileInfo(m_exporting.exportDirectory()).fileName();
     // A model closed mid-save hears nothing back.

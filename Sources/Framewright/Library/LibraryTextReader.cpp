@@ -70,7 +70,7 @@ void LibraryTextReader::startPass()
     m_batch.clear();
     m_pending.clear();
     m_next = 0;
-    const LibraryResult<QList<LibraryItem>> loaded = m_records.store().load();
+    const LibraryResult<QList<LibraryItem>> loaded = m_records.records();
     if (loaded) {
         for (const LibraryItem &item : loaded.value()) {
             if (item.awaitsText() && !m_unreadable.contains(item.fileName) && !m_text.textReadingClaimed(item))
@@ -100,7 +100,7 @@ void LibraryTextReader::readOne(const LibraryItem &item)
     // An item claimed since the pass began is read by its text capture.
     if (m_text.textReadingClaimed(item))
         return;
-    const QString path = m_records.store().filePath(item);
+    const QString path = m_records.filePath(item);
     if (path.isEmpty()) {
         m_unreadable.insert(item.fileName);
         return;

@@ -54,8 +54,8 @@ void LibraryTextStore::storeOCRText(const QString &text, const LibraryItem &item
 
 QFuture<std::optional<QString>> LibraryTextStore::recognizeText(const LibraryItem &item)
 {
-    const std::optional<LibraryItem> stored = m_queue.current(item);
-    const QString path = stored ? m_queue.store().filePath(*stored) : QString();
+    const std::optional<LibraryItem> stored = m_queue.knownRecord(item.id);
+    const QString path = stored ? m_queue.known().filePath(*stored) : QString();
     if (item.kind != LibraryMediaKind::image || path.isEmpty() || !m_recognizer)
         return QtFuture::makeReadyFuture(std::optional<QString>());
     QPointer<LibraryTextStore> self(this);

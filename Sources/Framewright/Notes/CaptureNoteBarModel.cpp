@@ -32,7 +32,7 @@ CaptureNoteBarModel::~CaptureNoteBarModel() = default;
 
 std::optional<QString> CaptureNoteBarModel::freshestNote(const LibraryItem &item, const LibraryRecords &library)
 {
-    const LibraryResult<QList<LibraryItem>> records = library.store().load();
+    const LibraryResult<QList<LibraryItem>> records = library.records();
     if (!records)
         return item.note;
     for (const LibraryItem &record : records.value()) {

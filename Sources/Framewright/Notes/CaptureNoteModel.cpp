@@ -16,6 +16,7 @@ CaptureNoteModel::CaptureNoteModel(const QUuid &itemID, const std::optional<QStr
     m_timer->setParent(this);
     connect(m_timer, &NoteSaveTimer::fired, this, [this] { save(); });
     connect(m_library, &LibraryRecords::FramewrightLibraryDidChange, this, &CaptureNoteModel::refresh);
+    connect(m_library, &LibraryRecords::FramewrightLibraryRecordsRead, this, &CaptureNoteModel::refresh);
     connect(m_library, &LibraryRecords::noteNotStored, this, &CaptureNoteModel::notStored);
     // The program is ending: the half second's wait would never end.
     connect(m_library, &LibraryRecords::finishingWrites, this, [this] {
@@ -70,7 +71,7 @@ void CaptureNoteModel::notStored(const QUuid &id, const std::optional<QString> &
 
 std::optional<QString> CaptureNoteModel::storedNote() const
 {
-    const LibraryResult<QList<LibraryItem>> records = m_library->store().load();
+    const LibraryResult<QList<LibraryItem>> records = m_library->records();
     if (records) {
         for (const LibraryItem &record : records.value())
             if (record.id == m_itemID)
@@ -86,7 +87,7 @@ void CaptureNoteModel::refresh()
     // A text the library refused is still the user's work: it waits for the closing save.
     if (m_failed && *m_failed == CaptureNote::cleaned(m_text))
         return;
-    const LibraryResult<QList<LibraryItem>> records = m_library->store().load();
+    const LibraryResult<QList<LibraryItem>> records = m_library->records();
     if (!records)
         return;
     for (const LibraryItem &record : records.value()) {

@@ -6,7 +6,7 @@
 #include "Framewright/Pins/PinModel.h"
 #include "Framewright/Pins/PinStrip.h"
 #include "Framewright/QuickAccess/HoverTracker.h"
-#include "Platform/X11/Keys/KeyPresses.h"
+#include "Platform/Keys/FirstPresses.h"
 #include "Platform/X11/Windows/FloatingWindowHints.h"
 
 #include <QClipboard>
@@ -237,7 +237,7 @@ void PinWindow::keyPressEvent(QKeyEvent *event)
     if (controlW || escape) {
         event->accept();
         // The keyboard may pass to another pin as this one closes: a held key closes one pin per press.
-        if (KeyPresses::isFirstPress(*event))
+        if (FirstPresses::isFirstPress(*event))
             close();
         return;
     }

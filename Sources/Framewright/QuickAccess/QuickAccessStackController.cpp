@@ -21,9 +21,9 @@
 #include "FramewrightCore/Preferences/PreferencesStore.h"
 #include "FramewrightCore/Settings/QuickAccessSettings.h"
 #include "FramewrightCore/Storage/FreeFileName.h"
+#include "Platform/Keys/FirstPresses.h"
 #include "Platform/Media/MediaReader.h"
 #include "Platform/Screens/GlobalCoordinates.h"
-#include "Platform/X11/Keys/KeyPresses.h"
 #include "Platform/X11/Windows/FloatingWindowHints.h"
 
 #include <QDir>
@@ -241,7 +241,7 @@ HUDPanel *QuickAccessStackController::makePanel()
     panel->setWindowTitle(QStringLiteral("Lumatrope Quick Access"));
     panel->onKeyDown = [self = QPointer<QuickAccessStackController>(this)](QKeyEvent *event) {
         // A held Delete trashes one card, not one per repeat.
-        if (trashes(event->key(), event->modifiers() & ~Qt::KeypadModifier) && !KeyPresses::isFirstPress(*event))
+        if (trashes(event->key(), event->modifiers() & ~Qt::KeypadModifier) && !FirstPresses::isFirstPress(*event))
             return true;
         return self && self->handleKey(event->key(), event->modifiers() & ~Qt::KeypadModifier);
     };
@@ -897,7 +897,7 @@ bool QuickAccessStackController::bringBackNewest()
         if (card->item())
             shown.insert(card->item()->id);
     }
-    const LibraryResult<QList<LibraryItem>> records = m_records.store().load();
+    const LibraryResult<QList<LibraryItem>> records = m_records.records();
     if (!records)
         return false;
     for (const LibraryItem &record : records.value()) {

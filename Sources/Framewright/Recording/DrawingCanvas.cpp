@@ -5,7 +5,7 @@
 #include "Framewright/Recording/CoverPatches.h"
 #include "Framewright/Recording/DrawingCanvasPointer.h"
 #include "Framewright/Recording/InkShapeAnnotation.h"
-#include "Platform/X11/Keys/KeyPresses.h"
+#include "Platform/Keys/FirstPresses.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -827,7 +827,7 @@ void DrawingCanvas::keyPressEvent(QKeyEvent *event)
         return;
     if (c == QLatin1String("e")) {
         // A held key clears once per press, never what was drawn while it was held.
-        if (KeyPresses::isFirstPress(*event))
+        if (FirstPresses::isFirstPress(*event))
             clear();
     } else if (c == QLatin1String("k")) {
         m_keep = !m_keep;

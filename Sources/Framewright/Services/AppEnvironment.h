@@ -38,4 +38,7 @@ public:
     // Ends the event loop; the termination steps run on the way out.
     virtual void quitApplication() = 0;
     virtual HotKeyBackend &hotKeys() = 0;
+    // Reads the desktop's settings now and follows them from then on, so that the first capture's
+    // animations do not wait on the display to read them.
+    virtual void readDesktopSettings() { }
 };

@@ -13,8 +13,8 @@
 
 // The whole library as the composition root holds it: every part a consumer may depend on. A consumer
 // names only the parts it uses (LibraryFacets); the change signals come from the records, with the
-// library as sender. Every operation that needs the stored state reads the record afresh by its
-// identifier; a stored file's path comes only from filePath. GUI thread only.
+// library as sender. Every operation that needs the stored state looks the record up by its
+// identifier among the known records; a stored file's path comes only from filePath. GUI thread only.
 class LibraryController : public LibraryRecords,
                           public LibraryStoring,
                           public LibraryExporting,

@@ -14,8 +14,9 @@
 #include <optional>
 
 // The library's records as the rest of the program reads them, and the signals that tell it when they
-// change. Reads come from the store's cached index, which the library's writer keeps current; files are
-// read on the writer. GUI thread only.
+// change. The records are known from memory: the library's writer reads them, and where their files
+// lie, after each change and hands them over before it signals the change, so that no reader here waits
+// on the disk; files are read on the writer. GUI thread only.
 class LibraryRecords : public QObject
 {
     Q_OBJECT
@@ -23,12 +24,20 @@ class LibraryRecords : public QObject
 public:
     explicit LibraryRecords(QObject *parent = nullptr) : QObject(parent) { }
 
-    // The one store of the library on disk.
-    virtual const LibraryHistoryStore &store() const = 0;
-    // The stored record with the item's identifier, read afresh; nothing when absent or unreadable.
+    // The library's folder, which holds the index and the media.
+    virtual QString rootPath() const = 0;
+    // Whether the writer's first read of the records has come.
+    virtual bool recordsKnown() const { return true; }
+    // The records newest first as the library knows them, or why its index cannot be read. Until the
+    // writer's first read has come, none.
+    virtual LibraryResult<QList<LibraryItem>> records() const = 0;
+    // The known record with the item's identifier; nothing when absent or unreadable.
     virtual std::optional<LibraryItem> current(const LibraryItem &item) const = 0;
-    // The stored file of the item's current record; empty when it has none.
-    virtual QString filePath(const LibraryItem &item) const = 0;
+    // Where the file of the item's known record lay when it was last looked at; an item the library
+    // no longer holds is missing, with no path.
+    virtual LibraryFileLocation location(const LibraryItem &item) const = 0;
+    // The path of that file; empty when it has none.
+    QString filePath(const LibraryItem &item) const { return location(item).path; }
     // The decoded image of a record, read on the library's writer after every change queued before;
     // done runs on this thread, with a null image when it cannot be read.
     virtual void imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done) = 0;
@@ -38,6 +47,9 @@ public:
 Q_SIGNALS:
     // After every change of the index made through the library.
     void FramewrightLibraryDidChange();
+    // The writer's first read of the records has come and found some (or an index it cannot read):
+    // whatever showed the library before shows it again. No change: nothing new is there to read.
+    void FramewrightLibraryRecordsRead();
     // After an edited image replaced an item's file.
     void FramewrightLibraryImageDidChange(const LibraryImageChange &change);
     // When an editor opened through the library opens or closes.

@@ -1,8 +1,8 @@
 #include "Framewright/Shortcuts/ShortcutKeyEvent.h"
 
 #include "Platform/Capture/CapturePlatform.h"
+#include "Platform/Keys/FirstPresses.h"
 #include "Platform/Keys/KeySymbols.h"
-#include "Platform/X11/Keys/KeyPresses.h"
 
 #include <QKeyEvent>
 
@@ -59,7 +59,7 @@ std::optional<ShortcutKeyEvent> ShortcutKeyEvent::from(const QKeyEvent &event, C
     ShortcutKeyEvent result;
     result.modifiers = ModifierKeys::fromQt(event.modifiers());
     // Qt does not mark every repeat of a held key as one on X11.
-    result.isRepeat = press ? !KeyPresses::isFirstPress(event) : event.isAutoRepeat();
+    result.isRepeat = press ? !FirstPresses::isFirstPress(event) : event.isAutoRepeat();
     if (const Modifiers own = modifierOfKey(event.key())) {
         // Whether the event's modifiers already count the key itself differs between platforms;
         // the key's own press or release settles it.

@@ -9,8 +9,8 @@
 #include "Framewright/Updates/UpdateSource.h"
 #include "Framewright/Updates/UpdateWindow.h"
 #include "Platform/Capture/CapturePlatform.h"
+#include "Platform/Desktop/ScreenLockState.h"
 #include "Platform/Updates/Updater.h"
-#include "Platform/X11/Desktop/UserPresence.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -268,6 +268,7 @@ LibraryResult<QList<LibraryItem>> LibraryHistoryStore::loadIndex(bool mayAnswerL
             return withExpected(m_loaded->items);
     }
     LibraryResult<QList<LibraryItem>> items = readIndex();
+    ++m_loaded->fileReads;
     // A file that could not be read is read again each time, until it is mended or removed.
     const std::lock_guard lock(m_loaded->lock);
     if (items && stamp) {
@@ -295,6 +296,12 @@ QList<LibraryItem> LibraryHistoryStore::withExpected(QList<LibraryItem> items) c
             item.ocrText = text->update.text;
     }
     return items;
+}
+
+QList<LibraryItem> LibraryHistoryStore::withExpectedChanges(QList<LibraryItem> items) const
+{
+    const std::lock_guard lock(m_loaded->lock);
+    return withExpected(std::move(items));
 }
 
 quint64 LibraryHistoryStore::expectOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts)

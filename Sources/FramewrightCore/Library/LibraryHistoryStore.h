@@ -137,6 +137,12 @@ public:
     // records whose file they were read from: whoever looks for records that still await text does
     // not read them again meanwhile. Answers the ticket to hand to that change's updateOCRTexts().
     quint64 expectOCRTexts(const QHash<QUuid, LibraryOCRUpdate> &texts);
+    // The records with the notes and texts expected now in place of theirs; touches no file, so that
+    // records read earlier show what the user typed since.
+    QList<LibraryItem> withExpectedChanges(QList<LibraryItem> items) const;
+    // How many times any copy of this store has written the index or read it from the file (the file
+    // was new to it): whoever keeps records from an earlier count reads again.
+    quint64 changeCount() const { return m_loaded->writes.load() + m_loaded->fileReads.load(); }
 
     // Replaces a record's picture by a new PNG revision; the recognised text becomes `ocrText` (none:
     // not read yet). An automatic name loses its found title, since it may no longer fit the picture.
@@ -259,6 +265,7 @@ private:
     struct LoadedIndex
     {
         std::atomic<quint64> writes = 0;
+        std::atomic<quint64> fileReads = 0;
         // Writes under way through any copy, from before the file is replaced until the writer has read
         // the new index back.
         std::atomic<int> writing = 0;

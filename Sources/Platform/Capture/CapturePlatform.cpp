@@ -4,6 +4,7 @@
 #include "Platform/Windows/WindowList.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QPromise>
@@ -126,4 +127,9 @@ std::optional<WindowInfo> CapturePlatform::windowAt(QPoint point)
             return window;
     }
     return std::nullopt;
+}
+
+bool CapturePlatform::isFirstPress(const QKeyEvent &event)
+{
+    return !event.isAutoRepeat();
 }

@@ -21,6 +21,7 @@
 #include <optional>
 
 class HotKeyGroup;
+class QKeyEvent;
 class PointerWheel;
 class WindowList;
 
@@ -97,6 +98,9 @@ public:
     // The keysym a key types without Shift, from the native scan code of its key event; nothing where
     // the platform cannot say (the event then speaks for itself).
     virtual std::optional<quint32> baseKeysym(quint32 nativeScanCode) = 0;
+    // Whether a key press on the program's own windows is a new press of its key, not the key repeating
+    // while held (see FirstPresses); by default the event's own repeat flag.
+    virtual bool isFirstPress(const QKeyEvent &event);
     // A group of hot keys of its own, owned by `parent`, that a part holds and releases apart from the
     // ones above (see HotKeyGroup).
     virtual HotKeyGroup *hotKeyGroup(QObject *parent) = 0;
@@ -109,6 +113,14 @@ public:
     // Seconds since the user last touched the keyboard or the pointer; nothing where the display
     // cannot tell.
     virtual std::optional<double> idleSeconds() = 0;
+
+    // The desktop's settings.
+    // Whether the desktop asks for reduced motion, read afresh so that a change applies at once; where
+    // the display cannot tell, it does not.
+    virtual bool reduceMotion() { return false; }
+    // Reads the desktop's settings now and follows them from then on, so that the first reader (the
+    // animations a capture starts) does not wait on the display.
+    virtual void readDesktopSettings() { }
 
     // The display server.
     // Whether the program's own windows are on this platform's display (not offscreen): a keyboard

@@ -3,9 +3,11 @@
 #include "Platform/Screens/ScreenList.h"
 #include "Platform/X11/Capture/XcbScreenGrabber.h"
 #include "Platform/X11/Desktop/UserPresence.h"
+#include "Platform/X11/Desktop/XSettings.h"
 #include "Platform/X11/DisplayConnection.h"
 #include "Platform/X11/HotKeys/GlobalHotKeyGrabber.h"
 #include "Platform/X11/Input/GlobalInputWatch.h"
+#include "Platform/X11/Keys/KeyPresses.h"
 #include "Platform/X11/Keys/X11Keyboard.h"
 #include "Platform/X11/QtConnection.h"
 #include "Platform/X11/ServerCatchUp.h"
@@ -134,6 +136,21 @@ std::unique_ptr<PointerWheel> X11CapturePlatform::pointerWheel()
 std::optional<double> X11CapturePlatform::idleSeconds()
 {
     return UserPresence::idleSeconds(display());
+}
+
+bool X11CapturePlatform::reduceMotion()
+{
+    return XSettings::reduceMotion();
+}
+
+bool X11CapturePlatform::isFirstPress(const QKeyEvent &event)
+{
+    return KeyPresses::isFirstPress(event);
+}
+
+void X11CapturePlatform::readDesktopSettings()
+{
+    XSettings::current();
 }
 
 bool X11CapturePlatform::windowsOnDisplay()

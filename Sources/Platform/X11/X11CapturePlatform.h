@@ -37,6 +37,9 @@ public:
     bool canWatchInput() override;
     std::unique_ptr<PointerWheel> pointerWheel() override;
     std::optional<double> idleSeconds() override;
+    bool reduceMotion() override;
+    bool isFirstPress(const QKeyEvent &event) override;
+    void readDesktopSettings() override;
     bool windowsOnDisplay() override;
     void flush() override;
     quint32 sendFence() override;

@@ -24,9 +24,9 @@ std::optional<LibraryItem> StandInLibraryController::current(const LibraryItem &
     return std::nullopt;
 }
 
-QString StandInLibraryController::filePath(const LibraryItem &item) const
+LibraryFileLocation StandInLibraryController::location(const LibraryItem &item) const
 {
-    return m_store.filePath(current(item).value_or(item));
+    return m_store.locate(current(item).value_or(item));
 }
 
 CaptureFileName StandInLibraryController::name(const std::optional<LibraryItem> &item, const QDateTime &date) const

@@ -19,7 +19,12 @@ public:
     StandInLibraryController(StandInJournal &journal, const QString &rootPath);
 
     void setOnCapture(std::function<void(CaptureAction)> callback) override { onCapture = std::move(callback); }
-    const LibraryHistoryStore &store() const override { return m_store; }
+    QString rootPath() const override { return m_store.rootPath(); }
+    // The store over the real folder, for tests that look at what was written.
+    const LibraryHistoryStore &store() const { return m_store; }
+    // Read from the real library folder on every call: the shell's tests look at what another program wrote.
+    LibraryResult<QList<LibraryItem>> records() const override { return m_store.load(); }
+    LibraryFileLocation location(const LibraryItem &item) const override;
     void imageInBackground(const LibraryItem &item, std::function<void(const QImage &)> done) override;
     void openClipboard() override;
     void openEditor(const QImage &image, const std::optional<LibraryItem> &item) override;
@@ -35,7 +40,6 @@ public:
     void showHistory() override;
 
     std::optional<LibraryItem> current(const LibraryItem &item) const override;
-    QString filePath(const LibraryItem &item) const override;
     CaptureFileName name(const std::optional<LibraryItem> &item, const QDateTime &date) const override;
     using LibraryStoring::saveNamed;
     void saveNamed(const QImage &, LibraryCaptureSource, QFuture<std::optional<CaptureApp>>, const QDateTime &,

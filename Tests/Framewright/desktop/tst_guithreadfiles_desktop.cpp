@@ -1,8 +1,8 @@
 // The GUI thread never waits on the disk for the library: the real program runs under strace from its
 // start to its end while a user takes a full-screen screenshot by hot key, copies, saves and drags it
-// from its card into another program, copies it, drags it out, annotates, renames and trashes it in the
-// library window, and pins the last screenshot by hot key. Afterwards no call
-// of the program's main thread may have opened, read, written, created, renamed, removed or flushed a
+// from its card into another program, copies it, drags it out, notes, annotates, renames and trashes it
+// in the library window, and pins the last screenshot by hot key. Afterwards no call of the program's
+// main thread may have looked up, opened, read, written, created, renamed, removed or flushed a
 // file of the library (its root, with the index and the media), the export folder, the transfer
 // folder or the folder of unsaved captures. Every thread's calls are kept apart; with FW_TRACE_STACKS=1
 // each comes with its stack, so that a failure names the code that touched the disk (a run of minutes,
@@ -65,7 +65,7 @@ const QList<Allowance> &allowances()
     static const QList<Allowance> list {
         // The claim of the library by the one instance, before the event loop runs: whether this process
         // may run at all depends on it.
-        { "LibraryLock::acquire", pattern(QStringLiteral("mkdir|openat|ftruncate|pwrite64")),
+        { "LibraryLock::acquire", pattern(QStringLiteral("statx|newfstatat|mkdir|openat|ftruncate|pwrite64")),
             pattern(root + QStringLiteral("(/\\.lumatrope\\.lock)?")) },
     };
     return list;

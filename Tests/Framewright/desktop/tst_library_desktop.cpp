@@ -79,6 +79,7 @@ private Q_SLOTS:
         m_preferences = std::make_unique<PreferencesStore>(m_root + QStringLiteral("/preferences.json"));
         FramewrightDefaults::registerDefaults(*m_preferences);
         m_library = std::make_unique<CaptureLibrary>(CaptureLibrary::Environment(), *m_preferences, m_root);
+        QTRY_VERIFY(m_library->recordsKnown());
     }
 
     void cleanup()

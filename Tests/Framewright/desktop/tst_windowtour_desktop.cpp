@@ -489,6 +489,7 @@ private Q_SLOTS:
         Thumbnails thumbnails(std::make_shared<MediaReader>());
         CapturePreview preview(&thumbnails);
         CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
+        QTRY_VERIFY(library.recordsKnown());
         LibraryModel model(library);
         LibraryWindow window(model, thumbnails, preview, shortcuts, LibraryWindow::Environment());
         window.resize(LibraryWindow::contentSize);
@@ -514,6 +515,7 @@ private Q_SLOTS:
         setDark(dark);
         Thumbnails thumbnails(std::make_shared<MediaReader>());
         CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
+        QTRY_VERIFY(library.recordsKnown());
         CaptureHistoryPanel strip(CapturePlatform::session(), thumbnails, {});
         strip.show(library);
         QVERIFY(strip.panel());
@@ -628,6 +630,7 @@ private Q_SLOTS:
         Thumbnails thumbnails(std::make_shared<MediaReader>());
         CapturePreview preview(&thumbnails);
         CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
+        QTRY_VERIFY(library.recordsKnown());
         LibraryModel model(library);
         // With dictation and the note writer, as in the program, the pane has its note section.
         DictationService dictation(std::make_unique<FakeBackend>());
@@ -684,6 +687,7 @@ private Q_SLOTS:
         const QList<std::pair<QString, LibraryItem>> kinds = fillLibraryWithKinds();
         setDark(dark);
         CaptureLibrary library(CaptureLibrary::Environment(), *m_preferences, libraryRoot());
+        QTRY_VERIFY(library.recordsKnown());
         QStringList found;
         int shown = 0;
         for (const auto &[name, item] : kinds) {

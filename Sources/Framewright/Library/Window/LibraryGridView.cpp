@@ -11,7 +11,7 @@
 #include "Framewright/Search/SearchGlow.h"
 #include "Framewright/Services/ScreenshotSearchController.h"
 #include "FramewrightCore/Library/LibraryFilter.h"
-#include "Platform/X11/Keys/KeyPresses.h"
+#include "Platform/Keys/FirstPresses.h"
 
 #include <QDrag>
 #include <QFileIconProvider>
@@ -140,7 +140,7 @@ const LibraryFileLocation &LibraryGridView::locationOf(const LibraryItem &item)
 {
     auto found = m_locations.find(item.id);
     if (found == m_locations.end())
-        found = m_locations.insert(item.id, m_model.records().store().locate(item));
+        found = m_locations.insert(item.id, m_model.records().location(item));
     return *found;
 }
 
@@ -716,7 +716,7 @@ void LibraryGridView::keyPressEvent(QKeyEvent *event)
         if ((event->key() == Qt::Key_Delete && plain)
             || (event->key() == Qt::Key_Backspace && modifiers == Qt::ControlModifier)) {
             // A held key repeats; the selection goes to the trash once per press.
-            if (KeyPresses::isFirstPress(*event))
+            if (FirstPresses::isFirstPress(*event))
                 m_model.moveToTrash(m_model.selectedItems());
             return;
         }

@@ -179,7 +179,7 @@ void LibraryInspector::rebuildSoon()
 QString LibraryInspector::pathOf(const LibraryItem &item) const
 {
     // Empty for a damaged record: nothing of it is read or handed out.
-    return m_model.records().store().filePath(item);
+    return m_model.records().filePath(item);
 }
 
 void LibraryInspector::rebuild(bool force)
@@ -314,7 +314,7 @@ void LibraryInspector::buildDetail(QVBoxLayout *column, const LibraryItem &item)
     column->addWidget(label(m_model.when(item.createdAt), 8.5, QFont::Normal, parent, true));
     column->addSpacing(14);
     // A damaged record says why nothing of it can be opened, copied or trashed.
-    if (const LibraryFileLocation file = m_model.records().store().locate(item); file.isDamaged()) {
+    if (const LibraryFileLocation file = m_model.records().location(item); file.isDamaged()) {
         QLabel *damage = label(file.problem, 8.5, QFont::Normal, parent, true);
         damage->setObjectName(QStringLiteral("damagedCapture"));
         damage->setWordWrap(true);

@@ -180,7 +180,7 @@ LibraryWindow::LibraryWindow(LibraryModel &model, Thumbnails &thumbnails, Captur
 
 void LibraryWindow::listRecovered()
 {
-    m_recovered->refresh(RecoveredFolder::path(m_model.records().store().rootPath()));
+    m_recovered->refresh(RecoveredFolder::path(m_model.records().rootPath()));
 }
 
 void LibraryWindow::buildToolbar()

@@ -1,5 +1,6 @@
 #include "Platform/X11/Desktop/OutsideClickWatch.h"
 
+#include "Platform/X11/Input/RawEvents.h"
 #include "Platform/X11/QtConnection.h"
 
 #include <QCoreApplication>
@@ -92,16 +93,7 @@ void OutsideClickWatch::selectRawPresses(bool on)
     xcb_connection_t *c = connection();
     if (!c)
         return;
-    // A mask of our own for the master devices; Qt's selections on the root use other device ids.
-    struct
-    {
-        xcb_input_event_mask_t head;
-        uint32_t bits;
-    } mask {};
-    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    mask.head.mask_len = 1;
-    mask.bits = on ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0;
-    xcb_input_xi_select_events(c, m_root, 1, &mask.head);
+    selectRawEvents(c, m_root, on ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0);
     m_rawSelected = on;
 }
 
