@@ -337,7 +337,9 @@ private Q_SLOTS:
         const LibraryItem newest = records(libraryRoot()).first();
         const QByteArray bytes = fileBytes(LibraryHistoryStore(libraryRoot()).filePath(newest));
         QVERIFY(!bytes.isEmpty());
-        QVERIFY(click(inGrid(150, 120)));
+        // Each row clicks the first tile at a point of its own: two clicks at one point within the
+        // double-click time open the capture in the editor, which then takes the keys.
+        QVERIFY(click(inGrid(keys == QLatin1String("Delete") ? 150 : 190, 120)));
         QImage selected;
         QVERIFY(QTest::qWaitFor(
             [&] {
